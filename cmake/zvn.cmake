@@ -1,0 +1,53 @@
+# Shared helpers of the build.
+
+# zvn_stage_program(target): the program is built straight into the stage folder.
+function(zvn_stage_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZVN_STAGE_DIR})
+endfunction()
+
+# The small program-folder files, copied at configure time.
+function(zvn_stage_files)
+  file(GLOB files ${CMAKE_SOURCE_DIR}/resources/stage/*)
+  foreach(f ${files})
+    get_filename_component(n ${f} NAME)
+    configure_file(${f} ${ZVN_STAGE_DIR}/${n} COPYONLY)
+  endforeach()
+endfunction()
+
+# zvn_add_test(NAME n SOURCES ... LIBS ... [SERIAL] [LABELS ...])
+# One GoogleTest program, run by CTest with an offscreen window system, its own
+# HOME and the stage folder's sample data.
+function(zvn_add_test)
+  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Qt5::Core)
+  if(TARGET zvn_testutil)
+    target_link_libraries(${T_NAME} PRIVATE zvn_testutil)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
+  file(MAKE_DIRECTORY ${home})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};ZVN_STAGE_DIR=${ZVN_STAGE_DIR};ZVN_SAMPLE_DATA=${ZVN_STAGE_DATA};ZVN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZVN_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    TIMEOUT ${T_TIMEOUT})
+  if(T_SERIAL)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK zvn_single_instance)
+  endif()
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# zvn_add_bench(NAME n SOURCES ... LIBS ...): a Google Benchmark program (not run by CTest).
+function(zvn_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Qt5::Core)
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
