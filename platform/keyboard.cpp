@@ -1,0 +1,6 @@
+#include "platform/keyboard.h"
+
+bool activateArabicKeyboardLayout()
+{
+    return false;
+}
