@@ -1,0 +1,33 @@
+// ZVNC: the program the user starts. It takes its single instance, creates
+// the message segment and lets the Controller run the other programs.
+#include "controller/controller.h"
+#include "controller/elevationstep.h"
+#include "platform/elevation.h"
+#include "platform/sharedsegment.h"
+
+#include <QApplication>
+#include <QSharedMemory>
+#include <QStringList>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (relaunchElevatedIfLimited(arguments, platform::Elevation::system()))
+        return 0;
+
+    QSharedMemory instance(QStringLiteral("ZVN-CONTROLLER-20100101"));
+    if (!createSegment(instance, 1))
+        return 0;
+
+    int code = 0;
+    {
+        Controller controller;
+        QObject::connect(&controller, &Controller::quit, &app, &QCoreApplication::quit);
+        code = app.exec();
+    }
+    return code;
+}
