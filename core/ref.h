@@ -1,13 +1,20 @@
 #pragma once
 // Counted handles shared by every subsystem. Copies share one control block;
 // counts change atomically because loading jobs copy handles the GUI thread holds.
+// The holder keeps the deleter chosen where the object was wrapped, so a class
+// may hold a Ref to a type it only forward-declares.
 #include <QAtomicInt>
 #include <type_traits>
 
 template <typename T>
 class RefHolder {
 public:
-    RefHolder(T* object, bool owner) : object(object), count(0), owner(owner) {}
+    using Deleter = void (*)(T*);
+
+    RefHolder(T* object, bool owner, Deleter deleter)
+        : object(object), count(0), owner(owner), deleter(deleter)
+    {
+    }
 
     void acquire() { count.ref(); }
 
@@ -18,7 +25,7 @@ public:
         const int now = count.fetchAndAddOrdered(-1) - 1;
         if (now == 0) {
             if (owner && object)
-                delete object;
+                deleter(object);
             delete this;
         }
         return now;
@@ -29,13 +36,21 @@ public:
     T* object;
     QAtomicInt count;
     bool owner;
+    Deleter deleter;
+
+    // Deletes through the virtual destructor when T has one.
+    static void deleteObject(T* p) { delete p; }
 };
 
 template <typename T>
 class Ref {
 public:
     Ref() : holder(nullptr) {}
-    explicit Ref(T* object, bool owner = true) : holder(new RefHolder<T>(object, owner)) { holder->acquire(); }
+    explicit Ref(T* object, bool owner = true)
+        : holder(new RefHolder<T>(object, owner, &RefHolder<T>::deleteObject))
+    {
+        holder->acquire();
+    }
     Ref(const Ref& other) : holder(other.holder)
     {
         if (holder)
@@ -109,7 +124,7 @@ protected:
     // Takes a fresh holder that owns its object.
     void adopt(X* object)
     {
-        auto* h = new RefHolder<X>(object, true);
+        auto* h = new RefHolder<X>(object, true, &RefHolder<X>::deleteObject);
         h->acquire();
         RefHolder<X>* old = holder;
         holder = h;
