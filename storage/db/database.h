@@ -1,0 +1,65 @@
+#pragma once
+// The encyclopedia database: the named connection "Velmora" on "6.bin" for
+// the GUI thread, one connection of its own for every other thread that asks,
+// the one-time encipherment of a plain file, and the stored properties.
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QString>
+#include <QThread>
+
+namespace zvn {
+
+class Database
+{
+public:
+    static const char* const kConnectionName;   // "Velmora"
+    static const char* const kDriverName;       // "XQSQLITE"
+    static const char* const kBuiltInKey;       // "QKR"
+
+    // The database key: ZVN_DB_KEY from the environment, else the built-in key.
+    static QString key();
+
+    // filePath is the data folder's "6.bin". The thread that constructs the
+    // object owns the named connection (the application builds it on the GUI
+    // thread).
+    explicit Database(const QString& filePath, const QString& key = Database::key());
+    ~Database();
+
+    QString filePath() const { return m_path; }
+
+    // The connection of the calling thread, opened (with the key) when it is
+    // closed. On its first use a plain file is enciphered once. *opened, when
+    // given, receives whether the returned connection is open. An invalid
+    // handle comes back when the driver cannot be created or the encipherment
+    // failed.
+    QSqlDatabase get(bool* opened = nullptr);
+
+    // Opens the connection and closes it again: true when it could be opened;
+    // false after logging "HadithApplication::initialize() failed to get
+    // database connection".
+    bool check();
+
+    // dtProperties: one row per name. Values go in as bound parameters.
+    bool setProperty(const QString& name, const QString& value);
+    QString property(const QString& name);   // null when absent or on failure
+
+    // True when the file begins with "SQLite format 3\0".
+    static bool isPlainFile(const QString& path);
+
+    // Enciphers a plain database file in place under key (crash-safe). False,
+    // with *error set, when the file is not plain or the re-key fails.
+    static bool encipherPlainFile(const QString& path, const QString& key, QString* error = nullptr);
+
+private:
+    bool prepareFile();
+    QSqlDatabase threadConnection(bool* opened);
+
+    QString m_path;
+    QString m_key;
+    QThread* m_ownerThread;
+    QMutex m_prepareLock;
+    bool m_prepared = false;
+    bool m_prepareFailed = false;
+};
+
+}  // namespace zvn
