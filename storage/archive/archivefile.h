@@ -1,0 +1,48 @@
+#pragma once
+// File entry of an archive's tree. A new entry (state 1) takes its content from a
+// file on disk until a save stores it; a stored entry (state 2) reads its chunk
+// chain from the archive file.
+#include "storage/archive/iarchive.h"
+
+class ArchiveFolder;
+struct ChunkWriter;
+
+class ArchiveFile : public IArchiveFile {
+public:
+    enum State { New = 1, Stored = 2 };
+
+    QString name() const override { return m_name; }
+    QString path() const override;
+    qint64 size() const override { return m_size; }
+    bool extract(const QString& path, QPointer<OperationProgress> progress) override;
+    bool extract(QIODevice* device, QPointer<OperationProgress> progress) override;
+    virtual bool store(ChunkWriter& writer);
+
+    // Adds an entry for a file on disk to the folder; null when the folder already
+    // has a file of that name.
+    static Ref<IArchiveFile> create(ArchiveFolder* folder, const QString& sourcePath, quint16 streamId);
+    // An entry read from a manifest.
+    static Ref<IArchiveFile> makeStored(ArchiveFolder* folder, const QString& name, int size,
+                                        quint16 streamId, qint64 firstChunk, QIODevice* device);
+
+    quint16 streamID() const { return m_streamID; }
+    qint64 firstChunk() const { return m_firstChunk; }
+    int state() const { return m_state; }
+    QString sourcePath() const { return m_sourcePath; }
+    Ref<IArchiveFolder> parent() const { return m_parent; }
+    void setParent(const Ref<IArchiveFolder>& parent) { m_parent = parent; }
+
+private:
+    ArchiveFile() = default;
+    bool copySource(QIODevice* device, const QString& text, QPointer<OperationProgress> progress);
+    bool extractStored(QIODevice* device, const QString& text, QPointer<OperationProgress> progress);
+
+    quint16 m_streamID = 0;
+    QString m_name;
+    int m_size = 0;
+    qint64 m_firstChunk = -1;
+    Ref<IArchiveFolder> m_parent;
+    int m_state = New;
+    QString m_sourcePath;
+    QIODevice* m_device = nullptr;
+};

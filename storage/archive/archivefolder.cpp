@@ -1,0 +1,147 @@
+#include "storage/archive/archivefolder.h"
+
+#include "storage/archive/archivefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace rxzip {
+
+bool isSafeEntryName(const QString& name)
+{
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0)
+            return false;
+    }
+    return true;
+}
+
+QString canonicalTargetDir(const QString& dir)
+{
+    if (dir.isEmpty())
+        return QString();
+    QDir().mkpath(dir);
+    return QFileInfo(dir).canonicalFilePath();
+}
+
+bool dirStaysInside(const QString& dir, const QString& base)
+{
+    if (base.isEmpty())
+        return false;
+    const QString canonical = QFileInfo(dir).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    if (canonical == base)
+        return true;
+    const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+    return canonical.startsWith(prefix);
+}
+
+bool fileTargetAllowed(const QString& path, const QString& base)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return false;
+    return dirStaysInside(info.absolutePath(), base);
+}
+
+} // namespace rxzip
+
+ArchiveFolder::ArchiveFolder(const QString& name, const Ref<IArchiveFolder>& parent, bool isRoot)
+    : m_name(name), m_parent(parent), m_isRoot(isRoot)
+{
+}
+
+Ref<IArchiveFolder> makeRootFolder()
+{
+    return Ref<IArchiveFolder>(new ArchiveFolder(QStringLiteral("root"), Ref<IArchiveFolder>(), true));
+}
+
+Ref<IArchiveFolder> ArchiveFolder::create(const QString& name, const Ref<IArchiveFolder>& parent)
+{
+    return Ref<IArchiveFolder>(new ArchiveFolder(name, parent, false));
+}
+
+QString ArchiveFolder::path() const
+{
+    if (m_isRoot)
+        return QString();
+    if (m_parent.isNull())
+        return m_name;
+    return m_parent->path() + QLatin1Char('/') + m_name;
+}
+
+Array<Ref<IArchiveFolder>> ArchiveFolder::subFolders() const
+{
+    return Array<Ref<IArchiveFolder>>(m_subFolders);
+}
+
+Array<Ref<IArchiveFile>> ArchiveFolder::files() const
+{
+    return Array<Ref<IArchiveFile>>(m_files);
+}
+
+Ref<IArchiveFile> ArchiveFolder::find(const QString& name) const
+{
+    for (const Ref<IArchiveFile>& f : m_files) {
+        if (f->name() == name)
+            return f;
+    }
+    return Ref<IArchiveFile>();
+}
+
+Ref<IArchiveFolder> ArchiveFolder::getOrCreateSubFolder(const QString& name)
+{
+    for (const Ref<IArchiveFolder>& f : m_subFolders) {
+        if (f->name() == name)
+            return f;
+    }
+    Ref<IArchiveFolder> folder(new ArchiveFolder(name, Ref<IArchiveFolder>(this, false), false));
+    m_subFolders.append(folder);
+    return folder;
+}
+
+bool ArchiveFolder::extract(const QString& dir, QPointer<OperationProgress> progress)
+{
+    QString d = dir;
+    if (d.endsWith(QLatin1Char('/')) || d.endsWith(QLatin1Char('\\')))
+        d.chop(1);
+    if (!rxzip::isSafeEntryName(m_name))
+        return false;
+    const QString base = rxzip::canonicalTargetDir(d.isEmpty() ? QStringLiteral("/") : d);
+    return extractInto(d + QLatin1Char('/') + m_name, progress, base);
+}
+
+bool ArchiveFolder::extractInto(const QString& path, QPointer<OperationProgress> progress)
+{
+    const QString base = rxzip::canonicalTargetDir(path);
+    return extractInto(path, progress, base);
+}
+
+bool ArchiveFolder::extractInto(const QString& path, QPointer<OperationProgress> progress,
+                                const QString& base)
+{
+    // A link in the target folder would carry the tree elsewhere; mkpath follows links.
+    if (QFileInfo(path).isSymLink())
+        return false;
+    QDir().mkpath(path);
+    if (!rxzip::dirStaysInside(path, base))
+        return false;
+    for (const Ref<IArchiveFolder>& sub : m_subFolders) {
+        auto* folder = dynamic_cast<ArchiveFolder*>(sub.get());
+        if (!folder || !rxzip::isSafeEntryName(folder->name()))
+            return false;
+        if (!folder->extractInto(path + QLatin1Char('/') + folder->name(), progress, base))
+            return false;
+    }
+    for (const Ref<IArchiveFile>& file : m_files) {
+        const QString target = path + QLatin1Char('/') + file->name();
+        if (!rxzip::isSafeEntryName(file->name()) || !rxzip::fileTargetAllowed(target, base))
+            return false;
+        if (!file->extract(target, progress))
+            return false;
+    }
+    return true;
+}
