@@ -1,0 +1,63 @@
+#pragma once
+// The full-text engine over the dictionary and the per-book collections of one
+// text kind. One engine serves one thread at a time (shared scratch bitmaps).
+#include "search/fts/ftsfiles.h"
+#include "search/fts/rtsearch.h"
+#include "search/fts/tokenizer.h"
+
+#include <QMap>
+#include <memory>
+
+class QTextCodec;
+
+class CRTSearch : public IRTSearch {
+public:
+    CRTSearch();
+    ~CRTSearch() override;
+
+    bool IsInitialized() override { return initialized; }
+    bool Initialize(QString base) override;
+    QString GetRecordText(qint32 collection, quint32 recordIndex) override;
+    int GetHitMarks(qint32 collection, SSearchParameters* params, quint32 recordIndex,
+                    int* wordIds, int* marks) override;
+    bool GetWordIDs(QString query, SSearchParameters* params) override;
+    QList<qint32> GetRecordIDs(qint32 collection) override;
+    bool Search(qint32 collection, SSearchParameters* params, quint32** hits, int* hitCount) override;
+    int GetWordString(QString* out, quint32 wordId) override;
+    int GetWordLength(quint32 wordId) override;
+    bool GetRecordID(qint32 collection, qint32 recordIndex, qint32* recordId) override;
+    bool GetInternalRecordID(qint32 recordId, qint32* recordIndex) override;
+    bool AddCollection(qint32 collection, QString base) override;
+
+    // Word ids of one term (windows-1256 bytes), ascending; empty when nothing matches.
+    std::vector<int> expandTerm(const QByteArray& term, bool complete);
+    const TokenizerTables* tokenizerTables() const;
+
+private:
+    struct Dictionary {
+        fts::WordTrie trie;
+        fts::PairIndex pairs;
+        TokenizerTables tokens;
+        std::vector<qint32> lastLetter; // per node: nearest ancestor-or-self that is not ignorable (0: root)
+    };
+    struct CollectionFiles {
+        fts::ListFile records; // ".rcd"
+        fts::ListFile words;   // ".wrd"
+    };
+
+    bool loadDictionary(const QString& base);
+    QByteArray wordBytes(qint32 wordId) const; // windows-1256 bytes, empty when it has none
+    const CollectionFiles* files(qint32 collection) const;
+
+    bool initialized = false;
+    std::unique_ptr<Dictionary> dictionary;
+    QMap<qint32, QString> collectionBases;
+    QMap<qint32, qint32> recordPositions;
+    QMap<qint32, QList<qint32>> collectionRecords;
+    QMap<QString, std::shared_ptr<CollectionFiles>> fileCache; // by base path
+    QMap<qint32, std::shared_ptr<CollectionFiles>> collectionFiles;
+    QTextCodec* codec = nullptr;
+
+    // Scratch of the expansion, sized by the dictionary at load.
+    std::vector<quint64> wordBits;
+};
