@@ -1,0 +1,54 @@
+#pragma once
+// The fixed catalogue of entities and relations that the first start builds from
+// the database, the names and statements the rest of the engine shares, and
+// loading the indexer from "5.bin" or building it.
+#include "core/ref.h"
+#include "query/engine/indexer.h"
+#include "query/engine/indexerfile.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Entity, index and relation names, in member order. `connectionsText` stays
+// empty: the connection-to-text relation is registered under the empty name.
+struct CatalogueNames {
+    QString references, text, chains, persons, strangeWords, dates, verses, places, communities, matenNames, poet,
+        garh, duals, sacred, content, connections, famous, garhGrades, rowah, judgers;
+    QString referencesText, chainsPersons, textChains, textStrangeWords, textDates, textVerses, textPlaces,
+        textCommunities, textMatenNames, textPoet, souraVerse, chainsPersonsInverse, textChainsInverse,
+        textStrangeWordsInverse, textDatesInverse, textVersesInverse, textPlacesInverse, textCommunitiesInverse,
+        textMatenNamesInverse, textPoetInverse, souraVerseInverse, contentText, textConnections, connectionsText,
+        textFamous, famousText;
+};
+
+// The shared statements. entityIds and textEntityRanges take an index name for
+// %1, garhPairs a dtGarh column.
+struct CatalogueSql {
+    QString referenceIds, textIds, chainIds, personIds, verseIds, poetryIds, referenceText, chainPerson, textChain,
+        textVerse, textPoetry, souraVerse, textConnection, connectionText, textFamous, qudsiTextIds, contentNodeIds,
+        connectionOrders, famousTextIds, contentText, entityIds, textEntityRanges, garhPairs, garhGradeIds,
+        garhCritics, garhNarrators;
+};
+
+void initQueries(CatalogueNames& names, CatalogueSql& sql);
+
+// What building and loading need of the application.
+class ICatalogueHost {
+public:
+    virtual ~ICatalogueHost();
+    virtual QSqlDatabase database() = 0; // the connection of the calling thread, opened when possible
+    virtual void closeDatabase() = 0;
+    virtual QString dataFile(const QString& name) const = 0;
+    virtual void indexProgress(qint32 value) = 0;
+    virtual void progress(const QString& text, qint32 value, qint32 maximum) = 0;
+    virtual void writeLog(const QString& line) = 0;
+};
+
+// Builds a new indexer into `indexer` (it replaces the earlier one at once).
+// False when an entity cannot be made; a relation that fails is logged and
+// leaves the indexer marked incomplete.
+bool buildIndexer(ICatalogueHost& host, const CatalogueNames& names, const CatalogueSql& sql,
+                  Ref<Indexer>& indexer);
+
+// From "5.bin" when it reads back whole, else built from the database.
+bool loadIndexer(ICatalogueHost& host, const CatalogueNames& names, const CatalogueSql& sql, Ref<Indexer>& indexer);

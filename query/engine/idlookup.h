@@ -1,0 +1,60 @@
+#pragma once
+// Id-to-position table behind the entity and relation look-ups. Ids of the
+// corpus are mostly dense, so a flat table indexed by (id - min) answers in one
+// load; sparse id sets fall back to a hash. A repeated id keeps its last position.
+#include "core/array.h"
+
+#include <QHash>
+#include <QVector>
+
+class IdLookup {
+public:
+    IdLookup() = default;
+
+    void build(const Array<int>& ids)
+    {
+        const int n = ids.size();
+        const int* p = ids.data();
+        m_dense.clear();
+        m_hash.clear();
+        m_min = 0;
+        m_useDense = false;
+        if (n == 0)
+            return;
+        int lo = p[0], hi = p[0];
+        for (int i = 1; i < n; ++i) {
+            lo = qMin(lo, p[i]);
+            hi = qMax(hi, p[i]);
+        }
+        const qint64 span = qint64(hi) - qint64(lo) + 1;
+        if (span <= qint64(n) * 4 + 4096) {
+            m_useDense = true;
+            m_min = lo;
+            m_dense.fill(-1, int(span));
+            for (int i = 0; i < n; ++i)
+                m_dense[p[i] - lo] = i;
+        } else {
+            m_hash.reserve(n);
+            for (int i = 0; i < n; ++i)
+                m_hash.insert(p[i], i);
+        }
+    }
+
+    // Position of the id; -1 when absent.
+    int find(int id) const
+    {
+        if (m_useDense) {
+            const qint64 k = qint64(id) - m_min;
+            if (k < 0 || k >= m_dense.size())
+                return -1;
+            return m_dense.at(int(k));
+        }
+        return m_hash.value(id, -1);
+    }
+
+private:
+    bool m_useDense = false;
+    int m_min = 0;
+    QVector<int> m_dense;
+    QHash<int, int> m_hash;
+};

@@ -1,0 +1,410 @@
+#include "query/engine/indexer.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+#include <QVector>
+
+#include <algorithm>
+#include <cstring>
+
+Indexer::Indexer() : nextRelationNumber(1), nextEntityNumber(1), modified(true) {}
+
+Indexer::~Indexer() = default;
+
+void Indexer::changed()
+{
+    relationIndex = Ref<Relation>();
+    modified = true;
+}
+
+Ref<Entity> Indexer::addEntity(const QString& name, const Array<int>& ids)
+{
+    if (entities.contains(name))
+        return Ref<Entity>();
+    const int number = nextEntityNumber++;
+    Ref<Entity> entity(new Entity(number, name, ids));
+    entityNames.insert(number, name);
+    entities.insert(name, entity);
+    changed();
+    return entity;
+}
+
+Ref<Entity> Indexer::createEntity(QSqlDatabase db, const QString& sql, const QString& idColumn, const QString& name)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        return Ref<Entity>();
+    const int column = query.record().indexOf(idColumn);
+    QVector<int> ids;
+    while (query.next())
+        ids.append(query.value(column).toInt());
+    modified = true;
+    return addEntity(name, Array<int>(ids));
+}
+
+Ref<Relation> Indexer::storeRelation(int number, const QString& name, const Ref<Entity>& first,
+                                     const Ref<Entity>& second, const Array<int>& firstIds, const Array<int>& targets,
+                                     const Array<int>& offsets)
+{
+    Ref<Relation> relation(new Relation(number, name, first, second, firstIds, targets, offsets));
+    relationNames.insert(number, name);
+    relations.insert(name, relation);
+    first->RegisterRelation(relation);
+    second->RegisterRelation(relation);
+    changed();
+    return relation;
+}
+
+Ref<Relation> Indexer::addRelation(const QString& name, const Ref<Entity>& first, const Ref<Entity>& second,
+                                   const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets)
+{
+    if (relations.contains(name))
+        return Ref<Relation>();
+    const int number = nextRelationNumber++;
+    return storeRelation(number, name, first, second, firstIds, targets, offsets);
+}
+
+Ref<Relation> Indexer::createRelation(QSqlDatabase db, const QString& sql, const QString& firstColumn,
+                                      const QString& secondColumn, const Ref<Entity>& first,
+                                      const Ref<Entity>& second, const QString& name)
+{
+    if (first.isNull() || second.isNull())
+        return Ref<Relation>();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        return Ref<Relation>();
+    Array<int> firstIds, targets, offsets;
+    Relation::buildAdjacencyFromQuery(query, firstColumn, secondColumn, firstIds, targets, offsets);
+    return addRelation(name, first, second, firstIds, targets, offsets);
+}
+
+Ref<Relation> Indexer::createInverse(const QString& relationName, const QString& inverseName)
+{
+    Ref<Relation> relation = relations.value(relationName);
+    if (relation.isNull())
+        return Ref<Relation>();
+    const int number = nextRelationNumber++;
+    Ref<Relation> inverse = relation->Inverse(number, inverseName);
+    if (!insertRelation(inverse))
+        return Ref<Relation>();
+    return inverse;
+}
+
+bool Indexer::insertRelation(const Ref<Relation>& relation)
+{
+    if (relations.contains(relation->name) || relationNames.contains(relation->number))
+        return false;
+    nextRelationNumber = qMax(nextRelationNumber, relation->number + 1);
+    relationNames.insert(relation->number, relation->name);
+    relations.insert(relation->name, relation);
+    relation->first->RegisterRelation(relation);
+    relation->second->RegisterRelation(relation);
+    changed();
+    return true;
+}
+
+Ref<Entity> Indexer::registerEntity(int number, const QString& name, const Array<int>& ids)
+{
+    if (entities.contains(name) || entityNames.contains(number))
+        return Ref<Entity>();
+    nextEntityNumber = qMax(nextEntityNumber, number + 1);
+    Ref<Entity> entity(new Entity(number, name, ids));
+    entityNames.insert(number, name);
+    entities.insert(name, entity);
+    changed();
+    return entity;
+}
+
+Ref<Relation> Indexer::registerRelation(int number, const QString& name, const Ref<Entity>& first,
+                                        const Ref<Entity>& second, const Array<int>& firstIds,
+                                        const Array<int>& targets, const Array<int>& offsets)
+{
+    if (relations.contains(name) || relationNames.contains(number))
+        return Ref<Relation>();
+    nextRelationNumber = qMax(nextRelationNumber, number + 1);
+    return storeRelation(number, name, first, second, firstIds, targets, offsets);
+}
+
+void Indexer::removeEntity(const Ref<Entity>& entity)
+{
+    entities.remove(entity->name);
+    entityNames.remove(entity->number);
+    entity->markDeleted();
+    changed();
+}
+
+void Indexer::removeRelation(const Ref<Relation>& relation)
+{
+    relation->markDeleted();
+    relation->first->unregisterRelation(relation);
+    relation->second->unregisterRelation(relation);
+    relations.remove(relation->name);
+    relationNames.remove(relation->number);
+    changed();
+}
+
+Ref<Entity> Indexer::getEntityByNumber(int number) const
+{
+    const auto it = entityNames.constFind(number);
+    return it == entityNames.constEnd() ? Ref<Entity>() : getEntity(it.value());
+}
+
+Ref<Relation> Indexer::getRelationByNumber(int number) const
+{
+    const auto it = relationNames.constFind(number);
+    return it == relationNames.constEnd() ? Ref<Relation>() : getRelation(it.value());
+}
+
+Ref<QueryResult> Indexer::createEmptyResult(const QString& entityName) const
+{
+    Ref<Entity> entity = getEntity(entityName);
+    if (entity.isNull())
+        return Ref<QueryResult>();
+    Array<unsigned char> bits(QueryResult::byteCount(entity->elementCount()));
+    return Ref<QueryResult>(new QueryResult(entity, bits));
+}
+
+Ref<QueryResult> Indexer::createFullResult(const QString& entityName) const
+{
+    Ref<Entity> entity = getEntity(entityName);
+    if (entity.isNull())
+        return Ref<QueryResult>();
+    const int n = entity->elementCount();
+    Array<unsigned char> bits(QueryResult::byteCount(n));
+    if (bits.size()) {
+        std::memset(bits.data(), 0xFF, size_t(bits.size()));
+        if (n % 8)
+            bits.data()[bits.size() - 1] &= (unsigned char)(0xFF >> (8 - n % 8));
+    }
+    return Ref<QueryResult>(new QueryResult(entity, bits));
+}
+
+Ref<Relation> Indexer::getRelationIndex()
+{
+    if (!relationIndex.isNull())
+        return relationIndex;
+    // Pairs grouped by first-entity number (stable, so name order stays within a
+    // group): every entity gets one row listing all relations that start at it.
+    QVector<QPair<int, int>> pairs;
+    for (const Ref<Relation>& r : qAsConst(relations))
+        pairs.append(qMakePair(r->first->number, r->number));
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const QPair<int, int>& a, const QPair<int, int>& b) { return a.first < b.first; });
+    Array<int> firstNumbers(pairs.size());
+    Array<int> relationNumbers(pairs.size());
+    for (int i = 0; i < pairs.size(); ++i) {
+        firstNumbers.data()[i] = pairs.at(i).first;
+        relationNumbers.data()[i] = pairs.at(i).second;
+    }
+    Array<int> firstIds, targets, offsets;
+    Relation::buildAdjacencyFromPairs(firstNumbers, relationNumbers, firstIds, targets, offsets);
+    Ref<Entity> firstEntities(new Entity(-1, QStringLiteral("FirstEntities"), firstNumbers));
+    Ref<Entity> relationEntities(new Entity(-2, QStringLiteral("Relations"), relationNumbers));
+    relationIndex = Ref<Relation>(new Relation(0, QStringLiteral("FirstEntity-to-Relation"), firstEntities,
+                                               relationEntities, firstIds, targets, offsets));
+    return relationIndex;
+}
+
+namespace {
+
+void writeName(QDataStream& stream, const QString& name)
+{
+    stream << qint32(name.size());
+    QByteArray raw(name.size() * 2, '\0');
+    for (int i = 0; i < name.size(); ++i) {
+        const ushort u = name.at(i).unicode();
+        raw[2 * i] = char(u & 0xFF);
+        raw[2 * i + 1] = char(u >> 8);
+    }
+    stream.writeRawData(raw.constData(), raw.size());
+}
+
+// Bytes still to read, or -1 when the device cannot tell.
+qint64 bytesLeft(QDataStream& stream)
+{
+    QIODevice* d = stream.device();
+    if (!d || d->isSequential())
+        return -1;
+    return d->bytesAvailable();
+}
+
+bool readName(QDataStream& stream, QString& name)
+{
+    qint32 length = 0;
+    stream >> length;
+    if (stream.status() != QDataStream::Ok || length < 0)
+        return false;
+    const qint64 left = bytesLeft(stream);
+    if (left >= 0 && qint64(length) * 2 > left)
+        return false;
+    QByteArray raw(length * 2, '\0');
+    if (length && stream.readRawData(raw.data(), raw.size()) != raw.size())
+        return false;
+    name.resize(length);
+    for (int i = 0; i < length; ++i)
+        name[i] = QChar(ushort(uchar(raw[2 * i]) | (uchar(raw[2 * i + 1]) << 8)));
+    return true;
+}
+
+bool readArray(QDataStream& stream, Array<int>& out)
+{
+    out = readIntArray(stream);
+    return stream.status() == QDataStream::Ok && !out.isNull();
+}
+
+// Offsets must be a non-decreasing index into targets, one per row.
+bool adjacencyConsistent(const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets)
+{
+    if (firstIds.size() != offsets.size())
+        return false;
+    int previous = 0;
+    for (int i = 0; i < offsets.size(); ++i) {
+        const int o = offsets.data()[i];
+        if (o < previous || o > targets.size())
+            return false;
+        previous = o;
+    }
+    return true;
+}
+
+} // namespace
+
+void Indexer::write(QDataStream& stream)
+{
+    stream << qint32(entities.size()) << qint32(relations.size()) << nextEntityNumber << nextRelationNumber;
+    for (auto it = entityNames.constBegin(); it != entityNames.constEnd(); ++it) {
+        const Ref<Entity> e = getEntity(it.value());
+        stream << qint32(e->number);
+        writeName(stream, e->name);
+        writeIntArray(stream, e->ids);
+    }
+    for (auto it = relationNames.constBegin(); it != relationNames.constEnd(); ++it) {
+        const Ref<Relation> r = getRelation(it.value());
+        stream << qint32(r->number);
+        writeName(stream, r->name);
+        stream << qint32(r->first->number) << qint32(r->second->number);
+        writeIntArray(stream, r->firstIds);
+        writeIntArray(stream, r->targets);
+        writeIntArray(stream, r->offsets);
+    }
+    modified = false;
+}
+
+Ref<Indexer> Indexer::read(QDataStream& stream)
+{
+    Ref<Indexer> indexer(new Indexer());
+    qint32 entityCount = 0, relationCount = 0, nextEntity = 0, nextRelation = 0;
+    stream >> entityCount >> relationCount >> nextEntity >> nextRelation;
+    if (stream.status() != QDataStream::Ok)
+        return Ref<Indexer>();
+    entityCount = qMax(entityCount, 0);
+    relationCount = qMax(relationCount, 0);
+    // Smallest records: entity 12 bytes, relation 28.
+    const qint64 left = bytesLeft(stream);
+    if (left >= 0 && qint64(entityCount) * 12 + qint64(relationCount) * 28 > left)
+        return Ref<Indexer>();
+    indexer->nextEntityNumber = nextEntity;
+    indexer->nextRelationNumber = nextRelation;
+
+    for (qint32 i = 0; i < entityCount; ++i) {
+        qint32 number = 0;
+        QString name;
+        Array<int> ids;
+        stream >> number;
+        if (stream.status() != QDataStream::Ok || number < 1 || !readName(stream, name) || !readArray(stream, ids))
+            return Ref<Indexer>();
+        if (indexer->registerEntity(number, name, ids).isNull())
+            return Ref<Indexer>();
+    }
+    for (qint32 i = 0; i < relationCount; ++i) {
+        qint32 number = 0, firstNumber = 0, secondNumber = 0;
+        QString name;
+        Array<int> firstIds, targets, offsets;
+        stream >> number;
+        if (stream.status() != QDataStream::Ok || number < 1 || !readName(stream, name))
+            return Ref<Indexer>();
+        stream >> firstNumber >> secondNumber;
+        if (stream.status() != QDataStream::Ok || !readArray(stream, firstIds) || !readArray(stream, targets)
+            || !readArray(stream, offsets))
+            return Ref<Indexer>();
+        if (!adjacencyConsistent(firstIds, targets, offsets))
+            return Ref<Indexer>();
+        const Ref<Entity> first = indexer->getEntityByNumber(firstNumber);
+        const Ref<Entity> second = indexer->getEntityByNumber(secondNumber);
+        if (first.isNull() || second.isNull())
+            return Ref<Indexer>();
+        if (indexer->registerRelation(number, name, first, second, firstIds, targets, offsets).isNull())
+            return Ref<Indexer>();
+    }
+    // A file longer than its records is not one that write() produced.
+    if (stream.device() && !stream.device()->isSequential() && !stream.atEnd())
+        return Ref<Indexer>();
+    indexer->modified = false;
+    return indexer;
+}
+
+bool Indexer::equals(const Ref<Indexer>& other) const
+{
+    if (other.isNull())
+        return false;
+    if (nextEntityNumber != other->nextEntityNumber || nextRelationNumber != other->nextRelationNumber)
+        return false;
+    if (entityNames != other->entityNames || relationNames != other->relationNames)
+        return false;
+    for (auto it = relations.constBegin(); it != relations.constEnd(); ++it) {
+        if (!it.value()->equals(other->getRelation(it.key())))
+            return false;
+    }
+    for (auto it = entities.constBegin(); it != entities.constEnd(); ++it) {
+        if (!it.value()->equals(other->getEntity(it.key())))
+            return false;
+    }
+    return relations.size() == other->relations.size() && entities.size() == other->entities.size();
+}
+
+bool Indexer::testRelation(const Ref<Relation>& relation, const QMap<int, QVector<int>>& expected,
+                           QStringList& log) const
+{
+    const int before = log.size();
+    log.append(QStringLiteral("Testing relation: %1").arg(relation->name));
+    const QString firstName = relation->first->name;
+    const QString secondName = relation->second->name;
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        Array<int> one(1);
+        one[0] = it.key();
+        Array<int> produced = relation->Query(one)->toArray();
+        const QVector<int>& want = it.value();
+        if (produced.size() != want.size()) {
+            log.append(QStringLiteral("Entity (%1:%2) produced %3 elements from query and has %4 from Data source")
+                           .arg(firstName)
+                           .arg(it.key())
+                           .arg(produced.size())
+                           .arg(want.size()));
+            continue;
+        }
+        QMap<int, int> seen;
+        for (int i = 0; i < produced.size(); ++i) {
+            const int id = produced[i];
+            if (++seen[id] == 2)
+                log.append(QStringLiteral("Entity (%1:%2) produced redundant values for (%3:%4) from query")
+                               .arg(firstName)
+                               .arg(it.key())
+                               .arg(secondName)
+                               .arg(id));
+        }
+        for (int id : want) {
+            if (!seen.contains(id))
+                log.append(QStringLiteral("Entity (%1:%2) does not produce relation with (%3:%4) from query")
+                               .arg(firstName)
+                               .arg(it.key())
+                               .arg(secondName)
+                               .arg(id));
+        }
+    }
+    return log.size() == before + 1;
+}

@@ -1,0 +1,187 @@
+#include "query/engine/queryresult.h"
+
+#include <cstring>
+
+namespace {
+
+// Whole 64-bit words first, then the tail byte by byte; the layout stays the
+// byte layout of the bit set (little-endian words keep bit p at p mod 64).
+template <typename Op>
+void combine(const unsigned char* a, const unsigned char* b, unsigned char* out, int n, Op op)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        const quint64 r = op(x, y);
+        std::memcpy(out + i, &r, 8);
+    }
+    for (; i < n; ++i)
+        out[i] = (unsigned char)op(quint64(a[i]), quint64(b[i]));
+}
+
+} // namespace
+
+QueryResult::QueryResult(const Ref<Entity>& entity, const Array<unsigned char>& bits)
+    : bits(bits), elementCount(entity.isNull() ? 0 : entity->elementCount()), entity(entity)
+{
+}
+
+QueryResult::~QueryResult() = default;
+
+bool QueryResult::isElement(int id) const
+{
+    return entity->indexOf(id) >= 0;
+}
+
+bool QueryResult::contains(int id) const
+{
+    const int p = entity->indexOf(id);
+    if (p < 0)
+        return false;
+    return bits[p >> 3] & (1u << (p & 7));
+}
+
+bool QueryResult::add(int id)
+{
+    const int p = entity->indexOf(id);
+    if (p < 0)
+        return false;
+    bits[p >> 3] |= (unsigned char)(1u << (p & 7));
+    return true;
+}
+
+bool QueryResult::remove(int id)
+{
+    const int p = entity->indexOf(id);
+    if (p < 0)
+        return false;
+    bits[p >> 3] &= (unsigned char)~(1u << (p & 7));
+    return true;
+}
+
+int QueryResult::addList(const QList<int>& ids)
+{
+    int n = 0;
+    for (int id : ids)
+        n += add(id) ? 1 : 0;
+    return n;
+}
+
+int QueryResult::addArray(const Array<int>& ids)
+{
+    int n = 0;
+    for (int i = 0; i < ids.size(); ++i)
+        n += add(ids.data()[i]) ? 1 : 0;
+    return n;
+}
+
+int QueryResult::removeArray(const Array<int>& ids)
+{
+    int n = 0;
+    for (int i = 0; i < ids.size(); ++i)
+        n += remove(ids.data()[i]) ? 1 : 0;
+    return n;
+}
+
+void QueryResult::clearSpareBits()
+{
+    const int spare = elementCount % 8;
+    if (spare && bits.size() > 0)
+        bits.data()[bits.size() - 1] &= (unsigned char)(0xFF >> (8 - spare));
+}
+
+int QueryResult::count()
+{
+    const int n = bits.size();
+    if (n == 0)
+        return 0;
+    clearSpareBits();
+    const unsigned char* p = bits.data();
+    int total = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        total += __builtin_popcountll(w);
+    }
+    for (; i < n; ++i)
+        total += __builtin_popcount(p[i]);
+    return total;
+}
+
+Array<int> QueryResult::toArray()
+{
+    const int m = count();
+    Array<int> out(m);
+    if (m == 0)
+        return out;
+    const unsigned char* p = bits.data();
+    const int n = bits.size();
+    const int* ids = entity->ids.data();
+    const int idCount = entity->ids.size();
+    int* o = out.data();
+    int k = 0;
+    int i = 0;
+    for (; i + 8 <= n && k < m; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        while (w && k < m) {
+            const int pos = i * 8 + __builtin_ctzll(w);
+            if (pos >= idCount)
+                qFatal("[Array::operator[]] Argument out of range");
+            o[k++] = ids[pos];
+            w &= w - 1;
+        }
+    }
+    for (; i < n && k < m; ++i) {
+        unsigned int b = p[i];
+        while (b && k < m) {
+            const int pos = i * 8 + __builtin_ctz(b);
+            if (pos >= idCount)
+                qFatal("[Array::operator[]] Argument out of range");
+            o[k++] = ids[pos];
+            b &= b - 1;
+        }
+    }
+    return out;
+}
+
+void QueryResult::clear()
+{
+    if (bits.size() > 0)
+        std::memset(bits.data(), 0, size_t(bits.size()));
+}
+
+Ref<QueryResult> QueryResult::And(const Ref<QueryResult>& other) const
+{
+    if (entity.get() != other->entity.get())
+        qFatal("[QueryResult::And] in-compatible entities");
+    const int n = bits.size();
+    Array<unsigned char> out(n);
+    if (other->bits.size() < n)
+        qFatal("[Array::operator[]] Argument out of range");
+    combine(bits.data(), other->bits.data(), out.data(), n, [](quint64 x, quint64 y) { return x & y; });
+    return Ref<QueryResult>(new QueryResult(entity, out));
+}
+
+Ref<QueryResult> QueryResult::Or(const Ref<QueryResult>& other) const
+{
+    if (entity.get() != other->entity.get())
+        qFatal("[QueryResult::Or] in-compatible entities");
+    const int n = bits.size();
+    Array<unsigned char> out(n);
+    if (other->bits.size() < n)
+        qFatal("[Array::operator[]] Argument out of range");
+    combine(bits.data(), other->bits.data(), out.data(), n, [](quint64 x, quint64 y) { return x | y; });
+    return Ref<QueryResult>(new QueryResult(entity, out));
+}
+
+Ref<QueryResult> QueryResult::Not() const
+{
+    const int n = bits.size();
+    Array<unsigned char> out(n);
+    combine(bits.data(), bits.data(), out.data(), n, [](quint64 x, quint64) { return ~x; });
+    return Ref<QueryResult>(new QueryResult(entity, out));
+}

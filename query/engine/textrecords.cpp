@@ -1,0 +1,98 @@
+#include "query/engine/textrecords.h"
+
+#include <QSqlQuery>
+#include <QtConcurrent>
+
+ITextRecordHost::~ITextRecordHost() = default;
+
+TextRecordCache::TextRecordCache() = default;
+
+TextRecordCache::~TextRecordCache()
+{
+    if (m_jobStarted)
+        textCacheJob.waitForFinished();
+    qDeleteAll(textRecords);
+    qDeleteAll(references);
+}
+
+bool TextRecordCache::loadReferences(ITextRecordHost* host, const Ref<Indexer>& indexer, const QString& textEntityName)
+{
+    m_host = host;
+    QSqlDatabase db = host->database();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("Select REFID, RefTitle, REFAccessName from dtReferences")))
+        return false;
+    while (query.next()) {
+        auto* info = new ReferenceInfo;
+        info->refId = query.value(0).toInt();
+        info->title = query.value(1).toString();
+        info->accessName = query.value(2).toString();
+        delete references.value(info->refId);
+        references.insert(info->refId, info);
+    }
+    qudsiTexts = indexer.isNull() ? Ref<QueryResult>() : indexer->createEmptyResult(textEntityName);
+    textCacheJob = QtConcurrent::run(loadTextCacheItems, this);
+    m_jobStarted = true;
+    host->addBackgroundTask(QStringLiteral("loadTextCache"), textCacheJob);
+    return true;
+}
+
+bool loadTextCacheItems(TextRecordCache* cache)
+{
+    QSqlDatabase db = cache->m_host->database();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("Select TextNumber, REFID, IsHadith, ContentNodeID, CNOrderNumber, CachedHNUM, "
+                                   "next, prev, isQodsi from dtText")))
+        return false;
+    while (query.next()) {
+        auto* r = new TextRecord;
+        r->textNumber = query.value(0).toInt();
+        r->refId = query.value(1).toInt();
+        r->isHadith = query.value(2).toInt();
+        r->contentNodeId = query.value(3).toInt();
+        r->cnOrderNumber = query.value(4).toInt();
+        r->hadithNumber = query.value(5).toInt();
+        r->nextText = query.value(6).toInt();
+        r->prevText = query.value(7).toInt();
+        r->isQodsi = query.value(8).toInt() == 1;
+        delete cache->textRecords.value(r->textNumber);
+        cache->textRecords.insert(r->textNumber, r);
+        cache->hadithNumberIndex.insert(TextRecordCache::hadithKey(r->refId, r->hadithNumber), r->textNumber);
+        if (r->isQodsi && !cache->qudsiTexts.isNull())
+            cache->qudsiTexts->add(r->textNumber);
+    }
+    return true;
+}
+
+bool TextRecordCache::waitTextCache(const QString& where)
+{
+    if (!m_jobStarted)
+        return false;
+    if (textCacheJob.isFinished())
+        return true;
+    textCacheJob.waitForFinished();
+    const bool ok = textCacheJob.result();
+    if (!ok && m_host)
+        m_host->logMessage(where, QStringLiteral("loadTextCacheItems returned false"));
+    return ok;
+}
+
+TextRecord* TextRecordCache::getTextRecord(qint32 textNumber)
+{
+    if (!waitTextCache(QStringLiteral("TextRecord* HadithApplication::getTextRecord(qint32)")))
+        return nullptr;
+    return textRecords.value(textNumber);
+}
+
+qint32 TextRecordCache::getTextNumber(qint32 refId, qint32 hadithNumber)
+{
+    if (!waitTextCache(QStringLiteral("qint32 HadithApplication::getTextNumber(qint32, qint32)")))
+        return -1;
+    return hadithNumberIndex.value(hadithKey(refId, hadithNumber), -1);
+}

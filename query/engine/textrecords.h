@@ -1,0 +1,84 @@
+#pragma once
+// Facts about every text by its text number, the reverse look-up from a book and
+// hadith number, the books themselves, and the set of sacred texts. The text
+// table is read by a background job so that start-up does not wait for it.
+#include "core/ref.h"
+#include "query/engine/indexer.h"
+#include "query/engine/queryresult.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+
+struct TextRecord {
+    qint32 refId = 0;
+    qint32 textNumber = 0;
+    qint32 isHadith = 0;
+    qint32 contentNodeId = 0;
+    qint32 cnOrderNumber = 0;
+    qint32 hadithNumber = 0;
+    qint32 nextText = 0;
+    qint32 prevText = 0;
+    bool isQodsi = false;
+    QString spareText;
+    bool excluded = false;
+};
+
+struct ReferenceInfo {
+    qint32 refId = 0;
+    QString title;
+    QString accessName;
+};
+
+// What the cache needs of the application.
+class ITextRecordHost {
+public:
+    virtual ~ITextRecordHost();
+    // The calling thread's connection (the job runs on a pool thread).
+    virtual QSqlDatabase database() = 0;
+    virtual void addBackgroundTask(const QString& name, const QFuture<bool>& future) = 0;
+    virtual void logMessage(const QString& where, const QString& message) = 0;
+};
+
+class TextRecordCache {
+public:
+    TextRecordCache();
+    ~TextRecordCache();
+    TextRecordCache(const TextRecordCache&) = delete;
+    TextRecordCache& operator=(const TextRecordCache&) = delete;
+
+    // Reads the books, makes the empty sacred-text result over `textEntityName`
+    // and starts the text job; does not wait for it.
+    bool loadReferences(ITextRecordHost* host, const Ref<Indexer>& indexer, const QString& textEntityName);
+
+    // Waits for a running job; a failed job is logged under `where`.
+    bool waitTextCache(const QString& where);
+
+    TextRecord* getTextRecord(qint32 textNumber);
+    qint32 getTextNumber(qint32 refId, qint32 hadithNumber);
+    ReferenceInfo* getReference(qint32 refId) const { return references.value(refId); }
+    QList<int> getReferenceIds() const { return references.keys(); }
+
+    // Book and hadith number as one 64-bit key, so no two pairs collide.
+    static qint64 hadithKey(qint32 refId, qint32 hadithNumber)
+    {
+        return (qint64(refId) << 32) | quint32(hadithNumber);
+    }
+
+    QMap<qint32, ReferenceInfo*> references;
+    QMap<qint32, TextRecord*> textRecords;
+    QHash<qint64, qint32> hadithNumberIndex;
+    Ref<QueryResult> qudsiTexts;
+    QFuture<bool> textCacheJob;
+
+private:
+    friend bool loadTextCacheItems(TextRecordCache* cache);
+    ITextRecordHost* m_host = nullptr;
+    bool m_jobStarted = false;
+};
+
+// The job's body: one pass over dtText.
+bool loadTextCacheItems(TextRecordCache* cache);

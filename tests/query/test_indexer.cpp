@@ -1,0 +1,277 @@
+#include "query/engine/indexer.h"
+#include "query/engine/indexerfile.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+Array<int> ints(std::initializer_list<int> values)
+{
+    return Array<int>(QVector<int>(values));
+}
+
+std::vector<int> vec(const Array<int>& a)
+{
+    return std::vector<int>(a.data(), a.data() + a.size());
+}
+
+QByteArray written(const Ref<Indexer>& indexer)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    out.setVersion(QDataStream::Qt_4_6);
+    indexer->write(out);
+    return bytes;
+}
+
+Ref<Indexer> readBack(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
+    in.setVersion(QDataStream::Qt_4_6);
+    return Indexer::read(in);
+}
+
+// Two entities, a relation, its inverse and a relation under the empty name.
+Ref<Indexer> sample()
+{
+    Ref<Indexer> ix(new Indexer());
+    Ref<Entity> text = ix->addEntity(QStringLiteral("text"), ints({1, 2, 3, 10}));
+    Ref<Entity> chains = ix->addEntity(QStringLiteral("chains"), ints({7, 8}));
+    Array<int> f, t, o;
+    Relation::buildAdjacencyFromPairs(ints({1, 1, 3, 10}), ints({7, 8, 8, 7}), f, t, o);
+    ix->addRelation(QStringLiteral("text-chains"), text, chains, f, t, o);
+    ix->createInverse(QStringLiteral("text-chains"), QStringLiteral("text-chains-inverse"));
+    Relation::buildAdjacencyFromPairs(ints({8}), ints({2}), f, t, o);
+    ix->addRelation(QString(), chains, text, f, t, o);
+    return ix;
+}
+
+QByteArray hex(const char* s)
+{
+    return QByteArray::fromHex(QByteArray(s).replace(' ', ""));
+}
+
+} // namespace
+
+TEST(IndexerFile, SingleEntityGoldenBytes)
+{
+    Ref<Indexer> ix(new Indexer());
+    ix->addEntity(QStringLiteral("a"), ints({7}));
+    const QByteArray expected = hex("00000001 00000000 00000002 00000001 00000001 00000001 6100 00000001 00000007");
+    ASSERT_EQ(expected.size(), 34);
+    EXPECT_EQ(written(ix), expected);
+    EXPECT_FALSE(ix->isModified());
+
+    Ref<Indexer> back = readBack(expected);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_TRUE(back->equals(ix));
+    EXPECT_FALSE(back->isModified());
+}
+
+TEST(IndexerFile, NameEncodingIsUtf16LowByteFirst)
+{
+    Ref<Indexer> ix(new Indexer());
+    ix->addEntity(QStringLiteral("text"), ints({}));
+    ix->addEntity(QStringLiteral("نص"), ints({}));
+    const QByteArray bytes = written(ix);
+    EXPECT_TRUE(bytes.contains(hex("00000004 74006500 78007400")));
+    EXPECT_TRUE(bytes.contains(hex("00000002 46063506")));
+    Ref<Indexer> back = readBack(bytes);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_FALSE(back->getEntity(QStringLiteral("نص")).isNull());
+}
+
+TEST(IndexerFile, RoundTripIsByteForByte)
+{
+    Ref<Indexer> ix = sample();
+    const QByteArray first = written(ix);
+    Ref<Indexer> back = readBack(first);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_TRUE(back->equals(ix));
+    EXPECT_EQ(written(back), first);
+    // The empty-named relation survives and is found by the empty name.
+    ASSERT_FALSE(back->getRelation(QString()).isNull());
+    EXPECT_EQ(vec(back->getRelation(QString())->getTargets(8)), (std::vector<int>{2}));
+    EXPECT_EQ(vec(back->getRelation(QStringLiteral("text-chains-inverse"))->getTargets(8)),
+              (std::vector<int>{3, 1}));
+}
+
+TEST(IndexerFile, EveryTruncationIsRefused)
+{
+    const QByteArray whole = written(sample());
+    for (int n = 0; n < whole.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(readBack(whole.left(n)).isNull());
+    }
+    EXPECT_TRUE(readBack(whole + QByteArray(1, '\0')).isNull()); // trailing bytes
+}
+
+TEST(IndexerFile, DamagedContentIsRefused)
+{
+    const QByteArray header2 = hex("00000002 00000000 00000003 00000001");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"duplicate entity name",
+         header2 + hex("00000001 00000001 6100 00000000") + hex("00000002 00000001 6100 00000000")},
+        {"duplicate entity number",
+         header2 + hex("00000001 00000001 6100 00000000") + hex("00000001 00000001 6200 00000000")},
+        {"relation to a missing entity",
+         hex("00000001 00000001 00000002 00000002") + hex("00000001 00000001 6100 00000000") +
+             hex("00000001 00000001 7200 00000001 00000009 00000000 00000000 00000000")},
+        {"negative array count",
+         hex("00000001 00000000 00000002 00000001") + hex("00000001 00000001 6100 ffffffff")},
+        {"array count beyond the file",
+         hex("00000001 00000000 00000002 00000001") + hex("00000001 00000001 6100 00001000 00000001")},
+        {"name length beyond the file",
+         hex("00000001 00000000 00000002 00000001") + hex("00000001 7fffffff 6100 00000000")},
+        {"entity count beyond the file", hex("7fffffff 00000000 00000002 00000001")},
+        {"offsets past the targets",
+         hex("00000001 00000001 00000002 00000002") + hex("00000001 00000001 6100 00000001 00000005") +
+             hex("00000001 00000001 7200 00000001 00000001 00000001 00000005 00000001 00000005 00000001 00000002")},
+        {"offsets and rows differ in number",
+         hex("00000001 00000001 00000002 00000002") + hex("00000001 00000001 6100 00000001 00000005") +
+             hex("00000001 00000001 7200 00000001 00000001 00000001 00000005 00000001 00000005 00000000")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(readBack(c.bytes).isNull());
+    }
+}
+
+TEST(IndexerFile, HeaderNumbersAreRaisedNeverLowered)
+{
+    // Next entity number 1 in the header, but an entity numbered 5.
+    Ref<Indexer> ix = readBack(hex("00000001 00000000 00000001 00000007 00000005 00000001 6100 00000000"));
+    ASSERT_FALSE(ix.isNull());
+    EXPECT_EQ(ix->nextEntityNumber, 6);
+    EXPECT_EQ(ix->nextRelationNumber, 7);
+    // No relations, and a negative count reads as none.
+    EXPECT_TRUE(ix->relations.isEmpty());
+    Ref<Indexer> negative = readBack(hex("00000000 ffffffff 00000001 00000001"));
+    ASSERT_FALSE(negative.isNull());
+    EXPECT_TRUE(negative->relations.isEmpty());
+}
+
+TEST(IndexerFile, SaveAndReadThroughFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("5.bin"));
+    IndexerFileStatus status;
+    EXPECT_TRUE(readIndexerFile(path, &status).isNull());
+    EXPECT_EQ(status, IndexerFileStatus::Missing);
+
+    Ref<Indexer> ix = sample();
+    ASSERT_TRUE(saveIndexerFile(ix, path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), written(sample()));
+    f.close();
+    Ref<Indexer> back = readIndexerFile(path, &status);
+    EXPECT_EQ(status, IndexerFileStatus::Read);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_TRUE(back->equals(ix));
+
+    ASSERT_TRUE(f.resize(40));
+    EXPECT_TRUE(readIndexerFile(path, &status).isNull());
+    EXPECT_EQ(status, IndexerFileStatus::Damaged);
+    EXPECT_FALSE(saveIndexerFile(ix, dir.filePath(QStringLiteral("missing/5.bin"))));
+}
+
+TEST(Indexer, RegistrationNumbersAndRefusals)
+{
+    Ref<Indexer> ix(new Indexer());
+    EXPECT_TRUE(ix->isModified());
+    Ref<Entity> a = ix->addEntity(QStringLiteral("a"), ints({1, 2}));
+    EXPECT_EQ(a->number, 1);
+    EXPECT_TRUE(ix->addEntity(QStringLiteral("a"), ints({3})).isNull());
+    EXPECT_EQ(ix->addEntity(QStringLiteral("b"), ints({5}))->number, 2); // the refusal used no number
+    Ref<Entity> b = ix->getEntity(QStringLiteral("b"));
+    EXPECT_TRUE(ix->getEntityByNumber(2) == b);
+    EXPECT_TRUE(ix->getEntityByNumber(9).isNull());
+
+    Array<int> f, t, o;
+    Relation::buildAdjacencyFromPairs(ints({1}), ints({5}), f, t, o);
+    Ref<Relation> ab = ix->addRelation(QStringLiteral("a-b"), a, b, f, t, o);
+    EXPECT_EQ(ab->number, 1);
+    EXPECT_TRUE(a->relations.contains(QStringLiteral("a-b")));
+    EXPECT_TRUE(b->relations.contains(QStringLiteral("a-b")));
+    // An inverse whose name is taken still uses up its number.
+    EXPECT_TRUE(ix->createInverse(QStringLiteral("a-b"), QStringLiteral("a-b")).isNull());
+    EXPECT_TRUE(ix->createInverse(QStringLiteral("zz"), QStringLiteral("x")).isNull());
+    EXPECT_EQ(ix->createInverse(QStringLiteral("a-b"), QStringLiteral("b-a"))->number, 3);
+    EXPECT_TRUE(ix->getRelationByNumber(3) == ix->getRelation(QStringLiteral("b-a")));
+    EXPECT_TRUE(ix->registerEntity(1, QStringLiteral("c"), ints({})).isNull());
+    EXPECT_TRUE(ix->registerRelation(3, QStringLiteral("new"), a, b, f, t, o).isNull());
+}
+
+TEST(Indexer, EmptyAndFullResults)
+{
+    Ref<Indexer> ix(new Indexer());
+    QVector<int> thirteen, sixteen;
+    for (int i = 0; i < 16; ++i) {
+        if (i < 13)
+            thirteen.append(i);
+        sixteen.append(i);
+    }
+    ix->addEntity(QStringLiteral("13"), Array<int>(thirteen));
+    ix->addEntity(QStringLiteral("16"), Array<int>(sixteen));
+    Ref<QueryResult> full13 = ix->createFullResult(QStringLiteral("13"));
+    EXPECT_EQ(full13->bits.size(), 2);
+    EXPECT_EQ(full13->bits[0], 0xFF);
+    EXPECT_EQ(full13->bits[1], 0x1F);
+    Ref<QueryResult> full16 = ix->createFullResult(QStringLiteral("16"));
+    EXPECT_EQ(full16->bits[1], 0xFF);
+    EXPECT_EQ(full16->count(), 16);
+    EXPECT_EQ(ix->createEmptyResult(QStringLiteral("13"))->count(), 0);
+    EXPECT_TRUE(ix->createFullResult(QStringLiteral("none")).isNull());
+    EXPECT_TRUE(ix->createEmptyResult(QStringLiteral("none")).isNull());
+}
+
+TEST(Indexer, RelationIndexListsEveryRelationOfAnEntity)
+{
+    Ref<Indexer> ix = sample();
+    Ref<Relation> index = ix->getRelationIndex();
+    EXPECT_TRUE(ix->getRelationIndex() == index); // kept until something is added
+    const int text = ix->getEntity(QStringLiteral("text"))->number;
+    const int chains = ix->getEntity(QStringLiteral("chains"))->number;
+    // "chains" starts the empty-named relation and the inverse; in name order
+    // they are not adjacent to each other ("", "text-chains", "text-chains-inverse").
+    EXPECT_EQ(vec(index->getTargets(chains)), (std::vector<int>{3, 2}));
+    EXPECT_EQ(vec(index->getTargets(text)), (std::vector<int>{1}));
+
+    Array<int> f, t, o;
+    Relation::buildAdjacencyFromPairs(ints({1}), ints({2}), f, t, o);
+    ix->addRelation(QStringLiteral("zz"), ix->getEntity(QStringLiteral("text")), ix->getEntity(QStringLiteral("text")),
+                    f, t, o);
+    Ref<Relation> rebuilt = ix->getRelationIndex();
+    EXPECT_FALSE(rebuilt == index);
+    EXPECT_EQ(vec(rebuilt->getTargets(text)), (std::vector<int>{1, 4}));
+}
+
+TEST(Indexer, TestRelationReportsDifferences)
+{
+    Ref<Indexer> ix = sample();
+    QStringList log;
+    const Ref<Relation> r = ix->getRelation(QStringLiteral("text-chains"));
+    EXPECT_TRUE(ix->testRelation(r, {{1, {7, 8}}, {3, {8}}}, log));
+    EXPECT_EQ(log, QStringList{QStringLiteral("Testing relation: text-chains")});
+    log.clear();
+    EXPECT_FALSE(ix->testRelation(r, {{1, {7}}, {3, {7}}}, log));
+    EXPECT_EQ(log.size(), 3);
+    EXPECT_EQ(log.at(1), QStringLiteral("Entity (text:1) produced 2 elements from query and has 1 from Data source"));
+    EXPECT_EQ(log.at(2), QStringLiteral("Entity (text:3) does not produce relation with (chains:7) from query"));
+}
