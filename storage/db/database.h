@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QThread>
+#include <QThreadStorage>
 
 namespace zvn {
 
@@ -34,9 +35,8 @@ public:
     // failed.
     QSqlDatabase get(bool* opened = nullptr);
 
-    // Opens the connection and closes it again: true when it could be opened;
-    // false after logging "HadithApplication::initialize() failed to get
-    // database connection".
+    // Opens the calling thread's connection and closes it again: true when it
+    // could be opened. The caller logs the failure.
     bool check();
 
     // dtProperties: one row per name. Values go in as bound parameters.
@@ -51,8 +51,10 @@ public:
     static bool encipherPlainFile(const QString& path, const QString& key, QString* error = nullptr);
 
 private:
-    bool prepareFile();
+    enum class Prepared { Ready, Missing, FailedNow, FailedBefore };
+    Prepared prepareFile();
     QSqlDatabase threadConnection(bool* opened);
+    bool openWithKey(QSqlDatabase& db);
 
     QString m_path;
     QString m_key;
@@ -60,6 +62,8 @@ private:
     QMutex m_prepareLock;
     bool m_prepared = false;
     bool m_prepareFailed = false;
+    struct ThreadConnection;
+    QThreadStorage<ThreadConnection*> m_threadConnections;
 };
 
 }  // namespace zvn

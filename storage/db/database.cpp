@@ -1,0 +1,245 @@
+#include "storage/db/database.h"
+
+#include "core/log.h"
+#include "storage/sql/sqlitedriver.h"
+
+#include <QAtomicInt>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace zvn {
+
+const char* const Database::kConnectionName = "Velmora";
+const char* const Database::kDriverName = "XQSQLITE";
+const char* const Database::kBuiltInKey = "QKR";
+
+namespace {
+
+const char kOpenFailed[] = "failed to open database.";
+const char kEncipherFailed[] = "failed to encrypt database.";
+
+QAtomicInt g_connectionSerial;
+
+QString uniqueConnectionName(const char* purpose)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(QLatin1String(Database::kConnectionName), QLatin1String(purpose))
+        .arg(g_connectionSerial.fetchAndAddRelaxed(1) + 1);
+}
+
+}  // namespace
+
+// A pool thread's own connection, removed when the thread ends.
+struct Database::ThreadConnection
+{
+    QString name;
+    ~ThreadConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isValid())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+QString Database::key()
+{
+    const QByteArray fromEnvironment = qgetenv("ZVN_DB_KEY");
+    return fromEnvironment.isEmpty() ? QString::fromLatin1(kBuiltInKey) : QString::fromLocal8Bit(fromEnvironment);
+}
+
+Database::Database(const QString& filePath, const QString& key)
+    : m_path(filePath), m_key(key), m_ownerThread(QThread::currentThread())
+{
+    sql::registerSqliteDriver();
+}
+
+Database::~Database() = default;
+
+bool Database::isPlainFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+bool Database::encipherPlainFile(const QString& path, const QString& key, QString* error)
+{
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (key.isEmpty())
+        return fail(QStringLiteral("empty key"));
+    if (!isPlainFile(path))
+        return fail(QStringLiteral("not a plain SQLite database: %1").arg(path));
+    sql::registerSqliteDriver();
+    const QString name = uniqueConnectionName("encipher");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriverName), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            fail(db.lastError().text());
+        } else {
+            // The driver's own re-key rather than a "newPassword" option, so
+            // a key holding ';' or '=' works too.
+            auto* driver = static_cast<sql::QSQLiteDriver*>(db.driver());
+            ok = driver->rekey(key);
+            if (!ok)
+                fail(driver->lastError().text());
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+Database::Prepared Database::prepareFile()
+{
+    QMutexLocker lock(&m_prepareLock);
+    if (m_prepared)
+        return Prepared::Ready;
+    if (m_prepareFailed)
+        return Prepared::FailedBefore;
+    if (!QFileInfo::exists(m_path))
+        return Prepared::Missing;
+    if (isPlainFile(m_path)) {
+        QString error;
+        if (!encipherPlainFile(m_path, m_key, &error)) {
+            qDebug() << "encipherment failed:" << error;
+            m_prepareFailed = true;
+            return Prepared::FailedNow;
+        }
+    }
+    m_prepared = true;
+    return Prepared::Ready;
+}
+
+bool Database::openWithKey(QSqlDatabase& db)
+{
+    if (db.isOpen())
+        return true;
+    // Opening a missing file would create an empty one and take it as ours.
+    if (!QFileInfo::exists(m_path) || !db.open(QString(), m_key)) {
+        writeLog(QLatin1String(kOpenFailed));
+        return false;
+    }
+    return true;
+}
+
+QSqlDatabase Database::get(bool* opened)
+{
+    if (opened)
+        *opened = false;
+    if (QThread::currentThread() != m_ownerThread)
+        return threadConnection(opened);
+
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(kConnectionName), false);
+    if (!db.isValid()) {
+        db = QSqlDatabase::addDatabase(QLatin1String(kDriverName), QLatin1String(kConnectionName));
+        db.setDatabaseName(m_path);
+        qDebug() << m_path;
+        if (!db.isValid())
+            return QSqlDatabase();
+    }
+    switch (prepareFile()) {
+    case Prepared::FailedNow:
+        writeLog(QLatin1String(kEncipherFailed));
+        return QSqlDatabase();
+    case Prepared::Missing:
+        writeLog(QLatin1String(kOpenFailed));
+        return db;
+    default:
+        break;
+    }
+    const bool isOpen = openWithKey(db);
+    if (opened)
+        *opened = isOpen;
+    return db;
+}
+
+QSqlDatabase Database::threadConnection(bool* opened)
+{
+    switch (prepareFile()) {
+    case Prepared::FailedNow:
+        writeLog(QLatin1String(kEncipherFailed));
+        return QSqlDatabase();
+    case Prepared::Missing:
+        writeLog(QLatin1String(kOpenFailed));
+        return QSqlDatabase();
+    default:
+        break;
+    }
+    ThreadConnection* connection = m_threadConnections.localData();
+    if (!connection) {
+        connection = new ThreadConnection{uniqueConnectionName("thread")};
+        m_threadConnections.setLocalData(connection);
+        QSqlDatabase added = QSqlDatabase::addDatabase(QLatin1String(kDriverName), connection->name);
+        added.setDatabaseName(m_path);
+    }
+    QSqlDatabase db = QSqlDatabase::database(connection->name, false);
+    if (!db.isValid())
+        return QSqlDatabase();
+    const bool isOpen = openWithKey(db);
+    if (opened)
+        *opened = isOpen;
+    return db;
+}
+
+bool Database::check()
+{
+    bool opened = false;
+    QSqlDatabase db = get(&opened);
+    if (opened)
+        db.close();
+    return opened;
+}
+
+bool Database::setProperty(const QString& name, const QString& value)
+{
+    QSqlDatabase db = get();
+    if (!db.isValid())
+        return false;
+    QSqlQuery count(db);
+    count.prepare(QStringLiteral("select count(*) from dtProperties where name = ?"));
+    count.addBindValue(name);
+    if (!count.exec() || !count.next())
+        return false;
+    const bool exists = count.value(0).toLongLong() != 0;
+    count.finish();
+    QSqlQuery write(db);
+    if (exists) {
+        write.prepare(QStringLiteral("update dtProperties set value = ? where name = ?"));
+        write.addBindValue(value);
+        write.addBindValue(name);
+    } else {
+        write.prepare(QStringLiteral("insert into dtProperties ([name], [value]) values (?, ?)"));
+        write.addBindValue(name);
+        write.addBindValue(value);
+    }
+    return write.exec();
+}
+
+QString Database::property(const QString& name)
+{
+    QSqlDatabase db = get();
+    if (!db.isValid())
+        return QString();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("select value from dtProperties where name = ?"));
+    query.addBindValue(name);
+    if (!query.exec() || !query.next())
+        return QString();
+    return query.value(0).toString();
+}
+
+}  // namespace zvn
