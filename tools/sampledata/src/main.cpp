@@ -1,0 +1,66 @@
+// zvn-sampledata: writes the plain sample database from the corpus files.
+//   zvn-sampledata [--corpus DIR] [--schema FILE] [--scale N] --out FILE
+
+#include "corpus.h"
+#include "sampledb.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+
+#include <cstdio>
+
+#ifndef ZVN_SAMPLEDATA_DIR
+#define ZVN_SAMPLEDATA_DIR "."
+#endif
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString corpusDir = QStringLiteral(ZVN_SAMPLEDATA_DIR "/corpus");
+    QString schema = QStringLiteral(ZVN_SAMPLEDATA_DIR "/schema.sql");
+    QString out;
+    sampledata::WriteOptions options;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--corpus") && hasValue) corpusDir = args[++i];
+        else if (a == QLatin1String("--schema") && hasValue) schema = args[++i];
+        else if (a == QLatin1String("--out") && hasValue) out = args[++i];
+        else if (a == QLatin1String("--scale") && hasValue) {
+            bool ok = false;
+            options.totalTexts = args[++i].toInt(&ok);
+            if (!ok || options.totalTexts < 0) {
+                std::fprintf(stderr, "--scale needs a number of texts\n");
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "usage: zvn-sampledata [--corpus DIR] [--schema FILE] [--scale N] --out FILE\n");
+            return 2;
+        }
+    }
+    if (out.isEmpty()) {
+        std::fprintf(stderr, "usage: zvn-sampledata [--corpus DIR] [--schema FILE] [--scale N] --out FILE\n");
+        return 2;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QFile f(schema);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(schema));
+        return 1;
+    }
+    const QString schemaSql = QString::fromUtf8(f.readAll());
+    sampledata::Corpus corpus;
+    QString error;
+    if (!sampledata::loadCorpus(corpusDir, &corpus, &error) ||
+        !sampledata::writeDatabase(corpus, schemaSql, out, options, &error)) {
+        std::fprintf(stderr, "zvn-sampledata: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    const int total = std::max(options.totalTexts, int(corpus.texts.size()));
+    std::printf("zvn-sampledata: %d texts (%d from the corpus) written to %s in %lld ms\n", total,
+                int(corpus.texts.size()), qPrintable(out), static_cast<long long>(timer.elapsed()));
+    return 0;
+}
