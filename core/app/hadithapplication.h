@@ -1,0 +1,175 @@
+#pragma once
+// The viewer's application object: owns everything loaded for the run (caches,
+// indexer, processors, preferences, controller client, background jobs). Views
+// borrow from it through HadithApplication::instance().
+//
+// The loading steps, the text accessors, the search and the database live in
+// their own files next to this one (hadithapplication_*.cpp), written with the
+// subsystems they reach; handles to their types need only a forward declaration.
+#include "core/app/basicapplication.h"
+#include "core/app/controllerclient.h"
+#include "core/ref.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QStringList>
+
+class QNetworkReply;
+class PreferencesFile;
+class ZomelProcessor;
+class ContentIndexCache;
+class Indexer;
+class EntityProcessor;
+class TextRecord;
+class ReferenceInfo;
+class ConnectionsCache;
+class HadithDataCache;
+class RelationsCache;
+class IndexCache;
+class FTSHelper;
+class ManuscriptsInfo;
+class QueryResult;
+namespace zvn {
+class Database;
+}
+
+// Entity and relation names set by initQueries; code reads these fields, never
+// literals. `connectionOrderText` is the relation from connection orders to
+// texts, registered under the empty name.
+struct EntityNames {
+    QString references, text, chains, persons, strangeWords, dates, verses, places, communities, matenNames,
+        poet, garh, duals, sacred, content, connections, famous, garhGrades, rowah, judgers, referencesText,
+        chainsPersons, textChains, textStrangeWords, textDates, textVerses, textPlaces, textCommunities,
+        textMatenNames, textPoet, souraVerse, chainsPersonsInverse, textChainsInverse,
+        textStrangeWordsInverse, textDatesInverse, textVersesInverse, textPlacesInverse,
+        textCommunitiesInverse, textMatenNamesInverse, textPoetInverse, souraVerseInverse, contentText,
+        textConnections, connectionOrderText, textFamous, famousText;
+};
+
+// "%1 took %2 secs" / "%1 took %2 msecs" under `place`.
+void logElapsedSecs(const QString& place, const QDateTime& start, const QString& label);
+void logElapsedMsecs(int msecs, const QString& place, const QString& label);
+
+// The text without the harakat U+064B..U+0652.
+QString removeDiacritics(const QString& text);
+
+class HadithApplication : public BasicApplication, public ControllerClientHost {
+    Q_OBJECT
+public:
+    HadithApplication(int& argc, char** argv);
+    ~HadithApplication() override;
+
+    // Null until initialize has passed the controller check.
+    static HadithApplication* instance();
+
+    // Runs the start-up steps; ok turns false only when the controller check fails.
+    bool initialize(bool& ok);
+
+    // Untimed steps.
+    bool readVersionFile();
+    bool initializeSettings();
+    bool checkDatabase();
+
+    // The twelve timed loading steps with their progress reports; provided by
+    // hadithapplication_init.cpp.
+    bool runLoadingSteps();
+
+    // Files.
+    QString dataPath() const;
+    QString dataFile(const QString& name) const;
+    bool readAppFile(const QString& name, QString& text) override;
+    void writeLogLines();
+
+    // Database (hadithapplication_db.cpp): the calling thread's connection.
+    QSqlDatabase getDatabase();
+    bool setDbProperty(const QString& name, const QString& value);
+    QString getDbProperty(const QString& name);
+    zvn::Database* database();
+
+    // Background jobs.
+    void addBackgroundTask(QString name, QFuture<bool> future);
+    int backgroundJobCount() const { return jobs.size(); }
+    int backgroundJobHistory() const { return jobHistory; }
+    QStringList backgroundJobNames() const { return jobNames; }
+
+    // Network requests of the proxy probe still unanswered; aborted at quit.
+    QList<QNetworkReply*>& pendingReplies() override { return pendingReplyList; }
+
+    // Accessors.
+    QString getVersion() const { return version; }
+    QString getVersionId() const { return versionIdText; }
+    QString versionId() const override { return versionIdText; }
+    PreferencesFile* getPreferences() const { return preferences; }
+    ControllerClient* controllerClient() { return &controllerClientObject; }
+    QStringList& getLogLines() { return logLines; }
+    const EntityNames& entityNames() const { return names; }
+    Ref<ZomelProcessor> getZomelProcessor() const { return zomelProcessor; }
+    Ref<Indexer> getIndexer() const { return indexer; }
+    Ref<IndexCache> getIndexCache(const QString& indexName) const { return indexCaches.value(indexName); }
+    Ref<ContentIndexCache> getContentIndexCache() const { return contentIndexCache; }
+    Ref<ConnectionsCache> getConnectionsCache() const { return connectionsCache; }
+    Ref<HadithDataCache> getHadithDataCache() const { return hadithDataCache; }
+    Ref<RelationsCache> getRelationsCache() const { return relationsCache; }
+    Ref<QueryResult> getQudsiTexts() const { return qudsiTexts; }
+    Ref<EntityProcessor> getEntityProcessor(const QString& name) const { return entityProcessors.value(name); }
+    QList<QString> getEntityProcessorNames() const { return entityProcessors.keys(); }
+    ReferenceInfo* getReference(qint32 refId) const { return references.value(refId).get(); }
+    QList<int> getReferenceIds() const { return references.keys(); }
+    FTSHelper* getFtsHelper() const { return ftsHelper; }
+    QFuture<bool> getTextCacheJob() const { return textCacheJob; }
+
+    static QString removeDiacritics(const QString& text) { return ::removeDiacritics(text); }
+
+    // Progress texts of the loading steps.
+    static QString setupText();
+    static QString openingText();
+    static const char* const initializePlace; // "bool HadithApplication::initialize(bool&)"
+
+signals:
+    void progress(QString text, qint32 value, qint32 maximum);
+    void progress(qint32 value, qint32 maximum);
+    void indexProgress(qint32 percent);
+
+private slots:
+    void applicationAboutToQuit();
+    void applicationLastWindowClosed();
+    void backgroundJobFinished();
+
+protected:
+    bool checkController(bool& ok);
+
+    QString versionIdText;
+    QString version;
+    PreferencesFile* preferences;
+    QFuture<bool> textCacheJob;
+    int jobHistory;
+    QList<QFuture<bool>> jobs;
+    QStringList jobNames;
+    QList<QNetworkReply*> pendingReplyList;
+    Ref<ZomelProcessor> zomelProcessor;
+    Ref<ContentIndexCache> contentIndexCache;
+    Ref<Indexer> indexer;
+    QMap<QString, Ref<EntityProcessor>> entityProcessors;
+    QMap<qint32, Ref<TextRecord>> textRecords;
+    QMap<qint32, Ref<ReferenceInfo>> references;
+    Ref<ConnectionsCache> connectionsCache;
+    Ref<HadithDataCache> hadithDataCache;
+    Ref<RelationsCache> relationsCache;
+    QMap<QString, Ref<IndexCache>> indexCaches;
+    QHash<qint32, qint32> textNumberIndex;
+    FTSHelper* ftsHelper;
+    QStringList logLines;
+    QHash<QString, QString> queries; // SQL texts of the start-up builders, by name
+    ControllerClient controllerClientObject;
+    Ref<ManuscriptsInfo> manuscripts;
+    EntityNames names;
+    Ref<QueryResult> qudsiTexts;
+    zvn::Database* databaseObject;
+
+private:
+    static HadithApplication* self;
+};

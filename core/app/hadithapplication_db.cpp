@@ -1,0 +1,40 @@
+#include "core/app/hadithapplication.h"
+
+#include "storage/db/database.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+QMutex databaseCreation;
+}
+
+zvn::Database* HadithApplication::database()
+{
+    QMutexLocker lock(&databaseCreation);
+    // First asked for by the database check on the GUI thread, which then owns
+    // the named connection.
+    if (!databaseObject)
+        databaseObject = new zvn::Database(dataFile(QStringLiteral("6.bin")));
+    return databaseObject;
+}
+
+QSqlDatabase HadithApplication::getDatabase()
+{
+    return database()->get();
+}
+
+bool HadithApplication::checkDatabase()
+{
+    return database()->check();
+}
+
+bool HadithApplication::setDbProperty(const QString& name, const QString& value)
+{
+    return database()->setProperty(name, value);
+}
+
+QString HadithApplication::getDbProperty(const QString& name)
+{
+    return database()->property(name);
+}

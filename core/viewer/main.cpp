@@ -1,0 +1,27 @@
+// The viewer program: the start-up sequence with the real windows.
+#include "core/app/viewerentry.h"
+#include "mainwindow/gototemvodlg.h"
+#include "mainwindow/mainview.h"
+#include "mainwindow/splashscreen.h"
+
+namespace {
+
+class RealWindows : public ViewerWindows {
+public:
+    QWidget* createSplashScreen() override { return new SplashScreen(nullptr, false); }
+    QDialog* createInvitationDialog() override { return new GotoTEMVODlg(false, nullptr); }
+    bool dontShowAgain(QDialog* invitation) override
+    {
+        auto* dialog = qobject_cast<GotoTEMVODlg*>(invitation);
+        return dialog && dialog->dontShowAgain;
+    }
+    QWidget* createMainWindow() override { return new MainView(nullptr, Qt::WindowFlags()); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RealWindows windows;
+    return viewerMain(argc, argv, windows);
+}

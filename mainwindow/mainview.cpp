@@ -1,0 +1,29 @@
+#include "mainwindow/mainview.h"
+
+#include "core/app/hadithapplication.h"
+#include "core/preferencesfile.h"
+
+MainView::MainView(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
+{
+    HadithApplication* app = HadithApplication::instance();
+    setWindowTitle(app ? QStringLiteral("Sandrel %1").arg(app->getVersion()) : QStringLiteral("Sandrel"));
+}
+
+void MainView::storePlacement()
+{
+    HadithApplication* app = HadithApplication::instance();
+    if (app && app->getPreferences())
+        app->getPreferences()->storeWindowState(QStringLiteral("InitialMainWindowState"), this);
+}
+
+void MainView::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    storePlacement();
+}
+
+void MainView::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    storePlacement();
+}

@@ -1,0 +1,117 @@
+#include "tests/testutil/uicloser.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace testutil {
+namespace {
+
+struct State {
+    bool armed = false;
+    bool preRoutineAdded = false;
+    UiCloserOptions options;
+    QList<ClosedBox> closed;
+    QPointer<QTimer> timer;
+    QElapsedTimer clock;
+    bool windowsClosed = false;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+void closeModal(QWidget* w)
+{
+    ClosedBox box;
+    box.className = QString::fromLatin1(w->metaObject()->className());
+    box.title = w->windowTitle();
+    if (auto* mb = qobject_cast<QMessageBox*>(w))
+        box.text = mb->text();
+    state().closed.append(box);
+    if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject(); // ends exec() like Escape or the title bar's close button
+    else
+        w->close();
+}
+
+void tick()
+{
+    State& s = state();
+    if (!s.armed)
+        return;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        closeModal(modal);
+        return;
+    }
+    // Modal widgets that are shown but not active (offscreen focus quirks).
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isModal()) {
+            closeModal(w);
+            return;
+        }
+    }
+    const qint64 elapsed = s.clock.elapsed();
+    if (!s.windowsClosed && elapsed >= s.options.closeWindowsAfterMs) {
+        s.windowsClosed = true;
+        QApplication::closeAllWindows();
+        return;
+    }
+    if (elapsed >= s.options.quitAfterMs)
+        QCoreApplication::quit();
+}
+
+void startOnApplication()
+{
+    State& s = state();
+    if (!s.armed || !QCoreApplication::instance())
+        return;
+    s.windowsClosed = false;
+    s.clock.start();
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(s.options.intervalMs);
+    QObject::connect(timer, &QTimer::timeout, &tick);
+    timer->start();
+    s.timer = timer;
+}
+
+} // namespace
+
+void armUiCloser(const UiCloserOptions& options)
+{
+    State& s = state();
+    s.options = options;
+    s.armed = true;
+    s.closed.clear();
+    if (QCoreApplication::instance()) {
+        if (s.timer)
+            delete s.timer.data();
+        startOnApplication();
+    } else if (!s.preRoutineAdded) {
+        // Runs in every later QCoreApplication constructor.
+        qAddPreRoutine(&startOnApplication);
+        s.preRoutineAdded = true;
+    }
+}
+
+void disarmUiCloser()
+{
+    State& s = state();
+    s.armed = false;
+    if (s.timer)
+        delete s.timer.data();
+}
+
+QList<ClosedBox> closedBoxes()
+{
+    return state().closed;
+}
+
+} // namespace testutil

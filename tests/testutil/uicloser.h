@@ -1,0 +1,31 @@
+#pragma once
+// Keeps in-process start-up tests from waiting for a click: a timer closes any
+// modal box or dialog as soon as it shows, then, after a delay, every window,
+// and in the end quits the event loop. It arms itself on the next application
+// object (or the current one).
+#include <QString>
+#include <QStringList>
+
+namespace testutil {
+
+struct ClosedBox {
+    QString className;
+    QString title;
+    QString text; // a message box's text; empty for other dialogs
+};
+
+struct UiCloserOptions {
+    int intervalMs = 20;          // how often modal widgets are looked for
+    int closeWindowsAfterMs = 300; // then all top-level windows are closed
+    int quitAfterMs = 5000;       // last resort: the event loop is told to quit
+};
+
+// Arms the closer; the timings count from the moment the application exists.
+void armUiCloser(const UiCloserOptions& options = UiCloserOptions());
+// Stops closing (the next application starts unarmed).
+void disarmUiCloser();
+
+// Everything modal closed since the closer was last armed.
+QList<ClosedBox> closedBoxes();
+
+} // namespace testutil
