@@ -1,18 +1,47 @@
 // zvn_ftsdata DATABASE DATAFOLDER: writes DATAFOLDER/collections/{text,content}.
+// zvn_ftsdata --scale N DATAFOLDER: first has the sample data generator write a
+// database of N synthetic texts to DATAFOLDER/6.bin, then indexes it.
 #include "ftssource.h"
 
 #include "search/fts/ftsindexwriter.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <cstdio>
+
+static bool writeScaledDatabase(const QString& count, const QString& path)
+{
+#ifdef ZVN_SAMPLEDATA_PROGRAM
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(ZVN_SAMPLEDATA_PROGRAM), {"--scale", count, "--out", path});
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+#else
+    Q_UNUSED(count);
+    Q_UNUSED(path);
+    std::fprintf(stderr, "zvn_ftsdata: built without the sample data generator\n");
+    return false;
+#endif
+}
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == "--scale") {
+        const QString db = args.at(3) + "/6.bin";
+        if (!writeScaledDatabase(args.at(2), db)) {
+            std::fprintf(stderr, "zvn_ftsdata: the scaled database was not written\n");
+            return 1;
+        }
+        args = QStringList{args.at(0), db, args.at(3)};
+    }
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: zvn_ftsdata DATABASE DATAFOLDER\n");
+        std::fprintf(stderr, "usage: zvn_ftsdata DATABASE DATAFOLDER | zvn_ftsdata --scale N DATAFOLDER\n");
         return 2;
     }
     QElapsedTimer timer;
