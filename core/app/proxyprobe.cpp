@@ -145,7 +145,7 @@ void ProxyChecker::send(const QNetworkProxy& proxy)
     networkManager->setProxy(proxy);
     QNetworkRequest request(pingUrl());
     // A server that never answers must not hold the probe for good.
-    
+    request.setTransferTimeout(timeoutMs);
     QNetworkReply* reply = networkManager->get(request);
     if (pending)
         pending->append(reply);
