@@ -1,0 +1,3 @@
+#include "search/processors/processorhost.h"
+
+IProcessorHost::~IProcessorHost() = default;

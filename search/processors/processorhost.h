@@ -1,0 +1,16 @@
+#pragma once
+// What the processors and the search result reach of the application.
+#include "core/ref.h"
+#include "query/engine/indexer.h"
+
+#include <QString>
+
+class EntityProcessor;
+
+class IProcessorHost {
+public:
+    virtual ~IProcessorHost();
+    // The processor registered under the name; null when none is.
+    virtual Ref<EntityProcessor> entityProcessor(const QString& name) const = 0;
+    virtual Ref<Indexer> getIndexer() const = 0;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// Start-up of the fifteen entity processors: construct and register each in a
+// fixed order, then load them in key order, timing and reporting every step.
+#include "core/ref.h"
+#include "query/engine/catalogue.h"
+#include "query/engine/indexer.h"
+#include "query/engine/queryresult.h"
+#include "search/processors/entityprocessor.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class IProcessorHost;
+
+using EntityProcessorMap = QMap<QString, Ref<EntityProcessor>>;
+
+enum class ProcessorMaker { Constructor, PCSEFactory, GarhFactory };
+
+// One row of the construction table.
+struct ProcessorRow {
+    const char* className;
+    QString name;       // registry key and "_entityType"
+    QString entityName; // entity whose number a constructed processor gets
+    ProcessorMaker maker;
+};
+
+// What a row is made from.
+struct ProcessorInputs {
+    IProcessorHost* app = nullptr;
+    qint32 entityNumber = -1;   // constructed rows only
+    QStringList sql;            // factory rows: the statements in the order they are passed
+    Ref<QueryResult> qudsiTexts;          // the sacred-text row
+    Ref<EntityProcessor> textProcessor;   // the sacred-text row: the processor under "text"
+};
+
+// Builds the processor classes; supplied by the library that has them.
+class IEntityProcessorFactory {
+public:
+    virtual ~IEntityProcessorFactory();
+    // Null: a factory row declined (skipped), or a constructed row failed.
+    virtual Ref<EntityProcessor> create(const ProcessorRow& row, const ProcessorInputs& inputs) = 0;
+};
+
+// What the set-up needs of the application.
+class IProcessorSetupHost {
+public:
+    virtual ~IProcessorSetupHost();
+    virtual IProcessorHost* processorHost() = 0;
+    virtual Ref<Indexer> indexer() = 0;
+    virtual const CatalogueNames& names() = 0;
+    virtual const CatalogueSql& statements() = 0;
+    virtual Ref<QueryResult> qudsiTexts() = 0;
+    virtual void progress(const QString& text, qint32 value, qint32 maximum) = 0;
+    virtual void logElapsedMsecs(int msecs, const QString& place, const QString& label) = 0;
+    virtual void logMessage(const QString& place, const QString& message) = 0;
+};
+
+// The fifteen rows in construction order.
+QList<ProcessorRow> processorRows(const CatalogueNames& names);
+
+// The statements a factory row receives.
+QStringList processorStatements(const ProcessorRow& row, const CatalogueSql& sql);
+
+// The factory the viewer uses; none until the processor library registers one.
+void setEntityProcessorFactory(IEntityProcessorFactory* factory);
+IEntityProcessorFactory* entityProcessorFactory();
+
+bool initializeEntityProcessors(IProcessorSetupHost& host, IEntityProcessorFactory* factory,
+                                EntityProcessorMap& registry);
