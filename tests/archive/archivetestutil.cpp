@@ -106,6 +106,19 @@ QList<Chunk> walkChunks(const QString& path, bool* ok)
     return out;
 }
 
+QByteArray liveBytes(const QString& path)
+{
+    bool ok = false;
+    const QList<Chunk> chunks = walkChunks(path, &ok);
+    const QByteArray b = readFile(path);
+    if (!ok)
+        return b;
+    QByteArray out = b.left(6);
+    for (const Chunk& c : chunks)
+        out += b.mid(c.offset, c.type == 0 ? 10 : 10 + c.length);
+    return out;
+}
+
 ProgressLog::ProgressLog(OperationProgress* p)
 {
     QObject::connect(p, &OperationProgress::progressUpdate, p,

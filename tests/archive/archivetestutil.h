@@ -39,6 +39,9 @@ struct Chunk {
 // The chunk sequence of a file; ok false when it is not a gapless run to the end.
 QList<Chunk> walkChunks(const QString& path, bool* ok);
 
+// The file with the data of free chunks left out: what a reader can see.
+QByteArray liveBytes(const QString& path);
+
 // Every report of a progress object, one string per signal, in order.
 class ProgressLog {
 public:

@@ -1,0 +1,253 @@
+// Saving: content round trips, freed space is reused, and a save that fails or is
+// cancelled leaves the archive on disk exactly as it was.
+#include "archivetestutil.h"
+#include "storage/archive/archivefile.h"
+#include "storage/archive/archivetree.h"
+#include "storage/archive/operationprogress.h"
+#include "storage/archive/rxzip.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace archivetest;
+
+namespace {
+
+class SaveTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString source(const QString& name, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path("src/" + name)).absolutePath());
+        writeFile(path("src/" + name), bytes);
+        return path("src/" + name);
+    }
+    QString archive() const { return path("t.rxz"); }
+
+    // Gapless chunks to the end of the file, the one manifest last.
+    void expectWellFormed()
+    {
+        bool ok = false;
+        const QList<Chunk> chunks = walkChunks(archive(), &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_FALSE(chunks.isEmpty());
+        EXPECT_EQ(chunks.last().type, 1);
+        int manifests = 0;
+        for (const Chunk& c : chunks)
+            manifests += c.type == 1;
+        EXPECT_EQ(manifests, 1);
+    }
+    qint64 firstChunkOf(RXZip& zip, const QString& p)
+    {
+        return static_cast<ArchiveFile*>(rxzip::findPath(zip, p).get())->firstChunk();
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(SaveTest, ContentOfEverySizeRoundTrips)
+{
+    const int sizes[] = {0, 1, 40959, 40960, 40961, 100000};
+    QMap<QString, QByteArray> expected;
+    RXZip zip;
+    ASSERT_TRUE(zip.create(archive(), false));
+    for (int size : sizes) {
+        for (int kind = 0; kind < 2; ++kind) {
+            const QString name = QStringLiteral("%1-%2").arg(size).arg(kind ? "text" : "random");
+            const QByteArray bytes = kind ? textLike(size, size) : pseudoRandom(size, size);
+            expected[name] = bytes;
+            ASSERT_FALSE(zip.addFile(source(name, bytes), zip.getFolder("d")).isNull());
+        }
+    }
+    ASSERT_TRUE(zip.save());
+    zip.close();
+    expectWellFormed();
+
+    ASSERT_TRUE(zip.open(archive()));
+    EXPECT_EQ(zip.entryCount(), 1 + expected.size());
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        bool ok = false;
+        EXPECT_EQ(rxzip::readFile(zip, "d/" + it.key(), &ok), it.value()) << qPrintable(it.key());
+        EXPECT_TRUE(ok) << qPrintable(it.key());
+    }
+    EXPECT_EQ(firstChunkOf(zip, "d/0-text"), -1) << "an empty file has no chunk";
+}
+
+TEST_F(SaveTest, SaveWithNothingPendingLeavesTheSameFile)
+{
+    RXZip zip;
+    ASSERT_TRUE(zip.create(archive(), false));
+    zip.addFile(source("x", textLike(70000, 1)));
+    ASSERT_TRUE(zip.save());
+    const QByteArray before = readFile(archive());
+    ASSERT_TRUE(zip.save());
+    EXPECT_EQ(readFile(archive()), before);
+    ASSERT_TRUE(zip.open(archive(), RXZip::ReadWrite));
+    ASSERT_TRUE(zip.save());
+    EXPECT_EQ(readFile(archive()), before) << "the manifest goes back where it was";
+    expectWellFormed();
+}
+
+TEST_F(SaveTest, RemovalBeforeTheManifestMovesItBackAndCutsTheFile)
+{
+    RXZip zip;
+    ASSERT_TRUE(zip.create(archive(), false));
+    zip.addFile(source("a", pseudoRandom(90000, 1)));
+    ASSERT_TRUE(zip.save());
+    const qint64 firstManifest = zip.manifestOffset();
+    zip.addFile(source("b", pseudoRandom(60000, 2)));
+    ASSERT_TRUE(zip.save());
+    const qint64 sizeWithB = QFileInfo(archive()).size();
+    ASSERT_GT(firstChunkOf(zip, "b"), firstManifest);
+
+    zip.removeFile(zip.find("b"));
+    ASSERT_TRUE(zip.save());
+    // b's chunks, the hole of the first manifest and the old manifest form one run
+    // ending at the new manifest, which moves back to the run's start.
+    EXPECT_EQ(zip.manifestOffset(), firstManifest);
+    EXPECT_LT(QFileInfo(archive()).size(), sizeWithB - 60000);
+    expectWellFormed();
+    EXPECT_EQ(zip.entryCount(), 2);
+
+    RXZip reader;
+    ASSERT_TRUE(reader.open(archive()));
+    EXPECT_EQ(rxzip::readFile(reader, "a"), pseudoRandom(90000, 1));
+    EXPECT_TRUE(reader.find("b").isNull());
+}
+
+TEST_F(SaveTest, SpaceOfARemovedFileIsReused)
+{
+    RXZip zip;
+    ASSERT_TRUE(zip.create(archive(), false));
+    for (const char* name : {"a", "b", "c"}) {
+        zip.addFile(source(name, pseudoRandom(100000, name[0])));
+        ASSERT_TRUE(zip.save());
+    }
+    const qint64 bAt = firstChunkOf(zip, "b");
+    const qint64 cAt = firstChunkOf(zip, "c");
+    zip.removeFile(zip.find("b"));
+    ASSERT_TRUE(zip.save());
+    const qint64 sizeAfterRemoval = QFileInfo(archive()).size();
+
+    // Reopened, the free space comes from the chunk walk.
+    ASSERT_TRUE(zip.open(archive(), RXZip::ReadWrite));
+    EXPECT_FALSE(zip.freeChunkMaps()->byPos.isEmpty());
+    zip.addFile(source("d", pseudoRandom(70000, 'd')));
+    ASSERT_TRUE(zip.save());
+    const qint64 dAt = firstChunkOf(zip, "d");
+    EXPECT_GE(dAt, bAt - 200);
+    EXPECT_LT(dAt, cAt) << "d went into b's old space";
+    EXPECT_LT(QFileInfo(archive()).size(), sizeAfterRemoval + 1000);
+    expectWellFormed();
+
+    RXZip reader;
+    ASSERT_TRUE(reader.open(archive()));
+    for (const char* name : {"a", "c"})
+        EXPECT_EQ(rxzip::readFile(reader, name), pseudoRandom(100000, name[0])) << name;
+    EXPECT_EQ(rxzip::readFile(reader, "d"), pseudoRandom(70000, 'd'));
+    EXPECT_EQ(reader.entryCount(), 1 + 3);
+}
+
+TEST_F(SaveTest, FailedStoreLeavesTheArchiveAsItWas)
+{
+    RXZip zip;
+    ASSERT_TRUE(zip.create(archive(), false));
+    zip.addFile(source("a", textLike(50000, 1)));
+    ASSERT_TRUE(zip.save());
+    zip.addFile(source("b", pseudoRandom(90000, 2)));
+    ASSERT_TRUE(zip.save());
+    zip.addFile(source("d", textLike(60000, 4)));
+    ASSERT_TRUE(zip.save());
+    zip.removeFile(zip.find("b"));
+    ASSERT_TRUE(zip.save()); // free space between a and d for the next save to write into
+    ASSERT_GE(zip.freeChunkMaps()->byPos.size(), 2);
+    const QByteArray before = liveBytes(archive());
+
+    zip.removeFile(zip.find("a"));
+    const QByteArray c = pseudoRandom(200000, 3);
+    zip.addFile(source("c", c));
+    // The source shrinks after it was added: some chunks are written, then the store fails.
+    writeFile(path("src/c"), c.left(100000));
+    EXPECT_FALSE(zip.save());
+    EXPECT_EQ(liveBytes(archive()), before) << "same chunks, same live content";
+    EXPECT_EQ(zip.pendingAdditionCount(), 1);
+    EXPECT_EQ(zip.pendingDeletionCount(), 1);
+
+    RXZip reader;
+    ASSERT_TRUE(reader.open(archive()));
+    EXPECT_EQ(rxzip::readFile(reader, "a"), textLike(50000, 1));
+
+    // The same archive saves cleanly once the source is whole again.
+    writeFile(path("src/c"), c);
+    ASSERT_TRUE(zip.save());
+    expectWellFormed();
+    ASSERT_TRUE(reader.open(archive()));
+    EXPECT_TRUE(reader.find("a").isNull());
+    EXPECT_EQ(rxzip::readFile(reader, "c"), c);
+    EXPECT_EQ(rxzip::readFile(reader, "d"), textLike(60000, 4));
+    EXPECT_EQ(reader.entryCount(), 3);
+}
+
+TEST_F(SaveTest, CancelHalfWayLeavesTheArchiveAsItWas)
+{
+    RXZip zip;
+    ASSERT_TRUE(zip.create(archive(), false));
+    zip.addFile(source("old", "old content"));
+    ASSERT_TRUE(zip.save());
+    const QByteArray before = readFile(archive());
+    for (int i = 0; i < 4; ++i)
+        zip.addFile(source(QString::number(i), pseudoRandom(50000, i)));
+
+    OperationProgress progress;
+    ProgressLog log(&progress);
+    QObject::connect(&progress, &OperationProgress::progressUpdate, [&](qint32 percent, const QString&) {
+        if (percent == 50)
+            progress.requestCancel();
+    });
+    // The cancel is seen after the next stored file.
+    EXPECT_FALSE(zip.save(&progress));
+    EXPECT_EQ(readFile(archive()), before);
+    EXPECT_EQ(log.events.last(), "progress 50 إجراء الإضافة..");
+    EXPECT_EQ(zip.pendingAdditionCount(), 4);
+
+    ASSERT_TRUE(zip.save());
+    RXZip reader;
+    ASSERT_TRUE(reader.open(archive()));
+    EXPECT_EQ(reader.files().size(), 5);
+    EXPECT_EQ(rxzip::readFile(reader, "3"), pseudoRandom(50000, 3));
+}
+
+TEST_F(SaveTest, ProgressReportsInOrder)
+{
+    RXZip zip;
+    ASSERT_TRUE(zip.create(archive(), false));
+    zip.addFile(source("gone", "g"));
+    ASSERT_TRUE(zip.save());
+    zip.removeFile(zip.find("gone"));
+    zip.addFile(source("x", "x"));
+    zip.addFile(source("y", "y"));
+
+    OperationProgress progress;
+    ProgressLog log(&progress);
+    ASSERT_TRUE(zip.save(&progress));
+    EXPECT_EQ(log.events, (QStringList{"progress 0 ", "caption حفظ:", "progress 0 إجراء الحذف..",
+                                       "progress 0 إجراء الإضافة..", "progress 50 إجراء الإضافة..",
+                                       "progress 100 إجراء الإضافة..", "progress 100 "}));
+}
+
+TEST_F(SaveTest, ManifestTooLargeFailsTheSave)
+{
+    RXZip zip;
+    ASSERT_TRUE(zip.create(archive(), false));
+    zip.addFile(source("x", "x"));
+    ASSERT_TRUE(zip.save());
+    const QByteArray before = readFile(archive());
+    for (int i = 0; i < 3000; ++i)
+        zip.getFolder(QStringLiteral("a-rather-long-folder-name-%1").arg(i));
+    EXPECT_FALSE(zip.save());
+    EXPECT_EQ(readFile(archive()), before);
+}
