@@ -63,7 +63,8 @@ protected:
     {
         writeKey(key.toUtf8() + "\r\n");
         controller = std::make_unique<QSharedMemory>(key);
-        EXPECT_TRUE(controller->create(100));
+        // Through the helper: a stale segment of a reused key file must not fail the set-up.
+        EXPECT_TRUE(createSegment(*controller, 100)) << controller->errorString().toStdString();
         std::memset(controller->data(), 0x5a, 100);
         std::memset(controller->data(), 0, 4);
         return controller.get();
@@ -105,7 +106,7 @@ TEST_F(ControllerClientTest, passesWithARunningControllerAndHoldsTheInstance)
         ASSERT_TRUE(client.init());
         EXPECT_TRUE(segmentHeld(QStringLiteral("ZVN-SI-2010")));
         QSharedMemory other(QStringLiteral("ZVN-SI-2010"));
-        EXPECT_FALSE(other.create(1));
+        EXPECT_FALSE(createSegment(other, 1));
 
         // Called again it touches nothing, even with the controller gone.
         controller.reset();

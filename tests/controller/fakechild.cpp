@@ -8,6 +8,8 @@
 //   crash     end by a signal
 //   hold KEY  create a 1-byte segment under KEY (left behind by a crash)
 //   say TEXT  print TEXT on standard output
+#include "platform/sharedsegment.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -91,7 +93,7 @@ int main(int argc, char** argv)
         } else if (w == QLatin1String("hold")) {
             ++i;
             held.emplace_back(new QSharedMemory(arg));
-            if (!held.back()->create(1))
+            if (!createSegment(*held.back(), 1))
                 record(QStringLiteral("hold-failed %1").arg(arg));
         } else if (w == QLatin1String("say")) {
             ++i;
