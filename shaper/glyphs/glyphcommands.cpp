@@ -1,0 +1,179 @@
+#include "shaper/glyphs/glyphcommands.h"
+
+#include "shaper/glyphs/glyphset.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVector>
+
+#include <cmath>
+
+int GlyphCommand::recordSize(int code)
+{
+    static const int sizes[] = {1, 5, 1, 8, 2, 1, 3, 3, 7, 11, 1, 1, 9, 1, 5};
+    return code >= 0 && code <= 14 ? sizes[code] : 1;
+}
+
+namespace {
+
+struct Cmyk {
+    float c, m, y, k;
+};
+
+int codeAt(const Array<float>& s, int i)
+{
+    return int(std::trunc(s[i]));
+}
+
+void fill(QPainter* painter, const QPainterPath& path, const Cmyk& colour)
+{
+    painter->fillPath(path, QBrush(QColor::fromCmykF(colour.c, colour.m, colour.y, colour.k, 1.0), Qt::SolidPattern));
+}
+
+// Origin plus operand in double precision, rounded to float on the way to the path.
+float at(double origin, float operand)
+{
+    return float(origin + double(operand));
+}
+
+} // namespace
+
+void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<GlyphSetRegistry>& glyphSets, float x0,
+                         float y0)
+{
+    using namespace GlyphCommand;
+    QVector<Cmyk> colours;
+    colours.append(Cmyk{0, 0, 0, 1});
+    double ox = x0, oy = y0;
+    QPainterPath path;
+    const int n = s.size();
+    int i = 0;
+    while (i < n) {
+        const int code = codeAt(s, i);
+        // A record cut off by the end of the stream stops the program here.
+        (void)s[i + recordSize(code) - 1];
+        switch (code) {
+        case PushColor:
+            colours.append(Cmyk{s[i + 1], s[i + 2], s[i + 3], s[i + 4]});
+            break;
+        case PopColor:
+            // The initial black stays: an unbalanced pop keeps painting in black.
+            if (colours.size() > 1)
+                colours.removeLast();
+            break;
+        case PutGlyph: {
+            const int font = int(std::trunc(s[i + 1]));
+            const int glyph = int(std::trunc(s[i + 2]));
+            const float sx = s[i + 3], sy = s[i + 4];
+            const float x = at(ox, s[i + 5]), y = at(oy, s[i + 6]);
+            const Ref<GlyphSet> set = glyphSets.isNull() ? Ref<GlyphSet>() : glyphSets->glyphSet(font);
+            if (!set.isNull()) {
+                QPainterPath glyphPath;
+                set->appendGlyph(glyphPath, glyph, x, y, sx, sy);
+                if (!glyphPath.isEmpty())
+                    fill(painter, glyphPath, colours.last());
+            }
+            break;
+        }
+        case BeginPath:
+            path = QPainterPath();
+            break;
+        case EndPath:
+        case ClosePath:
+            path.closeSubpath();
+            fill(painter, path, colours.last());
+            break;
+        case MoveTo:
+            path.moveTo(ox + double(s[i + 1]), oy + double(s[i + 2]));
+            break;
+        case LineTo:
+            path.lineTo(at(ox, s[i + 1]), at(oy, s[i + 2]));
+            break;
+        case CurveTo:
+            path.cubicTo(at(ox, s[i + 1]), at(oy, s[i + 2]), at(ox, s[i + 3]), at(oy, s[i + 4]), at(ox, s[i + 5]),
+                         at(oy, s[i + 6]));
+            break;
+        case StartSection:
+            ox = double(x0) + double(s[i + 1]);
+            oy = double(y0) + double(s[i + 2]);
+            colours.append(Cmyk{s[i + 3], s[i + 4], s[i + 5], s[i + 6]});
+            path.moveTo(ox, oy);
+            break;
+        case CloseSubpath:
+            path.closeSubpath();
+            break;
+        case PutEllipse: {
+            const float x1 = at(ox, s[i + 1]), y1 = at(oy, s[i + 2]);
+            const float x2 = at(ox, s[i + 3]), y2 = at(oy, s[i + 4]);
+            path.addEllipse(QRectF(x1, y1, x2 - x1, y2 - y1));
+            break;
+        }
+        default:
+            break;
+        }
+        i += recordSize(code);
+    }
+}
+
+QStringList describeGlyphCommands(const Array<float>& s, float x0, float y0)
+{
+    using namespace GlyphCommand;
+    auto g = [](double v) { return QString::number(v, 'g', -1); };
+    auto fmt = [&](const char* pattern) { return QString::fromLatin1(pattern); };
+    QStringList lines;
+    const int n = s.size();
+    int i = 0;
+    while (i < n) {
+        const int code = codeAt(s, i);
+        switch (code) {
+        case PushColor:
+            lines << fmt("PushColor(C:%1, M:%2, Y:%3, K:%4)").arg(g(s[i + 1]), g(s[i + 2]), g(s[i + 3]), g(s[i + 4]));
+            break;
+        case PopColor:
+            lines << fmt("PopColor");
+            break;
+        case PutGlyph:
+            lines << fmt("PutGlyph(font:%1, glyph:%2, scaleX:%3, scaleY:%4, x:%5, y:%6, info:%7")
+                         .arg(g(s[i + 1]), g(s[i + 2]), g(s[i + 3]), g(s[i + 4]), g(s[i + 5]), g(s[i + 6]), g(s[i + 7]));
+            break;
+        case BeginPath:
+            lines << fmt("BeginPath");
+            break;
+        case EndPath:
+            lines << fmt("EndPath");
+            break;
+        case MoveTo:
+            lines << fmt("MoveTo(x: %1, y:%2)").arg(g(double(s[i + 1]) + x0), g(double(s[i + 2]) + y0));
+            break;
+        case LineTo:
+            lines << fmt("LineTo(x: %1, y:%2)").arg(g(double(s[i + 1]) + x0), g(double(s[i + 2]) + y0));
+            break;
+        case CurveTo:
+            lines << fmt("CurveTo(x1: %1, y1:%2, x2: %3, y2:%4, x3: %5, y3:%6)")
+                         .arg(g(double(s[i + 1]) + x0), g(double(s[i + 2]) + y0), g(double(s[i + 3]) + x0),
+                              g(double(s[i + 4]) + y0), g(double(s[i + 5]) + x0), g(double(s[i + 6]) + y0));
+            break;
+        case StartSection:
+            lines << fmt("StartSection(x: %1, y:%2)").arg(g(double(s[i + 1]) + x0), g(double(s[i + 2]) + y0));
+            break;
+        case EndSection:
+            lines << fmt("EndSection");
+            break;
+        case ClosePath:
+            lines << fmt("ClosePath");
+            break;
+        case PutEllipse:
+            lines << fmt("PutEllipse(x1: %1, y1: %2, x2: %3, y2: %4)")
+                         .arg(g(double(s[i + 1]) + x0), g(double(s[i + 2]) + y0), g(double(s[i + 3]) + x0),
+                              g(double(s[i + 4]) + y0));
+            break;
+        default:
+            break;
+        }
+        // Records cut off at the end are not described.
+        i += recordSize(code);
+    }
+    return lines;
+}

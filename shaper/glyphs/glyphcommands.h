@@ -1,0 +1,41 @@
+#pragma once
+// Glyph command streams: flat float arrays of drawing records (a code, then its
+// operands), painted as filled CMYK outlines.
+#include "core/array.h"
+#include "core/ref.h"
+
+#include <QStringList>
+
+class GlyphSetRegistry;
+class QPainter;
+
+namespace GlyphCommand {
+enum Code {
+    None = 0,
+    PushColor = 1,
+    PopColor = 2,
+    PutGlyph = 3,
+    BeginPath = 4,
+    EndPath = 5,
+    MoveTo = 6,
+    LineTo = 7,
+    CurveTo = 8,
+    StartSection = 9,
+    EndSection = 10,
+    ClosePath = 11,
+    PutGlyphEx = 12,
+    CloseSubpath = 13,
+    PutEllipse = 14,
+};
+
+// Floats of a record with this code, the code included; 1 for unknown codes.
+int recordSize(int code);
+} // namespace GlyphCommand
+
+// Paints the stream with the base origin (x0, y0). The painter's own pen, brush
+// and transform are left as they were.
+void renderGlyphCommands(QPainter* painter, const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets,
+                         float x0, float y0);
+
+// One line per record, for maintenance.
+QStringList describeGlyphCommands(const Array<float>& commands, float x0, float y0);

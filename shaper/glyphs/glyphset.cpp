@@ -1,0 +1,243 @@
+#include "shaper/glyphs/glyphset.h"
+
+#include "storage/archive/iarchive.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QPainterPath>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+// Smallest byte sizes of the records, to bound every count by the bytes left.
+const qint64 outlineHeaderBytes = 8;
+const qint64 contourHeaderBytes = 24;
+const qint64 segmentHeaderBytes = 4;
+const qint64 pointBytes = 16;
+const int nameFieldBytes = 255;
+
+bool fits(QDataStream& in, qint64 count, qint64 unit)
+{
+    return count >= 0 && in.status() == QDataStream::Ok && count * unit <= in.device()->bytesAvailable();
+}
+
+double toFloatPrecision(double v)
+{
+    return double(float(v));
+}
+
+} // namespace
+
+GlyphSet::GlyphSet(int id, const QString& name, float scale) : id(id), name(name), scale(scale) {}
+
+GlyphSet::GlyphSet(int id, const QString& name, const QString& outlinePath, const QString& mapPath)
+    : id(id), name(name), scale(1000.0f)
+{
+    QFile outlineFile(outlinePath);
+    if (outlineFile.open(QIODevice::ReadOnly)) {
+        QDataStream in(&outlineFile);
+        readOutlines(in);
+    }
+    QFile mapFile(mapPath);
+    if (!mapPath.isEmpty() && mapFile.open(QIODevice::ReadOnly)) {
+        QTextStream in(&mapFile);
+        in.setCodec("UTF-8");
+        readGlyphMap(in);
+    } else {
+        useIdentityMap();
+    }
+}
+
+bool GlyphSet::readOutlines(QDataStream& in)
+{
+    glyphMap.clear();
+    outlines.clear();
+    count = 0;
+    loaded = false;
+    in.setVersion(QDataStream::Qt_4_6);
+    in.setByteOrder(QDataStream::LittleEndian);
+    in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    if (!in.device() || in.skipRawData(nameFieldBytes) != nameFieldBytes)
+        return false;
+    for (qint32& v : header1to11)
+        in >> v;
+    for (quint8& v : header12to15) {
+        qint16 wide = 0;
+        in >> wide;
+        v = quint8(wide & 0xff);
+    }
+    for (quint8& v : header16to20)
+        in >> v;
+    in >> header21 >> header22;
+    qint32 outlineTotal = 0;
+    in >> outlineTotal;
+    if (!fits(in, outlineTotal, outlineHeaderBytes))
+        return false;
+
+    QHash<int, Ref<GlyphOutline>> read;
+    for (qint32 i = 0; i < outlineTotal; ++i) {
+        qint32 number = 0, contourCount = 0;
+        in >> number >> contourCount;
+        if (!fits(in, contourCount, contourHeaderBytes))
+            return false;
+        Ref<GlyphOutline> outline(new GlyphOutline);
+        outline->id = number;
+        for (qint32 c = 0; c < contourCount; ++c) {
+            OutlineContour contour;
+            qint32 segmentCount = 0;
+            in >> segmentCount >> contour.reserved >> contour.startX >> contour.startY;
+            if (!fits(in, segmentCount, segmentHeaderBytes))
+                return false;
+            contour.startX = toFloatPrecision(contour.startX);
+            contour.startY = toFloatPrecision(contour.startY);
+            for (qint32 s = 0; s < segmentCount; ++s) {
+                OutlineSegment segment;
+                quint16 pointCount = 0;
+                in >> segment.type >> pointCount;
+                if (!fits(in, pointCount, pointBytes))
+                    return false;
+                segment.points.reserve(pointCount);
+                for (int p = 0; p < pointCount; ++p) {
+                    double x = 0, y = 0;
+                    in >> x >> y;
+                    segment.points.append(qMakePair(toFloatPrecision(x), toFloatPrecision(y)));
+                }
+                contour.segments.append(segment);
+            }
+            outline->contours.append(contour);
+        }
+        if (in.status() != QDataStream::Ok)
+            return false;
+        read.insert(number, outline); // a repeated number replaces the earlier record
+    }
+    outlines = read;
+    count = outlineTotal;
+    loaded = true;
+    return true;
+}
+
+void GlyphSet::readGlyphMap(QTextStream& in)
+{
+    QHash<int, int> map;
+    int entry = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList parts = line.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        const int first = parts.at(0).trimmed().toInt();
+        const int last = parts.size() > 1 ? parts.at(1).trimmed().toInt() : first;
+        for (int code = first; code <= last; ++code)
+            map.insert(code, entry++);
+    }
+    glyphMap = map;
+}
+
+void GlyphSet::useIdentityMap()
+{
+    glyphMap.clear();
+    for (auto it = outlines.constBegin(); it != outlines.constEnd(); ++it)
+        glyphMap.insert(it.key(), it.key());
+}
+
+void GlyphSet::appendGlyph(QPainterPath& path, int glyph, float x, float y, float scaleX, float scaleY) const
+{
+    if (outlines.isEmpty())
+        return;
+    auto mapped = glyphMap.constFind(glyph);
+    if (mapped == glyphMap.constEnd())
+        return;
+    auto found = outlines.constFind(mapped.value());
+    if (found == outlines.constEnd())
+        return;
+    const double sx = scaleX / scale;
+    const double sy = scaleY / scale;
+    for (const OutlineContour& contour : found.value()->contours) {
+        path.moveTo(x + sx * contour.startX, y + sy * contour.startY);
+        for (const OutlineSegment& segment : contour.segments) {
+            const auto& p = segment.points;
+            if (segment.type == 1) {
+                for (const auto& pt : p)
+                    path.lineTo(x + sx * pt.first, y + sy * pt.second);
+            } else if (segment.type == 3 && p.size() == 3) {
+                path.cubicTo(x + sx * p[0].first, y + sy * p[0].second, x + sx * p[1].first, y + sy * p[1].second,
+                             x + sx * p[2].first, y + sy * p[2].second);
+            }
+        }
+        path.closeSubpath();
+    }
+}
+
+GlyphSetRegistry::GlyphSetRegistry(const Ref<IArchiveFolder>& folder) : folder(folder) {}
+
+QString GlyphSetRegistry::outlineFileName(int id, const QString& name)
+{
+    return QStringLiteral("%1-sa%2_2.pth").arg(id, 4, 10, QLatin1Char('0')).arg(name);
+}
+
+QString GlyphSetRegistry::mapFileName(int id, const QString& name)
+{
+    return QStringLiteral("%1-sa%2_2.gmp").arg(id, 4, 10, QLatin1Char('0')).arg(name);
+}
+
+QList<int> GlyphSetRegistry::setIds() const
+{
+    QList<int> ids = sets.keys();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+static bool extractEntry(const Ref<IArchiveFolder>& folder, const QString& name, QBuffer& buffer)
+{
+    Ref<IArchiveFile> file = folder->find(name);
+    if (file.isNull())
+        return false;
+    if (!buffer.open(QIODevice::ReadWrite) || !file->extract(&buffer, QPointer<OperationProgress>()))
+        return false;
+    return buffer.seek(0);
+}
+
+bool GlyphSetRegistry::registerGlyphSet(int id, const QString& name, bool withMap)
+{
+    if (sets.contains(id))
+        return false;
+    const QString outlineName = outlineFileName(id, name);
+    const QString mapName = mapFileName(id, name);
+
+    Ref<GlyphSet> set;
+    if (!folder.isNull()) {
+        QBuffer outlineBuffer, mapBuffer;
+        if (!extractEntry(folder, outlineName, outlineBuffer))
+            return false;
+        if (withMap && !extractEntry(folder, mapName, mapBuffer))
+            return false;
+        set = Ref<GlyphSet>(new GlyphSet(id, name, 1000.0f));
+        QDataStream in(&outlineBuffer);
+        if (!set->readOutlines(in))
+            return false;
+        if (withMap) {
+            QTextStream mapIn(&mapBuffer);
+            mapIn.setCodec("UTF-8");
+            set->readGlyphMap(mapIn);
+        } else {
+            set->useIdentityMap();
+        }
+    } else {
+        const QDir dir(baseDirectory);
+        const QString outlinePath = dir.filePath(outlineName);
+        const QString mapPath = withMap ? dir.filePath(mapName) : QString();
+        if (!QFile::exists(outlinePath) || (withMap && !QFile::exists(mapPath)))
+            return false;
+        set = Ref<GlyphSet>(new GlyphSet(id, name, outlinePath, mapPath));
+        if (!set->isLoaded())
+            return false;
+    }
+    sets.insert(id, set);
+    return true;
+}

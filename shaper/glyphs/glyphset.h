@@ -1,0 +1,96 @@
+#pragma once
+// Glyph sets: vector outlines (lines and cubic curves, 1000 units to the em, y
+// down) with an optional map from glyph codes to outline numbers.
+#include "core/ref.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+class IArchiveFolder;
+class QDataStream;
+class QPainterPath;
+class QTextStream;
+
+struct OutlineSegment {
+    qint16 type = 0; // 1 polyline, 3 cubic curve, others kept and not drawn
+    QVector<QPair<double, double>> points;
+};
+
+struct OutlineContour {
+    double startX = 0;
+    double startY = 0;
+    qint32 reserved = 0;
+    QList<OutlineSegment> segments;
+};
+
+struct GlyphOutline {
+    int id = 0;
+    QList<OutlineContour> contours;
+};
+
+class GlyphSet {
+public:
+    GlyphSet(int id, const QString& name, float scale = 1000.0f);
+    // Reads the set from files; an empty mapPath, or a map that does not open,
+    // gives the identity map.
+    GlyphSet(int id, const QString& name, const QString& outlinePath, const QString& mapPath);
+
+    // False, with the set left empty, when the data is damaged: a count larger
+    // than the bytes left, or a record cut off by the end of the data.
+    bool readOutlines(QDataStream& in);
+    void readGlyphMap(QTextStream& in);
+    void useIdentityMap();
+
+    void appendGlyph(QPainterPath& path, int glyph, float x, float y, float scaleX, float scaleY) const;
+
+    // True once outlines were read without damage (the file form's outcome).
+    bool isLoaded() const { return loaded; }
+    int setId() const { return id; }
+    QString setName() const { return name; }
+    int outlineCount() const { return count; }
+    const QHash<int, Ref<GlyphOutline>>& outlineTable() const { return outlines; }
+    const QHash<int, int>& glyphMapping() const { return glyphMap; }
+    float designScale() const { return scale; }
+
+    // The header values as read; nothing uses them.
+    qint32 header1to11[11] = {0};
+    quint8 header12to15[4] = {0};
+    quint8 header16to20[5] = {0};
+    qint32 header21 = 0;
+    qint32 header22 = 0;
+
+private:
+    int id;
+    QString name;
+    int count = 0;
+    QHash<int, Ref<GlyphOutline>> outlines;
+    float scale;
+    QHash<int, int> glyphMap;
+    bool loaded = false;
+};
+
+class GlyphSetRegistry {
+public:
+    explicit GlyphSetRegistry(const Ref<IArchiveFolder>& folder);
+
+    // Loads set id from the folder (or, without one, from baseDirectory) and adds
+    // it; false when it is already there, its files are missing or damaged.
+    bool registerGlyphSet(int id, const QString& name, bool withMap);
+
+    Ref<GlyphSet> glyphSet(int id) const { return sets.value(id); }
+    bool contains(int id) const { return sets.contains(id); }
+    QList<int> setIds() const;
+
+    void setBaseDirectory(const QString& dir) { baseDirectory = dir; }
+
+    static QString outlineFileName(int id, const QString& name);
+    static QString mapFileName(int id, const QString& name);
+
+private:
+    QHash<int, Ref<GlyphSet>> sets;
+    QString baseDirectory;
+    Ref<IArchiveFolder> folder;
+};

@@ -1,0 +1,57 @@
+#pragma once
+// The slot layout of the glyph sets: which glyph of the font fills which glyph
+// code of which set. Fixed codes (dots, marks, brackets, honorifics, verse marks,
+// medallions, the chain-of-narration words) come from one table in slotplan.cpp;
+// letter bodies fill the free letter slots in the order of the letter list.
+#include "tools/shaperdata/fontsource.h"
+#include "tools/shaperdata/setwriter.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QVector>
+
+namespace shaperdata {
+
+struct GlyphEntry {
+    int set = 0;
+    int slot = 0;
+    QString name;
+    Outline outline;
+    double advance = 0; // design units
+    bool merged = false; // its contours were united into polygons
+};
+
+// A dot or mark drawn with a letter body, at an offset from the body's origin
+// (design units, y down).
+struct MarkUse {
+    int set = 0;
+    int slot = 0;
+    QPointF offset;
+};
+
+// One contextual form of a letter (or lam-alef): its body glyph, the dots and
+// marks that complete it, and the font glyphs it stands for.
+struct LetterForm {
+    QString name; // "beh.init"
+    QString text; // the letter with its joining context
+    int set = 0;
+    int slot = 0;
+    QVector<MarkUse> marks;
+    QVector<PlacedGlyph> fontGlyphs; // y up, font units, body origin at 0
+};
+
+struct GlyphPlan {
+    QMap<int, QMap<int, GlyphEntry>> sets; // set id -> glyph code -> entry
+    QVector<LetterForm> letters;
+    QStringList problems;
+
+    GlyphSetData setData(int id) const;
+    QList<int> setIds() const { return sets.keys(); }
+};
+
+// Which sets carry a glyph map (the others are addressed by outline number).
+bool setHasMap(int id);
+
+GlyphPlan buildGlyphPlan(const FontSource& font);
+
+} // namespace shaperdata
