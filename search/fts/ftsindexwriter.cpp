@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QTextCodec>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -103,8 +104,12 @@ void FtsIndexWriter::addWords(const QString& collection, qint32 recordId, const 
     Collection& c = collections[collection];
     c.ids.push_back(recordId);
     c.words.emplace_back();
-    for (const QString& w : words)
-        addWord(&c.words.back(), ftsEncode(codec, w));
+    // Encoded in one pass: the blanks between the entries stay blanks.
+    QStringList entries = words;
+    for (QString& w : entries)
+        w.remove(QLatin1Char(' '));
+    for (const QByteArray& w : ftsEncode(codec, entries.join(' ')).split(' '))
+        addWord(&c.words.back(), w);
 }
 
 bool FtsIndexWriter::write(const QString& folder, QString* error) const
@@ -119,14 +124,17 @@ bool FtsIndexWriter::write(const QString& folder, QString* error) const
     }
     // Word ids in sorted order are the trie's preorder, so every node's words
     // are one contiguous range of ids.
-    QMap<QByteArray, int> ids;
+    QList<QByteArray> sorted = dictionary.keys();
+    std::sort(sorted.begin(), sorted.end());
+    QHash<QByteArray, int> ids;
+    ids.reserve(sorted.size());
     std::vector<qint32> parent{0}, firstWord{0}, subtree{0}, wordNodes;
     std::vector<quint8> character{0};
     std::vector<qint32> path; // nodes of the previous word
     QByteArray previous;
     int id = 0;
-    for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it, ++id) {
-        const QByteArray& w = it.key();
+    for (auto it = sorted.constBegin(); it != sorted.constEnd(); ++it, ++id) {
+        const QByteArray& w = *it;
         int common = 0;
         while (common < w.size() && common < previous.size() && w[common] == previous[common])
             ++common;

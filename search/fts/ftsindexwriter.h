@@ -5,6 +5,7 @@
 #include "search/fts/tokenizer.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -43,7 +44,7 @@ private:
     QTextCodec* codec = nullptr;
     TokenizerTables tokens;
     QByteArray ignorable;
-    QMap<QByteArray, int> dictionary; // alphabet-index string -> word id (set at write)
+    QHash<QByteArray, int> dictionary; // alphabet-index strings of every word
     QMap<QString, Collection> collections;
     int skipped = 0;
 };

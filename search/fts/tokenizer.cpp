@@ -3,6 +3,7 @@
 #include <QTextCodec>
 #include <QtEndian>
 #include <cstring>
+#include <vector>
 
 int TokenizerInputStreamImpl::getChar()
 {
@@ -144,14 +145,44 @@ bool TokenizerTables::isWordToken(const QByteArray& token) const
     return true;
 }
 
+namespace {
+
+// Unicode to byte through the codec's own decoding of every byte, built once:
+// asking the codec for each character is far slower than the lookup.
+struct ByteTable {
+    int mib = 0;
+    std::vector<qint16> byteOf = std::vector<qint16>(65536, -1);
+    explicit ByteTable(QTextCodec* codec) : mib(codec->mibEnum())
+    {
+        for (int b = 255; b >= 1; --b) { // the lowest byte of a character wins
+            char c = char(b);
+            QString s = codec->toUnicode(&c, 1);
+            if (s.size() == 1 && s.at(0) != QChar::ReplacementCharacter)
+                byteOf[s.at(0).unicode()] = qint16(b);
+        }
+    }
+};
+
+} // namespace
+
 QByteArray ftsEncode(QTextCodec* codec, const QString& text)
 {
-    QString kept;
-    kept.reserve(text.size());
-    for (QChar ch : text) {
-        if (ch.category() == QChar::Mark_NonSpacing && !codec->canEncode(ch))
-            continue;
-        kept.append(ch);
+    static const ByteTable table(codec);
+    if (table.mib != codec->mibEnum()) {
+        QString kept;
+        for (QChar ch : text)
+            if (!(ch.category() == QChar::Mark_NonSpacing && !codec->canEncode(ch)))
+                kept.append(ch);
+        return codec->fromUnicode(kept);
     }
-    return codec->fromUnicode(kept);
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        const qint16 b = table.byteOf[ch.unicode()];
+        if (b > 0)
+            out.append(char(b));
+        else if (ch.category() != QChar::Mark_NonSpacing)
+            out.append('?'); // as the codec writes a character it has no byte for
+    }
+    return out;
 }
