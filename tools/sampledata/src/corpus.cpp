@@ -249,7 +249,9 @@ bool buildCorpus(const QList<CorpusBlock>& blocks, Corpus* corpus, QString* erro
             else if (m.kind == QLatin1String("poet")) { known = poems.contains(id); poemMarks << id; }
             else if (m.kind == QLatin1String("garh")) known = garhIds.contains(id);
             else if (m.kind == QLatin1String("strange-words")) known = strange.contains(id);
-            else if (namedIds.contains(m.kind) || corpus->named.contains(m.kind)) known = namedIds[m.kind].contains(id);
+            else if (m.kind == QLatin1String("places") || m.kind == QLatin1String("dates") ||
+                     m.kind == QLatin1String("communities") || m.kind == QLatin1String("matenNames"))
+                known = namedIds.value(m.kind).contains(id);
             else { *error = where + "unknown mark kind " + m.kind; return false; }
             if (!known) { *error = where + QStringLiteral("unknown %1 %2").arg(m.kind).arg(id); return false; }
         }

@@ -52,6 +52,11 @@ bool lex(const QString& body, QList<Item>* items, QString* error) {
         const QChar c = body[i];
         if (c.isSpace()) { ++i; continue; }
         if (c == '{') {
+            // A letter glued to a mark would silently become a word of its own.
+            if (i > 0 && !body[i - 1].isSpace() && body[i - 1] != '{' && body[i - 1] != '}') {
+                *error = QStringLiteral("'{' glued to the word before it at %1").arg(i);
+                return false;
+            }
             int j = i + 1;
             while (j < n && !body[j].isSpace() && body[j] != '}') ++j;
             const QString head = body.mid(i + 1, j - i - 1);
@@ -64,7 +69,16 @@ bool lex(const QString& body, QList<Item>* items, QString* error) {
             i = j;
             continue;
         }
-        if (c == '}') { items->append({Close, {}, {}, {}, {}, {}}); ++i; continue; }
+        if (c == '}') {
+            if (i + 1 < n && !body[i + 1].isSpace() && body[i + 1] != '}' && body[i + 1] != '{' &&
+                !isTrailingPunct(body[i + 1])) {
+                *error = QStringLiteral("'}' glued to the word after it at %1").arg(i);
+                return false;
+            }
+            items->append({Close, {}, {}, {}, {}, {}});
+            ++i;
+            continue;
+        }
         if (c == '*') { items->append({VerseSep, {}, {}, {}, {}, {}}); ++i; continue; }
         const QString two = body.mid(i, 2);
         if (two == QLatin1String("<<")) { items->append({LineStart, {}, {}, {}, {}, {}}); i += 2; continue; }
@@ -102,7 +116,9 @@ bool lex(const QString& body, QList<Item>* items, QString* error) {
             }
             bool attached = false;
             for (int k = items->size() - 1; k >= 0; --k) {
-                if ((*items)[k].kind == WordItem) {
+                const ItemKind kind = (*items)[k].kind;
+                if (kind == Close) continue;   // "{...}،" keeps the comma with the marked word
+                if (kind == WordItem && !(*items)[k].core.isEmpty()) {
                     (*items)[k].trail += it.lead + it.trail;
                     attached = true;
                 }
