@@ -1,0 +1,274 @@
+// The cipher VFS on real files: encipherment by re-key, reading back, wrong
+// keys, interrupted re-keys and journals.
+#include "fixture.h"
+
+#include "storage/sql/ciphervfs.h"
+#include "storage/sql/pagecipher.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace sqltest;
+using zvn::sql::sqlite3_rekey;
+using zvn::sql::transformPage;
+
+namespace {
+
+const QByteArray kKey = "QKR";
+
+class CipherVfs : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("db.bin");
+    }
+    void TearDown() override { zvn::sql::setRekeyFaultHook(nullptr); }
+
+    // Plain fixture, then enciphered under kKey through the VFS.
+    QByteArray makeEnciphered(int rows, int pageSize = 4096)
+    {
+        makePlainDatabase(path, rows, pageSize);
+        const QByteArray plain = readAll(path);
+        sqlite3* db = openCipher(path);
+        EXPECT_EQ(sqlite3_rekey(db, kKey.constData(), kKey.size()), SQLITE_OK);
+        EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+        return plain;
+    }
+
+    // Every row is there and holds its text.
+    void expectRowsIntact(const QByteArray& key, int rows)
+    {
+        sqlite3* db = openCipher(path, key);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(scalar(db, "SELECT count(*) FROM t"), rows);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id, body FROM t ORDER BY id", -1, &st, nullptr), SQLITE_OK);
+        int seen = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const int id = sqlite3_column_int(st, 0);
+            const QString body = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            ASSERT_EQ(body, bodyOf(id));
+            ++seen;
+        }
+        sqlite3_finalize(st);
+        EXPECT_EQ(seen, rows);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA integrity_check", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+}  // namespace
+
+TEST_F(CipherVfs, EncipheredFileIsEveryPlainPageTransformed)
+{
+    for (int pageSize : {1024, 4096}) {
+        SCOPED_TRACE(pageSize);
+        const QByteArray plain = makeEnciphered(300, pageSize);
+        const QByteArray stored = readAll(path);
+        ASSERT_EQ(stored.size(), plain.size());
+        ASSERT_GT(plain.size() / pageSize, 20);
+        // Page for page: deciphering the stored page gives the plain one.
+        for (int off = 0; off < stored.size(); off += pageSize) {
+            QByteArray page = stored.mid(off, pageSize);
+            transformPage(reinterpret_cast<unsigned char*>(page.data()), pageSize, kKey.constData(), kKey.size());
+            ASSERT_EQ(page, plain.mid(off, pageSize)) << "page " << off / pageSize + 1;
+        }
+        // Under a key of letters no byte keeps its plain value.
+        int same = 0;
+        for (int i = 0; i < stored.size(); ++i)
+            same += stored[i] == plain[i];
+        EXPECT_EQ(same, 0);
+        EXPECT_FALSE(stored.startsWith("SQLite format 3"));
+        expectRowsIntact(kKey, 300);
+    }
+}
+
+TEST_F(CipherVfs, KeyErrorsReportNotADatabase)
+{
+    makeEnciphered(50);
+    struct Case { const char* what; QByteArray key; bool defaultVfs; };
+    const Case cases[] = {{"wrong key", "QKS", false}, {"no key", QByteArray(), false}, {"plain sqlite", QByteArray(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sqlite3* db = nullptr;
+        if (c.defaultVfs)
+            ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        else
+            db = openCipher(path, c.key);
+        int rc = 0;
+        EXPECT_EQ(scalar(db, "SELECT count(*) FROM t", &rc), -1);
+        EXPECT_EQ(rc, SQLITE_NOTADB);
+        sqlite3_close(db);
+    }
+    // A key on a plain file is the same mix-up.
+    makePlainDatabase(path, 5);
+    sqlite3* db = openCipher(path, kKey);
+    int rc = 0;
+    scalar(db, "SELECT count(*) FROM t", &rc);
+    EXPECT_EQ(rc, SQLITE_NOTADB);
+    // ... and a re-key from a wrong key changes nothing.
+    const QByteArray before = readAll(path);
+    EXPECT_EQ(sqlite3_rekey(db, "ABC", 3), SQLITE_NOTADB);
+    sqlite3_close(db);
+    EXPECT_EQ(readAll(path), before);
+}
+
+TEST_F(CipherVfs, RekeyChangesKeyAndDeciphers)
+{
+    const QByteArray plain = makeEnciphered(200);
+    sqlite3* db = openCipher(path, kKey);
+    ASSERT_EQ(sqlite3_rekey(db, "XYZW", 4), SQLITE_OK);
+    // The same connection reads on under the new key.
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM t"), 200);
+    sqlite3_close(db);
+    expectRowsIntact("XYZW", 200);
+    int rc = 0;
+    sqlite3* old = openCipher(path, kKey);
+    scalar(old, "SELECT count(*) FROM t", &rc);
+    EXPECT_EQ(rc, SQLITE_NOTADB);
+    sqlite3_close(old);
+
+    // Back to plain: byte for byte the file we started with.
+    db = openCipher(path, "XYZW");
+    ASSERT_EQ(sqlite3_rekey(db, nullptr, 0), SQLITE_OK);
+    EXPECT_FALSE(zvn::sql::hasKey(db));
+    sqlite3_close(db);
+    EXPECT_EQ(readAll(path), plain);
+}
+
+TEST_F(CipherVfs, RekeyWithoutKeyOnPlainFileWritesNothing)
+{
+    makePlainDatabase(path, 10);
+    const QByteArray before = readAll(path);
+    const auto modified = QFileInfo(path).lastModified();
+    sqlite3* db = openCipher(path);
+    EXPECT_EQ(sqlite3_rekey(db, nullptr, 0), SQLITE_OK);
+    EXPECT_EQ(sqlite3_rekey(db, "QKR", 0), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+}
+
+TEST_F(CipherVfs, FailedRekeyLeavesTheOldFile)
+{
+    makePlainDatabase(path, 300);
+    const QByteArray plain = readAll(path);
+    const int pages = plain.size() / 4096;
+    for (unsigned failAt : {1u, 2u, unsigned(pages / 2), unsigned(pages)}) {
+        SCOPED_TRACE(failAt);
+        zvn::sql::setRekeyFaultHook([failAt](unsigned page) { return page == failAt ? SQLITE_IOERR_WRITE : SQLITE_OK; });
+        sqlite3* db = openCipher(path);
+        EXPECT_EQ(sqlite3_rekey(db, kKey.constData(), kKey.size()), SQLITE_IOERR_WRITE);
+        // Still plain, to this connection too.
+        EXPECT_FALSE(zvn::sql::hasKey(db));
+        EXPECT_EQ(scalar(db, "SELECT count(*) FROM t"), 300);
+        sqlite3_close(db);
+        zvn::sql::setRekeyFaultHook(nullptr);
+        EXPECT_EQ(readAll(path), plain);
+        EXPECT_FALSE(QFile::exists(path + "-zvnrekey"));
+    }
+}
+
+// A process that dies in the middle of a re-key: the next open puts the old
+// file back from the copy.
+TEST_F(CipherVfs, CrashDuringRekeyIsUndoneAtNextOpen)
+{
+    const QByteArray plain = makeEnciphered(300);
+    const QByteArray enciphered = readAll(path);
+    const int pages = enciphered.size() / 4096;
+    for (unsigned dieAt : {1u, unsigned(pages / 2), unsigned(pages)}) {
+        SCOPED_TRACE(dieAt);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            zvn::sql::setRekeyFaultHook([dieAt](unsigned page) {
+                if (page == dieAt)
+                    _exit(42);
+                return SQLITE_OK;
+            });
+            sqlite3* db = openCipher(path, kKey);
+            sqlite3_rekey(db, "NEWKEY", 6);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 42);
+        ASSERT_TRUE(QFile::exists(path + "-zvnrekey"));
+        if (dieAt > 1)
+            EXPECT_NE(readAll(path), enciphered);   // a mix of keys right now
+
+        expectRowsIntact(kKey, 300);
+        EXPECT_EQ(readAll(path), enciphered);
+        EXPECT_FALSE(QFile::exists(path + "-zvnrekey"));
+    }
+}
+
+TEST_F(CipherVfs, HotJournalIsEncipheredAndRolledBack)
+{
+    makeEnciphered(400);
+    const QByteArray before = readAll(path);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A small cache makes the transaction spill pages into the file
+        // before it dies.
+        sqlite3* db = openCipher(path, kKey);
+        sqlite3_exec(db, "PRAGMA cache_size=5; BEGIN; UPDATE t SET body = 'overwritten ' || id;", nullptr, nullptr,
+                     nullptr);
+        _exit(7);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 7);
+    const QByteArray journal = readAll(path + "-journal");
+    ASSERT_GT(journal.size(), 4096);
+    EXPECT_NE(readAll(path), before);
+    // Neither the plain journal header nor plain page text reaches the disk.
+    EXPECT_FALSE(journal.startsWith(QByteArray::fromHex("d9d505f920a163d7")));
+    EXPECT_FALSE(journal.contains(bodyOf(1).toUtf8().left(20)));
+    EXPECT_FALSE(journal.contains("CREATE TABLE"));
+
+    expectRowsIntact(kKey, 400);
+}
+
+TEST_F(CipherVfs, WalCannotBeSwitchedOn)
+{
+    makeEnciphered(5);
+    sqlite3* db = openCipher(path, kKey);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "delete");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+TEST_F(CipherVfs, AttachedDatabaseWithoutKeyTakesTheMainKey)
+{
+    makeEnciphered(20);
+    const QString other = dir.filePath("other.bin");
+    sqlite3* db = openCipher(path, kKey);
+    const QByteArray attach = "ATTACH '" + other.toUtf8() + "' AS aux";
+    ASSERT_EQ(sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    zvn::sql::sqlite3CodecAttach(db, 2, nullptr, -1);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE aux.x(v); INSERT INTO aux.x SELECT body FROM t;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(readAll(other).startsWith("SQLite format 3"));
+    sqlite3* again = openCipher(other, kKey);
+    EXPECT_EQ(scalar(again, "SELECT count(*) FROM x"), 20);
+    sqlite3_close(again);
+}

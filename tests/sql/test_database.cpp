@@ -1,0 +1,233 @@
+// The application's database: one-time encipherment, the named connection,
+// per-thread connections and the stored properties.
+#include "fixture.h"
+
+#include "core/log.h"
+#include "storage/db/database.h"
+
+#include <QFile>
+#include <QSemaphore>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtConcurrent>
+#include <gtest/gtest.h>
+
+using namespace sqltest;
+using zvn::Database;
+
+namespace {
+
+class DatabaseTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("6.bin");
+        setLogFilePath(dir.filePath("ZVNI.log"));
+    }
+    void TearDown() override
+    {
+        QSqlDatabase::database(Database::kConnectionName, false).close();
+        QSqlDatabase::removeDatabase(Database::kConnectionName);
+    }
+
+    static long long count(QSqlDatabase db, const QString& sql)
+    {
+        QSqlQuery q(db);
+        if (!q.exec(sql) || !q.next())
+            return -1;
+        return q.value(0).toLongLong();
+    }
+
+    QString log() const { return QString::fromUtf8(readAll(dir.filePath("ZVNI.log"))); }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+}  // namespace
+
+TEST_F(DatabaseTest, FirstUseEnciphersPlainFileThenOpensWithKey)
+{
+    makePlainDatabase(path, 120);
+    QByteArray stored;
+    {
+        Database database(path, "QKR");
+        bool opened = false;
+        QSqlDatabase db = database.get(&opened);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(db.connectionName(), Database::kConnectionName);
+        EXPECT_FALSE(Database::isPlainFile(path));
+        EXPECT_EQ(count(db, "SELECT count(*) FROM t"), 120);
+
+        // The same open connection again, nothing reopened.
+        auto handleOf = [](const QSqlDatabase& d) {
+            return *static_cast<void* const*>(d.driver()->handle().constData());
+        };
+        void* const handle = handleOf(db);
+        QSqlDatabase again = database.get(nullptr);
+        EXPECT_TRUE(again.isOpen());
+        EXPECT_EQ(handleOf(again), handle);
+
+        // Closed by someone: opened again with the key.
+        db.close();
+        again = database.get(&opened);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(count(again, "SELECT count(*) FROM t"), 120);
+
+        // A later run finds it enciphered and leaves the bytes alone.
+        again.close();
+        stored = readAll(path);
+    }
+    TearDown();
+    Database nextRun(path, "QKR");
+    EXPECT_TRUE(nextRun.check());
+    EXPECT_EQ(readAll(path), stored);
+}
+
+TEST_F(DatabaseTest, MissingFileFailsWithoutCreatingOne)
+{
+    Database database(path, "QKR");
+    bool opened = true;
+    QSqlDatabase db = database.get(&opened);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(log().contains("failed to open database."));
+    EXPECT_FALSE(database.check());
+    EXPECT_TRUE(database.property("LUCState").isNull());
+    EXPECT_FALSE(database.setProperty("LUCState", "failed"));
+}
+
+TEST_F(DatabaseTest, WrongKeyFailsAndLogs)
+{
+    makePlainDatabase(path, 5);
+    ASSERT_TRUE(Database::encipherPlainFile(path, "OTHER"));
+    Database database(path, "QKR");
+    bool opened = true;
+    database.get(&opened);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(log().contains("failed to open database."));
+    // Not plain: no second encipherment.
+    QString error;
+    EXPECT_FALSE(Database::encipherPlainFile(path, "QKR", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(DatabaseTest, PropertiesKeepOneRowPerName)
+{
+    makePlainDatabase(path, 1);
+    Database database(path, "QKR");
+    EXPECT_TRUE(database.property("LUCState").isNull());
+    ASSERT_TRUE(database.setProperty("LUCState", "failed"));
+    EXPECT_EQ(database.property("LUCState"), "failed");
+    ASSERT_TRUE(database.setProperty("LUCState", "successfull"));
+    EXPECT_EQ(database.property("LUCState"), "successfull");
+    ASSERT_TRUE(database.setProperty("LUCTS", "20261231093000"));
+    EXPECT_EQ(count(database.get(), "SELECT count(*) FROM dtProperties WHERE name = 'LUCState'"), 1);
+    EXPECT_EQ(count(database.get(), "SELECT count(*) FROM dtProperties"), 2);
+    // Values are data, not SQL.
+    const QString quoted = QStringLiteral("it's '; DROP TABLE dtProperties; --");
+    ASSERT_TRUE(database.setProperty("manuscriptsThanks", quoted));
+    EXPECT_EQ(database.property("manuscriptsThanks"), quoted);
+    EXPECT_EQ(count(database.get(), "SELECT count(*) FROM dtProperties"), 3);
+}
+
+TEST_F(DatabaseTest, PoolJobsQueryAtOnceThroughTheirOwnConnections)
+{
+    makePlainDatabase(path, 200);
+    Database database(path, "QKR");
+    ASSERT_TRUE(database.check());
+
+    // Both jobs hold their connection and a running query at the same time.
+    QSemaphore arrived;
+    QSemaphore go;
+    auto job = [&](int offset) {
+        bool opened = false;
+        QSqlDatabase db = database.get(&opened);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        const bool ran = opened && q.exec(QStringLiteral("SELECT id FROM t WHERE id % 2 = %1").arg(offset));
+        arrived.release();
+        go.acquire();
+        long long sum = 0;
+        while (ran && q.next())
+            sum += q.value(0).toLongLong();
+        return qMakePair(db.connectionName(), ran ? sum : -1);
+    };
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    QFuture<QPair<QString, long long>> even = QtConcurrent::run(&pool, job, 0);
+    QFuture<QPair<QString, long long>> odd = QtConcurrent::run(&pool, job, 1);
+    arrived.acquire(2);
+    // Meanwhile the named connection works on this thread.
+    EXPECT_EQ(count(database.get(), "SELECT count(*) FROM t"), 200);
+    go.release(2);
+    const auto a = even.result();
+    const auto b = odd.result();
+    EXPECT_EQ(a.second, 100 * 101);
+    EXPECT_EQ(b.second, 100 * 100);
+    EXPECT_NE(a.first, b.first);
+    EXPECT_NE(a.first, Database::kConnectionName);
+    EXPECT_NE(b.first, Database::kConnectionName);
+    EXPECT_TRUE(QSqlDatabase::contains(a.first));
+    pool.waitForDone();
+    pool.clear();
+}
+
+TEST_F(DatabaseTest, ThreadConnectionGoesWithItsThread)
+{
+    makePlainDatabase(path, 3);
+    Database database(path, "QKR");
+    QString name;
+    long long rows = -1;
+    QThread* thread = QThread::create([&] {
+        QSqlDatabase db = database.get();
+        name = db.connectionName();
+        rows = count(db, "SELECT count(*) FROM t");
+    });
+    thread->start();
+    ASSERT_TRUE(thread->wait(10000));
+    delete thread;
+    EXPECT_EQ(rows, 3);
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_FALSE(QSqlDatabase::contains(name));
+}
+
+TEST_F(DatabaseTest, KeyComesFromEnvironmentWhenSet)
+{
+    qunsetenv("ZVN_DB_KEY");
+    EXPECT_EQ(Database::key(), "QKR");
+    qputenv("ZVN_DB_KEY", "K;=1");
+    EXPECT_EQ(Database::key(), "K;=1");
+    // A key that the option syntax could not carry still works.
+    makePlainDatabase(path, 4);
+    Database database(path);
+    bool opened = false;
+    EXPECT_EQ(count(database.get(&opened), "SELECT count(*) FROM t"), 4);
+    EXPECT_TRUE(opened);
+    qunsetenv("ZVN_DB_KEY");
+}
+
+TEST_F(DatabaseTest, SampleDatabaseReadsTheSameEnciphered)
+{
+    const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA") + "/6.bin";
+    if (!QFile::exists(sample))
+        GTEST_SKIP() << "no sample database at " << sample.toStdString();
+    ASSERT_TRUE(QFile::copy(sample, path));
+    ASSERT_TRUE(Database::isPlainFile(path));
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(sample.toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const long long texts = scalar(plain, "SELECT count(*) FROM dtText");
+    const long long xml = scalar(plain, "SELECT sum(length(clearedText)) FROM dtXmlText");
+    sqlite3_close(plain);
+    ASSERT_GT(texts, 0);
+
+    Database database(path, "QKR");
+    QSqlDatabase db = database.get();
+    EXPECT_FALSE(Database::isPlainFile(path));
+    EXPECT_EQ(count(db, "SELECT count(*) FROM dtText"), texts);
+    EXPECT_EQ(count(db, "SELECT sum(length(clearedText)) FROM dtXmlText"), xml);
+}
