@@ -36,8 +36,7 @@ std::set<int> members(const Ref<QueryResult>& r)
 
 TEST(SampleCorpus, QueriesMatchBruteForceSql)
 {
-    if (!QFile::exists(sampleDb()))
-        GTEST_SKIP() << "no sample database at " << qPrintable(sampleDb());
+    ASSERT_TRUE(QFile::exists(sampleDb())) << "no sample database at " << qPrintable(sampleDb());
     SqlFixtureHost host(sampleDb());
     CatalogueNames names;
     CatalogueSql sql;
@@ -51,7 +50,6 @@ TEST(SampleCorpus, QueriesMatchBruteForceSql)
     EXPECT_EQ(texts, sqlSet(host, QStringLiteral("select t.TextNumber from dtText t join dtContentIndex c on "
                                                  "t.ContentNodeID = c.ID")));
     ASSERT_GE(texts.size(), 4u);
-    const std::set<int> chains = sqlSet(host, QStringLiteral("select ChainID from dtSanadChains"));
 
     // Every other text, every third text, and their combinations.
     Ref<QueryResult> a = ix->createEmptyResult(names.text), b = ix->createEmptyResult(names.text);
@@ -90,7 +88,6 @@ TEST(SampleCorpus, QueriesMatchBruteForceSql)
     const Ref<QueryResult> viaRelation = ix->getRelation(names.textChains)->Query(a->toArray());
     EXPECT_EQ(members(viaRelation), expectedChains);
     EXPECT_FALSE(expectedChains.empty());
-    (void)chains;
 
     // And back: the texts of those chains hold every text of `a` that has a chain.
     const std::set<int> back = members(ix->getRelation(names.textChainsInverse)->Query(viaRelation->toArray()));
