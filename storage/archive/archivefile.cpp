@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
 
 #include <climits>
@@ -137,9 +138,16 @@ bool ArchiveFile::extractStored(QIODevice* device, const QString& text, QPointer
     qint64 written = 0;
     qint64 i = 0;
     qint64 c = m_firstChunk;
-    // Every chunk must add at least one byte within the size, so the walk ends.
+    // Every chunk adds at least one byte within the size and is visited once,
+    // so a damaged chain cannot loop or grow the output past the size.
+    QSet<qint64> seen;
     while (c != -1) {
         ChunkHeader h;
+        if (seen.contains(c)) {
+            reportFailure(progress);
+            return false;
+        }
+        seen.insert(c);
         if (c < kFileHeaderSize || c + kChunkHeaderSize > archiveSize || !readChunkHeader(m_device, c, &h)
             || h.type != m_streamID || h.length < 4 || c + kChunkHeaderSize + h.length > archiveSize) {
             reportFailure(progress);
