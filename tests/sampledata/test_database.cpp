@@ -126,6 +126,7 @@ TEST(SampleDatabase, ScaledCorpusStaysConsistent) {
     // synthetic texts carry marks and chains of their own
     EXPECT_GT(db.value("select count(distinct TextNumber) from dtRelations where TextNumber > 38").toInt(), 100);
     EXPECT_EQ(db.value("select count(*) from dtText where TextNumber > 38 and TextNumber not in (select TextNumber from dtSanadChainRel)").toInt(), 0);
+    EXPECT_GT(db.value("select count(*) from (select ConnID from dtConnections where TextNumber > 38 group by ConnID having count(*) = 2)").toInt(), 100);
     const QStringList problems = dbcheck::check(db);
     EXPECT_TRUE(problems.isEmpty()) << problems.mid(0, 20).join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(path + ".tmp"));

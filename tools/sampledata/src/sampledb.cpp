@@ -72,6 +72,10 @@ public:
     Row(Db& db, sqlite3_stmt* st) : db_(db), st_(st) { sqlite3_reset(st_); sqlite3_clear_bindings(st_); }
     Row& operator<<(qint64 v) { sqlite3_bind_int64(st_, ++i_, v); return *this; }
     Row& operator<<(int v) { sqlite3_bind_int64(st_, ++i_, v); return *this; }
+    Row& operator<<(const QByteArray& u) {
+        sqlite3_bind_text(st_, ++i_, u.constData(), u.size(), SQLITE_TRANSIENT);
+        return *this;
+    }
     Row& operator<<(const QString& v) {
         const QByteArray u = v.toUtf8();
         sqlite3_bind_text(st_, ++i_, u.constData(), u.size(), SQLITE_TRANSIENT);
@@ -92,6 +96,7 @@ struct Plan {
     int source = -1;            // corpus text, or the first half of a synthetic one
     int second = -1;            // synthetic: the text its second half comes from
     int cutA = 0, cutB = 0;
+    QString syntheticLink;      // takhrij link shared by pairs of synthetic texts
 };
 
 // Word positions p at which a text can be cut (words before p | words from p on)
@@ -188,6 +193,7 @@ bool writeDatabase(const Corpus& corpus, const QString& schemaSql, const QString
             const QList<int>& cb = cuts[p.second];
             p.cutA = ca.isEmpty() ? c.texts[p.source].body.words.size() : ca[int(rng() % ca.size())];
             p.cutB = cb.isEmpty() ? c.texts[p.second].body.words.size() : cb[int(rng() % cb.size())];
+            if (j % 5 < 2 && !c.connIndexes.isEmpty()) p.syntheticLink = QString::number(100000 + j / 5);
             plans << p;
         }
         assignSerials(&c);
@@ -293,20 +299,32 @@ bool writeDatabase(const Corpus& corpus, const QString& schemaSql, const QString
         }
     }
 
+    // Each corpus text's words in stored form, shared by the synthetic texts made from it.
+    QVector<QVector<EncodedWord>> encoded;
+    for (const Text& t : c.texts) {
+        QVector<EncodedWord> e;
+        e.reserve(t.body.words.size());
+        for (const Word& w : t.body.words) e << encodeWord(w);
+        encoded << e;
+    }
+
     QMap<QList<int>, int> chainIds;
     int connOrder = 0;
     for (const Plan& p : plans) {
         const Text& src = c.texts[p.source];
-        QList<Word> words;
+        QVector<const EncodedWord*> words;
         QList<Mark> marks;
         QList<QPair<int, QString>> speakers;
+        const QVector<EncodedWord>& ea = encoded[p.source];
         if (p.second < 0) {
-            words = src.body.words;
+            for (const EncodedWord& e : ea) words << &e;
             marks = src.body.marks;
             speakers = src.speakers;
         } else {
             const Text& b = c.texts[p.second];
-            words = src.body.words.mid(0, p.cutA) + b.body.words.mid(p.cutB);
+            const QVector<EncodedWord>& eb = encoded[p.second];
+            for (int k = 0; k < p.cutA; ++k) words << &ea[k];
+            for (int k = p.cutB; k < eb.size(); ++k) words << &eb[k];
             auto speakerOf = [](const Text& t, int poem) {
                 for (const auto& s : t.speakers)
                     if (s.first == poem) return s.second;
@@ -328,7 +346,7 @@ bool writeDatabase(const Corpus& corpus, const QString& schemaSql, const QString
             for (const Mark& m : b.body.marks)
                 if (m.start >= p.cutB) keep(b, m, p.cutA - p.cutB);
         }
-        const WordData d = toWordData(words);
+        const WordDataBytes d = joinWords(words);
         if (!(Row(db, sText) << p.number << p.book << (p.hadith > 0 ? 1 : 0) << p.node << p.cnOrder
                              << p.hadith << p.next << p.prev << (p.qudsi ? 1 : 0)).run() ||
             !(Row(db, sXml) << p.number << d.tokenizedWords << d.headWords << d.clearedText
@@ -350,6 +368,9 @@ bool writeDatabase(const Corpus& corpus, const QString& schemaSql, const QString
         }
         for (const auto& sp : speakers)
             if (!(Row(db, sPoemPos) << sp.first << p.number << sp.second).run()) return false;
+        if (!p.syntheticLink.isEmpty() &&
+            !(Row(db, sConn) << ++connOrder << c.connIndexes.last().id << p.syntheticLink << 0 << 0 << p.number).run())
+            return false;
         if (p.second < 0) {
             if (!src.famous.isEmpty() && !(Row(db, sFamous) << p.number << src.famous).run()) return false;
             for (const Takhrij& x : src.takhrij)

@@ -344,25 +344,47 @@ bool parseBody(const QString& body, ParsedBody* out, QString* error) {
     return true;
 }
 
-WordData toWordData(const QList<Word>& words) {
-    WordData d;
-    QStringList groups, cleared, positions;
+EncodedWord encodeWord(const Word& w) {
+    EncodedWord e;
+    e.token = "<w>" + w.token.toUtf8() + "</w>";
+    e.bareHead = w.head.toUtf8();
+    e.head = "<w>" + e.bareHead + "</w>";
+    for (int k = 0; k < w.subtokens.size(); ++k) {
+        if (k) e.group += ',';
+        e.group += QByteArray::number(w.subtokens[k].code) + ':' + QByteArray::number(w.subtokens[k].length);
+    }
+    return e;
+}
+
+WordDataBytes joinWords(const QVector<const EncodedWord*>& words) {
+    WordDataBytes d;
+    int n = 0;
     for (int i = 0; i < words.size(); ++i) {
-        const Word& w = words[i];
-        d.tokenizedWords += QStringLiteral("<w>") + w.token + QStringLiteral("</w>");
-        d.headWords += QStringLiteral("<w>") + w.head + QStringLiteral("</w>");
-        QStringList items;
-        for (const Subtoken& s : w.subtokens) items << QStringLiteral("%1:%2").arg(s.code).arg(s.length);
-        groups << items.join(',');
-        if (!w.head.isEmpty()) {
-            cleared << w.head;
-            positions << QString::number(i);
+        const EncodedWord& w = *words[i];
+        d.tokenizedWords += w.token;
+        d.headWords += w.head;
+        if (i) d.subtokens += ';';
+        d.subtokens += w.group;
+        if (!w.bareHead.isEmpty()) {
+            if (n++) {
+                d.clearedText += ' ';
+                d.ctHeadWords += ',';
+            }
+            d.clearedText += w.bareHead;
+            d.ctHeadWords += QByteArray::number(i);
         }
     }
-    d.clearedText = cleared.join(' ');
-    d.ctHeadWords = positions.join(',');
-    d.subtokens = groups.join(';');
     return d;
+}
+
+WordData toWordData(const QList<Word>& words) {
+    QVector<EncodedWord> enc;
+    for (const Word& w : words) enc << encodeWord(w);
+    QVector<const EncodedWord*> ptrs;
+    for (const EncodedWord& e : enc) ptrs << &e;
+    const WordDataBytes b = joinWords(ptrs);
+    return {QString::fromUtf8(b.tokenizedWords), QString::fromUtf8(b.headWords), QString::fromUtf8(b.clearedText),
+            QString::fromUtf8(b.ctHeadWords), QString::fromUtf8(b.subtokens)};
 }
 
 }  // namespace sampledata

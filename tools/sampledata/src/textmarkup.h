@@ -13,7 +13,9 @@
 // its own; any other non-Arabic character is an error.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
+#include <QVector>
 #include <QString>
 #include <QStringList>
 
@@ -63,7 +65,19 @@ enum SubtokenCode {
     kText = 32,
 };
 
+// One word in its stored form (UTF-8): "<w>token</w>", "<w>head</w>", its sub-token group.
+struct EncodedWord {
+    QByteArray token, head, group, bareHead;
+};
+
+// The five strings in UTF-8, joined from encoded words.
+struct WordDataBytes {
+    QByteArray tokenizedWords, headWords, clearedText, ctHeadWords, subtokens;
+};
+
 bool parseBody(const QString& body, ParsedBody* out, QString* error);
+EncodedWord encodeWord(const Word& w);
+WordDataBytes joinWords(const QVector<const EncodedWord*>& words);
 WordData toWordData(const QList<Word>& words);
 
 // Letters, harakat and tatweel: what a word of the text may hold.
