@@ -244,3 +244,25 @@ TEST(ControllerProgram, segmentsLeftByACrashedControllerDoNotBlockTheNextStart)
 }
 
 } // namespace
+
+namespace {
+
+// The program-folder files laid out by the build name the staged programs.
+TEST(StagedFiles, startTheViewerAndTheUpdaterOfTheStage)
+{
+    const QString stage = qEnvironmentVariable("ZVN_STAGE_DIR");
+    ASSERT_FALSE(stage.isEmpty());
+    ProgramFolder folder;
+    for (const char* name : {"zvnc-k", "zvnc-zvn", "zvnc-ufn"})
+        ASSERT_TRUE(QFile::copy(stage + "/" + name, folder.file(name))) << name;
+    folder.addChild(QStringLiteral("ZVN"));
+    folder.addChild(QStringLiteral("ZVNU"));
+    folder.plan(QStringLiteral("ZVN"), {"write 1", ""});
+    folder.plan(QStringLiteral("ZVNU"), {""});
+
+    ASSERT_TRUE(folder.runController().finished);
+    EXPECT_EQ(folder.runs(), QStringList({"ZVN start args=0", "ZVN wrote 1", "ZVN end", "ZVNU start args=0",
+                                          "ZVNU end", "ZVN start args=0", "ZVN end"}));
+}
+
+} // namespace
