@@ -11,8 +11,6 @@ TextRecordCache::~TextRecordCache()
 {
     if (m_jobStarted)
         textCacheJob.waitForFinished();
-    qDeleteAll(textRecords);
-    qDeleteAll(references);
 }
 
 bool TextRecordCache::loadReferences(ITextRecordHost* host, const Ref<Indexer>& indexer, const QString& textEntityName)
@@ -26,11 +24,10 @@ bool TextRecordCache::loadReferences(ITextRecordHost* host, const Ref<Indexer>& 
     if (!query.exec(QStringLiteral("Select REFID, RefTitle, REFAccessName from dtReferences")))
         return false;
     while (query.next()) {
-        auto* info = new ReferenceInfo;
+        Ref<ReferenceInfo> info(new ReferenceInfo);
         info->refId = query.value(0).toInt();
         info->title = query.value(1).toString();
         info->accessName = query.value(2).toString();
-        delete references.value(info->refId);
         references.insert(info->refId, info);
     }
     qudsiTexts = indexer.isNull() ? Ref<QueryResult>() : indexer->createEmptyResult(textEntityName);
@@ -51,7 +48,7 @@ bool loadTextCacheItems(TextRecordCache* cache)
                                    "next, prev, isQodsi from dtText")))
         return false;
     while (query.next()) {
-        auto* r = new TextRecord;
+        Ref<TextRecord> r(new TextRecord);
         r->textNumber = query.value(0).toInt();
         r->refId = query.value(1).toInt();
         r->isHadith = query.value(2).toInt();
@@ -61,7 +58,6 @@ bool loadTextCacheItems(TextRecordCache* cache)
         r->nextText = query.value(6).toInt();
         r->prevText = query.value(7).toInt();
         r->isQodsi = query.value(8).toInt() == 1;
-        delete cache->textRecords.value(r->textNumber);
         cache->textRecords.insert(r->textNumber, r);
         cache->hadithNumberIndex.insert(TextRecordCache::hadithKey(r->refId, r->hadithNumber), r->textNumber);
         if (r->isQodsi && !cache->qudsiTexts.isNull())
@@ -87,7 +83,7 @@ TextRecord* TextRecordCache::getTextRecord(qint32 textNumber)
 {
     if (!waitTextCache(QStringLiteral("TextRecord* HadithApplication::getTextRecord(qint32)")))
         return nullptr;
-    return textRecords.value(textNumber);
+    return textRecords.value(textNumber).get();
 }
 
 qint32 TextRecordCache::getTextNumber(qint32 refId, qint32 hadithNumber)

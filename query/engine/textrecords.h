@@ -13,7 +13,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
-struct TextRecord {
+class TextRecord {
+public:
     qint32 refId = 0;
     qint32 textNumber = 0;
     qint32 isHadith = 0;
@@ -27,7 +28,8 @@ struct TextRecord {
     bool excluded = false;
 };
 
-struct ReferenceInfo {
+class ReferenceInfo {
+public:
     qint32 refId = 0;
     QString title;
     QString accessName;
@@ -59,7 +61,7 @@ public:
 
     TextRecord* getTextRecord(qint32 textNumber);
     qint32 getTextNumber(qint32 refId, qint32 hadithNumber);
-    ReferenceInfo* getReference(qint32 refId) const { return references.value(refId); }
+    ReferenceInfo* getReference(qint32 refId) const { return references.value(refId).get(); }
     QList<int> getReferenceIds() const { return references.keys(); }
 
     // Book and hadith number as one 64-bit key, so no two pairs collide.
@@ -68,8 +70,8 @@ public:
         return (qint64(refId) << 32) | quint32(hadithNumber);
     }
 
-    QMap<qint32, ReferenceInfo*> references;
-    QMap<qint32, TextRecord*> textRecords;
+    QMap<qint32, Ref<ReferenceInfo>> references;
+    QMap<qint32, Ref<TextRecord>> textRecords;
     QHash<qint64, qint32> hadithNumberIndex;
     Ref<QueryResult> qudsiTexts;
     QFuture<bool> textCacheJob;
