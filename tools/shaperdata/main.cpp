@@ -1,8 +1,12 @@
-// Writes the shaper's glyph sets, derived from the Amiri font, into a folder:
-// zvn-shaperdata --font FILE --out FOLDER [--license FILE]
+// Writes the shaper's glyph sets, derived from the Amiri font, into a folder and
+// stores that folder as the first folder of the resource archive:
+// zvn-shaperdata --font FILE --out FOLDER [--license FILE] [--colors FILE] [--archive FILE]
 #include "tools/shaperdata/fontsource.h"
 #include "tools/shaperdata/setwriter.h"
 #include "tools/shaperdata/slotplan.h"
+
+#include "storage/archive/iarchive.h"
+#include "storage/archive/rxzip.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,11 +25,43 @@ static bool writeFile(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
+// Every file of the folder into the archive's first folder; written beside the
+// target and renamed into place, so a failed run leaves no half archive.
+static bool writeArchive(const QDir& dir, const QString& archivePath, QTextStream& err)
+{
+    const QString temporary = archivePath + QStringLiteral(".tmp");
+    {
+        RXZip archive;
+        if (!archive.create(temporary, true)) {
+            err << "cannot create " << temporary << "\n";
+            return false;
+        }
+        const Ref<IArchiveFolder> folder = archive.getFolder(QStringLiteral("shaper"));
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+            if (archive.addFile(dir.filePath(name), folder).isNull()) {
+                err << "cannot add " << name << " to the archive\n";
+                return false;
+            }
+        }
+        if (!archive.save()) {
+            err << "cannot save " << temporary << "\n";
+            return false;
+        }
+        archive.close();
+    }
+    QFile::remove(archivePath);
+    if (!QFile::rename(temporary, archivePath)) {
+        err << "cannot move the archive to " << archivePath << "\n";
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
-    QString fontPath, outDir, licensePath;
+    QString fontPath, outDir, licensePath, colorsPath, archivePath;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--font"))
@@ -34,9 +70,13 @@ int main(int argc, char** argv)
             outDir = args[i + 1];
         else if (args[i] == QLatin1String("--license"))
             licensePath = args[i + 1];
+        else if (args[i] == QLatin1String("--colors"))
+            colorsPath = args[i + 1];
+        else if (args[i] == QLatin1String("--archive"))
+            archivePath = args[i + 1];
     }
     if (fontPath.isEmpty() || outDir.isEmpty()) {
-        err << "usage: zvn-shaperdata --font FILE --out FOLDER [--license FILE]\n";
+        err << "usage: zvn-shaperdata --font FILE --out FOLDER [--license FILE] [--colors FILE] [--archive FILE]\n";
         return 2;
     }
     FontSource font;
@@ -69,12 +109,18 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!licensePath.isEmpty()) {
-        QFile license(licensePath);
-        if (!license.open(QIODevice::ReadOnly) || !writeFile(dir.filePath(QStringLiteral("Amiri-OFL.txt")), license.readAll())) {
-            err << "cannot copy the font licence " << licensePath << "\n";
+    const QPair<QString, QString> copies[] = {{licensePath, QStringLiteral("Amiri-OFL.txt")},
+                                              {colorsPath, QStringLiteral("colortable.txt")}};
+    for (const auto& copy : copies) {
+        if (copy.first.isEmpty())
+            continue;
+        QFile source(copy.first);
+        if (!source.open(QIODevice::ReadOnly) || !writeFile(dir.filePath(copy.second), source.readAll())) {
+            err << "cannot copy " << copy.first << "\n";
             return 1;
         }
     }
+    if (!archivePath.isEmpty() && !writeArchive(dir, archivePath, err))
+        return 1;
     return 0;
 }

@@ -318,6 +318,22 @@ private:
     QVector<MarkRef> markRefs;
     QHash<unsigned, QPair<int, QPointF>> markCache; // font glyph -> (slot, shift)
 
+    // The letter body of a composite: its first part that is not one of the
+    // fixed dots and marks (the font does not always list the body first).
+    int bodyIndex(const QVector<Component>& parts) const
+    {
+        for (int i = 0; i < parts.size(); ++i) {
+            const Outline shape = font.outline(parts[i].glyph);
+            bool mark = false;
+            QPointF shift;
+            for (const MarkRef& r : markRefs)
+                mark = mark || (r.slot >= 5 && r.slot <= 20 && sameShape(r.shape, shape, &shift));
+            if (!mark)
+                return i;
+        }
+        return 0;
+    }
+
     void put(int set, int slot, const QString& name, const Outline& outline, double advance)
     {
         GlyphEntry e;
@@ -358,10 +374,11 @@ private:
             const QPointF at = yDown(g.position);
             const QVector<Component> parts = dotsOnly ? font.components(g.glyph) : QVector<Component>();
             if (!parts.isEmpty()) {
+                const int body = bodyIndex(parts);
                 for (int i = 0; i < parts.size(); ++i) {
                     const Outline part = font.outline(parts[i].glyph)
                                              .transformed(1, 1, at.x() + parts[i].offset.x(), at.y() - parts[i].offset.y());
-                    (i == 0 ? all : *dotsOnly).append(part);
+                    (i == body ? all : *dotsOnly).append(part);
                 }
             } else if (dotsOnly && g.advance == 0) {
                 dotsOnly->append(font.outline(g.glyph).transformed(1, 1, at.x(), at.y()));
@@ -514,12 +531,15 @@ private:
                 continue;
             }
             const QVector<Component> parts = font.components(g.glyph);
-            const unsigned bodyGlyph = parts.isEmpty() ? g.glyph : parts[0].glyph;
-            const QPointF bodyAt = parts.isEmpty() ? at : at + yDown(parts[0].offset);
+            const int bodyPart = parts.isEmpty() ? -1 : bodyIndex(parts);
+            const unsigned bodyGlyph = parts.isEmpty() ? g.glyph : parts[bodyPart].glyph;
+            const QPointF bodyAt = parts.isEmpty() ? at : at + yDown(parts[bodyPart].offset);
             body.append(font.outline(bodyGlyph).transformed(1, 1, bodyAt.x(), bodyAt.y()));
             key += QStringLiteral("%1@%2,%3;").arg(bodyGlyph).arg(bodyAt.x()).arg(bodyAt.y());
             advance += g.advance;
-            for (int i = 1; i < parts.size(); ++i) {
+            for (int i = 0; i < parts.size(); ++i) {
+                if (i == bodyPart)
+                    continue;
                 int slot;
                 QPointF shift;
                 if (markSlot(parts[i].glyph, &slot, &shift))
@@ -546,11 +566,12 @@ private:
     }
 
     // The glyphs made from the UTF-8 bytes [from, from + length) of the input.
-    static QVector<PlacedGlyph> glyphsOf(const QVector<PlacedGlyph>& shaped, int from, int length)
+    // The joiners merge into the letter's cluster; their glyphs draw nothing.
+    QVector<PlacedGlyph> glyphsOf(const QVector<PlacedGlyph>& shaped, int from, int length) const
     {
         QVector<PlacedGlyph> out;
         for (const PlacedGlyph& g : shaped)
-            if (int(g.cluster) >= from && int(g.cluster) < from + length)
+            if (int(g.cluster) >= from && int(g.cluster) < from + length && !font.outline(g.glyph).isEmpty())
                 out.append(g);
         return out;
     }
