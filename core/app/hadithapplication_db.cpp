@@ -1,5 +1,6 @@
 #include "core/app/hadithapplication.h"
 
+#include "core/log.h"
 #include "storage/db/database.h"
 
 #include <QMutex>
@@ -26,7 +27,10 @@ QSqlDatabase HadithApplication::getDatabase()
 
 bool HadithApplication::checkDatabase()
 {
-    return database()->check();
+    if (database()->check())
+        return true;
+    writeLog(QStringLiteral("HadithApplication::initialize() failed to get database connection"));
+    return false;
 }
 
 bool HadithApplication::setDbProperty(const QString& name, const QString& value)

@@ -16,11 +16,23 @@
 #include <QMessageBox>
 #include <QScopedPointer>
 #include <QSharedMemory>
+#include <QSqlDatabase>
+#include <QSqlDriverCreator>
 #include <QWidget>
 
 const char* const viewerInstanceKey = "ZVN-SI-2010-SM";
 
 namespace {
+
+void registerDriver()
+{
+    zvn::sql::registerSqliteDriver();
+    // Qt forgets registered drivers with the application object; a later
+    // application in the same process registers again.
+    const QString name = QString::fromLatin1(zvn::sql::sqliteDriverName());
+    if (!QSqlDatabase::isDriverAvailable(name))
+        QSqlDatabase::registerSqlDriver(name, new QSqlDriverCreator<zvn::sql::QSQLiteDriver>);
+}
 
 void placeMainWindow(QWidget* window, HadithApplication& app)
 {
@@ -72,7 +84,7 @@ int viewerMain(int& argc, char** argv, ViewerWindows& windows)
         if (!createSegment(instance, 1, QSharedMemory::ReadWrite))
             return 0; // another viewer runs: nothing shown, nothing written
 
-        zvn::sql::registerSqliteDriver(); // opened later, by the database check
+        registerDriver(); // the database is opened later, by the database check
         activateArabicKeyboardLayout();
         QCoreApplication::addLibraryPath(applicationDirPath() + QStringLiteral("/plugins"));
         QApplication::setLayoutDirection(Qt::RightToLeft);

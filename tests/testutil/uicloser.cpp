@@ -19,7 +19,6 @@ struct State {
     QList<ClosedBox> closed;
     QPointer<QTimer> timer;
     QElapsedTimer clock;
-    bool windowsClosed = false;
 };
 
 State& state()
@@ -59,10 +58,15 @@ void tick()
         }
     }
     const qint64 elapsed = s.clock.elapsed();
-    if (!s.windowsClosed && elapsed >= s.options.closeWindowsAfterMs) {
-        s.windowsClosed = true;
-        QApplication::closeAllWindows();
-        return;
+    if (elapsed >= s.options.closeWindowsAfterMs) {
+        // Again on every tick: windows shown later (the main window after the
+        // start-up steps) are closed too.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible()) {
+                QApplication::closeAllWindows();
+                break;
+            }
+        }
     }
     if (elapsed >= s.options.quitAfterMs)
         QCoreApplication::quit();
@@ -73,7 +77,6 @@ void startOnApplication()
     State& s = state();
     if (!s.armed || !QCoreApplication::instance())
         return;
-    s.windowsClosed = false;
     s.clock.start();
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(s.options.intervalMs);

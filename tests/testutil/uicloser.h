@@ -1,7 +1,7 @@
 #pragma once
 // Keeps in-process start-up tests from waiting for a click: a timer closes any
-// modal box or dialog as soon as it shows, then, after a delay, every window,
-// and in the end quits the event loop. It arms itself on the next application
+// modal box or dialog as soon as it shows; after a delay it closes every window
+// it finds shown, and in the end quits the event loop. It arms itself on the next application
 // object (or the current one).
 #include <QString>
 #include <QStringList>
@@ -16,7 +16,7 @@ struct ClosedBox {
 
 struct UiCloserOptions {
     int intervalMs = 20;          // how often modal widgets are looked for
-    int closeWindowsAfterMs = 300; // then all top-level windows are closed
+    int closeWindowsAfterMs = 200; // from then on shown windows are closed
     int quitAfterMs = 5000;       // last resort: the event loop is told to quit
 };
 
