@@ -28,6 +28,8 @@ CREATE TABLE dtText (
   prev INTEGER NOT NULL,
   isQodsi INTEGER NOT NULL
 );
+CREATE INDEX ixTextNode ON dtText (ContentNodeID, CNOrderNumber);
+CREATE INDEX ixTextNumber ON dtText (REFID, CachedHNUM);
 
 -- The five marked-up word strings of every text; never empty.
 CREATE TABLE dtXmlText (
@@ -187,6 +189,7 @@ CREATE TABLE dtConnections (
   attachmentNumber INTEGER NOT NULL,
   TextNumber INTEGER NOT NULL
 );
+CREATE INDEX ixConnectionsText ON dtConnections (TextNumber);
 
 CREATE TABLE dtProperties (
   name TEXT NOT NULL,
