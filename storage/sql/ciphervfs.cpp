@@ -187,7 +187,52 @@ int ioFileSize(sqlite3_file* f, sqlite3_int64* size) { return cf(f)->real->pMeth
 int ioLock(sqlite3_file* f, int lock) { return cf(f)->real->pMethods->xLock(cf(f)->real, lock); }
 int ioUnlock(sqlite3_file* f, int lock) { return cf(f)->real->pMethods->xUnlock(cf(f)->real, lock); }
 int ioCheckReserved(sqlite3_file* f, int* out) { return cf(f)->real->pMethods->xCheckReservedLock(cf(f)->real, out); }
-int ioFileControl(sqlite3_file* f, int op, void* arg) { return cf(f)->real->pMethods->xFileControl(cf(f)->real, op, arg); }
+bool sameWord(const char* a, const char* b) { return a && b && sqlite3_stricmp(a, b) == 0; }
+
+// "PRAGMA key" and "hexkey" key the database file like sqlite3_key; a re-key
+// needs a transaction of its own, so its pragmas are refused rather than
+// ignored, and so is WAL, whose index would need shared memory.
+int pragmaControl(CipherFile* f, char** args)
+{
+    const char* name = args[1];
+    const char* value = args[2];
+    auto refuse = [args](const char* message) {
+        args[0] = sqlite3_mprintf("%s", message);
+        return SQLITE_ERROR;
+    };
+    if (sameWord(name, "key") || sameWord(name, "hexkey")) {
+        std::string bytes = value ? value : "";
+        if (sameWord(name, "hexkey")) {
+            if (bytes.size() % 2 != 0 || bytes.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                return refuse("hexkey needs an even number of hex digits");
+            std::string raw;
+            for (std::size_t i = 0; i < bytes.size(); i += 2)
+                raw.push_back(static_cast<char>(std::stoi(bytes.substr(i, 2), nullptr, 16)));
+            bytes.swap(raw);
+        }
+        if (!bytes.empty())
+            f->slot->store(std::make_shared<const CipherKey>(bytes.data(), int(bytes.size())));
+        return SQLITE_OK;
+    }
+    if (sameWord(name, "activate_extensions"))
+        return SQLITE_OK;
+    if (sameWord(name, "rekey") || sameWord(name, "hexrekey"))
+        return refuse("re-key through the driver, not by pragma");
+    if (sameWord(name, "journal_mode") && sameWord(value, "wal"))
+        return refuse("WAL is not available with the page cipher");
+    return SQLITE_NOTFOUND;
+}
+
+int ioFileControl(sqlite3_file* file, int op, void* arg)
+{
+    CipherFile* f = cf(file);
+    if (op == SQLITE_FCNTL_PRAGMA && f->kind == Kind::Page) {
+        const int rc = pragmaControl(f, static_cast<char**>(arg));
+        if (rc != SQLITE_NOTFOUND)
+            return rc;
+    }
+    return f->real->pMethods->xFileControl(f->real, op, arg);
+}
 int ioSectorSize(sqlite3_file* f) { return cf(f)->real->pMethods->xSectorSize(cf(f)->real); }
 int ioDeviceCharacteristics(sqlite3_file* f) { return cf(f)->real->pMethods->xDeviceCharacteristics(cf(f)->real); }
 

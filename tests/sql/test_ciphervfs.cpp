@@ -243,16 +243,32 @@ TEST_F(CipherVfs, HotJournalIsEncipheredAndRolledBack)
     expectRowsIntact(kKey, 400);
 }
 
-TEST_F(CipherVfs, WalCannotBeSwitchedOn)
+TEST_F(CipherVfs, PragmasOfTheCipher)
 {
     makeEnciphered(5);
-    sqlite3* db = openCipher(path, kKey);
+    sqlite3* db = openCipher(path);
+    // "PRAGMA key" keys the file like sqlite3_key.
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA key='QKR'", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM t"), 5);
+    sqlite3_close(db);
+    db = openCipher(path);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA hexkey='514b52'", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM t"), 5);
+
+    // Refused, not silently ignored; the file stays as it is.
+    const QByteArray before = readAll(path);
+    for (const char* sql : {"PRAGMA rekey='ABC'", "PRAGMA hexrekey='414243'", "PRAGMA journal_mode=WAL",
+                            "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_ERROR);
+    }
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "delete");
     sqlite3_finalize(st);
     sqlite3_close(db);
+    EXPECT_EQ(readAll(path), before);
 }
 
 TEST_F(CipherVfs, AttachedDatabaseWithoutKeyTakesTheMainKey)
