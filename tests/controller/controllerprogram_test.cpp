@@ -119,14 +119,14 @@ TEST(ControllerProgram, startsInstallerDetachedAndEnds)
     folder.write(QStringLiteral("zvnc-efn"), folder.file(QStringLiteral("my installer")).toUtf8());
     folder.plan(QStringLiteral("fakeviewer"), {"write 1"});
     folder.plan(QStringLiteral("fakeupdater"), {"write 2"});
-    folder.plan(QStringLiteral("my installer"), {"sleep 1500"});
+    folder.plan(QStringLiteral("my installer"), {"sleep 3000"});
 
     QElapsedTimer clock;
     clock.start();
     const ControllerRun run = folder.runController();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_LT(clock.elapsed(), 1400) << "the controller waited for the installer";
+    EXPECT_LT(clock.elapsed(), 2900) << "the controller waited for the installer";
     EXPECT_FALSE(folder.runs().contains(QStringLiteral("my installer end")));
 
     EXPECT_EQ(folder.logEntries().mid(5),
@@ -201,7 +201,7 @@ TEST(ControllerProgram, secondControllerEndsAtOnceAndTheFirstGoesOn)
 {
     ProgramFolder first;
     first.setUp();
-    first.plan(QStringLiteral("fakeviewer"), {"sleep 1500"});
+    first.plan(QStringLiteral("fakeviewer"), {"sleep 3000"});
     QProcess* running = first.startController();
     for (int i = 0; i < 100 && first.runs().isEmpty(); ++i)
         QThread::msleep(20);

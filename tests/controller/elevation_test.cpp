@@ -60,7 +60,7 @@ const ElevationCase cases[] = {
     {"versionQueryFails", {self}, false, 6, 0, 3, false, false},
     {"tokenQueryFails", {self}, true, 6, platform::E_FAIL_RESULT, 3, false, true},
     {"elevatedFlagSkipsTheTest", {self, "--elevated"}, true, 6, 0, 3, false, false},
-    {"flagInOtherCaseCounts", {self, "--Elevated"}, true, 6, 0, 3, true, true},
+    {"flagInOtherCaseIsNoFlag", {self, "--Elevated"}, true, 6, 0, 3, true, true},
     {"flagAsSecondArgumentIsIgnored", {self, "-x", "--elevated"}, true, 6, 0, 3, true, true},
 };
 
