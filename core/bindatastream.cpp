@@ -1,5 +1,7 @@
 #include "core/bindatastream.h"
 
+#include <QVarLengthArray>
+
 BinDataStream::BinDataStream() {}
 BinDataStream::BinDataStream(QIODevice* device) : QDataStream(device) {}
 BinDataStream::BinDataStream(QByteArray* bytes, QIODevice::OpenMode mode) : QDataStream(bytes, mode) {}
@@ -70,14 +72,14 @@ BinDataStream& BinDataStream::writeString(const QString& text)
 QString BinDataStream::readString()
 {
     const quint16 n = readUInt16();
-    QByteArray buffer(int(n), '\0');
+    // Most strings are words: a stack buffer spares an allocation per read.
+    QVarLengthArray<char, 256> buffer(int(n) + 1);
     const int got = n ? readRawData(buffer.data(), n) : 0;
     if (got != int(n))
         return QString();
-    const int zero = buffer.indexOf('\0');
-    if (zero >= 0)
-        buffer.truncate(zero);
-    if (buffer.isEmpty())
+    buffer[n] = '\0';
+    const int length = int(qstrlen(buffer.constData())); // up to the first zero byte
+    if (length == 0)
         return QStringLiteral(""); // empty, not null
-    return QString::fromUtf8(buffer.constData(), buffer.size());
+    return QString::fromUtf8(buffer.constData(), length);
 }
