@@ -56,6 +56,8 @@ bool PreferencesFile::save()
 {
     // Written aside and renamed, so a crash mid-write keeps the old file.
     QSaveFile file(filePath());
+    // A writable file in a folder that takes no new files is written in place.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QTextStream out(&file);
