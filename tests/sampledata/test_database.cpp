@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace sampledata;
@@ -24,14 +25,19 @@ QString schema() {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// Writes the corpus (scaled to `total` texts) into dir and returns the path.
-QString writeScaled(const QTemporaryDir& dir, int total) {
+// Writes the corpus (scaled to `total` texts) into dir and returns the path;
+// *lastReal is the corpus's highest text number.
+QString writeScaled(const QTemporaryDir& dir, int total, int* lastReal = nullptr) {
     Corpus c;
     QString error;
     EXPECT_TRUE(loadCorpus(ZVN_SAMPLEDATA_SOURCE "/corpus", &c, &error)) << error.toStdString();
     WriteOptions o;
     o.totalTexts = total;
     const QString path = dir.filePath("6.bin");
+    if (lastReal) {
+        *lastReal = 0;
+        for (const Text& t : c.texts) *lastReal = std::max(*lastReal, t.number);
+    }
     EXPECT_TRUE(writeDatabase(c, schema(), path, o, &error)) << error.toStdString();
     return path;
 }
@@ -119,14 +125,16 @@ TEST(SampleDatabase, CatalogueStatementsRun) {
 TEST(SampleDatabase, ScaledCorpusStaysConsistent) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = writeScaled(dir, 700);
+    int last = 0;
+    const QString path = writeScaled(dir, 700, &last);
+    const QString synthetic = QStringLiteral("TextNumber > %1").arg(last);
     dbcheck::Db db(path);
     EXPECT_EQ(db.value("select count(*) from dtText").toInt(), 700);
     EXPECT_EQ(db.value("select count(*) from dtXmlText").toInt(), 700);
     // synthetic texts carry marks and chains of their own
-    EXPECT_GT(db.value("select count(distinct TextNumber) from dtRelations where TextNumber > 38").toInt(), 100);
-    EXPECT_EQ(db.value("select count(*) from dtText where TextNumber > 38 and TextNumber not in (select TextNumber from dtSanadChainRel)").toInt(), 0);
-    EXPECT_GT(db.value("select count(*) from (select ConnID from dtConnections where TextNumber > 38 group by ConnID having count(*) = 2)").toInt(), 100);
+    EXPECT_GT(db.value("select count(distinct TextNumber) from dtRelations where " + synthetic).toInt(), 100);
+    EXPECT_EQ(db.value("select count(*) from dtText where " + synthetic + " and TextNumber not in (select TextNumber from dtSanadChainRel)").toInt(), 0);
+    EXPECT_GT(db.value("select count(*) from (select ConnID from dtConnections where " + synthetic + " group by ConnID having count(*) = 2)").toInt(), 100);
     const QStringList problems = dbcheck::check(db);
     EXPECT_TRUE(problems.isEmpty()) << problems.mid(0, 20).join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(path + ".tmp"));
