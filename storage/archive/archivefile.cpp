@@ -133,7 +133,8 @@ bool ArchiveFile::extractStored(QIODevice* device, const QString& text, QPointer
         progress::update(progress, 100, text);
         return true;
     }
-    const qint64 archiveSize = m_device->size();
+    QIODevice* archive = m_device.data();
+    const qint64 archiveSize = archive->size();
     const qint64 blocks = qMax<qint64>(1, (qint64(m_size) + kBlockSize - 1) / kBlockSize);
     qint64 written = 0;
     qint64 i = 0;
@@ -148,12 +149,12 @@ bool ArchiveFile::extractStored(QIODevice* device, const QString& text, QPointer
             return false;
         }
         seen.insert(c);
-        if (c < kFileHeaderSize || c + kChunkHeaderSize > archiveSize || !readChunkHeader(m_device, c, &h)
+        if (c < kFileHeaderSize || c + kChunkHeaderSize > archiveSize || !readChunkHeader(archive, c, &h)
             || h.type != m_streamID || h.length < 4 || c + kChunkHeaderSize + h.length > archiveSize) {
             reportFailure(progress);
             return false;
         }
-        const QByteArray data = m_device->read(h.length);
+        const QByteArray data = archive->read(h.length);
         if (data.size() != h.length) {
             reportFailure(progress);
             return false;

@@ -4,6 +4,9 @@
 // chain from the archive file.
 #include "storage/archive/iarchive.h"
 
+#include <QIODevice>
+#include <QPointer>
+
 class ArchiveFolder;
 struct ChunkWriter;
 
@@ -44,5 +47,6 @@ private:
     Ref<IArchiveFolder> m_parent;
     int m_state = New;
     QString m_sourcePath;
-    QIODevice* m_device = nullptr;
+    // Guarded: an entry may outlive the archive object that owns the file.
+    QPointer<QIODevice> m_device;
 };

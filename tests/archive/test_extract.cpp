@@ -250,4 +250,14 @@ TEST_F(ExtractTest, TargetsThatCannotBeWrittenFail)
     buffer.open(QIODevice::WriteOnly);
     EXPECT_FALSE(x->extract(&buffer, QPointer<OperationProgress>())) << "the archive is closed";
     EXPECT_FALSE(zip.extractAll(path("out2")));
+
+    // A tree kept after its archive object is gone fails instead of reading freed memory.
+    Ref<IArchiveFolder> root;
+    {
+        RXZip gone;
+        ASSERT_TRUE(gone.open(path("raw.rxz")));
+        root = gone.rootFolder();
+    }
+    buffer.seek(0);
+    EXPECT_FALSE(root->find("x")->extract(&buffer, QPointer<OperationProgress>()));
 }
