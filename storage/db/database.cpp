@@ -1,6 +1,7 @@
 #include "storage/db/database.h"
 
 #include "core/log.h"
+#include "storage/sql/ciphervfs.h"
 #include "storage/sql/sqlitedriver.h"
 
 #include <QAtomicInt>
@@ -64,6 +65,7 @@ Database::~Database() = default;
 
 bool Database::isPlainFile(const QString& path)
 {
+    sql::recoverInterruptedRekey(path.toUtf8().constData());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -43,7 +43,8 @@ public:
     bool setProperty(const QString& name, const QString& value);
     QString property(const QString& name);   // null when absent or on failure
 
-    // True when the file begins with "SQLite format 3\0".
+    // True when the file begins with "SQLite format 3\0", judged after a file
+    // left by an interrupted re-key has been put back.
     static bool isPlainFile(const QString& path);
 
     // Enciphers a plain database file in place under key (crash-safe). False,

@@ -587,6 +587,21 @@ void sqlite3CodecGetKey(sqlite3*, int, void** key, int* length)
 
 void sqlite3_activate_see(const char*) {}
 
+bool recoverInterruptedRekey(const char* path)
+{
+    cipherVfsName();
+    const std::string copyPath = std::string(path) + kRekeySuffix;
+    int exists = 0;
+    if (g_root->xAccess(g_root, copyPath.c_str(), SQLITE_ACCESS_EXISTS, &exists) != SQLITE_OK || !exists)
+        return true;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, kVfsName);
+    sqlite3_close(db);
+    exists = 0;
+    g_root->xAccess(g_root, copyPath.c_str(), SQLITE_ACCESS_EXISTS, &exists);
+    return !exists;
+}
+
 bool hasKey(sqlite3* db)
 {
     CipherFile* f = fileOf(db, "main");

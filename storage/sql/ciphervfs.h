@@ -28,6 +28,11 @@ void sqlite3_activate_see(const char* text);
 // re-key leaves the old file. Returns an SQLite result code.
 int sqlite3_rekey(sqlite3* db, const void* key, int length);
 
+// Puts back the file that an interrupted re-key left, as the first open
+// through the VFS would. Call it before judging a file by its first bytes.
+// True when no such copy remains.
+bool recoverInterruptedRekey(const char* path);
+
 // Whether the main database of db is read through a key.
 bool hasKey(sqlite3* db);
 

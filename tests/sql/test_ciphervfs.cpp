@@ -288,3 +288,37 @@ TEST_F(CipherVfs, AttachedDatabaseWithoutKeyTakesTheMainKey)
     EXPECT_EQ(scalar(again, "SELECT count(*) FROM x"), 20);
     sqlite3_close(again);
 }
+
+// VACUUM, spilled temporary tables and statement journals all run through
+// files of the layer; the result must read back whole.
+TEST_F(CipherVfs, TemporaryFilesAndVacuum)
+{
+    makeEnciphered(300);
+    sqlite3* db = openCipher(path, kKey);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA temp_store=FILE; PRAGMA cache_size=10;"
+                           "CREATE TEMP TABLE copy AS SELECT * FROM t;"
+                           "BEGIN; UPDATE t SET body = body || '' WHERE id IN (SELECT id FROM copy); COMMIT;"
+                           "DELETE FROM t WHERE id > 250; VACUUM;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM copy"), 300);
+    sqlite3_close(db);
+    EXPECT_FALSE(readAll(path).startsWith("SQLite format 3"));
+    expectRowsIntact(kKey, 250);
+
+    // A new page size by VACUUM.
+    for (int pageSize : {1024, 8192}) {
+        SCOPED_TRACE(pageSize);
+        db = openCipher(path, kKey);
+        const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(pageSize) + "; VACUUM;";
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        EXPECT_EQ(scalar(db, "PRAGMA page_size"), pageSize);
+        sqlite3_close(db);
+        expectRowsIntact(kKey, 250);
+        QByteArray first = readAll(path).left(pageSize);
+        transformPage(reinterpret_cast<unsigned char*>(first.data()), pageSize, kKey.constData(), kKey.size());
+        EXPECT_TRUE(first.startsWith(QByteArray("SQLite format 3\0", 16)));
+    }
+}

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "storage/db/database.h"
+#include "storage/sql/ciphervfs.h"
 
 #include <QFile>
 #include <QSemaphore>
@@ -12,6 +13,9 @@
 #include <QThread>
 #include <QtConcurrent>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace sqltest;
 using zvn::Database;
@@ -85,6 +89,36 @@ TEST_F(DatabaseTest, FirstUseEnciphersPlainFileThenOpensWithKey)
     Database nextRun(path, "QKR");
     EXPECT_TRUE(nextRun.check());
     EXPECT_EQ(readAll(path), stored);
+}
+
+// The viewer killed while it enciphers: the next start finds the plain file
+// again (not a half-enciphered one taken for enciphered) and enciphers it.
+TEST_F(DatabaseTest, EncipherInterruptedByCrashIsRedoneAtNextStart)
+{
+    makePlainDatabase(path, 200);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        zvn::sql::setRekeyFaultHook([](unsigned page) {
+            if (page == 5)
+                _exit(42);
+            return SQLITE_OK;
+        });
+        Database::encipherPlainFile(path, "QKR");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 42);
+    ASSERT_FALSE(readAll(path).startsWith("SQLite format 3"));   // page 1 already enciphered
+
+    Database database(path, "QKR");
+    bool opened = false;
+    QSqlDatabase db = database.get(&opened);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM t"), 200);
+    EXPECT_FALSE(Database::isPlainFile(path));
+    EXPECT_FALSE(QFile::exists(path + "-zvnrekey"));
 }
 
 TEST_F(DatabaseTest, MissingFileFailsWithoutCreatingOne)
