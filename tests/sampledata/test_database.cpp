@@ -163,3 +163,24 @@ TEST(SampleDatabase, CheckerReportsBrokenRows) {
         EXPECT_TRUE(problems.contains(u(c.problem))) << c.sql << "\n" << problems.toStdString();
     }
 }
+
+TEST(SampleDatabase, FailedWriteKeepsThePreviousFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = writeScaled(dir, 0);
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    ASSERT_FALSE(before.isEmpty());
+
+    Corpus c;
+    QString error;
+    ASSERT_TRUE(loadCorpus(ZVN_SAMPLEDATA_SOURCE "/corpus", &c, &error));
+    // a schema without one of the tables makes the write fail
+    QString broken = schema();
+    broken.replace("CREATE TABLE dtMarginalia", "CREATE TABLE dtMarginaliaGone");
+    EXPECT_FALSE(writeDatabase(c, broken, path, WriteOptions(), &error));
+    EXPECT_TRUE(error.contains("dtMarginalia")) << error.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_FALSE(QFile::exists(path + ".tmp"));
+}

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <random>
 
@@ -124,10 +125,10 @@ QList<int> safeCuts(const Text& t) {
 
 }  // namespace
 
-bool writeDatabase(const Corpus& corpus, const QString& schemaSql, const QString& path,
-                   const WriteOptions& options, QString* error) {
-    const QString tmp = path + QStringLiteral(".tmp");
-    QFile::remove(tmp);
+namespace {
+
+bool writeInto(const Corpus& corpus, const QString& schemaSql, const QString& tmp,
+               const WriteOptions& options, QString* error) {
     Corpus c = corpus;   // nodes grow with the synthetic sections
     std::mt19937 rng(options.seed);
 
@@ -156,6 +157,10 @@ bool writeDatabase(const Corpus& corpus, const QString& schemaSql, const QString
         for (int i = 0; i < c.texts.size(); ++i) {
             cuts << safeCuts(c.texts[i]);
             if (c.texts[i].node != 0 && c.texts[i].hadith > 0) usable << i;
+        }
+        if (usable.isEmpty() || c.books.isEmpty()) {
+            *error = QStringLiteral("--scale needs numbered texts placed in the content tree");
+            return false;
         }
         QHash<int, int> roots;   // book -> its root node
         for (const Node& n : c.nodes)
@@ -383,10 +388,23 @@ bool writeDatabase(const Corpus& corpus, const QString& schemaSql, const QString
             if (!(Row(db, sNote) << p.number << notes[k] << k + 1).run()) return false;
     }
 
-    if (!db.exec(QStringLiteral("COMMIT")) || !db.close()) return false;
-    QFile::remove(path);
-    if (!QFile::rename(tmp, path)) {
+    return db.exec(QStringLiteral("COMMIT")) && db.close();
+}
+
+}  // namespace
+
+bool writeDatabase(const Corpus& corpus, const QString& schemaSql, const QString& path,
+                   const WriteOptions& options, QString* error) {
+    const QString tmp = path + QStringLiteral(".tmp");
+    QFile::remove(tmp);
+    if (!writeInto(corpus, schemaSql, tmp, options, error)) {
+        QFile::remove(tmp);
+        return false;
+    }
+    // rename(2) replaces the old file in one step.
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
         *error = "cannot rename " + tmp + " to " + path;
+        QFile::remove(tmp);
         return false;
     }
     return true;
