@@ -388,3 +388,30 @@ TEST_F(Driver, RekeyAndHandles)
     EXPECT_TRUE(opensWith("NEW"));
     EXPECT_FALSE(opensWith(""));
 }
+
+// Closing under a running statement: SQLite refuses, the driver forgets the
+// handle, the statement reads on to its end, and the next open is a new handle.
+TEST_F(Driver, CloseWhileAStatementRuns)
+{
+    makePlainDatabase(path, 50);
+    QSqlDatabase db = connection(path);
+    ASSERT_TRUE(db.open());
+    QSqlQuery running(db);
+    running.setForwardOnly(true);
+    ASSERT_TRUE(running.exec("SELECT id FROM t ORDER BY id"));
+    ASSERT_TRUE(running.next());
+    db.close();
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(db.lastError().driverText(), "Error closing database");
+    int rows = 1;
+    while (running.next())
+        ++rows;
+    EXPECT_EQ(rows, 50);
+    running.finish();
+
+    ASSERT_TRUE(db.open());
+    QSqlQuery again(db);
+    ASSERT_TRUE(again.exec("SELECT count(*) FROM t"));
+    ASSERT_TRUE(again.next());
+    EXPECT_EQ(again.value(0).toInt(), 50);
+}
