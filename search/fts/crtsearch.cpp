@@ -47,6 +47,31 @@ struct Bitmap {
     }
 };
 
+// Shift-and over one record: bit k of the state says that the last k + 1 words
+// match terms 0..k; the phrase is there once the bit of the last term is set.
+bool phraseIn(const qint32* list, int length, const quint64* member, quint64 done)
+{
+    quint64 state = 0, seen = 0;
+    int pos = 0;
+    for (; pos + 4 <= length; pos += 4) { // the test once per four words keeps the loop tight
+        state = ((state << 1) | 1) & member[list[pos]];
+        seen |= state;
+        state = ((state << 1) | 1) & member[list[pos + 1]];
+        seen |= state;
+        state = ((state << 1) | 1) & member[list[pos + 2]];
+        seen |= state;
+        state = ((state << 1) | 1) & member[list[pos + 3]];
+        seen |= state;
+        if (seen & done)
+            return true;
+    }
+    for (; pos < length; ++pos) {
+        state = ((state << 1) | 1) & member[list[pos]];
+        seen |= state;
+    }
+    return seen & done;
+}
+
 void logError(const char* place, const QString& message)
 {
     logMessage(QString::fromLatin1(place), message);
@@ -429,30 +454,37 @@ bool CRTSearch::Search(qint32 collection, SSearchParameters* params, quint32** h
                 result.bits[i] &= term.bits[i];
     }
     if (terms > 0 && (params->flags & 5) == 5) {
-        // Adjacent and in order: scan each candidate's words with one word set per term.
-        std::vector<Bitmap> sets;
-        sets.reserve(size_t(terms));
-        for (int k = 0; k < terms; ++k) {
-            sets.emplace_back(v);
-            for (int j = 0; params->wordIds[k] && j < params->counts[k]; ++j)
-                if (params->wordIds[k][j] >= 0 && params->wordIds[k][j] < v)
-                    sets.back().set(params->wordIds[k][j]);
-        }
+        // Adjacent and in order. Per word id one bit per term it belongs to
+        // (ids of the forward index are below the word count, checked at load).
+        const qint32 words = dictionary->trie.wordCount;
+        const int groups = (terms + 63) / 64;
+        std::vector<quint64> member(size_t(words) * size_t(groups), 0);
+        for (int k = 0; k < terms; ++k)
+            for (int j = 0; params->wordIds[k] && j < params->counts[k]; ++j) {
+                const int w = params->wordIds[k][j];
+                if (w >= 0 && w < v && w < words)
+                    member[size_t(w) * size_t(groups) + size_t(k / 64)] |= quint64(1) << (k % 64);
+            }
+        auto in = [&](qint32 w, int k) {
+            return (member[size_t(w) * size_t(groups) + size_t(k / 64)] >> (k % 64)) & 1;
+        };
+        const quint64 done = quint64(1) << ((terms - 1) % 64);
         result.forEach(r, [&](qint64 rec) {
             int length = 0;
-            const qint32* words = rcd.list(int(rec), &length);
-            int g = 0;
-            for (int pos = 0; pos < length;) {
-                const qint32 w = words[pos];
-                if (w < v && sets[size_t(g)].test(w)) {
-                    ++g;
-                    ++pos;
-                    if (g == terms)
-                        return;
-                } else {
-                    pos = pos - g + 1;
-                    g = 0;
-                }
+            const qint32* list = rcd.list(int(rec), &length);
+            if (groups == 1) {
+                if (!phraseIn(list, length, member.data(), done))
+                    result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));
+                return;
+            }
+            for (int pos = 0; pos + terms <= length; ++pos) {
+                if (!in(list[pos], 0))
+                    continue;
+                int k = 1;
+                while (k < terms && in(list[pos + k], k))
+                    ++k;
+                if (k == terms)
+                    return;
             }
             result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));
         });

@@ -1,6 +1,8 @@
 // The index file layouts, the record and word look-ups, and refusal of damaged files.
 #include "ftstestutil.h"
 
+#include "core/log.h"
+
 #include <QTextCodec>
 #include <functional>
 
@@ -221,8 +223,12 @@ TEST(FtsLayout, DamagedFilesAreRefused)
         {"posting lists cut short", false, [](TinyIndex& t) { t.wrd.chop(8); }},
         {"forward index missing", false, [](TinyIndex& t) { t.rcd.clear(); }},
     };
+    QTemporaryDir logDir;
+    const QString logPath = logDir.path() + "/fts.log";
+    setLogFilePath(logPath);
     for (const Damage& d : cases) {
         SCOPED_TRACE(d.what);
+        QFile::remove(logPath);
         QTemporaryDir dir;
         TinyIndex t;
         d.apply(t);
@@ -237,7 +243,13 @@ TEST(FtsLayout, DamagedFilesAreRefused)
             EXPECT_TRUE(e.GetRecordIDs(1).isEmpty());
             EXPECT_EQ(e.GetRecordText(1, 0), "");
         }
+        // One log line that names the damaged file.
+        const QString log = QString::fromUtf8(readBytes(logPath));
+        EXPECT_TRUE(log.contains(d.dictionary ? "[CRTSearch::Initialize]::" : "[CRTSearch::AddCollection]::"))
+            << qPrintable(log);
+        EXPECT_TRUE(log.contains(dir.path())) << qPrintable(log);
     }
+    setLogFilePath(QString());
 }
 
 // The writer's trie: 19-byte nodes right after the word-node table, words in trie order.
