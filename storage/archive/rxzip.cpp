@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QtEndian>
 
+#include <algorithm>
+
 using namespace rxzip;
 
 namespace {
@@ -29,6 +31,16 @@ int largestStreamId(IArchiveFolder* folder)
     for (int i = 0; i < subs.size(); ++i)
         best = qMax(best, largestStreamId(subs[i].get()));
     return best;
+}
+// Pending entries in the order they were added, so the same additions always give
+// the same file (the generated data files are reproducible).
+QList<Ref<IArchiveFile>> byStreamId(const QHash<QString, Ref<IArchiveFile>>& table)
+{
+    QList<Ref<IArchiveFile>> entries = table.values();
+    std::sort(entries.begin(), entries.end(), [](const Ref<IArchiveFile>& a, const Ref<IArchiveFile>& b) {
+        return static_cast<ArchiveFile*>(a.get())->streamID() < static_cast<ArchiveFile*>(b.get())->streamID();
+    });
+    return entries;
 }
 } // namespace
 
@@ -423,8 +435,8 @@ bool RXZip::save(QPointer<OperationProgress> progress)
     QList<Region> toFree;
     if (D > 0) {
         progress::update(progress, 0, kDeleting);
-        for (auto it = m_pendingDeletions.constBegin(); it != m_pendingDeletions.constEnd(); ++it) {
-            auto* f = static_cast<ArchiveFile*>(it.value().get());
+        for (const Ref<IArchiveFile>& entry : byStreamId(m_pendingDeletions)) {
+            auto* f = static_cast<ArchiveFile*>(entry.get());
             toFree += chainOf(f->streamID(), f->firstChunk());
         }
     }
@@ -436,8 +448,8 @@ bool RXZip::save(QPointer<OperationProgress> progress)
     if (A > 0) {
         progress::update(progress, 0, kAdding);
         int i = 0;
-        for (auto it = m_pendingAdditions.constBegin(); it != m_pendingAdditions.constEnd(); ++it) {
-            auto* f = static_cast<ArchiveFile*>(it.value().get());
+        for (const Ref<IArchiveFile>& entry : byStreamId(m_pendingAdditions)) {
+            auto* f = static_cast<ArchiveFile*>(entry.get());
             if (!f->store(writer)) {
                 rollback(before, oldEnd);
                 return false;

@@ -77,6 +77,25 @@ TEST_F(SaveTest, ContentOfEverySizeRoundTrips)
     EXPECT_EQ(firstChunkOf(zip, "d/0-text"), -1) << "an empty file has no chunk";
 }
 
+TEST_F(SaveTest, FilesAreStoredInTheOrderTheyWereAdded)
+{
+    // Same additions, same file: the generated data files are reproducible.
+    RXZip zip;
+    ASSERT_TRUE(zip.create(archive(), false));
+    QStringList names;
+    for (int i = 0; i < 12; ++i) {
+        names << QStringLiteral("f%1").arg(11 - i);
+        zip.addFile(source(names.last(), textLike(3000, i)));
+    }
+    ASSERT_TRUE(zip.save());
+    qint64 last = 0;
+    for (const QString& name : names) {
+        const qint64 at = firstChunkOf(zip, name);
+        EXPECT_GT(at, last) << qPrintable(name);
+        last = at;
+    }
+}
+
 TEST_F(SaveTest, SaveWithNothingPendingLeavesTheSameFile)
 {
     RXZip zip;
