@@ -215,3 +215,42 @@ TEST(RXZipDeath, AddingAMissingSourceStopsTheProgram)
     ASSERT_TRUE(zip.create(dir.filePath("t.rxz"), false));
     EXPECT_DEATH(zip.addFile(dir.filePath("nope")), "ArchiveFile::create file doesn't exist.");
 }
+
+TEST_F(RXZipTest, RemovedFolderLeavesTheTree)
+{
+    RXZip zip;
+    ASSERT_TRUE(zip.create(path("t.rxz"), false));
+    const Ref<IArchiveFolder> a = zip.getFolder("a");
+    zip.addFile(source("x", "x"), zip.getFolder("b", a));
+    zip.getFolder("keep");
+    ASSERT_TRUE(zip.save());
+    zip.removeFolder(a);
+    zip.removeFolder(zip.rootFolder()); // the root has no parent: nothing happens
+    ASSERT_TRUE(zip.save());
+
+    RXZip reader;
+    ASSERT_TRUE(reader.open(path("t.rxz")));
+    ASSERT_EQ(reader.folders().size(), 1);
+    EXPECT_EQ(reader.folders()[0]->name(), "keep");
+}
+
+TEST_F(RXZipTest, FreeingARemovedFileStopsAtAChunkOfAnotherFile)
+{
+    // x's damaged chain runs into y's chunk; removing x must not free y's content.
+    const QByteArray data = qCompress(QByteArray("hello"));
+    const qint32 yAt = 6 + 10 + data.size();
+    const QString manifest = QStringLiteral(
+        "<RXZip><folder name=\"root\"><file name=\"x\" streamID=\"2\" fileSize=\"10\" firstChunk=\"6\"/>"
+        "<file name=\"y\" streamID=\"3\" fileSize=\"5\" firstChunk=\"%1\"/></folder></RXZip>").arg(yAt);
+    writeFile(path("t.rxz"), rawArchive({RawChunk{2, data, yAt}, RawChunk{3, data}, manifestChunk(manifest)}));
+    RXZip zip;
+    ASSERT_TRUE(zip.open(path("t.rxz"), RXZip::ReadWrite));
+    zip.removeFile(zip.find("x"));
+    ASSERT_TRUE(zip.save());
+    EXPECT_TRUE(zip.freeChunkMaps()->byPos.contains(6));
+    EXPECT_FALSE(zip.freeChunkMaps()->byPos.contains(yAt));
+
+    RXZip reader;
+    ASSERT_TRUE(reader.open(path("t.rxz")));
+    EXPECT_EQ(rxzip::readFile(reader, "y"), QByteArray("hello"));
+}
