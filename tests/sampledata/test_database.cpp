@@ -116,9 +116,11 @@ TEST(SampleDatabase, CatalogueStatementsRun) {
                                  "order by t1.REFID, StartSerial, CNOrderNumber"));
     ASSERT_GT(order.size(), 2);
     // reading order agrees with the next links
-    for (int i = 0; i + 1 < order.size(); ++i)
-        if (order[i][1] == order[i + 1][1])
+    for (int i = 0; i + 1 < order.size(); ++i) {
+        if (order[i][1] == order[i + 1][1]) {
             EXPECT_EQ(db.value("select next from dtText where TextNumber = " + order[i][0]), order[i + 1][0]);
+        }
+    }
     EXPECT_TRUE(db.lastError().isEmpty()) << db.lastError().toStdString();
 }
 
