@@ -95,7 +95,7 @@ TEST_F(Driver, ConnectOptions)
         EXPECT_EQ(static_cast<QSQLiteDriver*>(db.driver())->busyTimeout(), c.timeout);
         db.close();
         const QString key = QString::fromLatin1(c.keyAfter);
-        EXPECT_EQ(Q_LIKELY(!key.isEmpty()), !readAll(path).startsWith("SQLite format 3"));
+        EXPECT_EQ(!key.isEmpty(), !readAll(path).startsWith("SQLite format 3"));
         EXPECT_TRUE(opensWith(key));
     }
 }
