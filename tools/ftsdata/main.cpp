@@ -3,6 +3,7 @@
 // database of N synthetic texts to DATAFOLDER/6.bin, then indexes it.
 #include "ftssource.h"
 
+#include "search/fts/crtsearch.h"
 #include "search/fts/ftsindexwriter.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,17 @@ int main(int argc, char** argv)
         if (!readFtsSource(args.at(1), kind, &writer, &counts, &error)
             || !writer.write(args.at(2) + "/collections/" + kind, &error)) {
             std::fprintf(stderr, "zvn_ftsdata: %s\n", qPrintable(error));
+            return 1;
+        }
+        // Read back what was written, as the viewer will.
+        const QString folder = args.at(2) + "/collections/" + kind;
+        CRTSearch check;
+        bool readable = check.Initialize(folder + "/dic");
+        const QStringList rids = QDir(folder).entryList({"*.rid"}, QDir::Files, QDir::Name);
+        for (int i = 0; readable && i < rids.size(); ++i)
+            readable = check.AddCollection(i + 1, folder + "/" + rids[i].chopped(4));
+        if (!readable) {
+            std::fprintf(stderr, "zvn_ftsdata: the written %s index does not load\n", qPrintable(kind));
             return 1;
         }
         if (counts.misaligned)
