@@ -70,6 +70,9 @@ bool RXZip::open(const QString& fileName, OpenMode mode)
     };
 
     const qint64 size = m_file->size();
+    // Offsets are 32-bit: nothing past that limit can be reached.
+    if (size > kMaxArchiveSize)
+        return fail();
     const QByteArray head = m_file->read(kFileHeaderSize);
     if (head.size() != kFileHeaderSize || qFromBigEndian<quint16>(head.constData()) != kMagic)
         return fail();
@@ -402,11 +405,9 @@ void RXZip::moveManifestBack(const QByteArray& manifest)
     if (gap > 0 && !writeAt(m_file, end, encodeChunkHeader(kFreeType, gap - kChunkHeaderSize, -1)))
         return;
     if (!m_file->flush() || !writeAt(m_file, p, encodeChunkHeader(kManifestType, len, -1)) || !m_file->flush()) {
-        // p may now be a second copy of the manifest; the later one still rules.
-        maps.removeFreeChunk(p);
-        m_staleManifests.append({p, len});
-        if (gap > 0)
-            maps.addFreeChunk(gap - kChunkHeaderSize, end);
+        // Put the free chunk back as the index has it; the manifest stays where it is.
+        writeAt(m_file, p, encodeChunkHeader(kFreeType, room, -1));
+        m_file->flush();
         return;
     }
     maps.removeFreeChunk(p);
