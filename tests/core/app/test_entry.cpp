@@ -8,7 +8,13 @@
 #include "tests/core/app/appfixture.h"
 #include "tests/testutil/uicloser.h"
 
+#if __has_include("core/app/hadithapplication_init.h")
+#include "core/app/hadithapplication_init.h"
+#define ZVN_TEST_LOADING_HOOKS 1
+#endif
+
 #include <QCloseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QFile>
 #include <QMessageBox>
@@ -18,6 +24,9 @@ namespace {
 // The real windows, with a record of what the sequence did with them.
 struct RecordingWindows : ViewerWindows {
     int splashes = 0;
+    QPointer<SplashScreen> splash;
+    int lastValue = -1, lastMaximum = -1;
+    QString lastText;
     int invitations = 0;
     bool invitationAnswer = false;
     bool mainShown = false;
@@ -43,10 +52,16 @@ struct RecordingWindows : ViewerWindows {
     QWidget* createSplashScreen() override
     {
         ++splashes;
-        return new SplashScreen(nullptr, false);
+        splash = new SplashScreen(nullptr, false);
+        return splash;
     }
     QDialog* createInvitationDialog() override
     {
+        if (splash) { // the splash is closed by now; what it showed last
+            lastValue = splash->progressValue();
+            lastMaximum = splash->progressMaximum();
+            lastText = splash->progressText();
+        }
         ++invitations;
         return new GotoTEMVODlg(false, nullptr);
     }
@@ -60,9 +75,16 @@ protected:
     {
         ProgramFolderTest::SetUp();
         testutil::armUiCloser();
+#ifdef ZVN_TEST_LOADING_HOOKS
+        // These tests are about the sequence around the loading steps, not the steps.
+        loadingStepHooks().setAllSucceeding();
+#endif
     }
     void TearDown() override
     {
+#ifdef ZVN_TEST_LOADING_HOOKS
+        loadingStepHooks() = LoadingStepHooks();
+#endif
         testutil::disarmUiCloser();
         ProgramFolderTest::TearDown();
     }
@@ -162,6 +184,11 @@ TEST_F(Entry, FirstStartShowsInvitationThenMaximizedMainWindow)
     EXPECT_EQ(run(windows), 0);
 
     EXPECT_EQ(windows.invitations, 1);
+#ifdef ZVN_TEST_LOADING_HOOKS
+    EXPECT_EQ(windows.lastValue, 12);
+    EXPECT_EQ(windows.lastMaximum, 12);
+    EXPECT_EQ(windows.lastText, HadithApplication::openingText());
+#endif
     ASSERT_FALSE(testutil::closedBoxes().isEmpty());
     EXPECT_EQ(testutil::closedBoxes()[0].className, QString("GotoTEMVODlg"));
     EXPECT_EQ(preference("SiteNotifyState"), QString("0")); // closed, not answered
