@@ -33,6 +33,8 @@ class IndexCache;
 class FTSHelper;
 class ManuscriptsInfo;
 class QueryResult;
+class SearchResult;
+class IProcessorHost;
 namespace zvn {
 class Database;
 }
@@ -77,6 +79,20 @@ public:
     // The twelve timed loading steps with their progress reports; provided by
     // hadithapplication_init.cpp.
     bool runLoadingSteps();
+
+    // Query engine steps, text records and the search (hadithapplication_init.cpp,
+    // hadithapplication_search.cpp).
+    void initQueries();
+    bool loadIndexer();
+    bool loadReferences();
+    bool initializeEntityProcessors();
+    bool readIndexerFile(const QString& fileName);
+    bool saveIndexer(const QString& fileName);
+    bool waitTextCache(const QString& where);
+    TextRecord* getTextRecord(qint32 textNumber);
+    qint32 getTextNumber(qint32 refId, qint32 hadithNumber);
+    Ref<SearchResult> doSearch(QList<QMap<QString, QString> > terms, Ref<QueryResult> scope);
+    IProcessorHost* processorHost();
 
     // Files.
     QString dataPath() const;

@@ -1,0 +1,127 @@
+// The twelve timed loading steps of initialize(), with their progress reports
+// and timing lines, and the indexer save at the end.
+#include "core/app/hadithapplication.h"
+#include "core/app/hadithapplication_init.h"
+
+#include "core/log.h"
+#include "query/engine/indexer.h"
+
+#include <QDateTime>
+
+namespace {
+
+using Step = LoadingStepHooks::Step;
+
+// A step of a subsystem this build does not have: it fails with its own line.
+Step missing(const char* what, const char* failureLine)
+{
+    return [what, failureLine](HadithApplication&) {
+        logMessage(QLatin1String(HadithApplication::initializePlace),
+                   QStringLiteral("%1 is not part of this build").arg(QLatin1String(what)));
+        if (failureLine)
+            writeLog(QLatin1String(failureLine));
+        return false;
+    };
+}
+
+Step orDefault(const Step& hook, const Step& builtIn)
+{
+    return hook ? hook : builtIn;
+}
+
+} // namespace
+
+bool HadithApplication::runLoadingSteps()
+{
+    const LoadingStepHooks& hooks = loadingStepHooks();
+    const QString place = QLatin1String(initializePlace);
+    const QString setup = setupText();
+
+    const QDateTime overall = QDateTime::currentDateTime();
+    QDateTime stepStart = overall;
+    emit progress(setup, 0, 12);
+    stepStart = QDateTime::currentDateTime();
+
+    const Step zomel = orDefault(hooks.initZomelProcessor,
+                                 missing("the shaper's text renderer",
+                                         "HadithApplication::initialize() failed to load one or all of "
+                                         "ZomelProcessor components."));
+    if (!zomel(*this))
+        return false;
+    logElapsedSecs(place, stepStart, QStringLiteral("Zomel processor initialization"));
+    emit progress(setup, 1, 12);
+
+    initQueries();
+    emit progress(setup, 2, 12);
+    stepStart = QDateTime::currentDateTime();
+
+    struct Row {
+        int n;
+        Step step;
+        const char* label;
+    };
+    const Row rows[] = {
+        {3, orDefault(hooks.initHadithDataCache,
+                      missing("the hadith data cache", "HadithApplication::initialize() failed to hadith data cache.")),
+         "Hadith data cache initialization"},
+        {4, orDefault(hooks.initRelationsCache,
+                      missing("the relations cache",
+                              "HadithApplication::initialize() failed to initialize relations cache.")),
+         "Relations cache initialization"},
+        {5, orDefault(hooks.initContentIndexCache,
+                      missing("the content index cache",
+                              "HadithApplication::initialize() failed to initialize content index cache.")),
+         "ContentIndex cache initialization"},
+        {6, orDefault(hooks.initConnectionsCache,
+                      missing("the connections cache",
+                              "HadithApplication::initialize() failed to initialize connections cache.")),
+         "Connections cache initialization"},
+        {7, orDefault(hooks.initIndexCaches, missing("the per-index caches", nullptr)), "Indices cache initialization"},
+        {8, orDefault(hooks.loadIndexer, [](HadithApplication& a) { return a.loadIndexer(); }),
+         "Indexer initialization"},
+        {9, orDefault(hooks.loadReferences, [](HadithApplication& a) { return a.loadReferences(); }),
+         "Text cache initialization"},
+        {10, orDefault(hooks.initializeEntityProcessors,
+                       [](HadithApplication& a) { return a.initializeEntityProcessors(); }),
+         "Entity processors initialization"},
+    };
+    for (const Row& row : rows) {
+        if (!row.step(*this)) {
+            if (row.n == 10)
+                logMessage(place, QStringLiteral("failed to initialize entity prrocessors."));
+            return false;
+        }
+        logElapsedSecs(place, stepStart, QLatin1String(row.label));
+        stepStart = QDateTime::currentDateTime();
+        emit progress(setup, row.n, 12);
+    }
+
+    const Step manuscriptsStep = orDefault(hooks.loadManuscriptsInfo, missing("the manuscripts information", nullptr));
+    if (!manuscriptsStep(*this)) {
+        writeLog(QStringLiteral(
+            "HadithApplication::initialize() failed to load manuscripts information from database."));
+        return false;
+    }
+    logElapsedSecs(place, stepStart, QStringLiteral("Manuscripts information loading"));
+    stepStart = QDateTime::currentDateTime();
+    emit progress(openingText(), 11, 12);
+
+    const Step helper = orDefault(hooks.initFullTextSearchHelper,
+                                  missing("the completion helper",
+                                          "HadithApplication::initialize() failed to initialize full text search "
+                                          "helper."));
+    if (!helper(*this))
+        return false;
+    logElapsedSecs(place, stepStart, QStringLiteral("Full text search helper initialization."));
+    emit progress(openingText(), 12, 12);
+
+    if (!indexer.isNull() && indexer->isModified()) {
+        // A build that lost a relation serves this run; the next start builds again.
+        if (indexer->isComplete())
+            saveIndexer(dataFile(QStringLiteral("5.bin")));
+        else
+            logMessage(place, QStringLiteral("the indexer is incomplete and is not saved"));
+    }
+    logElapsedSecs(place, overall, QStringLiteral("Over all initialization"));
+    return true;
+}

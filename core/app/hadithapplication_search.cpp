@@ -1,0 +1,208 @@
+// The application's side of the query engine and the search: the services the
+// engine reaches through its interfaces, the indexer and text-record steps, the
+// processor set-up and doSearch.
+#include "core/app/hadithapplication.h"
+#include "core/app/hadithapplication_init.h"
+
+#include "core/log.h"
+#include "query/engine/catalogue.h"
+#include "query/engine/indexerfile.h"
+#include "query/engine/textrecords.h"
+#include "search/processors/processorhost.h"
+#include "search/processors/processorsetup.h"
+#include "search/processors/searchrunner.h"
+#include "search/result/searchresult.h"
+
+#include <QFile>
+
+void LoadingStepHooks::setAllSucceeding()
+{
+    const Step yes = [](HadithApplication&) { return true; };
+    for (Step* s : {&initZomelProcessor, &initHadithDataCache, &initRelationsCache, &initContentIndexCache,
+                    &initConnectionsCache, &initIndexCaches, &loadIndexer, &loadReferences,
+                    &initializeEntityProcessors, &loadManuscriptsInfo, &initFullTextSearchHelper})
+        *s = yes;
+}
+
+LoadingStepHooks& loadingStepHooks()
+{
+    static LoadingStepHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+struct Catalogue {
+    CatalogueNames names;
+    CatalogueSql sql;
+    Catalogue() { initQueries(names, sql); }
+};
+
+const Catalogue& catalogue()
+{
+    static const Catalogue c;
+    return c;
+}
+
+// What the engine reaches of the application; a child of it, so it lives as
+// long as the application and goes after the jobs have been waited for.
+class ApplicationServices : public QObject,
+                            public ICatalogueHost,
+                            public ITextRecordHost,
+                            public IProcessorHost,
+                            public IProcessorSetupHost {
+public:
+    explicit ApplicationServices(HadithApplication* app) : QObject(app), app(app)
+    {
+        setObjectName(QStringLiteral("ApplicationServices"));
+    }
+
+    // ICatalogueHost / ITextRecordHost
+    QSqlDatabase database() override { return app->getDatabase(); }
+    void closeDatabase() override { app->getDatabase().close(); }
+    QString dataFile(const QString& name) const override { return app->dataFile(name); }
+    void indexProgress(qint32 value) override { emit app->indexProgress(value); }
+    void progress(const QString& text, qint32 value, qint32 maximum) override
+    {
+        emit app->progress(text, value, maximum);
+    }
+    void writeLog(const QString& line) override { ::writeLog(line); }
+    void addBackgroundTask(const QString& name, const QFuture<bool>& future) override
+    {
+        app->addBackgroundTask(name, future);
+    }
+    void logMessage(const QString& where, const QString& message) override { ::logMessage(where, message); }
+
+    // IProcessorHost
+    Ref<EntityProcessor> entityProcessor(const QString& name) const override { return app->getEntityProcessor(name); }
+    Ref<Indexer> getIndexer() const override { return app->getIndexer(); }
+
+    // IProcessorSetupHost
+    IProcessorHost* processorHost() override { return this; }
+    Ref<Indexer> indexer() override { return app->getIndexer(); }
+    const CatalogueNames& names() override { return catalogue().names; }
+    const CatalogueSql& statements() override { return catalogue().sql; }
+    Ref<QueryResult> qudsiTexts() override { return app->getQudsiTexts(); }
+    void logElapsedMsecs(int msecs, const QString& place, const QString& label) override
+    {
+        ::logElapsedMsecs(msecs, place, label);
+    }
+
+    HadithApplication* app;
+    TextRecordCache textRecords;
+};
+
+ApplicationServices* services(HadithApplication* app)
+{
+    auto* s = app->findChild<ApplicationServices*>(QStringLiteral("ApplicationServices"), Qt::FindDirectChildrenOnly);
+    return s ? s : new ApplicationServices(app);
+}
+
+void copyNames(const CatalogueNames& c, EntityNames& n)
+{
+    n.references = c.references, n.text = c.text, n.chains = c.chains, n.persons = c.persons;
+    n.strangeWords = c.strangeWords, n.dates = c.dates, n.verses = c.verses, n.places = c.places;
+    n.communities = c.communities, n.matenNames = c.matenNames, n.poet = c.poet, n.garh = c.garh;
+    n.duals = c.duals, n.sacred = c.sacred, n.content = c.content, n.connections = c.connections;
+    n.famous = c.famous, n.garhGrades = c.garhGrades, n.rowah = c.rowah, n.judgers = c.judgers;
+    n.referencesText = c.referencesText, n.chainsPersons = c.chainsPersons, n.textChains = c.textChains;
+    n.textStrangeWords = c.textStrangeWords, n.textDates = c.textDates, n.textVerses = c.textVerses;
+    n.textPlaces = c.textPlaces, n.textCommunities = c.textCommunities, n.textMatenNames = c.textMatenNames;
+    n.textPoet = c.textPoet, n.souraVerse = c.souraVerse, n.chainsPersonsInverse = c.chainsPersonsInverse;
+    n.textChainsInverse = c.textChainsInverse, n.textStrangeWordsInverse = c.textStrangeWordsInverse;
+    n.textDatesInverse = c.textDatesInverse, n.textVersesInverse = c.textVersesInverse;
+    n.textPlacesInverse = c.textPlacesInverse, n.textCommunitiesInverse = c.textCommunitiesInverse;
+    n.textMatenNamesInverse = c.textMatenNamesInverse, n.textPoetInverse = c.textPoetInverse;
+    n.souraVerseInverse = c.souraVerseInverse, n.contentText = c.contentText;
+    n.textConnections = c.textConnections, n.connectionOrderText = c.connectionsText;
+    n.textFamous = c.textFamous, n.famousText = c.famousText;
+}
+
+} // namespace
+
+void HadithApplication::initQueries()
+{
+    const Catalogue& c = catalogue();
+    copyNames(c.names, names);
+    const CatalogueSql& s = c.sql;
+    queries = {
+        {"referenceIds", s.referenceIds}, {"textIds", s.textIds}, {"chainIds", s.chainIds},
+        {"personIds", s.personIds}, {"verseIds", s.verseIds}, {"poetryIds", s.poetryIds},
+        {"referenceText", s.referenceText}, {"chainPerson", s.chainPerson}, {"textChain", s.textChain},
+        {"textVerse", s.textVerse}, {"textPoetry", s.textPoetry}, {"souraVerse", s.souraVerse},
+        {"textConnection", s.textConnection}, {"connectionText", s.connectionText}, {"textFamous", s.textFamous},
+        {"qudsiTextIds", s.qudsiTextIds}, {"contentNodeIds", s.contentNodeIds},
+        {"connectionOrders", s.connectionOrders}, {"famousTextIds", s.famousTextIds},
+        {"contentText", s.contentText}, {"entityIds", s.entityIds}, {"textEntityRanges", s.textEntityRanges},
+        {"garhPairs", s.garhPairs}, {"garhGradeIds", s.garhGradeIds}, {"garhCritics", s.garhCritics},
+        {"garhNarrators", s.garhNarrators},
+    };
+}
+
+bool HadithApplication::loadIndexer()
+{
+    return ::loadIndexer(*services(this), catalogue().names, catalogue().sql, indexer);
+}
+
+bool HadithApplication::readIndexerFile(const QString& fileName)
+{
+    if (!QFile::exists(fileName))
+        return false;
+    IndexerFileStatus status;
+    Ref<Indexer> read = ::readIndexerFile(fileName, &status);
+    if (status == IndexerFileStatus::Unreadable)
+        return !indexer.isNull();
+    indexer = read;
+    return !indexer.isNull();
+}
+
+bool HadithApplication::saveIndexer(const QString& fileName)
+{
+    if (!::saveIndexerFile(indexer, fileName)) {
+        ::writeLog(QStringLiteral("Failed to open file to save indexer.\r\nfileName: %1").arg(fileName));
+        return false;
+    }
+    return true;
+}
+
+bool HadithApplication::loadReferences()
+{
+    ApplicationServices* s = services(this);
+    if (!s->textRecords.loadReferences(s, indexer, catalogue().names.text))
+        return false;
+    references = s->textRecords.references;
+    qudsiTexts = s->textRecords.qudsiTexts;
+    textCacheJob = s->textRecords.textCacheJob;
+    return true;
+}
+
+bool HadithApplication::waitTextCache(const QString& where)
+{
+    return services(this)->textRecords.waitTextCache(where);
+}
+
+TextRecord* HadithApplication::getTextRecord(qint32 textNumber)
+{
+    return services(this)->textRecords.getTextRecord(textNumber);
+}
+
+qint32 HadithApplication::getTextNumber(qint32 refId, qint32 hadithNumber)
+{
+    return services(this)->textRecords.getTextNumber(refId, hadithNumber);
+}
+
+bool HadithApplication::initializeEntityProcessors()
+{
+    return ::initializeEntityProcessors(*services(this), entityProcessorFactory(), entityProcessors);
+}
+
+IProcessorHost* HadithApplication::processorHost()
+{
+    return services(this);
+}
+
+Ref<SearchResult> HadithApplication::doSearch(QList<QMap<QString, QString> > terms, Ref<QueryResult> scope)
+{
+    return runSearch(*services(this), terms, scope,
+                     [](const QString& where, const QString& message) { ::logMessage(where, message); });
+}

@@ -1,0 +1,268 @@
+// initialize() in process on the sample corpus: the real indexer, text-record
+// and processor set-up steps, the steps of subsystems this build lacks replaced.
+#include "core/app/hadithapplication.h"
+#include "core/app/hadithapplication_init.h"
+#include "core/log.h"
+#include "fakeprocessor.h"
+#include "query/engine/indexer.h"
+#include "search/processors/processorsetup.h"
+#include "storage/sql/sqlitedriver.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriverCreator>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSharedMemory>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString programFolder()
+{
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+QString programFile(const QString& name)
+{
+    return programFolder() + QLatin1Char('/') + name;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Processors of every row, loaded without data.
+class Factory : public IEntityProcessorFactory {
+public:
+    Ref<EntityProcessor> create(const ProcessorRow& row, const ProcessorInputs& in) override
+    {
+        auto* p = new FakeProcessor(in.app, row.name, &log);
+        p->loadResult = row.name != failingLoad;
+        return Ref<EntityProcessor>(p);
+    }
+    CallLog log;
+    QString failingLoad;
+};
+
+struct Args {
+    int argc = 1;
+    char name[32] = "zvn_query_app_tests";
+    char* argv[2] = {name, nullptr};
+};
+
+class Initialize : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("HOME", home.path().toLocal8Bit());
+        for (const char* name : {"ZVNI.log", "zvn-ver.xml", "zvnc-k", "settings.xml"})
+            QFile::remove(programFile(QLatin1String(name)));
+        QDir(programFile("data")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(programFile("data")));
+        const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin");
+        ASSERT_TRUE(QFile::copy(sample, programFile("data/6.bin"))) << qPrintable(sample);
+        writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n");
+        const QString key = QStringLiteral("zvn-query-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        controller.reset(new QSharedMemory(key));
+        ASSERT_TRUE(controller->create(100));
+        writeFile("zvnc-k", key.toUtf8() + "\n");
+        setLogFileName(QStringLiteral("ZVNI.log"));
+
+        fakes();
+        setEntityProcessorFactory(&factory);
+    }
+
+    void TearDown() override
+    {
+        loadingStepHooks() = LoadingStepHooks();
+        setEntityProcessorFactory(nullptr);
+        controller.reset();
+    }
+
+    static void writeFile(const char* name, const QByteArray& bytes)
+    {
+        QFile f(programFile(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    // The steps whose subsystems are not in this build succeed and say so.
+    void fakes()
+    {
+        LoadingStepHooks& h = loadingStepHooks();
+        auto fake = [this](const char* name) {
+            return [this, name](HadithApplication&) {
+                ran << QLatin1String(name);
+                return !failing.contains(QLatin1String(name));
+            };
+        };
+        h.initZomelProcessor = fake("zomel");
+        h.initHadithDataCache = fake("hadithData");
+        h.initRelationsCache = fake("relations");
+        h.initContentIndexCache = fake("contentIndex");
+        h.initConnectionsCache = fake("connections");
+        h.initIndexCaches = fake("indexCaches");
+        h.loadManuscriptsInfo = fake("manuscripts");
+        h.initFullTextSearchHelper = fake("fts");
+    }
+
+    // One start; the progress reports as "text value/max".
+    bool start(QStringList* progress = nullptr, QList<int>* indexValues = nullptr)
+    {
+        Args a;
+        HadithApplication app(a.argc, a.argv);
+        // The entry registers the driver once per process; Qt forgets it with
+        // each application object, and these tests make several.
+        zvn::sql::registerSqliteDriver();
+        if (!QSqlDatabase::drivers().contains(QLatin1String(zvn::sql::sqliteDriverName())))
+            QSqlDatabase::registerSqlDriver(QLatin1String(zvn::sql::sqliteDriverName()),
+                                            new QSqlDriverCreator<zvn::sql::QSQLiteDriver>);
+        QObject::connect(&app, QOverload<QString, qint32, qint32>::of(&HadithApplication::progress),
+                         [&](QString text, qint32 v, qint32 m) {
+                             if (progress)
+                                 *progress << QStringLiteral("%1 %2/%3").arg(text).arg(v).arg(m);
+                         });
+        QObject::connect(&app, &HadithApplication::indexProgress, [&](qint32 v) {
+            if (indexValues)
+                *indexValues << v;
+        });
+        bool ok = true;
+        const bool result = app.initialize(ok);
+        EXPECT_TRUE(ok);
+        if (result) {
+            lastIndexer = app.getIndexer();
+            EXPECT_EQ(app.getEntityProcessorNames().size(), 15);
+            EXPECT_FALSE(app.getQudsiTexts().isNull());
+            EXPECT_NE(app.getTextRecord(app.getIndexer()->getEntity("text")->ids[0]), nullptr);
+        }
+        return result;
+    }
+
+    QStringList tookLines() const
+    {
+        QStringList out;
+        const QString log = QString::fromUtf8(readAll(programFile("ZVNI.log")));
+        const QString prefix = QStringLiteral("[bool HadithApplication::initialize(bool&)]::");
+        for (const QString& line : log.split(QStringLiteral("\r\n"))) {
+            if (line.startsWith(prefix) && line.contains(QStringLiteral(" took ")))
+                out << line.mid(prefix.size()).section(QStringLiteral(" took "), 0, 0);
+        }
+        return out;
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<QSharedMemory> controller;
+    Factory factory;
+    QStringList ran;
+    QStringList failing;
+    Ref<Indexer> lastIndexer;
+};
+
+const QStringList kLabels{"Zomel processor initialization",   "Hadith data cache initialization",
+                          "Relations cache initialization",   "ContentIndex cache initialization",
+                          "Connections cache initialization", "Indices cache initialization",
+                          "Indexer initialization",           "Text cache initialization",
+                          "Entity processors initialization", "Manuscripts information loading",
+                          "Full text search helper initialization."};
+
+} // namespace
+
+TEST_F(Initialize, StepsRunInOrderWithProgressAndTimings)
+{
+    QStringList progress;
+    QList<int> indexValues;
+    ASSERT_TRUE(start(&progress, &indexValues)) << readAll(programFile("ZVNI.log")).constData();
+    EXPECT_EQ(ran, (QStringList{"zomel", "hadithData", "relations", "contentIndex", "connections", "indexCaches",
+                                "manuscripts", "fts"}));
+    EXPECT_EQ(tookLines(), kLabels + QStringList{"Over all initialization"});
+
+    // The twelve reports in order, the sub-steps of the indexer and the processors between them.
+    QStringList main;
+    for (const QString& p : progress) {
+        if (p.endsWith(QLatin1String("/12")))
+            main << p;
+    }
+    QStringList expected;
+    for (int i = 0; i <= 12; ++i)
+        expected << QStringLiteral("%1 %2/12").arg(i <= 10 ? HadithApplication::setupText()
+                                                           : HadithApplication::openingText()).arg(i);
+    EXPECT_EQ(main, expected);
+    const int indexing = progress.indexOf(QStringLiteral("إعداد الفهرسة 0/100"));
+    EXPECT_GT(indexing, progress.indexOf(expected.at(7)));
+    EXPECT_LT(indexing, progress.indexOf(expected.at(8)));
+    EXPECT_GT(progress.indexOf(QStringLiteral("تهيئة أدوات البحث 100/100")), progress.indexOf(expected.at(9)));
+    EXPECT_EQ(indexValues.size(), 21);
+
+    // Built at the first start, so saved; read back unchanged at the next one.
+    const QByteArray saved = readAll(programFile("data/5.bin"));
+    ASSERT_FALSE(saved.isEmpty());
+    indexValues.clear();
+    ASSERT_TRUE(start(nullptr, &indexValues));
+    EXPECT_TRUE(indexValues.isEmpty());
+    EXPECT_FALSE(lastIndexer->isModified());
+    EXPECT_EQ(readAll(programFile("data/5.bin")), saved);
+}
+
+TEST_F(Initialize, EachFailingStepStopsTheSequenceThere)
+{
+    struct Case {
+        const char* fake;       // the step made to fail
+        int completed;          // "took" lines before it
+        const char* failureLog; // a line the failure leaves, or null
+    } cases[] = {
+        {"zomel", 0, nullptr},
+        {"hadithData", 1, nullptr},
+        {"relations", 2, nullptr},
+        {"contentIndex", 3, nullptr},
+        {"connections", 4, nullptr},
+        {"indexCaches", 5, nullptr},
+        {"indexer", 6, nullptr},
+        {"references", 7, nullptr},
+        {"processors", 8, "[bool HadithApplication::initialize(bool&)]::failed to initialize entity prrocessors."},
+        {"manuscripts", 9, "HadithApplication::initialize() failed to load manuscripts information from database."},
+        {"fts", 10, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fake);
+        TearDown();
+        SetUp();
+        failing = QStringList{QLatin1String(c.fake)};
+        LoadingStepHooks& h = loadingStepHooks();
+        if (QLatin1String(c.fake) == QLatin1String("indexer"))
+            h.loadIndexer = [](HadithApplication&) { return false; };
+        if (QLatin1String(c.fake) == QLatin1String("references"))
+            h.loadReferences = [](HadithApplication&) { return false; };
+        if (QLatin1String(c.fake) == QLatin1String("processors"))
+            factory.failingLoad = QStringLiteral("garh");
+
+        QStringList progress;
+        EXPECT_FALSE(start(&progress));
+        EXPECT_EQ(tookLines(), kLabels.mid(0, c.completed));
+        if (c.failureLog)
+            EXPECT_TRUE(readAll(programFile("ZVNI.log")).contains(c.failureLog));
+        QStringList main = progress.filter(QStringLiteral("/12"));
+        ASSERT_FALSE(main.isEmpty());
+        EXPECT_TRUE(main.last().endsWith(QStringLiteral(" %1/12").arg(c.completed == 0 ? 0 : c.completed + 1)))
+            << qPrintable(main.last());
+        EXPECT_FALSE(QFile::exists(programFile("data/5.bin"))); // a failed start saves nothing
+        factory.failingLoad.clear();
+    }
+}
+
+TEST_F(Initialize, StepsNotInThisBuildFailWithTheirLine)
+{
+    loadingStepHooks() = LoadingStepHooks();
+    EXPECT_FALSE(start());
+    const QByteArray log = readAll(programFile("ZVNI.log"));
+    EXPECT_TRUE(log.contains("HadithApplication::initialize() failed to load one or all of ZomelProcessor components."));
+    EXPECT_TRUE(tookLines().isEmpty());
+}
