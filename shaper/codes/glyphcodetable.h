@@ -1,0 +1,42 @@
+#pragma once
+// The code table the renderer holds: the shared glyph-name table, the map from
+// windows-1256 bytes to the shaper's code page, and the name filter.
+#include "core/ref.h"
+#include "shaper/codes/glyphnametable.h"
+#include "shaper/codes/namfilter.h"
+
+#include <QHash>
+#include <QString>
+
+class QIODevice;
+
+namespace RXZomelShaper {
+
+class GlyphCodeTable {
+public:
+    // The device must be open for reading.
+    explicit GlyphCodeTable(QIODevice* codeFile);
+
+    Ref<GlyphNameTable> nameTable() const { return names; }
+    // Whether the code file loaded whole.
+    bool isLoaded() const { return loaded; }
+
+    // A new filter from the rules; false when a rule cannot be added (the rules
+    // before it stay in force).
+    bool loadNameFilter(QIODevice* rules, RuleErrorSink* sink);
+    QString applyNameRules(QString& glyphNames) const;
+
+    Ref<NamFilter> filter() const { return nameFilter; }
+    unsigned char inputCode(unsigned char windows1256) const { return inputMap[windows1256]; }
+
+    unsigned char inputMap[256];
+    QString letterForms[10];
+    QHash<QString, QString> tokenMap;
+
+private:
+    Ref<NamFilter> nameFilter;
+    Ref<GlyphNameTable> names;
+    bool loaded = false;
+};
+
+} // namespace RXZomelShaper

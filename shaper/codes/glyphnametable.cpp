@@ -1,0 +1,221 @@
+#include "shaper/codes/glyphnametable.h"
+
+#include "core/bindatastream.h"
+
+#include <QIODevice>
+#include <QTextCodec>
+
+namespace RXZomelShaper {
+
+GlyphNameTable::GlyphNameTable() : codec(QTextCodec::codecForName("windows-1252"))
+{
+    dotPatterns[0] = QStringLiteral("dots-i");
+    dotPatterns[1] = QStringLiteral("dots-m");
+    dotPatterns[2] = QStringLiteral("dots-h");
+    for (int i = 0; i < 256; ++i)
+        foldTable[i] = uchar(i);
+    // Accented Latin-1 letters fold to their base letter; Æ, Ç, Ð, Ñ, Ø, Þ, ß stay.
+    auto fold = [this](int from, int to, char base) {
+        for (int i = from; i <= to; ++i)
+            foldTable[i] = uchar(base);
+    };
+    fold(0xC0, 0xC5, 'A');
+    fold(0xC8, 0xCB, 'E');
+    fold(0xCC, 0xCF, 'I');
+    fold(0xD2, 0xD6, 'O');
+    fold(0xD9, 0xDC, 'U');
+    fold(0xDD, 0xDD, 'Y');
+    fold(0xE0, 0xE5, 'a');
+    fold(0xE8, 0xEB, 'e');
+    fold(0xEC, 0xEF, 'i');
+    fold(0xF2, 0xF6, 'o');
+    fold(0xF9, 0xFC, 'u');
+    fold(0xFD, 0xFD, 'y');
+    fold(0xFF, 0xFF, 'y');
+    reset();
+}
+
+void GlyphNameTable::reset()
+{
+    codeName = QVector<QString>(256);
+    codeGlyph = codeKind = codeWidth = QVector<int>(256, 0);
+    glyphName = QVector<QString>(maxGlyphs + 1);
+    glyphCode = glyphProperties = glyphSlots = glyphWidth = QVector<int>(maxGlyphs + 1, 0);
+    for (int j = 0; j < 4; ++j)
+        dotCode[j] = dotX[j] = dotY[j] = QVector<int>(maxGlyphs + 1, 0);
+    for (int j = 0; j < 6; ++j)
+        anchor1[j] = anchor2[j] = anchor3[j] = anchor4[j] = QVector<int>(maxGlyphs + 1, 0);
+    glyphCount = pairCount = ligatureCount = ligatureRecordCount = aliasCount = 0;
+    pairs.clear();
+    ligatures.clear();
+    for (auto& row : firstEntry)
+        for (int& v : row)
+            v = 0;
+    switchCode1 = switchCode2 = lamCode = lamAlefBase = 0;
+    aliases.clear();
+}
+
+void GlyphNameTable::readRecord(QDataStream& in, CodeRecord& out) const
+{
+    char raw[34] = {0};
+    if (in.readRawData(raw, sizeof raw) != int(sizeof raw))
+        in.setStatus(QDataStream::ReadPastEnd);
+    int length = 0;
+    while (length < int(sizeof raw) && raw[length] != 0) {
+        raw[length] = char(foldTable[uchar(raw[length])]);
+        ++length;
+    }
+    out.name = codec->toUnicode(raw, length);
+    auto read = [&in](int* values, int n) {
+        for (int i = 0; i < n; ++i) {
+            qint16 v = 0;
+            in >> v;
+            values[i] = v;
+        }
+    };
+    read(out.h, 4);
+    read(out.a, 3);
+    read(out.b, 3);
+    read(out.c, 3);
+    read(out.d, 5);
+    read(out.e, 5);
+    read(out.f, 5);
+    read(out.g, 5);
+}
+
+bool GlyphNameTable::load(QIODevice* codeFile)
+{
+    reset();
+    BinDataStream in(codeFile);
+    in.setVersion(QDataStream::Qt_4_6);
+    in.setByteOrder(QDataStream::LittleEndian);
+    const qint64 records = codeFile->bytesAvailable() / recordBytes;
+
+    CodeRecord header;
+    readRecord(in, header);
+    const int n = header.h[0], l = header.h[1], m = header.h[2];
+    if (in.status() != QDataStream::Ok || n < 0 || n > maxGlyphs || l < 0 || m < 0
+        || 1 + qint64(n) + 255 + l + m > records) {
+        reset();
+        return false;
+    }
+    switchCode1 = header.a[0];
+    switchCode2 = header.a[1];
+    lamCode = header.a[2];
+    lamAlefBase = header.b[1];
+    glyphCount = n;
+
+    for (int i = 1; i <= n; ++i) {
+        CodeRecord r;
+        readRecord(in, r);
+        glyphName[i] = r.name.trimmed();
+        glyphCode[i] = r.h[0];
+        glyphProperties[i] = r.h[1];
+        glyphSlots[i] = r.h[2];
+        glyphWidth[i] = r.h[3];
+        for (int j = 1; j <= qMin(r.h[2], 3); ++j) {
+            dotCode[j][i] = r.a[j - 1];
+            dotX[j][i] = r.b[j - 1];
+            dotY[j][i] = r.c[j - 1];
+        }
+        for (int j = 1; j <= qMin(r.h[2], 5); ++j) {
+            anchor1[j][i] = r.d[j - 1];
+            anchor2[j][i] = r.e[j - 1];
+            anchor3[j][i] = r.f[j - 1];
+            anchor4[j][i] = r.g[j - 1];
+        }
+    }
+    for (int c = 1; c <= 255; ++c) {
+        CodeRecord r;
+        readRecord(in, r);
+        if (r.name == QLatin1String("leer"))
+            continue;
+        codeName[c] = r.name.trimmed();
+        codeGlyph[c] = r.h[0];
+        codeKind[c] = r.h[1];
+        codeWidth[c] = r.h[3];
+    }
+    for (int k = 1; k <= l; ++k) {
+        CodeRecord r;
+        readRecord(in, r);
+        const int components = r.h[2];
+        bool valid = components >= 1 && components <= 3;
+        QString key;
+        for (int j = 0; valid && j < components; ++j) {
+            valid = r.a[j] >= 0 && r.a[j] <= maxComponentCode;
+            key += QString::asprintf("%03d", r.a[j]);
+        }
+        QVector<LigatureEntry>& list = components == 2 ? pairs : ligatures;
+        if (!valid || list.size() >= (components == 2 ? maxPairs : maxLigatures)) {
+            reset();
+            return false;
+        }
+        list.append(LigatureEntry{key.trimmed(), r.h[0], r.h[1]});
+        if (firstEntry[components][r.a[0]] == 0)
+            firstEntry[components][r.a[0]] = list.size();
+    }
+    pairCount = pairs.size();
+    ligatureCount = ligatures.size();
+    ligatureRecordCount = l;
+    for (int k = 1; k <= m; ++k) {
+        CodeRecord r;
+        readRecord(in, r);
+        const int eq = r.name.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            aliases.insert(r.name, r.name);
+        else
+            aliases.insert(r.name.left(eq), r.name.mid(eq + 1));
+    }
+    aliasCount = m;
+    if (in.status() != QDataStream::Ok) {
+        reset();
+        return false;
+    }
+    // The three trailing blocks carry nothing the shaper uses.
+    for (int i = 1; i <= n; ++i)
+        glyphName[i] = normalizeName(glyphName[i]).toLower();
+    for (int c = 1; c <= 255; ++c)
+        if (!codeName[c].isEmpty())
+            codeName[c] = normalizeName(codeName[c]).toLower();
+    codeGlyph[121] = 950;
+    codeGlyph[122] = 951;
+    return true;
+}
+
+QString GlyphNameTable::normalizeName(QString name) const
+{
+    if (name.isEmpty())
+        return QString();
+    name = name.toLower();
+    name.replace(QLatin1String("double-"), QLatin1String("double:"));
+    name.replace(QLatin1String("kashida-"), QLatin1String("kashida:"));
+    auto isSeparator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('/') || c == QLatin1Char('-'); };
+    QString out;
+    int p = 0;
+    while (p < name.size()) {
+        const QChar first = name.at(p);
+        if (isSeparator(first) || first == QLatin1Char('!')) {
+            out += first;
+            ++p;
+        }
+        int end = p;
+        while (end < name.size() && !isSeparator(name.at(end)))
+            ++end;
+        QString token = name.mid(p, end - p);
+        if (token.size() >= 2 && !token.startsWith(QLatin1Char('<'))) {
+            auto alias = aliases.constFind(token);
+            if (alias != aliases.constEnd())
+                token = alias.value();
+        }
+        out += token;
+        if (end < name.size())
+            out += name.at(end);
+        p = end + 1;
+    }
+    out.replace(dotPatterns[0], QLatin1String("i"));
+    out.replace(dotPatterns[1], QLatin1String("m"));
+    out.replace(dotPatterns[2], QLatin1String("h"));
+    return out.trimmed();
+}
+
+} // namespace RXZomelShaper

@@ -1,0 +1,75 @@
+#pragma once
+// The glyph vocabulary of the code file "z-code.2002": glyph records, the 255
+// code records of the shaper's code page, ligatures and name aliases.
+#include <QDataStream>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+class QIODevice;
+class QTextCodec;
+
+namespace RXZomelShaper {
+
+struct CodeRecord {
+    QString name;
+    int h[4] = {0, 0, 0, 0};
+    int a[3] = {0, 0, 0};
+    int b[3] = {0, 0, 0};
+    int c[3] = {0, 0, 0};
+    int d[5] = {0, 0, 0, 0, 0};
+    int e[5] = {0, 0, 0, 0, 0};
+    int f[5] = {0, 0, 0, 0, 0};
+    int g[5] = {0, 0, 0, 0, 0};
+};
+
+struct LigatureEntry {
+    QString key;
+    int glyph = 0;
+    int rule = 0;
+};
+
+class GlyphNameTable {
+public:
+    static const int recordBytes = 100;
+    static const int maxGlyphs = 2000;
+    static const int maxPairs = 320;
+    static const int maxLigatures = 720;
+    static const int maxComponentCode = 105;
+
+    GlyphNameTable();
+
+    // False, with the tables left empty, when the file is damaged: counts beyond
+    // the records present or beyond the tables, or ligatures outside their limits.
+    bool load(QIODevice* codeFile);
+    void readRecord(QDataStream& in, CodeRecord& out) const;
+    QString normalizeName(QString name) const;
+
+    // Per byte code 1..255 (index 0 unused).
+    QVector<QString> codeName;
+    QVector<int> codeGlyph, codeKind, codeWidth;
+    // Per glyph number 1..2000 (index 0 unused); slots 1..3 for dots, 1..5 for anchors.
+    QVector<QString> glyphName;
+    QVector<int> glyphCode, glyphProperties, glyphSlots, glyphWidth;
+    QVector<int> dotCode[4], dotX[4], dotY[4];
+    QVector<int> anchor1[6], anchor2[6], anchor3[6], anchor4[6];
+    int glyphCount = 0;
+
+    QVector<LigatureEntry> pairs;     // two components
+    QVector<LigatureEntry> ligatures; // one or three components
+    int pairCount = 0;
+    int ligatureCount = 0;
+    int firstEntry[4][maxComponentCode + 1];
+    int ligatureRecordCount = 0;
+    int aliasCount = 0;
+    int switchCode1 = 0, switchCode2 = 0, lamCode = 0, lamAlefBase = 0;
+    QHash<QString, QString> aliases;
+    QString dotPatterns[3];
+    unsigned char foldTable[256];
+    QTextCodec* codec;
+
+private:
+    void reset();
+};
+
+} // namespace RXZomelShaper
