@@ -1,5 +1,7 @@
 #include "query/engine/queryresult.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace {
@@ -125,8 +127,8 @@ Array<int> QueryResult::toArray()
     int k = 0;
     int i = 0;
     for (; i + 8 <= n && k < m; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
+        // Little-endian load: bit p of the word is position 8i + p on any host.
+        quint64 w = qFromLittleEndian<quint64>(p + i);
         while (w && k < m) {
             const int pos = i * 8 + __builtin_ctzll(w);
             if (pos >= idCount)

@@ -275,3 +275,20 @@ TEST(Indexer, TestRelationReportsDifferences)
     EXPECT_EQ(log.at(1), QStringLiteral("Entity (text:1) produced 2 elements from query and has 1 from Data source"));
     EXPECT_EQ(log.at(2), QStringLiteral("Entity (text:3) does not produce relation with (chains:7) from query"));
 }
+
+TEST(IndexerDeath, RemovedEntityMarksItsRelations)
+{
+    Ref<Indexer> ix = sample();
+    Ref<Entity> chains = ix->getEntity(QStringLiteral("chains"));
+    Ref<Relation> textChains = ix->getRelation(QStringLiteral("text-chains"));
+    ix->removeEntity(chains);
+    EXPECT_TRUE(ix->getEntity(QStringLiteral("chains")).isNull());
+    EXPECT_TRUE(textChains->deleted);
+    EXPECT_DEATH(textChains->Query(ints({1})), "\\[Realtion::Query\\] Relation marked as deleted");
+    EXPECT_DEATH(chains->RegisterRelation(textChains), "\\[RegisterRelation\\] Entity is deleted");
+
+    ix->removeRelation(ix->getRelation(QString()));
+    EXPECT_TRUE(ix->getRelation(QString()).isNull());
+    EXPECT_FALSE(ix->getEntity(QStringLiteral("text"))->relations.contains(QString()));
+    EXPECT_TRUE(ix->getEntity(QStringLiteral("text"))->relations.contains(QStringLiteral("text-chains-inverse")));
+}
