@@ -32,6 +32,19 @@ int largestStreamId(IArchiveFolder* folder)
         best = qMax(best, largestStreamId(subs[i].get()));
     return best;
 }
+// Whether the folder hangs below root: entries of another archive's tree must not
+// free chunks in this one.
+bool inTree(IArchiveFolder* folder, IArchiveFolder* root)
+{
+    for (int depth = 0; folder && depth < 100000; ++depth) {
+        if (folder == root)
+            return true;
+        auto* f = dynamic_cast<ArchiveFolder*>(folder);
+        folder = f ? f->parent().get() : nullptr;
+    }
+    return false;
+}
+
 // Pending entries in the order they were added, so the same additions always give
 // the same file (the generated data files are reproducible).
 QList<Ref<IArchiveFile>> byStreamId(const QHash<QString, Ref<IArchiveFile>>& table)
@@ -243,7 +256,7 @@ void RXZip::removeFile(const Ref<IArchiveFile>& file)
     if (!entry)
         return;
     auto* folder = dynamic_cast<ArchiveFolder*>(entry->parent().get());
-    if (!folder)
+    if (!folder || !inTree(folder, rootFolder().get()))
         return;
     QList<Ref<IArchiveFile>>& list = folder->fileList();
     int index = -1;
@@ -272,7 +285,7 @@ void RXZip::removeFolder(const Ref<IArchiveFolder>& folder)
     if (!f)
         return;
     auto* parent = dynamic_cast<ArchiveFolder*>(f->parent().get());
-    if (!parent)
+    if (!parent || !inTree(parent, rootFolder().get()))
         return;
     QList<Ref<IArchiveFolder>>& list = parent->subFolderList();
     for (int i = 0; i < list.size(); ++i) {

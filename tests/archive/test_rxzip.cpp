@@ -206,6 +206,14 @@ TEST_F(RXZipTest, RemovingPendingAndMissingEntries)
     ASSERT_TRUE(zip.save());
     EXPECT_EQ(zip.entryCount(), 1);
     EXPECT_FALSE(zip.addFile(source("x", "again")).isNull()) << "the name is free again";
+
+    // An entry of another archive's tree is not this archive's to remove.
+    RXZip other;
+    ASSERT_TRUE(other.create(path("other.rxz"), false));
+    Ref<IArchiveFile> foreign = other.addFile(source("f", "f"));
+    zip.removeFile(foreign);
+    EXPECT_EQ(zip.pendingDeletionCount(), 0);
+    EXPECT_FALSE(other.find("f").isNull());
 }
 
 TEST(RXZipDeath, AddingAMissingSourceStopsTheProgram)
