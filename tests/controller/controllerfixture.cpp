@@ -1,12 +1,26 @@
 #include "controllerfixture.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QUuid>
 
+namespace {
+// Child processes report through the event dispatcher of an application.
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "controller-tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+} // namespace
+
 ProgramFolder::ProgramFolder()
     : segmentKey(QStringLiteral("zvnc-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
+    ensureApplication();
     QFile::copy(QStringLiteral(ZVNC_PATH), file(QStringLiteral("ZVNC")));
 }
 

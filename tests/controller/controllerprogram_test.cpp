@@ -250,8 +250,7 @@ namespace {
 // The program-folder files laid out by the build name the staged programs.
 TEST(StagedFiles, startTheViewerAndTheUpdaterOfTheStage)
 {
-    const QString stage = qEnvironmentVariable("ZVN_STAGE_DIR");
-    ASSERT_FALSE(stage.isEmpty());
+    const QString stage = QStringLiteral(STAGE_DIR);
     ProgramFolder folder;
     for (const char* name : {"zvnc-k", "zvnc-zvn", "zvnc-ufn"})
         ASSERT_TRUE(QFile::copy(stage + "/" + name, folder.file(name))) << name;
