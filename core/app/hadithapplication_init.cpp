@@ -61,6 +61,17 @@ bool HadithApplication::runLoadingSteps()
         const char* label;
     };
     const Row rows[] = {
+#if __has_include("core/app/hadithapplication_text.cpp")
+        // The record caches are built with the text accessors.
+        {3, orDefault(hooks.initHadithDataCache, [](HadithApplication& a) { return a.initHadithDataCache(); }),
+         "Hadith data cache initialization"},
+        {4, orDefault(hooks.initRelationsCache, [](HadithApplication& a) { return a.initRelationsCache(); }),
+         "Relations cache initialization"},
+        {5, orDefault(hooks.initContentIndexCache, [](HadithApplication& a) { return a.initContentIndexCache(); }),
+         "ContentIndex cache initialization"},
+        {6, orDefault(hooks.initConnectionsCache, [](HadithApplication& a) { return a.initConnectionsCache(); }),
+         "Connections cache initialization"},
+#else
         {3, orDefault(hooks.initHadithDataCache,
                       missing("the hadith data cache", "HadithApplication::initialize() failed to hadith data cache.")),
          "Hadith data cache initialization"},
@@ -76,6 +87,8 @@ bool HadithApplication::runLoadingSteps()
                       missing("the connections cache",
                               "HadithApplication::initialize() failed to initialize connections cache.")),
          "Connections cache initialization"},
+#endif
+        // Placeholder until the per-index caches exist: replace with their step.
         {7, orDefault(hooks.initIndexCaches, missing("the per-index caches", nullptr)), "Indices cache initialization"},
         {8, orDefault(hooks.loadIndexer, [](HadithApplication& a) { return a.loadIndexer(); }),
          "Indexer initialization"},

@@ -21,6 +21,8 @@ class SearchResult {
 public:
     SearchResult(IProcessorHost* app, const QString& entityType, const Array<Ref<ColumnDefinition>>& columns,
                  const Array<int>& givenIds);
+    SearchResult(const SearchResult&) = delete;
+    SearchResult& operator=(const SearchResult&) = delete;
 
     // Stores the three when there is one array per column and all have one length.
     bool setData(const Array<Array<int>>& data, const QueryTerms& terms, qint32 termIndex);
@@ -52,6 +54,10 @@ public:
     QHash<QPair<qint32, qint32>, HighlightedString> cellCache;
     qint32 serialId = 0;
     QString recordId;
+
+    // The names the processors use for the same two fields.
+    QVector<QVariant>& queryValues = termResults;
+    Array<int>& lineCounts = rowCounts;
 };
 
 // Where a search ran: checked content-tree items or an earlier result.
