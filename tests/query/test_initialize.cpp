@@ -2,6 +2,11 @@
 // and processor set-up steps, the steps of subsystems this build lacks replaced.
 #include "core/app/hadithapplication.h"
 #include "core/app/hadithapplication_init.h"
+#include "core/app/viewerentry.h"
+#include "mainwindow/gototemvodlg.h"
+#include "mainwindow/mainview.h"
+#include "mainwindow/splashscreen.h"
+#include "tests/testutil/uicloser.h"
 #include "core/log.h"
 #include "fakeprocessor.h"
 #include "query/engine/indexer.h"
@@ -265,4 +270,55 @@ TEST_F(Initialize, StepsNotInThisBuildFailWithTheirLine)
     const QByteArray log = readAll(programFile("ZVNI.log"));
     EXPECT_TRUE(log.contains("HadithApplication::initialize() failed to load one or all of ZomelProcessor components."));
     EXPECT_TRUE(tookLines().isEmpty());
+}
+
+namespace {
+
+// The real windows; the splash screen's last progress is kept.
+struct Windows : ViewerWindows {
+    QWidget* createSplashScreen() override
+    {
+        auto* s = new SplashScreen(nullptr, false);
+        QObject::connect(s, &QObject::destroyed, [this] { splashGone = true; });
+        splash = s;
+        return s;
+    }
+    QDialog* createInvitationDialog() override { return new GotoTEMVODlg(false, nullptr); }
+    bool dontShowAgain(QDialog* d) override { return qobject_cast<GotoTEMVODlg*>(d)->dontShowAgain; }
+    QWidget* createMainWindow() override
+    {
+        mainCreated = true;
+        return new MainView();
+    }
+    SplashScreen* splash = nullptr;
+    bool splashGone = false;
+    bool mainCreated = false;
+};
+
+} // namespace
+
+TEST_F(Initialize, ViewerEntryOnTheSampleData)
+{
+    testutil::armUiCloser();
+    Windows good;
+    Args a;
+    EXPECT_EQ(viewerMain(a.argc, a.argv, good), 0);
+    EXPECT_TRUE(good.mainCreated);
+    EXPECT_TRUE(QFile::exists(programFile("data/5.bin")));
+    EXPECT_EQ(tookLines().size(), 12);
+    testutil::disarmUiCloser();
+
+    // A failing step ends the start with the error box.
+    TearDown();
+    SetUp();
+    loadingStepHooks().initIndexCaches = [](HadithApplication&) { return false; };
+    testutil::armUiCloser();
+    Windows failing;
+    EXPECT_EQ(viewerMain(a.argc, a.argv, failing), -1);
+    EXPECT_FALSE(failing.mainCreated);
+    const QList<testutil::ClosedBox> boxes = testutil::closedBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.at(0).className, QStringLiteral("QMessageBox"));
+    EXPECT_EQ(tookLines(), kLabels.mid(0, 5));
+    testutil::disarmUiCloser();
 }
