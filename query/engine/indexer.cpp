@@ -298,16 +298,22 @@ void Indexer::write(QDataStream& stream)
 Ref<Indexer> Indexer::read(QDataStream& stream)
 {
     Ref<Indexer> indexer(new Indexer());
+    // Entities and relations hold each other; a refused read unlinks them so they go with it.
+    auto refuse = [&indexer]() {
+        for (const Ref<Entity>& e : qAsConst(indexer->entities))
+            e->relations.clear();
+        return Ref<Indexer>();
+    };
     qint32 entityCount = 0, relationCount = 0, nextEntity = 0, nextRelation = 0;
     stream >> entityCount >> relationCount >> nextEntity >> nextRelation;
     if (stream.status() != QDataStream::Ok)
-        return Ref<Indexer>();
+        return refuse();
     entityCount = qMax(entityCount, 0);
     relationCount = qMax(relationCount, 0);
     // Smallest records: entity 12 bytes, relation 28.
     const qint64 left = bytesLeft(stream);
     if (left >= 0 && qint64(entityCount) * 12 + qint64(relationCount) * 28 > left)
-        return Ref<Indexer>();
+        return refuse();
     indexer->nextEntityNumber = nextEntity;
     indexer->nextRelationNumber = nextRelation;
 
@@ -317,9 +323,9 @@ Ref<Indexer> Indexer::read(QDataStream& stream)
         Array<int> ids;
         stream >> number;
         if (stream.status() != QDataStream::Ok || number < 1 || !readName(stream, name) || !readArray(stream, ids))
-            return Ref<Indexer>();
+            return refuse();
         if (indexer->registerEntity(number, name, ids).isNull())
-            return Ref<Indexer>();
+            return refuse();
     }
     for (qint32 i = 0; i < relationCount; ++i) {
         qint32 number = 0, firstNumber = 0, secondNumber = 0;
@@ -327,23 +333,23 @@ Ref<Indexer> Indexer::read(QDataStream& stream)
         Array<int> firstIds, targets, offsets;
         stream >> number;
         if (stream.status() != QDataStream::Ok || number < 1 || !readName(stream, name))
-            return Ref<Indexer>();
+            return refuse();
         stream >> firstNumber >> secondNumber;
         if (stream.status() != QDataStream::Ok || !readArray(stream, firstIds) || !readArray(stream, targets)
             || !readArray(stream, offsets))
-            return Ref<Indexer>();
+            return refuse();
         if (!adjacencyConsistent(firstIds, targets, offsets))
-            return Ref<Indexer>();
+            return refuse();
         const Ref<Entity> first = indexer->getEntityByNumber(firstNumber);
         const Ref<Entity> second = indexer->getEntityByNumber(secondNumber);
         if (first.isNull() || second.isNull())
-            return Ref<Indexer>();
+            return refuse();
         if (indexer->registerRelation(number, name, first, second, firstIds, targets, offsets).isNull())
-            return Ref<Indexer>();
+            return refuse();
     }
     // A file longer than its records is not one that write() produced.
     if (stream.device() && !stream.device()->isSequential() && !stream.atEnd())
-        return Ref<Indexer>();
+        return refuse();
     indexer->modified = false;
     return indexer;
 }
