@@ -58,28 +58,37 @@ void BM_QueryResultAnd(benchmark::State& state)
 }
 BENCHMARK(BM_QueryResultAnd);
 
-// The reference: the same bytes ANDed a word at a time with a popcount, no objects.
+// The reference: the same bytes ANDed a word at a time with a popcount, no
+// objects, with the same instruction choice as the engine.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+int plainAndCount(const unsigned char* a, const unsigned char* b, unsigned char* out, int n)
+{
+    int total = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        const quint64 r = x & y;
+        std::memcpy(out + i, &r, 8);
+        total += __builtin_popcountll(r);
+    }
+    for (; i < n; ++i) {
+        out[i] = a[i] & b[i];
+        total += __builtin_popcount(out[i]);
+    }
+    return total;
+}
+
 void BM_PlainAndPopcount(benchmark::State& state)
 {
     Ref<QueryResult> a = randomResult(1), b = randomResult(2);
     const int n = a->bits.size();
     std::vector<unsigned char> out(size_t(n) + 8);
     for (auto _ : state) {
-        int total = 0;
-        int i = 0;
-        for (; i + 8 <= n; i += 8) {
-            quint64 x, y;
-            std::memcpy(&x, a->bits.data() + i, 8);
-            std::memcpy(&y, b->bits.data() + i, 8);
-            const quint64 r = x & y;
-            std::memcpy(out.data() + i, &r, 8);
-            total += __builtin_popcountll(r);
-        }
-        for (; i < n; ++i) {
-            out[i] = a->bits.data()[i] & b->bits.data()[i];
-            total += __builtin_popcount(out[i]);
-        }
-        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(plainAndCount(a->bits.data(), b->bits.data(), out.data(), n));
         benchmark::ClobberMemory();
     }
     setBytes(state, 2);

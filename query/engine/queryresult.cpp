@@ -23,6 +23,24 @@ void combine(const unsigned char* a, const unsigned char* b, unsigned char* out,
         out[i] = (unsigned char)op(quint64(a[i]), quint64(b[i]));
 }
 
+// Set bits of a byte block; a hardware popcount where the processor has one.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+int countBits(const unsigned char* p, int n)
+{
+    int total = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        total += __builtin_popcountll(w);
+    }
+    for (; i < n; ++i)
+        total += __builtin_popcount(p[i]);
+    return total;
+}
+
 } // namespace
 
 QueryResult::QueryResult(const Ref<Entity>& entity, const Array<unsigned char>& bits)
@@ -100,17 +118,7 @@ int QueryResult::count()
     if (n == 0)
         return 0;
     clearSpareBits();
-    const unsigned char* p = bits.data();
-    int total = 0;
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        total += __builtin_popcountll(w);
-    }
-    for (; i < n; ++i)
-        total += __builtin_popcount(p[i]);
-    return total;
+    return countBits(bits.data(), n);
 }
 
 Array<int> QueryResult::toArray()
