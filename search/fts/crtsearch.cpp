@@ -49,7 +49,8 @@ struct Bitmap {
 
 // Shift-and over one record: bit k of the state says that the last k + 1 words
 // match terms 0..k; the phrase is there once the bit of the last term is set.
-bool phraseIn(const qint32* list, int length, const quint64* member, quint64 done)
+template <typename Word>
+bool phraseIn(const Word* list, int length, const quint64* member, quint64 done)
 {
     quint64 state = 0, seen = 0;
     int pos = 0;
@@ -201,6 +202,19 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
             logError("CRTSearch::AddCollection", QString("%1%2: %3").arg(base, QString::fromLatin1(failed), error));
             return false;
         }
+        if (dictionary->trie.wordCount <= 65536) {
+            // The phrase test reads whole records: half the bytes when the ids fit 16 bits.
+            const int records = f->records.listCount();
+            f->narrowStart.resize(size_t(records) + 1);
+            for (int i = 0; i < records; ++i) {
+                int length = 0;
+                const qint32* list = f->records.list(i, &length);
+                f->narrowStart[size_t(i)] = qint64(f->narrow.size());
+                f->narrow.insert(f->narrow.end(), list, list + length);
+            }
+            f->narrowStart[size_t(records)] = qint64(f->narrow.size());
+            f->records.release();
+        }
         fileCache.insert(base, f);
     }
     collectionBases.insert(collection, base);
@@ -213,6 +227,16 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
     collectionRecords.insert(collection, list);
     collectionFiles.insert(collection, f);
     return true;
+}
+
+const qint32* CRTSearch::CollectionFiles::recordWords(int i, int* length, std::vector<qint32>* buffer) const
+{
+    if (narrowStart.empty())
+        return records.list(i, length);
+    const qint64 from = narrowStart[size_t(i)], to = narrowStart[size_t(i) + 1];
+    buffer->assign(narrow.begin() + from, narrow.begin() + to);
+    *length = int(to - from);
+    return buffer->data();
 }
 
 const CRTSearch::CollectionFiles* CRTSearch::files(qint32 collection) const
@@ -280,10 +304,11 @@ int CRTSearch::GetWordLength(quint32 wordId)
 QString CRTSearch::GetRecordText(qint32 collection, quint32 recordIndex)
 {
     const CollectionFiles* f = initialized ? files(collection) : nullptr;
-    if (!f || recordIndex >= quint32(f->records.listCount()))
+    if (!f || recordIndex >= quint32(f->recordCount()))
         return QString();
     int length = 0;
-    const qint32* ids = f->records.list(int(recordIndex), &length);
+    std::vector<qint32> buffer;
+    const qint32* ids = f->recordWords(int(recordIndex), &length, &buffer);
     QByteArray text;
     for (int i = 0; i < length; ++i) {
         text += wordBytes(ids[i]);
@@ -426,9 +451,8 @@ bool CRTSearch::Search(qint32 collection, SSearchParameters* params, quint32** h
     const CollectionFiles* f = initialized ? files(collection) : nullptr;
     if (!f || !params || params->termCount < 0 || (params->termCount > 0 && (!params->wordIds || !params->counts)))
         return false;
-    const ListFile& rcd = f->records;
     const ListFile& wrd = f->words;
-    const qint64 r = rcd.listCount();
+    const qint64 r = f->recordCount();
     const int v = wrd.listCount();
     const int terms = params->termCount;
     const bool all = params->flags & SearchAllWords;
@@ -471,7 +495,15 @@ bool CRTSearch::Search(qint32 collection, SSearchParameters* params, quint32** h
         const quint64 done = quint64(1) << ((terms - 1) % 64);
         result.forEach(r, [&](qint64 rec) {
             int length = 0;
-            const qint32* list = rcd.list(int(rec), &length);
+            if (groups == 1 && !f->narrow.empty()) {
+                const quint16* list = f->narrow.data() + f->narrowStart[size_t(rec)];
+                length = f->narrowStart[size_t(rec) + 1] - f->narrowStart[size_t(rec)];
+                if (!phraseIn(list, length, member.data(), done))
+                    result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));
+                return;
+            }
+            std::vector<qint32> buffer;
+            const qint32* list = f->recordWords(int(rec), &length, &buffer);
             if (groups == 1) {
                 if (!phraseIn(list, length, member.data(), done))
                     result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));
@@ -510,8 +542,9 @@ int CRTSearch::GetHitMarks(qint32 collection, SSearchParameters* params, quint32
         return 0;
     int length = 0;
     const qint32* words = nullptr;
-    if (recordIndex < quint32(f->records.listCount()))
-        words = f->records.list(int(recordIndex), &length);
+    std::vector<qint32> buffer;
+    if (recordIndex < quint32(f->recordCount()))
+        words = f->recordWords(int(recordIndex), &length, &buffer);
     if (!wordIds)
         return length;
     if (length > 0)

@@ -41,8 +41,14 @@ private:
         std::vector<qint32> lastLetter; // per node: nearest ancestor-or-self that is not ignorable (0: root)
     };
     struct CollectionFiles {
-        fts::ListFile records; // ".rcd"
+        fts::ListFile records; // ".rcd"; its lists are released when they fit 16 bits
         fts::ListFile words;   // ".wrd"
+        std::vector<quint16> narrow;     // the ".rcd" lists as 16-bit ids
+        std::vector<qint64> narrowStart; // start of each record in narrow, plus the end
+
+        int recordCount() const { return records.listCount(); }
+        // Word ids of record i, in place or copied into buffer.
+        const qint32* recordWords(int i, int* length, std::vector<qint32>* buffer) const;
     };
 
     bool loadDictionary(const QString& base);

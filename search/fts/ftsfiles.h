@@ -19,6 +19,12 @@ public:
     // valueLimit bounds every entry of every list (values must be below it).
     bool load(const QByteArray& image, qint64 valueLimit, QString* error);
     int listCount() const { return count; }
+    // Frees the lists; the count stays.
+    void release()
+    {
+        std::vector<qint32>().swap(ints);
+        std::vector<qint32>().swap(starts);
+    }
     const qint32* list(int i, int* length) const
     {
         *length = starts[i + 1] - starts[i];

@@ -268,3 +268,43 @@ TEST(FtsQuery, SampleDataMatchesTheOracle)
         EXPECT_GT(found, 0);
     }
 }
+
+// More than 65536 words: record word ids no longer fit 16 bits, and every
+// query path must still agree with the oracle.
+TEST(FtsQuery, LargeDictionaryMatchesTheOracle)
+{
+    const QString letters = QString::fromUtf8("ابتثجحخدذرزسشصضطظعغفقكلمنهوي");
+    QStringList vocabulary;
+    for (QChar a : letters)
+        for (QChar b : letters)
+            for (QChar c : letters)
+                for (QChar d : QString::fromUtf8("اوي"))
+                    vocabulary << QString(a) + b + c + d;
+    ASSERT_GT(vocabulary.size(), 65536);
+    FtsIndexWriter w;
+    Corpus corpus;
+    corpus.collectionNames.insert(1, "big");
+    const int perRecord = 120;
+    for (int r = 0; r * perRecord < vocabulary.size(); ++r) {
+        QStringList words = vocabulary.mid(r * perRecord, perRecord);
+        if (r % 7 == 0)
+            words << QString::fromUtf8("قال") << QString::fromUtf8("رسول") << QString::fromUtf8("الله");
+        if (r % 5 == 0)
+            words << QString::fromUtf8("رسول") << QString::fromUtf8("قال");
+        w.addWords("big", r + 1, words);
+        corpus.recordWords[1].append(words);
+    }
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(w.write(dir.path(), &error)) << qPrintable(error);
+    CRTSearch engine;
+    ASSERT_TRUE(engine.Initialize(dir.path() + "/dic"));
+    ASSERT_TRUE(engine.AddCollection(1, dir.path() + "/big"));
+    int found = 0;
+    for (const char* q : {"قال رسول الله", "رسول قال", "بتث", "يوي"})
+        for (int flags : {1, 3, 5, 7})
+            found += expectOracle(engine, corpus, QString::fromUtf8(q), flags);
+    EXPECT_GT(found, 0);
+    EXPECT_EQ(engine.GetRecordText(1, 0).split(' ', Qt::SkipEmptyParts).mid(0, 3),
+              corpus.recordWords[1][0].mid(0, 3));
+}
