@@ -265,11 +265,39 @@ TEST_F(Initialize, EachFailingStepStopsTheSequenceThere)
 
 TEST_F(Initialize, StepsNotInThisBuildFailWithTheirLine)
 {
-    loadingStepHooks() = LoadingStepHooks();
-    EXPECT_FALSE(start());
-    const QByteArray log = readAll(programFile("ZVNI.log"));
-    EXPECT_TRUE(log.contains("HadithApplication::initialize() failed to load one or all of ZomelProcessor components."));
-    EXPECT_TRUE(tookLines().isEmpty());
+    using Member = LoadingStepHooks::Step LoadingStepHooks::*;
+    struct Case {
+        Member step;
+        int completed;
+        const char* line;
+    };
+    QList<Case> cases{
+        {&LoadingStepHooks::initZomelProcessor, 0,
+         "HadithApplication::initialize() failed to load one or all of ZomelProcessor components."},
+        {&LoadingStepHooks::initIndexCaches, 5, "the per-index caches is not part of this build"},
+        {&LoadingStepHooks::loadManuscriptsInfo, 9,
+         "HadithApplication::initialize() failed to load manuscripts information from database."},
+        {&LoadingStepHooks::initFullTextSearchHelper, 10,
+         "HadithApplication::initialize() failed to initialize full text search helper."},
+    };
+#if !__has_include("core/app/hadithapplication_text.cpp")
+    cases << Case{&LoadingStepHooks::initHadithDataCache, 1, "HadithApplication::initialize() failed to hadith data cache."}
+          << Case{&LoadingStepHooks::initRelationsCache, 2,
+                  "HadithApplication::initialize() failed to initialize relations cache."}
+          << Case{&LoadingStepHooks::initContentIndexCache, 3,
+                  "HadithApplication::initialize() failed to initialize content index cache."}
+          << Case{&LoadingStepHooks::initConnectionsCache, 4,
+                  "HadithApplication::initialize() failed to initialize connections cache."};
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TearDown();
+        SetUp();
+        loadingStepHooks().*(c.step) = LoadingStepHooks::Step(); // back to this build's own step
+        EXPECT_FALSE(start());
+        EXPECT_TRUE(readAll(programFile("ZVNI.log")).contains(c.line));
+        EXPECT_EQ(tookLines(), kLabels.mid(0, c.completed));
+    }
 }
 
 namespace {
