@@ -330,6 +330,21 @@ TEST_F(UpdateCheckTest, laterChecksSkipTheProbeOnceItSucceeded)
     EXPECT_TRUE(server.requests().at(2).query.hasQueryItem(QStringLiteral("ZVNUC")));
 }
 
+// One flag for all checks: the first reply takes the latest mode and resets it.
+TEST_F(UpdateCheckTest, overlappingChecksShareOneSilentFlag)
+{
+    EXPECT_EQ(check(false, false), QStringLiteral("noUpdates")); // the probe is done
+    QList<bool> modes;
+    QObject::connect(client.get(), &ControllerClient::updateCheckNoUpdates, [&](bool m) { modes << m; });
+    client->updateCheck(false);
+    client->updateCheck(true);
+    QElapsedTimer clock;
+    clock.start();
+    while (modes.size() < 2 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(modes, QList<bool>({true, false}));
+}
+
 TEST_F(UpdateCheckTest, failedProbeIsRetriedByTheNextCheck)
 {
     UpdateServer::Response wrong;
