@@ -1,6 +1,8 @@
 // Writes the shaper's glyph sets, derived from the Amiri font, into a folder and
 // stores that folder as the first folder of the resource archive:
 // zvn-shaperdata --font FILE --out FOLDER [--license FILE] [--colors FILE] [--archive FILE]
+//                [--widths FILE]   (the engine's width tables as a C++ include)
+#include "tools/shaperdata/codefile.h"
 #include "tools/shaperdata/fontsource.h"
 #include "tools/shaperdata/setwriter.h"
 #include "tools/shaperdata/slotplan.h"
@@ -61,7 +63,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
-    QString fontPath, outDir, licensePath, colorsPath, archivePath;
+    QString fontPath, outDir, licensePath, colorsPath, archivePath, widthsPath;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--font"))
@@ -74,6 +76,8 @@ int main(int argc, char** argv)
             colorsPath = args[i + 1];
         else if (args[i] == QLatin1String("--archive"))
             archivePath = args[i + 1];
+        else if (args[i] == QLatin1String("--widths"))
+            widthsPath = args[i + 1];
     }
     if (fontPath.isEmpty() || outDir.isEmpty()) {
         err << "usage: zvn-shaperdata --font FILE --out FOLDER [--license FILE] [--colors FILE] [--archive FILE]\n";
@@ -108,6 +112,18 @@ int main(int argc, char** argv)
             err << "cannot write set " << id << " into " << outDir << "\n";
             return 1;
         }
+    }
+    const CodeTableData codes = buildCodeTable(plan, font);
+    for (const QString& p : codes.problems)
+        err << "warning: " << p << "\n";
+    if (!writeFile(dir.filePath(QStringLiteral("z-code.2002")), codeFileBytes(codes))
+        || !writeFile(dir.filePath(QStringLiteral("zomel_nam_filter.txt")), nameFilterBytes())) {
+        err << "cannot write the code file into " << outDir << "\n";
+        return 1;
+    }
+    if (!widthsPath.isEmpty() && !writeFile(widthsPath, widthsInclude(buildWidthTables(plan)))) {
+        err << "cannot write " << widthsPath << "\n";
+        return 1;
     }
     const QPair<QString, QString> copies[] = {{licensePath, QStringLiteral("Amiri-OFL.txt")},
                                               {colorsPath, QStringLiteral("colortable.txt")}};

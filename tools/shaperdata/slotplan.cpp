@@ -224,6 +224,9 @@ const Ligature ligatures[] = {
     {"lam-alef-madda", "لآ"},
 };
 
+// The name of God: lam, lam and heh as one glyph.
+const Ligature allah = {"allah", "لله"};
+
 const QChar zwj(0x200D);
 
 bool isFixed(int set, int slot)
@@ -302,6 +305,7 @@ public:
             placeLetter(l);
         for (const Ligature& l : ligatures)
             placeContextual(QLatin1String(l.name), QString::fromUtf8(l.text), Right);
+        placeContextual(QLatin1String(allah.name), QString::fromUtf8(allah.text), None);
         return plan;
     }
 
@@ -506,7 +510,8 @@ private:
     }
 
     // Splits the glyphs of one form into its body and its marks and files them.
-    void placeForm(const QString& name, const QString& text, QVector<PlacedGlyph> glyphs)
+    void placeForm(const QString& name, const QString& text, const QString& core, const QString& formName,
+                   QVector<PlacedGlyph> glyphs)
     {
         if (glyphs.isEmpty()) {
             plan.problems << QStringLiteral("%1 shapes to nothing").arg(name);
@@ -516,6 +521,8 @@ private:
         LetterForm form;
         form.name = name;
         form.text = text;
+        form.core = core;
+        form.form = formName;
         Outline body;
         QString key;
         double advance = 0;
@@ -547,6 +554,7 @@ private:
             }
         }
         form.fontGlyphs = glyphs;
+        form.advance = advance;
         auto known = bodySlots.constFind(key);
         if (known != bodySlots.constEnd()) {
             form.set = known->first;
@@ -594,7 +602,7 @@ private:
             forms.append({"medi", QString(zwj) + core + zwj, zwjBytes});
         }
         for (const Form& f : forms)
-            placeForm(name + QLatin1Char('.') + QLatin1String(f.suffix), f.text,
+            placeForm(name + QLatin1Char('.') + QLatin1String(f.suffix), f.text, core, QLatin1String(f.suffix),
                       glyphsOf(font.shape(f.text), f.start, coreBytes));
     }
 

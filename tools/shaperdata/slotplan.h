@@ -34,6 +34,9 @@ struct MarkUse {
 struct LetterForm {
     QString name; // "beh.init"
     QString text; // the letter with its joining context
+    QString core; // the letter (or letters) alone
+    QString form; // "isol", "fina", "init" or "medi"
+    double advance = 0;
     int set = 0;
     int slot = 0;
     QVector<MarkUse> marks;

@@ -1,12 +1,16 @@
 // The generated glyph sets against the font they come from: letter forms drawn
 // through our painter must cover the same ink as FreeType's rendering, and no
 // outline may depend on the fill rule.
+#include "shaper/codes/glyphcodetable.h"
+#include "shaper/codes/lamalef.h"
 #include "shaper/glyphs/glyphcommands.h"
 #include "shaper/glyphs/glyphset.h"
+#include "tools/shaperdata/codefile.h"
 #include "tools/shaperdata/fontsource.h"
 #include "tools/shaperdata/setwriter.h"
 #include "tools/shaperdata/slotplan.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -25,6 +29,8 @@ const QPointF origin(120, 200);
 struct Generated {
     FontSource font;
     GlyphPlan plan;
+    CodeTableData codes;
+    Ref<RXZomelShaper::GlyphCodeTable> codeTable;
     QTemporaryDir dir;
     Ref<GlyphSetRegistry> registry;
 };
@@ -48,6 +54,11 @@ Generated& generated()
                 gmp.write(mapFileBytes(data));
             }
         }
+        g->codes = buildCodeTable(g->plan, g->font);
+        QBuffer code;
+        code.setData(codeFileBytes(g->codes));
+        code.open(QIODevice::ReadOnly);
+        g->codeTable = Ref<RXZomelShaper::GlyphCodeTable>(new RXZomelShaper::GlyphCodeTable(&code));
         g->registry = Ref<GlyphSetRegistry>(new GlyphSetRegistry(Ref<IArchiveFolder>()));
         g->registry->setBaseDirectory(g->dir.path());
         for (int id : g->plan.setIds())
@@ -207,4 +218,174 @@ TEST(ShaperData, NarrationWordsPairBodiesWithDots)
     EXPECT_TRUE(dots.value(254).outline.isEmpty());
     EXPECT_EQ(bodies.value(77).name, QString::fromUtf8("حدثنا"));
     EXPECT_TRUE(bodies.value(77).outline.bounds().intersects(dots.value(77).outline.bounds()));
+}
+
+// The set and glyph that a glyph code draws as a letter, as the layout maps it.
+static QPair<int, int> letterGlyph(int code)
+{
+    if (code <= 300)
+        return {302, code};
+    if (code <= 600)
+        return {303, code - 300};
+    if (code <= 900)
+        return {204, code - 600};
+    return {390, code - 900};
+}
+
+TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
+{
+    Generated& g = generated();
+    ASSERT_TRUE(g.codeTable->isLoaded());
+    const Ref<RXZomelShaper::GlyphNameTable> t = g.codeTable->nameTable();
+    ASSERT_EQ(t->glyphCount, g.codes.glyphs.size());
+    EXPECT_TRUE(g.codes.problems.isEmpty()) << g.codes.problems.join(QLatin1Char('\n')).toStdString();
+    const WidthTables w = buildWidthTables(g.plan);
+    int letters = 0;
+    for (int i = 1; i <= t->glyphCount; ++i) {
+        const int code = t->glyphCode[i];
+        if (code == 0) // the tatweel record: drawn as a kashida stroke
+            continue;
+        const QPair<int, int> at = letterGlyph(code);
+        const QVector<int>& table = at.first == 302 ? w.w302 : w.w303;
+        ASSERT_TRUE(at.first == 302 || at.first == 303) << t->glyphName[i].toStdString();
+        EXPECT_EQ(t->glyphWidth[i], table[at.second]) << t->glyphName[i].toStdString();
+        EXPECT_GT(t->glyphWidth[i], 0) << t->glyphName[i].toStdString();
+        QPainterPath path;
+        g.registry->glyphSet(at.first)->appendGlyph(path, at.second, 0, 0, 1000, 1000);
+        EXPECT_FALSE(path.isEmpty()) << t->glyphName[i].toStdString();
+        ++letters;
+    }
+    // 24 dual-joining letters in four forms, 11 right-joining in two, hamza, the name of God, lam-alef.
+    EXPECT_EQ(letters, 24 * 4 + 11 * 2 + 1 + 1 + 8);
+    // The engine's fixed rows.
+    const struct {
+        const QVector<int>& table;
+        int entry, width;
+    } rows[] = {
+        {w.w303, 16, 886},  {w.w303, 17, 1030}, {w.w303, 18, 1174}, {w.w303, 19, 1317}, {w.w303, 20, 1468},
+        {w.w303, 21, 1605}, {w.w303, 22, 1749}, {w.w303, 24, 1000}, {w.w303, 48, 358},  {w.w303, 57, 358},
+        {w.w303, 232, 7999}, {w.w204, 1, 1329}, {w.w204, 5, 1000},  {w.w204, 10, 750},  {w.w204, 224, 164},
+        {w.w390, 176, 213}, {w.w390, 177, 570}, {w.w390, 178, 570}, {w.w390, 198, 388}, {w.w390, 199, 388},
+        {w.w390, 179, 0},   {w.w302, 37, 370},  {w.w302, 40, 302},  {w.w302, 41, 302},  {w.w302, 60, 1},
+        {w.w302, 218, 112}, {w.w302, 36, 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(r.table[r.entry], r.width) << r.entry;
+    // The engine builds its tables from the committed include; it must be this output.
+    QFile committed(QStringLiteral(ZVN_SOURCE_DIR_PATH "/shaper/engine/glyphwidths.inc"));
+    ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(committed.readAll(), widthsInclude(w)) << "regenerate with zvn-shaperdata --widths";
+}
+
+TEST(ShaperCodeFile, EveryAlphabetCodeDrawsFromARegisteredSet)
+{
+    Generated& g = generated();
+    const Ref<RXZomelShaper::GlyphNameTable> t = g.codeTable->nameTable();
+    auto drawable = [&](int set, int glyph) {
+        if (!g.registry->contains(set))
+            return false;
+        QPainterPath path;
+        g.registry->glyphSet(set)->appendGlyph(path, glyph, 0, 0, 1000, 1000);
+        return !path.isEmpty();
+    };
+    // Letters, their four (or two) forms.
+    for (const AlphabetLetter& l : alphabetLetters()) {
+        SCOPED_TRACE(l.planName);
+        const int kind = t->codeKind[l.code];
+        ASSERT_EQ(kind, l.dual ? 3 : 2);
+        const int base = t->codeGlyph[l.code];
+        for (int form = 0; form < (l.dual ? 4 : 2); ++form) {
+            ASSERT_LE(base + form, t->glyphCount);
+            const QPair<int, int> at = letterGlyph(t->glyphCode[base + form]);
+            EXPECT_TRUE(drawable(at.first, at.second)) << form;
+        }
+        EXPECT_EQ(t->codeName[l.code], t->glyphName[base]);
+    }
+    // Marks, digits and punctuation, the tatweel and the hamza.
+    const int others[] = {0x40, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x7E, 0x20 + 0x10, 0x39,
+                          0x28, 0x29, 0x2C, 0x2E, 0x3A, 0x3F, 0x25, 0x26};
+    for (int c : others) {
+        SCOPED_TRACE(c);
+        ASSERT_FALSE(t->codeName[c].isEmpty());
+        const int kind = t->codeKind[c];
+        const int code = t->codeGlyph[c];
+        if (kind >= 11)
+            EXPECT_TRUE(drawable(302, code)); // marks of codes 1..300 come from set 302
+        else
+            EXPECT_TRUE(drawable(letterGlyph(code).first, letterGlyph(code).second));
+    }
+    EXPECT_EQ(t->codeKind[0xDC], 2);
+    EXPECT_EQ(t->glyphName[t->codeGlyph[0xDC]], QStringLiteral("kash-m"));
+}
+
+TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
+{
+    Generated& g = generated();
+    const Ref<RXZomelShaper::GlyphNameTable> t = g.codeTable->nameTable();
+    auto record = [&](const char* name) {
+        for (int i = 1; i <= t->glyphCount; ++i)
+            if (t->glyphName[i] == QLatin1String(name))
+                return i;
+        return 0;
+    };
+    const struct {
+        const char* name;
+        int dot; // glyph code of the slot-1 dot, 0 for none
+        int above; // ink 1 above the baseline, -1 below, 0 either
+    } cases[] = {
+        {"b-u", 5, -1}, {"b-i", 5, -1}, {"t-m", 6, 1}, {"th-f", 7, 1}, {"n-i", 5, 1}, {"y-u", 6, -1},
+        {"j-u", 5, 0},  {"h-u", 0, 0},  {"a-hmz-u", 14, 1}, {"a-hmzb-f", 15, -1}, {"a-mad-u", 19, 1},
+        {"ta'-u", 6, 1}, {"d-u", 0, 0}, {"hmz", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int i = record(c.name);
+        ASSERT_GT(i, 0);
+        EXPECT_EQ(t->dotCode[1][i], c.dot);
+        if (c.dot == 0)
+            continue;
+        // Mark units are five design units, y up; the ink of the dot decides.
+        QPainterPath dot;
+        g.registry->glyphSet(302)->appendGlyph(dot, c.dot, 0, -5.0f * t->dotY[1][i], 1000, 1000);
+        if (c.above > 0)
+            EXPECT_LT(dot.boundingRect().center().y(), 0);
+        if (c.above < 0)
+            EXPECT_GT(dot.boundingRect().center().y(), 0);
+    }
+    // Lam-alef: eight records before the base, alef forms in code order, alone then joined.
+    const QStringList names = {"l/a-u", "l/a-f", "l/a-hmz-u", "l/a-hmz-f", "l/a-hmzb-u", "l/a-hmzb-f", "l/a-mad-u", "l/a-mad-f"};
+    for (int alef = 0x41; alef <= 0x44; ++alef) {
+        for (bool joined : {false, true}) {
+            const int i = RXZomelShaper::lamAlefGlyph(t->lamAlefBase, alef, joined, t->glyphCount);
+            ASSERT_GT(i, 0);
+            EXPECT_TRUE(RXZomelShaper::isLamAlefGlyph(t->lamAlefBase, i));
+            EXPECT_EQ(t->glyphName[i], names[2 * (alef - 0x41) + (joined ? 1 : 0)]);
+            EXPECT_EQ(t->glyphSlots[i], 2);
+        }
+    }
+    EXPECT_EQ(t->dotCode[2][record("l/a-hmz-u")], 14); // the hamza belongs to the alef
+    EXPECT_EQ(RXZomelShaper::lamAlefGlyph(t->lamAlefBase, 0x45, false, t->glyphCount), 0);
+    EXPECT_EQ(RXZomelShaper::lamAlefGlyph(3, 0x41, false, t->glyphCount), 0);
+    EXPECT_FALSE(RXZomelShaper::isLamAlefGlyph(t->lamAlefBase, record("b-u")));
+    // The name of God is one triple ligature of lam, lam and heh.
+    ASSERT_EQ(t->ligatureCount, 1);
+    EXPECT_EQ(t->ligatures[0].key, QStringLiteral("095095098"));
+    EXPECT_EQ(t->glyphName[t->ligatures[0].glyph], QStringLiteral("l/l/ha'"));
+    EXPECT_EQ(t->firstEntry[3][0x5F], 1);
+}
+
+TEST(ShaperCodeFile, AliasesAndRulesNameTheLayoutsTokens)
+{
+    Generated& g = generated();
+    const Ref<RXZomelShaper::GlyphNameTable> t = g.codeTable->nameTable();
+    EXPECT_EQ(t->normalizeName(QStringLiteral("Kashida-Short")), QStringLiteral("kash-s"));
+    EXPECT_EQ(t->normalizeName(QStringLiteral("Kashida-Medium")), QStringLiteral("kash-m"));
+    QBuffer rules;
+    rules.setData(nameFilterBytes());
+    rules.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(g.codeTable->loadNameFilter(&rules, nullptr));
+    QString text = QStringLiteral("b-i kash-s kash-s ha'-f");
+    EXPECT_EQ(g.codeTable->applyNameRules(text), QStringLiteral("b-i kash-m ha'-f"));
+    QString allah = QStringLiteral("a-u l-i l-m ha'-f");
+    EXPECT_EQ(g.codeTable->applyNameRules(allah), QStringLiteral("a-u l/l/ha'"));
 }

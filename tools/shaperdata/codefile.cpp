@@ -1,0 +1,367 @@
+#include "tools/shaperdata/codefile.h"
+
+#include "shaper/codes/lamalef.h"
+
+#include <QDataStream>
+#include <QTextCodec>
+
+#include <cmath>
+
+namespace shaperdata {
+
+namespace {
+
+const int markUnit = 5;     // design units per mark unit (size / 2000 against size / 10000)
+const int markNudge = 7;    // the layout moves every mark this far before placing it
+
+// Fixed rows of the engine's width tables.
+const QMap<int, int> fixed204 = {{1, 1329}, {5, 1000}, {10, 750}, {224, 164}};
+const QMap<int, int> fixed390 = {{176, 213}, {177, 570}, {178, 570}, {198, 388}, {199, 388}};
+
+struct Mark {
+    int code;       // byte code of the alphabet
+    const char* name;
+    int glyph;      // glyph code (set 302)
+    int kind;       // 11: anchored above, 12: anchored below
+    uint character; // 0 for the shadda pairs
+};
+
+const Mark marks[] = {
+    {0x70, "e", 8, 11, 0x064E},      {0x71, "en", 12, 11, 0x064B},    {0x72, "i", 9, 12, 0x0650},
+    {0x73, "in", 20, 12, 0x064D},    {0x74, "o", 10, 11, 0x064F},     {0x75, "on", 13, 11, 0x064C},
+    {0x76, "shadd", 18, 11, 0x0651}, {0x7E, "sukun", 11, 11, 0x0652},
+    // A shadda with its vowel, as the shadda rule joins them ("shadd !e" -> "shadd/e").
+    {0xB0, "shadd/e", 18, 11, 0},    {0xB1, "shadd/i", 18, 11, 0},    {0xB2, "shadd/o", 18, 11, 0},
+    {0xB3, "shadd/en", 18, 11, 0},   {0xB4, "shadd/in", 18, 11, 0},   {0xB5, "shadd/on", 18, 11, 0},
+};
+
+struct Spacing {
+    int code;
+    const char* name;
+    int glyph;
+};
+
+// Digits and punctuation; the markup writes them as one-character tokens.
+const Spacing spacings[] = {
+    {0x30, "0", 348}, {0x31, "1", 349}, {0x32, "2", 350}, {0x33, "3", 351}, {0x34, "4", 352},
+    {0x35, "5", 353}, {0x36, "6", 354}, {0x37, "7", 355}, {0x38, "8", 356}, {0x39, "9", 357},
+    {0x28, "(", 40},  {0x29, ")", 41},  {0x2A, "*", 42},  {0x2C, "comma", 44}, {0x2D, "-", 45},
+    {0x2E, ".", 46},  {0x2F, "/", 47},  {0x3A, ":", 58},  {0x3F, "?", 63},
+    {0x26, "guillemet-left", 93}, {0x25, "guillemet-right", 91},
+    {0xA0, "[", 91},  {0xA1, "]", 93},  {0xA2, "{", 123}, {0xA3, "}", 125}, {0xA4, "%", 37},
+};
+
+struct LamAlef {
+    const char* planName;
+    const char* stem;
+};
+
+// In the order of the alef codes 41..44.
+const LamAlef lamAlefs[] = {
+    {"lam-alef", "l/a"}, {"lam-alef-hamza", "l/a-hmz"}, {"lam-alef-hamza-below", "l/a-hmzb"}, {"lam-alef-madda", "l/a-mad"},
+};
+
+const char* formSuffix(const QString& form)
+{
+    if (form == QLatin1String("fina"))
+        return "-f";
+    if (form == QLatin1String("init"))
+        return "-i";
+    if (form == QLatin1String("medi"))
+        return "-m";
+    return "-u";
+}
+
+int round(double v)
+{
+    return int(std::lround(v));
+}
+
+const LetterForm* findForm(const GlyphPlan& plan, const QString& name)
+{
+    for (const LetterForm& f : plan.letters)
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+// Where the font puts a mark on this form: the mark's origin from the letter's
+// origin (font units, y up), or false when shaping does not attach it.
+bool markOffset(const FontSource& font, const LetterForm& form, uint mark, QPointF* offset)
+{
+    const QChar zwj(0x200D);
+    QString text = form.core + QChar(mark);
+    if (form.form == QLatin1String("fina") || form.form == QLatin1String("medi"))
+        text.prepend(zwj);
+    if (form.form == QLatin1String("init") || form.form == QLatin1String("medi"))
+        text.append(zwj);
+    const unsigned markGlyph = font.glyphForChar(mark);
+    const unsigned letterGlyph = form.fontGlyphs.isEmpty() ? 0 : form.fontGlyphs.last().glyph;
+    const QVector<PlacedGlyph> shaped = font.shape(text);
+    const PlacedGlyph* letter = nullptr;
+    const PlacedGlyph* placed = nullptr;
+    for (const PlacedGlyph& g : shaped) {
+        if (g.glyph == letterGlyph)
+            letter = &g;
+        else if (g.glyph == markGlyph || (g.advance == 0 && !font.outline(g.glyph).isEmpty() && !placed))
+            placed = &g;
+    }
+    if (!letter || !placed)
+        return false;
+    *offset = placed->position - letter->position;
+    return true;
+}
+
+void measureAnchors(const FontSource& font, const LetterForm& form, int width, GlyphRecordData& r)
+{
+    QPointF above(width / 2.0 - 120, 0), below(width / 2.0 - 120, 0);
+    markOffset(font, form, 0x064E, &above);
+    markOffset(font, form, 0x0650, &below);
+    for (int j = 0; j < 5; ++j) {
+        r.anchor1[j] = round((width - above.x()) / markUnit) - markNudge;
+        r.anchor2[j] = round(above.y() / markUnit);
+        r.anchor3[j] = round((width - below.x()) / markUnit) - markNudge;
+        r.anchor4[j] = round(below.y() / markUnit);
+    }
+}
+
+GlyphRecordData letterRecord(const GlyphPlan& plan, const FontSource& font, const LetterForm& form,
+                             const QString& name, int slotCount, QStringList& problems)
+{
+    GlyphRecordData r;
+    r.name = name;
+    r.code = glyphCodeOf(form.set, form.slot);
+    r.slotCount = slotCount;
+    r.width = round(plan.sets.value(form.set).value(form.slot).advance);
+    // Each letter's dot (or hamza, or madda) goes to that letter's slot; the marks
+    // of a ligature fill its last slots, so a lam-alef's hamza is its alef's.
+    const int usable = qMin(slotCount, 3);
+    if (form.marks.size() > usable)
+        problems << QStringLiteral("%1 has %2 marks for %3 slots; the first are kept").arg(name).arg(form.marks.size()).arg(usable);
+    const int first = qMax(0, usable - form.marks.size());
+    for (int i = 0; i < form.marks.size() && first + i < usable; ++i) {
+        const MarkUse& m = form.marks[i];
+        r.dot[first + i] = glyphCodeOf(m.set, m.slot);
+        r.dotX[first + i] = round((r.width - m.offset.x()) / markUnit);
+        r.dotY[first + i] = round(-m.offset.y() / markUnit);
+    }
+    measureAnchors(font, form, r.width, r);
+    return r;
+}
+
+} // namespace
+
+const QVector<AlphabetLetter>& alphabetLetters()
+{
+    static const QVector<AlphabetLetter> letters = {
+        {0x41, "alef", "a", false},          {0x42, "alef-hamza", "a-hmz", false},
+        {0x43, "alef-hamza-below", "a-hmzb", false}, {0x44, "alef-madda", "a-mad", false},
+        {0x46, "beh", "b", true},            {0x47, "teh", "t", true},
+        {0x48, "theh", "th", true},          {0x4A, "jeem", "j", true},
+        {0x4B, "hah", "h", true},            {0x4C, "khah", "kh", true},
+        {0x4E, "dal", "d", false},           {0x4F, "thal", "dh", false},
+        {0x50, "reh", "r", false},           {0x51, "zain", "z", false},
+        {0x53, "seen", "s", true},           {0x54, "sheen", "sh", true},
+        {0x55, "sad", "sa", true},           {0x56, "dad", "da", true},
+        {0x57, "tah", "ta", true},           {0x58, "zah", "za", true},
+        {0x59, "ain", "ay", true},           {0x5A, "ghain", "gh", true},
+        {0x5B, "feh", "f", true},            {0x5D, "qaf", "q", true},
+        {0x5E, "kaf", "k", true},            {0x5F, "lam", "l", true},
+        {0x60, "meem", "m", true},           {0x61, "noon", "n", true},
+        {0x62, "heh", "ha'", true},          {0x63, "teh-marbuta", "ta'", false},
+        {0x64, "waw", "w", false},           {0x65, "waw-hamza", "w-hmz", false},
+        {0x66, "yeh-hamza", "y-hmz", true},  {0x68, "alef-maksura", "ya", true},
+        {0x69, "yeh", "y", true},
+    };
+    return letters;
+}
+
+int glyphCodeOf(int set, int slot)
+{
+    switch (set) {
+    case 302:
+        return slot;
+    case 303:
+        return 300 + slot;
+    case 390:
+        return 900 + slot;
+    default:
+        return 600 + slot;
+    }
+}
+
+WidthTables buildWidthTables(const GlyphPlan& plan)
+{
+    WidthTables w;
+    for (const GlyphEntry& e : plan.sets.value(302))
+        if (e.slot >= 37 && e.slot <= 255)
+            w.w302[e.slot] = round(e.advance);
+    for (const GlyphEntry& e : plan.sets.value(303))
+        if (e.slot >= 1 && e.slot <= 255)
+            w.w303[e.slot] = round(e.advance);
+    // Chain-of-narration word k is drawn at glyph k + 1 with the width of entry k.
+    for (const GlyphEntry& e : plan.sets.value(204))
+        if (e.slot >= 2 && e.slot <= 256)
+            w.w204[e.slot - 1] = round(e.advance);
+    for (auto it = fixed204.constBegin(); it != fixed204.constEnd(); ++it)
+        w.w204[it.key()] = it.value();
+    for (auto it = fixed390.constBegin(); it != fixed390.constEnd(); ++it)
+        w.w390[it.key()] = it.value();
+    return w;
+}
+
+CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
+{
+    CodeTableData t;
+    t.switchCode1 = 0xDC; // the tatweel goes into letter runs
+    t.lamCode = 0x5F;
+
+    // Letters: isolated, joined before, then for dual-joining letters joined after and on both sides.
+    for (const AlphabetLetter& l : alphabetLetters()) {
+        const QStringList forms = l.dual ? QStringList{"isol", "fina", "init", "medi"} : QStringList{"isol", "fina"};
+        const int base = t.glyphs.size() + 1;
+        for (const QString& f : forms) {
+            const LetterForm* form = findForm(plan, QLatin1String(l.planName) + QLatin1Char('.') + f);
+            if (!form) {
+                t.problems << QStringLiteral("no %1 form of %2").arg(f, QLatin1String(l.planName));
+                t.glyphs.append(GlyphRecordData());
+                continue;
+            }
+            t.glyphs.append(letterRecord(plan, font, *form, QLatin1String(l.stem) + QLatin1String(formSuffix(f)), 1,
+                                         t.problems));
+        }
+        t.codes.insert(l.code, CodeRecordData{t.glyphs[base - 1].name, base, l.dual ? 3 : 2, 0});
+    }
+    // Hamza stands alone.
+    if (const LetterForm* hamza = findForm(plan, QStringLiteral("hamza.isol"))) {
+        GlyphRecordData r = letterRecord(plan, font, *hamza, QStringLiteral("hmz"), 1, t.problems);
+        t.glyphs.append(r);
+        t.codes.insert(0x40, CodeRecordData{r.name, r.code, 1, r.width});
+    }
+    // The tatweel is drawn as the layout's medium kashida.
+    GlyphRecordData tatweel;
+    tatweel.name = QStringLiteral("kash-m");
+    t.glyphs.append(tatweel);
+    t.codes.insert(0xDC, CodeRecordData{tatweel.name, t.glyphs.size(), 2, 0});
+
+    // The name of God: lam, lam, heh.
+    if (const LetterForm* allah = findForm(plan, QStringLiteral("allah.isol"))) {
+        t.glyphs.append(letterRecord(plan, font, *allah, QStringLiteral("l/l/ha'"), 3, t.problems));
+        t.ligatures.append(LigatureData{{0x5F, 0x5F, 0x62}, t.glyphs.size(), 1});
+    }
+    // The lam-alef glyphs close the list; lamAlefBase is the number after them.
+    for (const LamAlef& la : lamAlefs) {
+        for (const QString f : {QStringLiteral("isol"), QStringLiteral("fina")}) {
+            const LetterForm* form = findForm(plan, QLatin1String(la.planName) + QLatin1Char('.') + f);
+            if (!form) {
+                t.problems << QStringLiteral("no %1 form of %2").arg(f, QLatin1String(la.planName));
+                t.glyphs.append(GlyphRecordData());
+                continue;
+            }
+            t.glyphs.append(letterRecord(plan, font, *form, QLatin1String(la.stem) + QLatin1String(formSuffix(f)), 2,
+                                         t.problems));
+        }
+    }
+    t.lamAlefBase = t.glyphs.size() + 1;
+
+    for (const Mark& m : marks)
+        t.codes.insert(m.code, CodeRecordData{QLatin1String(m.name), m.glyph, m.kind, 0});
+    WidthTables widths = buildWidthTables(plan);
+    for (const Spacing& s : spacings) {
+        const int width = s.glyph > 300 ? widths.w303[s.glyph - 300] : widths.w302[s.glyph];
+        t.codes.insert(s.code, CodeRecordData{QString::fromUtf8(s.name), s.glyph, 1, width});
+    }
+    t.aliases << QStringLiteral("kashida:short=kash-s") << QStringLiteral("kashida:medium=kash-m")
+              << QStringLiteral("kashida:long=kash-l");
+    return t;
+}
+
+namespace {
+
+void writeRecord(QDataStream& out, const QString& name, const QVector<int>& values)
+{
+    static QTextCodec* codec = QTextCodec::codecForName("windows-1252");
+    QByteArray bytes = codec->fromUnicode(name).left(33);
+    bytes.append(QByteArray(34 - bytes.size(), '\0'));
+    out.writeRawData(bytes.constData(), bytes.size());
+    for (int i = 0; i < 33; ++i)
+        out << qint16(i < values.size() ? values[i] : 0);
+}
+
+} // namespace
+
+QByteArray codeFileBytes(const CodeTableData& t)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_6);
+    out.setByteOrder(QDataStream::LittleEndian);
+    writeRecord(out, QStringLiteral("z-code"),
+                {t.glyphs.size(), t.ligatures.size(), t.aliases.size(), 0, t.switchCode1, t.switchCode2, t.lamCode, 0,
+                 t.lamAlefBase});
+    for (const GlyphRecordData& g : t.glyphs) {
+        QVector<int> v = {g.code, g.properties, g.slotCount, g.width};
+        for (int j = 0; j < 3; ++j)
+            v << g.dot[j];
+        for (int j = 0; j < 3; ++j)
+            v << g.dotX[j];
+        for (int j = 0; j < 3; ++j)
+            v << g.dotY[j];
+        for (const int* group : {g.anchor1, g.anchor2, g.anchor3, g.anchor4})
+            for (int j = 0; j < 5; ++j)
+                v << group[j];
+        writeRecord(out, g.name, v);
+    }
+    for (int c = 1; c <= 255; ++c) {
+        const auto it = t.codes.constFind(c);
+        if (it == t.codes.constEnd())
+            writeRecord(out, QStringLiteral("leer"), {});
+        else
+            writeRecord(out, it->name, {it->glyph, it->kind, 0, it->width});
+    }
+    for (const LigatureData& l : t.ligatures) {
+        QVector<int> v = {l.glyph, l.rule, l.components.size(), 0};
+        v += l.components;
+        writeRecord(out, QStringLiteral("lig"), v);
+    }
+    for (const QString& a : t.aliases)
+        writeRecord(out, a, {});
+    for (int i = 0; i < 3 * 255; ++i)
+        writeRecord(out, QString(), {});
+    return bytes;
+}
+
+QByteArray nameFilterBytes()
+{
+    // Glyph names after the word conversion; long-form rules are normalised first.
+    return QByteArrayLiteral("Name filter of the calligraphic shaper.\n"
+                             "**long_form\n"
+                             "Kashida-Short Kashida-Short = Kashida-Medium\n"
+                             "**short_form\n"
+                             "l-i l-m ha'-f = l/l/ha'\n"
+                             "l-m l-m ha'-f = l/l/ha'\n");
+}
+
+QByteArray widthsInclude(const WidthTables& w)
+{
+    QByteArray out = "// Advance widths of the glyph sets, generated by tools/shaperdata from the same\n"
+                     "// glyph plan as the code file (zvn-shaperdata --widths). Do not edit.\n";
+    auto table = [&out](const char* name, const QVector<int>& v) {
+        out += "static const int ";
+        out += name;
+        out += "[301] = {";
+        for (int i = 0; i < v.size(); ++i) {
+            if (i % 16 == 0)
+                out += "\n   ";
+            out += ' ' + QByteArray::number(v[i]) + ',';
+        }
+        out += "\n};\n";
+    };
+    table("generatedWidths302", w.w302);
+    table("generatedWidths303", w.w303);
+    table("generatedWidths204", w.w204);
+    table("generatedWidths390", w.w390);
+    return out;
+}
+
+} // namespace shaperdata

@@ -1,0 +1,70 @@
+#pragma once
+// The shaper's code file ("z-code.2002"), name-filter rules and advance-width
+// tables, all made from one glyph plan so that their advances agree.
+#include "tools/shaperdata/fontsource.h"
+#include "tools/shaperdata/slotplan.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+namespace shaperdata {
+
+struct GlyphRecordData {
+    QString name;
+    int code = 0;       // glyph code: set and glyph
+    int properties = 0; // five decimal digits read by the word conversion
+    int slotCount = 1;  // letters covered
+    int width = 0;      // advance, equal to the engine's width table entry
+    int dot[3] = {0, 0, 0}, dotX[3] = {0, 0, 0}, dotY[3] = {0, 0, 0};
+    int anchor1[5] = {0}, anchor2[5] = {0}, anchor3[5] = {0}, anchor4[5] = {0};
+};
+
+struct CodeRecordData {
+    QString name;
+    int glyph = 0; // letters: base glyph record; others: glyph code
+    int kind = 0;
+    int width = 0;
+};
+
+struct LigatureData {
+    QVector<int> components;
+    int glyph = 0;
+    int rule = 0;
+};
+
+struct CodeTableData {
+    QVector<GlyphRecordData> glyphs; // glyph number i at index i - 1
+    QMap<int, CodeRecordData> codes;  // byte code -> record; others are "leer"
+    QVector<LigatureData> ligatures;
+    QStringList aliases; // "alias=canonical"
+    int switchCode1 = 0, switchCode2 = 0, lamCode = 0, lamAlefBase = 0;
+    QStringList problems;
+};
+
+struct WidthTables {
+    QVector<int> w302 = QVector<int>(301, 0);
+    QVector<int> w303 = QVector<int>(301, 0);
+    QVector<int> w204 = QVector<int>(301, 0);
+    QVector<int> w390 = QVector<int>(301, 0);
+};
+
+// The letters of the word conversion's code alphabet: its code, the plan's
+// letter name and the glyph-name stem of its records.
+struct AlphabetLetter {
+    int code;
+    const char* planName;
+    const char* stem;
+    bool dual;
+};
+const QVector<AlphabetLetter>& alphabetLetters();
+
+int glyphCodeOf(int set, int slot);
+WidthTables buildWidthTables(const GlyphPlan& plan);
+CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font);
+QByteArray codeFileBytes(const CodeTableData& table);
+QByteArray nameFilterBytes();
+QByteArray widthsInclude(const WidthTables& widths);
+
+} // namespace shaperdata
