@@ -1,6 +1,7 @@
 // The generated glyph sets against the font they come from: letter forms drawn
 // through our painter must cover the same ink as FreeType's rendering, and no
 // outline may depend on the fill rule.
+#include "shaper/codes/codealphabet.h"
 #include "shaper/codes/glyphcodetable.h"
 #include "shaper/codes/lamalef.h"
 #include "shaper/glyphs/glyphcommands.h"
@@ -301,18 +302,35 @@ TEST(ShaperCodeFile, EveryAlphabetCodeDrawsFromARegisteredSet)
         }
         EXPECT_EQ(t->codeName[l.code], t->glyphName[base]);
     }
-    // Marks, digits and punctuation, the tatweel and the hamza.
-    const int others[] = {0x40, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x7E, 0x20 + 0x10, 0x39,
-                          0x28, 0x29, 0x2C, 0x2E, 0x3A, 0x3F, 0x25, 0x26};
-    for (int c : others) {
-        SCOPED_TRACE(c);
+    // Every windows-1256 byte the input map takes, through the alphabet step.
+    int mapped = 0;
+    for (int b = 0; b < 256; ++b) {
+        const int page = g.codeTable->inputMap[b];
+        const int c = RXZomelShaper::alphabetCode(uchar(page));
+        if (page == 0 || c == 0x20) // the blank only separates segments
+            continue;
+        SCOPED_TRACE(testing::Message() << "byte " << b << " code " << c);
+        ASSERT_NE(c, 0);
         ASSERT_FALSE(t->codeName[c].isEmpty());
         const int kind = t->codeKind[c];
         const int code = t->codeGlyph[c];
         if (kind >= 11)
             EXPECT_TRUE(drawable(302, code)); // marks of codes 1..300 come from set 302
-        else
+        else if (kind == 1)
             EXPECT_TRUE(drawable(letterGlyph(code).first, letterGlyph(code).second));
+        else
+            EXPECT_TRUE(kind == 2 || kind == 3);
+        ++mapped;
+    }
+    EXPECT_EQ(mapped, 49);
+    // Digits and the markup's punctuation tokens are spacing items.
+    for (const char* token : {"0", "9", "(", ")", ".", ":", "?", "[", "]", "comma"}) {
+        int found = 0;
+        for (int c = 1; c <= 255; ++c)
+            if (t->codeName[c] == QLatin1String(token) && t->codeKind[c] == 1)
+                found = c;
+        ASSERT_GT(found, 0) << token;
+        EXPECT_TRUE(drawable(letterGlyph(t->codeGlyph[found]).first, letterGlyph(t->codeGlyph[found]).second)) << token;
     }
     EXPECT_EQ(t->codeKind[0xDC], 2);
     EXPECT_EQ(t->glyphName[t->codeGlyph[0xDC]], QStringLiteral("kash-m"));
