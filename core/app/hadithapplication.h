@@ -31,10 +31,13 @@ class HadithDataCache;
 class RelationsCache;
 class IndexCache;
 class FTSHelper;
-class ManuscriptsInfo;
 class QueryResult;
 class SearchResult;
 class IProcessorHost;
+class TextData;
+struct TextRelations;
+struct TextMarginalia;
+struct ManuscriptsInfo;
 namespace zvn {
 class Database;
 }
@@ -93,6 +96,34 @@ public:
     qint32 getTextNumber(qint32 refId, qint32 hadithNumber);
     Ref<SearchResult> doSearch(QList<QMap<QString, QString> > terms, Ref<QueryResult> scope);
     IProcessorHost* processorHost();
+
+    // Text access (hadithapplication_text.cpp): the cache steps, word data,
+    // relations, captions, content navigation, notes and reference tables.
+    bool initHadithDataCache();
+    bool initRelationsCache();
+    bool initContentIndexCache();
+    bool initConnectionsCache();
+    bool loadManuscriptsInfo();
+    Ref<TextData> getTextData(qint32 textNumber);
+    TextRelations getTextRelations(qint32 textNumber);
+    QStringList getTextContentPath(qint32 textNumber);
+    QString getTextTitle(qint32 textNumber);
+    QString getTextLocation(qint32 textNumber, QStringList& parts, QList<int>& ids);
+    qint32 getTextNumberInNode(qint32 nodeId, qint32 hadithNumber);
+    qint32 getLastTextOfNode(qint32 nodeId);
+    qint32 getFirstTextOfNode(qint32 nodeId);
+    qint32 getNodeIntroText(qint32 nodeId);
+    Ref<TextMarginalia> getTextMarginalia(qint32 textNumber, bool plain);
+    QString noteXmlToHtml(const QString& note);
+    static QString removeColorMarks(QString text);
+    static QString linkSigla(const QString& note);
+    static QString xmlToPlainText(const QString& xml);
+    static QString elideText(const QString& text);
+    QStringList getTextFamousList(QString text);
+    QString getTextFamousSubject(qint32 textNumber);
+    qint32 getIndexID(QString indexName);
+    Ref<EntityProcessor> getIndexProcessor(qint32 indexId);
+    ManuscriptsInfo getManuscriptsInfo() const;
 
     // Files.
     QString dataPath() const;

@@ -1,0 +1,47 @@
+#pragma once
+// Writing and reading the derived cache files. A file is built into a
+// temporary file beside its target, checked, synced and renamed into place, so
+// an interrupted or failed build leaves the earlier file (or none) behind.
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+namespace cachefile {
+
+class Writer {
+public:
+    explicit Writer(const QString& path);
+    ~Writer(); // discards the temporary file unless commit() succeeded
+
+    bool open();
+    bool writeInt32(qint32 v);
+    bool write(const QByteArray& bytes);
+    // Writes `bytes` at `position` and returns to the end.
+    bool writeAt(qint64 position, const QByteArray& bytes);
+    qint64 position() const { return file.pos(); }
+    // Flushes, syncs and renames into place; false leaves no file behind.
+    bool commit();
+    bool failed() const { return broken; }
+
+private:
+    QSaveFile file;
+    bool broken = false;
+};
+
+inline void putInt32(QByteArray& out, qint32 v)
+{
+    const quint32 u = quint32(v);
+    out.append(char(u & 0xff)).append(char((u >> 8) & 0xff)).append(char((u >> 16) & 0xff)).append(char(u >> 24));
+}
+
+inline qint32 getInt32(const char* p)
+{
+    const uchar* b = reinterpret_cast<const uchar*>(p);
+    return qint32(quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24);
+}
+
+// The string form of the data stream: 16-bit little-endian byte count, UTF-8.
+// False when the text does not fit the count.
+bool putString(QByteArray& out, const QString& text);
+
+} // namespace cachefile

@@ -1,0 +1,142 @@
+#include "storage/cache/connectionscache.h"
+
+#include "core/log.h"
+#include "storage/cache/cachehost.h"
+
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QtConcurrent>
+
+ConnectionsCache::ConnectionsCache(ICacheHost* host) : loaded(0), host(host) {}
+
+ConnectionsCache::~ConnectionsCache() = default;
+
+bool ConnectionsCache::loadItems()
+{
+    QSqlQuery q(host->cacheDatabase(nullptr));
+    if (!q.exec(QStringLiteral("select [IndexID], [Title], [IndexName] from dtConnectionIndex order by [IndexID]")))
+        return false;
+    connectionIndexes.clear();
+    while (q.next()) {
+        auto* index = new ConnectionIndex;
+        index->indexId = q.value(0).toInt();
+        index->title = q.value(1).toString();
+        index->indexName = q.value(2).toString();
+        connectionIndexes.insert(index->indexId, Ref<ConnectionIndex>(index));
+    }
+    if (!q.exec(QStringLiteral("select count(*) from dtConnections")))
+        return false;
+    const int rows = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    logMessage(QStringLiteral("bool ConnectionsCache::loadItems()"),
+               QStringLiteral("Connections Buffer size = %1").arg(rows + 1));
+
+    QFuture<bool> job = QtConcurrent::run(this, &ConnectionsCache::loadConnections);
+    {
+        QMutexLocker lock(&jobLock);
+        loadJob = job;
+        jobStarted = true;
+    }
+    host->addBackgroundTask(QStringLiteral("loadConnections"), job);
+    return true;
+}
+
+bool ConnectionsCache::loadConnections()
+{
+    QMutexLocker lock(&mutex);
+    bool opened = false;
+    QSqlDatabase db = host->cacheDatabase(&opened);
+    if (!opened)
+        return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select [connOrder], [IndexID], [ConnID], [isAttached], [attachmentNumber] "
+                               "from dtConnections order by connOrder")))
+        return false;
+    connections.clear();
+    connIdOrders.clear();
+    while (q.next()) {
+        const qint32 order = q.value(0).toInt();
+        auto* c = new TextConnection;
+        c->indexId = q.value(1).toInt();
+        c->connId = q.value(2).toString();
+        c->isAttached = q.value(3).toInt();
+        c->attachmentNumber = q.value(4).toInt();
+        connections.insert(order, Ref<TextConnection>(c));
+        connIdOrders[c->connId].append(order);
+    }
+    loaded.storeRelease(1);
+    return true;
+}
+
+bool ConnectionsCache::waitLoaded(const QString& caller)
+{
+    if (loaded.loadAcquire())
+        return true;
+    QFuture<bool> job;
+    bool started = false;
+    {
+        QMutexLocker lock(&jobLock);
+        job = loadJob;
+        started = jobStarted;
+    }
+    // Waiting on the future (not only the mutex) covers a job still queued; a
+    // pool thread that waits on a queued job runs it itself, so no deadlock.
+    if (started)
+        job.waitForFinished();
+    QMutexLocker lock(&mutex);
+    const bool ok = loaded.loadAcquire() != 0;
+    if (!ok)
+        logMessage(caller, QStringLiteral("_isLoaded = false !!!"));
+    return ok;
+}
+
+QList<int> ConnectionsCache::getConnections(QString connId, qint32 indexId, qint32 isAttached,
+                                            qint32 attachmentNumber)
+{
+    if (!waitLoaded(QStringLiteral("QList<int> ConnectionsCache::getConnections(QString, qint32, qint32, qint32)")))
+        return QList<int>();
+    auto passes = [&](qint32 order) {
+        const Ref<TextConnection> c = connections.value(order);
+        if (c.isNull())
+            return false;
+        return (indexId == -1 || c->indexId == indexId) && (isAttached == -1 || c->isAttached == isAttached) &&
+               (attachmentNumber == -1 || c->attachmentNumber == attachmentNumber);
+    };
+    QList<int> result;
+    auto found = connIdOrders.constFind(connId);
+    if (found != connIdOrders.constEnd()) {
+        for (qint32 order : *found) {
+            if (passes(order))
+                result.append(order);
+        }
+        return result;
+    }
+    if (connId.isEmpty()) {
+        for (auto it = connIdOrders.constBegin(); it != connIdOrders.constEnd(); ++it) {
+            for (qint32 order : it.value()) {
+                if (passes(order))
+                    result.append(order);
+            }
+        }
+    }
+    return result;
+}
+
+Ref<TextConnection> ConnectionsCache::getTextConnection(qint32 connOrder)
+{
+    if (!waitLoaded(QStringLiteral("Ref<TextConnection> ConnectionsCache::getTextConnection(qint32)")))
+        return Ref<TextConnection>();
+    return connections.value(connOrder);
+}
+
+Ref<ConnectionIndex> ConnectionsCache::getConnectionIndex(qint32 indexId) const
+{
+    return connectionIndexes.value(indexId);
+}
+
+QList<int> ConnectionsCache::getIndexIDs() const
+{
+    return connectionIndexes.keys();
+}

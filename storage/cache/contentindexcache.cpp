@@ -1,0 +1,124 @@
+#include "storage/cache/contentindexcache.h"
+
+#include "storage/cache/cachehost.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+ContentIndexNode::~ContentIndexNode() = default;
+
+ContentIndexCache::ContentIndexCache(ICacheHost* host) : host(host) {}
+
+ContentIndexCache::~ContentIndexCache() = default;
+
+bool ContentIndexCache::loadItems()
+{
+    bool opened = false;
+    QSqlDatabase db = host->cacheDatabase(&opened);
+    if (!opened)
+        return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select * from dtContentIndex order by REFID, StartSerial")))
+        return false;
+    const QSqlRecord record = q.record();
+    const int cId = record.indexOf(QStringLiteral("ID"));
+    const int cParent = record.indexOf(QStringLiteral("ParentID"));
+    const int cRef = record.indexOf(QStringLiteral("RefID"));
+    const int cStart = record.indexOf(QStringLiteral("StartSerial"));
+    const int cEnd = record.indexOf(QStringLiteral("EndSerial"));
+    const int cTitle = record.indexOf(QStringLiteral("NodeTitle"));
+    QList<Ref<ContentIndexNode>> rows;
+    while (q.next()) {
+        auto* n = new ContentIndexNode;
+        n->id = q.value(cId).toInt();
+        n->parentId = q.value(cParent).toInt();
+        n->refId = q.value(cRef).toInt();
+        n->startSerial = q.value(cStart).toInt();
+        n->endSerial = q.value(cEnd).toInt();
+        n->nodeTitle = q.value(cTitle).toString();
+        rows.append(Ref<ContentIndexNode>(n));
+    }
+    setNodes(rows);
+    return true;
+}
+
+void ContentIndexCache::setNodes(const QList<Ref<ContentIndexNode>>& loadOrder)
+{
+    nodes.clear();
+    lastChild.clear();
+    roots.clear();
+    // First pass: every node by ID (a later row of the same ID wins), so a
+    // parent that comes after its child is still found.
+    for (const Ref<ContentIndexNode>& n : loadOrder)
+        nodes.insert(n->id, n);
+
+    auto onCycle = [this](qint32 id) {
+        // True when climbing from the node never reaches a top-level node.
+        QSet<qint32> seen;
+        qint32 at = id;
+        for (int steps = 0; steps <= nodes.size(); ++steps) {
+            const Ref<ContentIndexNode> n = nodes.value(at);
+            if (n.isNull())
+                return false;
+            if (n->parentId == 0)
+                return false;
+            if (seen.contains(at))
+                return true;
+            seen.insert(at);
+            at = n->parentId;
+        }
+        return true;
+    };
+
+    // Second pass: links in load order.
+    for (const Ref<ContentIndexNode>& n : loadOrder) {
+        if (nodes.value(n->id) != n)
+            continue; // replaced by a later row of the same ID
+        if (n->parentId == 0) {
+            if (!roots.isEmpty())
+                roots.last()->nextSibling = n->id;
+            roots.append(n);
+            continue;
+        }
+        const Ref<ContentIndexNode> parent = nodes.value(n->parentId);
+        if (parent.isNull() || onCycle(n->id))
+            continue;
+        auto last = lastChild.constFind(n->parentId);
+        if (last != lastChild.constEnd())
+            nodes.value(*last)->nextSibling = n->id;
+        else
+            parent->firstChild = n->id;
+        lastChild.insert(n->parentId, n->id);
+    }
+}
+
+Ref<ContentIndexNode> ContentIndexCache::node(int position) const
+{
+    if (position < 0 || position >= roots.size())
+        return Ref<ContentIndexNode>();
+    return roots.at(position);
+}
+
+Ref<ContentIndexNode> ContentIndexCache::getNode(int id) const
+{
+    return nodes.value(id);
+}
+
+QList<Ref<ContentIndexNode>> ContentIndexCache::climb(qint32 id) const
+{
+    QList<Ref<ContentIndexNode>> path;
+    qint32 at = id;
+    for (int steps = 0; steps <= nodes.size(); ++steps) {
+        const Ref<ContentIndexNode> n = nodes.value(at);
+        if (n.isNull())
+            break;
+        path.append(n);
+        if (n->parentId == 0)
+            break;
+        at = n->parentId;
+    }
+    return path;
+}

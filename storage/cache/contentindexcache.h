@@ -1,0 +1,57 @@
+#pragma once
+// The table of contents (dtContentIndex) as a linked tree held in memory for
+// the run: every node by ID, the top-level nodes in load order, and each
+// node's first child and next sibling.
+#include "core/ref.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+class ICacheHost;
+
+class ContentIndexNode {
+public:
+    virtual ~ContentIndexNode();
+
+    qint32 refId = 0;
+    qint32 id = 0;
+    qint32 parentId = 0;
+    QString nodeTitle;
+    qint32 startSerial = 0;
+    qint32 endSerial = 0;
+    qint32 nextSibling = 0;
+    qint32 firstChild = 0;
+};
+
+class ContentIndexCache {
+public:
+    explicit ContentIndexCache(ICacheHost* host);
+    virtual ~ContentIndexCache();
+    ContentIndexCache(const ContentIndexCache&) = delete;
+    ContentIndexCache& operator=(const ContentIndexCache&) = delete;
+
+    // Reads the table and links the tree; a second call starts afresh.
+    bool loadItems();
+
+    // Links rows given in load order (RefID, then StartSerial). A row whose
+    // parent is missing or lies on a parent cycle is reachable by ID only.
+    void setNodes(const QList<Ref<ContentIndexNode>>& loadOrder);
+
+    int count() const { return roots.size(); }
+    Ref<ContentIndexNode> node(int position) const;
+    Ref<ContentIndexNode> getNode(int id) const;
+    int nodeCount() const { return nodes.size(); }
+
+    // The node and its ancestors, innermost first, up to and including the
+    // first node whose ParentID is 0. Stops at a missing node and after as
+    // many steps as there are nodes, so a parent cycle ends too.
+    QList<Ref<ContentIndexNode>> climb(qint32 id) const;
+
+private:
+    ICacheHost* host;
+    QMap<qint32, Ref<ContentIndexNode>> nodes;
+    QMap<qint32, qint32> lastChild;
+    QVector<Ref<ContentIndexNode>> roots;
+};

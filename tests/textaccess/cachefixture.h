@@ -1,0 +1,56 @@
+#pragma once
+// A small plain SQLite database made by the test (or a copy of the sample
+// data), with a host that gives each thread its own connection and records
+// the background jobs it is handed.
+#include "storage/cache/cachehost.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class CacheFixture : public ICacheHost {
+public:
+    // `sql`: statements separated by ";" run on a new database; with
+    // `copyOf` the database is a copy of that file instead.
+    explicit CacheFixture(const QString& sql, const QString& copyOf = QString());
+    ~CacheFixture() override;
+
+    bool exec(const QString& sql);
+    QString file(const QString& name) const { return dir.filePath(name); }
+
+    QSqlDatabase cacheDatabase(bool* opened) override;
+    void addBackgroundTask(const QString& name, const QFuture<bool>& future) override;
+
+    QStringList taskNames;
+    QList<QFuture<bool>> tasks;
+    bool refuseDatabase = false;
+
+private:
+    QTemporaryDir dir;
+    QString prefix;
+    QMutex lock;
+    QStringList connections;
+};
+
+QByteArray readBytes(const QString& path);
+void writeBytes(const QString& path, const QByteArray& bytes);
+// Little-endian 32-bit integers of a file, from `offset`.
+QList<qint32> int32s(const QByteArray& bytes, int offset, int count);
+
+// Collects the log entries written while it lives (the log goes to a file of its own).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    QString text() const;
+
+private:
+    QTemporaryDir dir;
+    QString previous;
+};
+
+// The sample database of the build, or empty when it is not there.
+QString sampleDatabase();
