@@ -120,7 +120,7 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
 QStringList describeGlyphCommands(const Array<float>& s, float x0, float y0)
 {
     using namespace GlyphCommand;
-    auto g = [](double v) { return QString::number(v, 'g', -1); };
+    auto g = [](double v) { return QStringLiteral("%1").arg(v, 0, 'g', -1); };
     auto fmt = [&](const char* pattern) { return QString::fromLatin1(pattern); };
     QStringList lines;
     const int n = s.size();

@@ -6,6 +6,8 @@
 #include "shaper/codes/lamalef.h"
 #include "shaper/glyphs/glyphcommands.h"
 #include "shaper/glyphs/glyphset.h"
+#include "storage/archive/iarchive.h"
+#include "storage/archive/rxzip.h"
 #include "tools/shaperdata/codefile.h"
 #include "tools/shaperdata/fontsource.h"
 #include "tools/shaperdata/setwriter.h"
@@ -406,4 +408,27 @@ TEST(ShaperCodeFile, AliasesAndRulesNameTheLayoutsTokens)
     EXPECT_EQ(g.codeTable->applyNameRules(text), QStringLiteral("b-i kash-m ha'-f"));
     QString allah = QStringLiteral("a-u l-i l-m ha'-f");
     EXPECT_EQ(g.codeTable->applyNameRules(allah), QStringLiteral("a-u l/l/ha'"));
+}
+
+// The build's data folder holds the archive the viewer reads: every set and the
+// code file in its first folder.
+TEST(ShaperArchive, TheStagedArchiveHoldsTheResources)
+{
+    RXZip archive;
+    ASSERT_TRUE(archive.open(qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/1.bin")));
+    const Array<Ref<IArchiveFolder>> folders = archive.folders();
+    ASSERT_GE(folders.size(), 1);
+    GlyphSetRegistry registry(folders[0]);
+    for (int id : {204, 205, 302, 303, 390})
+        EXPECT_TRUE(registry.registerGlyphSet(id, QString::number(id), setHasMap(id))) << id;
+    EXPECT_FALSE(registry.registerGlyphSet(201, QStringLiteral("201"), false));
+    for (const char* name : {"z-code.2002", "zomel_nam_filter.txt", "colortable.txt", "Amiri-OFL.txt"})
+        EXPECT_FALSE(folders[0]->find(QLatin1String(name)).isNull()) << name;
+    QBuffer code;
+    ASSERT_TRUE(code.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(folders[0]->find(QStringLiteral("z-code.2002"))->extract(&code, QPointer<OperationProgress>()));
+    code.seek(0);
+    RXZomelShaper::GlyphCodeTable table(&code);
+    EXPECT_TRUE(table.isLoaded());
+    EXPECT_EQ(table.nameTable()->glyphCount, generated().codes.glyphs.size());
 }
