@@ -1,0 +1,108 @@
+#pragma once
+// Lookup cache of one index: the text fields of every element by id, built
+// from SQL into "<data folder>/<name>.ng" and read from there on first use.
+// It turns what a user types into element ids and ids back into names.
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QDataStream;
+
+// Applied to stored and typed texts before they are compared; may be null.
+using Normaliser = QString (*)(const QString&);
+
+// An extra query of alternate forms: one column per field of the cache.
+struct FormsSource {
+    QString idColumn;
+    QStringList columns;
+    QString sql;
+};
+
+// What the caches need of the application.
+class IIndexCacheHost {
+public:
+    virtual ~IIndexCacheHost();
+    virtual QString dataPath() const = 0;
+    // The calling thread's connection, opened when possible.
+    virtual QSqlDatabase database() = 0;
+    // Progress of the start-up step that initialises the caches.
+    virtual void progress(const QString& text, qint32 value, qint32 maximum);
+    virtual void progress(qint32 value, qint32 maximum);
+    virtual void writeLog(const QString& line);
+};
+
+class IndexCache {
+public:
+    IndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name, const QString& idColumn,
+               const QStringList& fieldNames, const QString& mainSql, const QList<FormsSource>& formSources,
+               Normaliser normaliser);
+    virtual ~IndexCache();
+
+    IndexCache(const IndexCache&) = delete;
+    IndexCache& operator=(const IndexCache&) = delete;
+
+    // Sets the file path; builds the file when it is missing. Reads nothing
+    // while the cache is lazy.
+    virtual bool init();
+    // Ids of the elements whose field matches the typed text.
+    virtual QList<int> getIDs(const QString& value, const QString& fieldName) = 0;
+    // Ids and the matched texts; the base offers none and stops the program.
+    virtual int getIDs(const QString& value, const QString& fieldName, QList<int>& ids, QStringList& values);
+    virtual bool load(bool force) = 0;
+    virtual bool build() = 0;
+
+    // Reads the file (rebuilding it when it is missing or unreadable) unless
+    // already loaded. False, with a log line, when neither works: the caller
+    // answers empty rather than stopping the program.
+    bool loadOnDemand();
+
+    int fieldIndex(const QString& name) const;
+    QList<int> getIDs(const QString& value, int fieldIndex);
+    QList<int> getAllIDs();
+    // With forms, one value per main row and per form row, and `ids` rewritten
+    // so that position i names the element of value i.
+    QStringList getValues(QList<int>& ids, int fieldIndex);
+    QStringList getValues(QList<int>& ids, const QString& fieldName);
+    QList<QStringList> getValues(QList<int>& ids, const QStringList& fieldNames);
+    QStringList findValues(const QString& value, int fieldIndex);
+    QStringList findValues(const QString& value, const QString& fieldName);
+    // Null for an id the cache does not hold.
+    QString getValue(int id, int fieldIndex);
+    QString getValue(int id, const QString& fieldName);
+
+    QString getName() const { return name; }
+    QString getPath() const { return path; }
+    QStringList getFieldNames() const { return fieldNames; }
+    bool isLoaded() const { return loaded; }
+    bool isLazy() const { return lazy; }
+
+protected:
+    // Stops the program unless the lower-cased name is a field.
+    void requireField(const QString& lowerName) const;
+    QString normalised(const QString& text) const { return normaliser ? normaliser(text) : text; }
+    // Writes a file through a temporary that replaces `path` only when complete.
+    bool writeFile(const std::function<void(QDataStream&)>& writer);
+
+    std::shared_ptr<IIndexCacheHost> host;
+    QString name;
+    QString idColumn;
+    QStringList fieldNames;
+    QString mainSql;
+    QList<FormsSource> formSources;
+    Normaliser normaliser;
+    QMap<int, QStringList> valuesById;
+    QMap<int, QList<QStringList>> formsById;
+    QString path;
+    bool lazy;
+    bool loaded;
+
+private:
+    // Loading may first happen on a loading job while the GUI thread asks too.
+    QMutex loadLock;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The nine lookup caches of the query panels and the start-up step that
+// makes them: a missing ".ng" file is built here, a present one is only
+// tested for existence and read at the cache's first use.
+#include "core/ref.h"
+#include "query/ngram/indexcache.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+// The caches in their fixed order (strange-words, places, dates, communities,
+// matenNames, persons, garhGrades, judgers, rowah), constructed and not initialised.
+QList<Ref<IndexCache>> createIndexCaches(const std::shared_ptr<IIndexCacheHost>& host);
+
+// Fills `caches` by name and initialises them in key order, reporting
+// progress through the host. False, with a log line naming the cache, at the
+// first cache that fails; the caches after it stay uninitialised.
+bool initIndexCaches(const std::shared_ptr<IIndexCacheHost>& host, QMap<QString, Ref<IndexCache>>& caches);
+
+// The application's side of the caches: App needs dataPath(), getDatabase()
+// and the two progress signals. The caches keep the host for the whole run.
+template <class App>
+class ApplicationIndexCacheHost : public IIndexCacheHost {
+public:
+    explicit ApplicationIndexCacheHost(App* app) : app(app) {}
+    QString dataPath() const override { return app->dataPath(); }
+    QSqlDatabase database() override { return app->getDatabase(); }
+    void progress(const QString& text, qint32 value, qint32 maximum) override { app->progress(text, value, maximum); }
+    void progress(qint32 value, qint32 maximum) override { app->progress(value, maximum); }
+
+private:
+    App* app;
+};
+
+template <class App>
+bool initApplicationIndexCaches(App& app, QMap<QString, Ref<IndexCache>>& caches)
+{
+    return initIndexCaches(std::make_shared<ApplicationIndexCacheHost<App>>(&app), caches);
+}

@@ -1,0 +1,120 @@
+#include "query/ngram/ngram2.h"
+
+#include <limits>
+
+namespace {
+inline int tokenAt(const QList<int>& ids, int pos)
+{
+    return ids.value(pos, 0);
+}
+}  // namespace
+
+NGramIndex2::NGramIndex2(int order, std::shared_ptr<NGramIndex2> lower) : order(order), lower(std::move(lower))
+{
+    if (this->order < 2 || (this->order > 2 && !this->lower)) {
+        this->order = 0;
+        this->lower.reset();
+    }
+}
+
+NGramIndex2::~NGramIndex2() = default;
+
+int NGramIndex2::lookup(const QList<int>& ids, int pos) const
+{
+    if (order < 2)
+        return -1;
+    int a = tokenAt(ids, pos);
+    if (order > 2) {
+        a = lower->lookup(ids, pos);
+        if (a < 0)
+            return -1;
+    }
+    return keys.value(qMakePair(a, tokenAt(ids, pos + order - 1)), -1);
+}
+
+QList<int> NGramIndex2::successors(const QList<int>& ids, int pos, int max) const
+{
+    QList<int> out;
+    if (order < 2)
+        return out;
+    int a = tokenAt(ids, pos);
+    if (order > 2) {
+        a = lower->lookup(ids, pos);
+        if (a < 0)
+            return out;
+    }
+    for (auto it = keys.lowerBound(qMakePair(a, std::numeric_limits<int>::min()));
+         it != keys.constEnd() && it.key().first == a && out.size() < max; ++it)
+        out.append(it.key().second);
+    return out;
+}
+
+int NGramIndex2::add(const QList<int>& ids, int pos)
+{
+    if (order < 2)
+        return -1;
+    int a = tokenAt(ids, pos);
+    if (order > 2) {
+        a = lower->add(ids, pos);
+        if (a < 0)
+            return -1;
+    }
+    const QPair<int, int> key(a, tokenAt(ids, pos + order - 1));
+    auto it = keys.constFind(key);
+    if (it == keys.constEnd()) {
+        const int runId = counts.size();
+        keys.insert(key, runId);
+        counts.append(1);
+        return runId;
+    }
+    ++counts[it.value()];
+    return it.value();
+}
+
+NGram2::NGram2()
+{
+    levels.append(nullptr);
+}
+
+bool NGram2::add(const QStringList& tokens, int maxOrder)
+{
+    const int n = tokens.size();
+    const int size = qMin(maxOrder, n);
+    QList<int> ids;
+    ids.reserve(n);
+    for (const QString& token : tokens) {
+        auto it = unigrams.dictionary.constFind(token);
+        if (it != unigrams.dictionary.constEnd()) {
+            ++unigrams.counts[it.value()];
+            ids.append(it.value());
+        } else {
+            const int id = unigrams.counts.size();
+            unigrams.dictionary.insert(token, id);
+            unigrams.counts.append(1);
+            unigrams.tokens.append(token);
+            ids.append(id);
+        }
+    }
+    while (levels.size() < size) {
+        const int i = levels.size();
+        levels.append(std::make_shared<NGramIndex2>(i + 1, levels.at(i - 1)));
+    }
+    for (int j = 0; j + 1 < n; ++j) {
+        const int index = qMin(n - 1 - j, size - 1);
+        // A maxOrder below 2 leaves no level to count pairs in.
+        if (index < 1 || index >= levels.size())
+            return false;
+        if (levels.at(index)->add(ids, j) < 0)
+            return false;
+    }
+    return true;
+}
+
+QList<int> NGram2::idsOf(const QStringList& tokens) const
+{
+    QList<int> ids;
+    ids.reserve(tokens.size());
+    for (const QString& t : tokens)
+        ids.append(unigrams.dictionary.value(t, -1));
+    return ids;
+}

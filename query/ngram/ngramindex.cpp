@@ -1,0 +1,150 @@
+#include "query/ngram/ngramindex.h"
+
+#include "query/ngram/streamcheck.h"
+
+namespace {
+// Positions past the end read as token 0; callers never ask for one.
+inline int tokenAt(const QList<int>& ids, int pos)
+{
+    return ids.value(pos, 0);
+}
+}  // namespace
+
+NGramIndex::NGramIndex(int order, std::shared_ptr<NGramIndex> lower) : order(order), lower(std::move(lower))
+{
+    if (this->order < 2 || (this->order > 2 && !this->lower)) {
+        this->order = 0;
+        this->lower.reset();
+    }
+}
+
+NGramIndex::~NGramIndex() = default;
+
+int NGramIndex::lookup(const QList<int>& ids, int pos) const
+{
+    if (order < 2)
+        return -1;
+    QPair<int, int> key;
+    if (order == 2) {
+        key = qMakePair(tokenAt(ids, pos), tokenAt(ids, pos + 1));
+    } else {
+        const int a = lower->lookup(ids, pos);
+        if (a < 0)
+            return -1;
+        key = qMakePair(a, tokenAt(ids, pos + order - 1));
+    }
+    return keys.value(key, -1);
+}
+
+int NGramIndex::add(int textNumber, const QList<int>& ids, int pos, bool unique)
+{
+    if (order < 2)
+        return -1;
+    QPair<int, int> key;
+    if (order == 2) {
+        key = qMakePair(tokenAt(ids, pos), tokenAt(ids, pos + 1));
+    } else {
+        const int a = lower->add(textNumber, ids, pos, unique);
+        if (a < 0)
+            return -1;
+        key = qMakePair(a, tokenAt(ids, pos + order - 1));
+    }
+    auto it = keys.constFind(key);
+    if (it == keys.constEnd()) {
+        const int runId = counts.size();
+        keys.insert(key, runId);
+        counts.append(1);
+        postings.append(QList<int>{textNumber});
+        return runId;
+    }
+    const int runId = it.value();
+    ++counts[runId];
+    QList<int>& posting = postings[runId];
+    if (!unique || !posting.contains(textNumber))
+        posting.append(textNumber);
+    return runId;
+}
+
+void NGramIndex::save(QDataStream& out) const
+{
+    out << qint32(counts.size());
+    zvn::writeRunKeys(out, keys);
+    for (int i = 0; i < counts.size(); ++i)
+        zvn::writePostingRecord(out, counts.at(i), postings.at(i));
+}
+
+bool NGramIndex::load(QDataStream& in)
+{
+    keys.clear();
+    counts.clear();
+    postings.clear();
+    qint32 n = 0;
+    in >> n;
+    if (!zvn::countFits(in, n, 8))
+        return false;
+    if (!zvn::readRunKeys(in, keys, n))
+        return false;
+    counts.resize(n);
+    postings.resize(n);
+    for (int i = 0; i < n; ++i) {
+        if (!zvn::readPostingRecord(in, counts[i], postings[i]))
+            return false;
+    }
+    return true;
+}
+
+namespace zvn {
+
+void writePostingRecord(QDataStream& out, int count, const QList<int>& posting)
+{
+    out << qint32(count) << qint32(posting.size());
+    for (int t : posting)
+        out << qint32(t);
+}
+
+bool readPostingRecord(QDataStream& in, int& count, QList<int>& posting)
+{
+    qint32 c = 0, p = 0;
+    in >> c >> p;
+    if (!countFits(in, p, 4))
+        return false;
+    count = c;
+    posting.clear();
+    posting.reserve(p);
+    for (qint32 j = 0; j < p; ++j) {
+        qint32 t = 0;
+        in >> t;
+        posting.append(t);
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+void writeRunKeys(QDataStream& out, const QMap<QPair<int, int>, int>& keys)
+{
+    out << quint32(keys.size());
+    for (auto it = keys.end(); it != keys.begin();) {
+        --it;
+        out << qint32(it.key().first) << qint32(it.key().second) << qint32(it.value());
+    }
+}
+
+bool readRunKeys(QDataStream& in, QMap<QPair<int, int>, int>& keys, int runCount)
+{
+    keys.clear();
+    quint32 m = 0;
+    in >> m;
+    if (!countFits(in, m, 12))
+        return false;
+    for (quint32 i = 0; i < m; ++i) {
+        qint32 a = 0, b = 0, id = 0;
+        in >> a >> b >> id;
+        if (id < 0 || id >= runCount) {
+            in.setStatus(QDataStream::ReadCorruptData);
+            return false;
+        }
+        keys.insert(qMakePair(int(a), int(b)), id);
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+}  // namespace zvn

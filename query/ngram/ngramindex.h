@@ -1,0 +1,50 @@
+#pragma once
+// One level of a phrase index: every run of `order` consecutive tokens, keyed
+// by (run id of its first order-1 tokens in the level below, last token id),
+// with the text numbers of its occurrences.
+#include <QDataStream>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QVector>
+
+#include <memory>
+
+class NGramIndex {
+public:
+    // Order below 2, or above 2 without a lower level, makes an inert level
+    // whose add and lookup answer -1.
+    NGramIndex(int order, std::shared_ptr<NGramIndex> lower);
+    virtual ~NGramIndex();
+
+    virtual int getOrder() const { return order; }
+    // Run id of the `order` tokens at pos, or -1.
+    virtual int lookup(const QList<int>& ids, int pos) const;
+    // Records the run at pos (and through the lower levels its prefixes);
+    // answers its run id, or -1 when a level is inert.
+    virtual int add(int textNumber, const QList<int>& ids, int pos, bool unique);
+
+    const QList<int>& postingsOf(int runId) const { return postings.at(runId); }
+    int runCount() const { return counts.size(); }
+
+    void save(QDataStream& out) const;
+    // Replaces the runs with those read; false on a damaged stream.
+    bool load(QDataStream& in);
+
+    qint32 order;
+    std::shared_ptr<NGramIndex> lower;
+    QMap<QPair<int, int>, int> keys;
+    QVector<int> counts;
+    // Implicitly shared, so copies of an index share them until one writes.
+    QVector<QList<int>> postings;
+};
+
+namespace zvn {
+// Postings: int32 count, int32 P, P int32 text numbers; false on a damaged stream.
+void writePostingRecord(QDataStream& out, int count, const QList<int>& posting);
+bool readPostingRecord(QDataStream& in, int& count, QList<int>& posting);
+// Run key map as QDataStream writes a map: largest key first. Run ids must
+// lie below runCount.
+void writeRunKeys(QDataStream& out, const QMap<QPair<int, int>, int>& keys);
+bool readRunKeys(QDataStream& in, QMap<QPair<int, int>, int>& keys, int runCount);
+}  // namespace zvn

@@ -1,0 +1,277 @@
+#include "query/ngram/ngramindexcache.h"
+
+#include "core/array.h"
+#include "query/ngram/streamcheck.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace {
+
+QStringList wordsOf(const QString& text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QList<QChar> charsOf(const QString& text)
+{
+    QList<QChar> out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        out.append(c);
+    return out;
+}
+
+// Field count, then per field its name and index: the part the word and
+// character files share. False on a damaged file or other field names.
+template <typename T>
+bool readFieldIndexes(QDataStream& in, const QStringList& fieldNames, QMap<QString, NGram<T>>& ngrams)
+{
+    ngrams.clear();
+    qint32 f = 0;
+    in >> f;
+    // A file for other fields is rebuilt rather than half used.
+    if (!zvn::countFits(in, f, 16) || f != fieldNames.size())
+        return false;
+    for (int i = 0; i < f; ++i) {
+        QString stored;
+        in >> stored;
+        if (in.status() != QDataStream::Ok || stored != fieldNames.at(i))
+            return false;
+        NGram<T> index;
+        if (!index.load(in))
+            return false;
+        ngrams.insert(stored, index);
+    }
+    return true;
+}
+
+template <typename T>
+void writeFieldIndexes(QDataStream& out, const QStringList& fieldNames, const Array<NGram<T>>& indexes)
+{
+    out << qint32(fieldNames.size());
+    for (int i = 0; i < fieldNames.size(); ++i) {
+        out << fieldNames.at(i);
+        indexes[i].save(out);
+    }
+}
+
+}  // namespace
+
+WordNGramIndexCache::WordNGramIndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name,
+                                         const QString& idColumn, const QStringList& fieldNames,
+                                         const QString& mainSql, const QList<FormsSource>& formSources,
+                                         Normaliser normaliser)
+    : IndexCache(std::move(host), name, idColumn, fieldNames, mainSql, formSources, normaliser)
+{
+}
+
+QList<int> WordNGramIndexCache::getIDs(const QString& typed, const QString& fieldName)
+{
+    if (!loadOnDemand())
+        return QList<int>();
+    const QString field = fieldName.toLower();
+    auto it = ngrams.constFind(field);
+    if (it == ngrams.constEnd())
+        qFatal("[IndexCache:getIDs] field name: '%s' doesn't exist ", field.toLatin1().constData());
+    const QString value = normalised(typed);
+    if (value.trimmed().isEmpty())
+        return allIds;
+    return it.value().find(wordsOf(value));
+}
+
+bool WordNGramIndexCache::build()
+{
+    Array<NGram<QString>> indexes(fieldNames.size());
+    QMap<int, QStringList> values;
+    QMap<int, QList<QStringList>> forms;
+
+    QSqlQuery query(host->database());
+    query.setForwardOnly(true);
+    if (!query.exec(mainSql))
+        return false;
+    {
+        const QSqlRecord record = query.record();
+        const int idAt = record.indexOf(idColumn);
+        QList<int> columns;
+        for (const QString& f : fieldNames)
+            columns.append(record.indexOf(f));
+        while (query.next()) {
+            const int id = query.value(idAt).toInt();
+            QStringList row;
+            for (int i = 0; i < columns.size(); ++i) {
+                const QString text = query.value(columns.at(i)).toString();
+                row.append(text);
+                if (!indexes[i].add(id, wordsOf(normalised(text))))
+                    return false;
+            }
+            values.insert(id, row);
+        }
+    }
+    for (const FormsSource& source : formSources) {
+        if (!query.exec(source.sql))
+            return false;
+        const QSqlRecord record = query.record();
+        const int idAt = record.indexOf(source.idColumn);
+        QList<int> columns;
+        for (const QString& c : source.columns)
+            columns.append(record.indexOf(c));
+        while (query.next()) {
+            const int id = query.value(idAt).toInt();
+            QStringList row;
+            for (int i = 0; i < columns.size(); ++i) {
+                const QString text = query.value(columns.at(i)).toString();
+                row.append(text);
+                // A source with more columns than fields stops here.
+                if (!indexes[i].add(id, wordsOf(normalised(text))))
+                    return false;
+            }
+            forms[id].append(row);
+        }
+    }
+    query.finish();
+
+    const QStringList names = fieldNames;
+    if (!writeFile([&](QDataStream& out) {
+            writeFieldIndexes(out, names, indexes);
+            zvn::writeValuesById(out, values);
+            zvn::writeFormsById(out, forms);
+        }))
+        return false;
+    loaded = false;
+    return true;
+}
+
+bool WordNGramIndexCache::load(bool force)
+{
+    if (loaded)
+        return true;
+    if (!QFile::exists(path)) {
+        loaded = false;
+        return false;
+    }
+    if (lazy && !force)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        loaded = false;
+        return false;
+    }
+    QDataStream in(&file);
+    zvn::setCacheStreamFormat(in);
+    QMap<QString, NGram<QString>> indexes;
+    QMap<int, QStringList> values;
+    QMap<int, QList<QStringList>> forms;
+    if (!readFieldIndexes(in, fieldNames, indexes) || !zvn::readValuesById(in, values)
+        || !zvn::readFormsById(in, forms)) {
+        ngrams.clear();
+        allIds.clear();
+        valuesById.clear();
+        formsById.clear();
+        loaded = false;
+        return false;
+    }
+    ngrams = indexes;
+    valuesById = values;
+    formsById = forms;
+    allIds = valuesById.keys();
+    loaded = true;
+    return true;
+}
+
+CharNGramIndexCache::CharNGramIndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name,
+                                         const QString& idColumn, const QStringList& fieldNames,
+                                         const QString& mainSql, const QList<FormsSource>& formSources,
+                                         Normaliser normaliser)
+    : IndexCache(std::move(host), name, idColumn, fieldNames, mainSql, formSources, normaliser)
+{
+}
+
+QList<int> CharNGramIndexCache::getIDs(const QString& typed, const QString& fieldName)
+{
+    if (!loadOnDemand())
+        return QList<int>();
+    const QString field = fieldName.toLower();
+    auto it = ngrams.constFind(field);
+    if (it == ngrams.constEnd())
+        qFatal("[IndexCache:getIDs] field name: '%s' doesn't exist ", field.toLatin1().constData());
+    const QString value = normalised(typed);
+    if (value.isEmpty())
+        return QList<int>();
+    return it.value().find(charsOf(value));
+}
+
+bool CharNGramIndexCache::build()
+{
+    Array<NGram<QChar>> indexes(fieldNames.size());
+    QMap<int, QStringList> values;
+
+    QSqlQuery query(host->database());
+    query.setForwardOnly(true);
+    // A query that does not run is a failed build, not an empty cache.
+    if (!query.exec(mainSql))
+        return false;
+    const QSqlRecord record = query.record();
+    const int idAt = record.indexOf(idColumn);
+    QList<int> columns;
+    for (const QString& f : fieldNames)
+        columns.append(record.indexOf(f));
+    while (query.next()) {
+        const int id = query.value(idAt).toInt();
+        QStringList row;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString text = query.value(columns.at(i)).toString();
+            row.append(text);
+            if (!indexes[i].add(id, charsOf(normalised(text))))
+                return false;
+        }
+        values.insert(id, row);
+    }
+    query.finish();
+
+    const QStringList names = fieldNames;
+    if (!writeFile([&](QDataStream& out) {
+            writeFieldIndexes(out, names, indexes);
+            zvn::writeValuesById(out, values);
+        }))
+        return false;
+    loaded = false;
+    return true;
+}
+
+bool CharNGramIndexCache::load(bool force)
+{
+    if (loaded)
+        return true;
+    if (!QFile::exists(path)) {
+        loaded = false;
+        return false;
+    }
+    if (lazy && !force)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        loaded = false;
+        return false;
+    }
+    QDataStream in(&file);
+    zvn::setCacheStreamFormat(in);
+    QMap<QString, NGram<QChar>> indexes;
+    QMap<int, QStringList> values;
+    if (!readFieldIndexes(in, fieldNames, indexes) || !zvn::readValuesById(in, values)) {
+        ngrams.clear();
+        allIds.clear();
+        valuesById.clear();
+        loaded = false;
+        return false;
+    }
+    ngrams = indexes;
+    valuesById = values;
+    formsById.clear();
+    allIds = valuesById.keys();
+    loaded = true;
+    return true;
+}

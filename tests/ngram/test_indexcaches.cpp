@@ -1,0 +1,180 @@
+// The start-up step of the nine lookup caches: order, progress, which files
+// it builds, how a failing cache stops it, and what each cache answers.
+#include "cachehost.h"
+
+#include "core/ref.h"
+#include "query/ngram/indexcaches.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QStringList kKeyOrder{"communities", "dates",  "garhGrades", "judgers",      "matenNames",
+                            "persons",     "places", "rowah",      "strange-words"};
+
+QStringList progressUpTo(int last, int n = 9)
+{
+    QStringList lines{u("إعداد الفهارس 0/%1").arg(n)};
+    for (int i = 1; i <= last; ++i)
+        lines.append(QStringLiteral("%1/%2").arg(i).arg(n));
+    return lines;
+}
+
+QStringList cacheFiles(const CacheHost& host)
+{
+    return QDir(host.dataPath()).entryList({"*.ng"}, QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+TEST(InitIndexCaches, BuildsEveryMissingFileInKeyOrder)
+{
+    auto host = CacheHost::withFixture();
+    QMap<QString, Ref<IndexCache>> caches;
+    ASSERT_TRUE(initIndexCaches(host, caches));
+    EXPECT_EQ(caches.keys(), kKeyOrder);
+    EXPECT_EQ(host->progressLines, progressUpTo(9));
+    EXPECT_EQ(host->databaseCalls, 9);
+    QStringList expectedFiles;
+    for (const QString& name : kKeyOrder)
+        expectedFiles.append(name + ".ng");
+    expectedFiles.sort();
+    EXPECT_EQ(cacheFiles(*host), expectedFiles);
+    // Built, not read: the caches load on first use.
+    for (const Ref<IndexCache>& cache : caches) {
+        EXPECT_FALSE(cache->isLoaded()) << qPrintable(cache->getName());
+        EXPECT_EQ(cache->getPath(), host->file(cache->getName() + ".ng"));
+    }
+    EXPECT_TRUE(host->log.isEmpty());
+
+    // The fixed table order of construction.
+    QStringList order;
+    for (const Ref<IndexCache>& cache : createIndexCaches(host))
+        order.append(cache->getName());
+    EXPECT_EQ(order, (QStringList{"strange-words", "places", "dates", "communities", "matenNames", "persons",
+                                  "garhGrades", "judgers", "rowah"}));
+}
+
+TEST(InitIndexCaches, PresentFilesAreOnlyTested)
+{
+    auto host = CacheHost::withFixture();
+    {
+        QMap<QString, Ref<IndexCache>> first;
+        ASSERT_TRUE(initIndexCaches(host, first));
+    }
+    // Stand-ins for the files: a start that read or rebuilt them would change them.
+    for (const QString& name : kKeyOrder)
+        host->write(name + ".ng", "kept");
+    QFile::remove(host->file("dates.ng"));
+    host->progressLines.clear();
+    host->databaseCalls = 0;
+
+    QMap<QString, Ref<IndexCache>> caches;
+    ASSERT_TRUE(initIndexCaches(host, caches));
+    EXPECT_EQ(host->progressLines, progressUpTo(9));
+    EXPECT_EQ(host->databaseCalls, 1);
+    for (const QString& name : kKeyOrder) {
+        if (name == "dates")
+            EXPECT_NE(host->read("dates.ng"), "kept");
+        else
+            EXPECT_EQ(host->read(name + ".ng"), "kept") << qPrintable(name);
+    }
+    EXPECT_EQ(caches.value("dates")->getIDs(u("بدر"), "name"), QList<int>{1});
+}
+
+TEST(InitIndexCaches, AFailingCacheStopsTheStep)
+{
+    struct Case {
+        const char* dropped;
+        const char* cache;
+        int initialised;
+    };
+    const Case cases[] = {
+        {"dtStrangeWords2", "strange-words", 8}, // last in key order
+        {"dtCommunities2", "communities", 0},    // first in key order
+    };
+    for (const Case& c : cases) {
+        auto host = CacheHost::withFixture();
+        ASSERT_TRUE(host->exec(QStringLiteral("drop table %1").arg(c.dropped)));
+        QMap<QString, Ref<IndexCache>> caches;
+        EXPECT_FALSE(initIndexCaches(host, caches)) << c.cache;
+        EXPECT_EQ(caches.size(), 9);
+        EXPECT_EQ(host->progressLines, progressUpTo(c.initialised)) << c.cache;
+        EXPECT_EQ(host->log, QStringList{QStringLiteral("HadithApplication::initialize() failed to initialize %1 cache.")
+                                             .arg(c.cache)});
+        EXPECT_EQ(cacheFiles(*host).size(), c.initialised) << c.cache;
+    }
+}
+
+TEST(InitIndexCaches, LookupsOfEveryCache)
+{
+    auto host = CacheHost::withFixture();
+    QMap<QString, Ref<IndexCache>> caches;
+    ASSERT_TRUE(initIndexCaches(host, caches));
+    struct Case {
+        const char* cache;
+        const char* field;
+        const char* typed;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        {"places", "name", "مكة", {1}},
+        {"places", "Name", "مَكَّة", {1}},           // harakat removed before comparing
+        {"places", "name", "بكة", {1}},             // an alternate form
+        {"places", "name", "المسجد", {3}},          // a substring
+        {"places", "name", "ال", {2, 3, 1}},        // main-query order, each element once
+        {"places", "name", "يتيم", {}},             // a form without a main row is dropped
+        {"places", "name", "مكان", {}},             // not in the index
+        {"places", "name", "يثرب ", {}},            // trailing blanks are searched as typed
+        {"places", "name", "", {1, 2, 3}},          // blank: every id ascending
+        {"dates", "name", "بدر", {1}},              // main row and form: listed once
+        {"dates", "name", "غزوة", {1}},
+        {"communities", "name", "هاشم", {2}},
+        {"matenNames", "name", "الصديق", {1}},
+        {"strange-words", "wordtext", "غَرِيب", {1}},
+        {"strange-words", "root", "غرب", {1}},
+        {"persons", "name", "علي", {2}},            // no normaliser: the stored harakat stay
+        {"persons", "name", "عَلِيّ", {1}},
+        {"persons", "name", "zayd", {}},            // case counts
+        {"persons", "name", "", {1, 2, 3}},         // only narrators of chains of texts
+        {"garhGrades", "gradestatement", "ثقة ثبت", {2}},
+        {"garhGrades", "gradestatement", "ثقة", {1, 2, 4, 4}},
+        {"garhGrades", "gradestatement", "كذاب", {5}},
+        {"judgers", "name", "", {20, 21}},
+        {"judgers", "name", "شعبة", {21}},
+        {"rowah", "name", "", {1, 2, 3}},
+        {"rowah", "name", "Zayd", {3}},
+    };
+    for (const Case& c : cases) {
+        Ref<IndexCache> cache = caches.value(c.cache);
+        ASSERT_FALSE(cache.isNull()) << c.cache;
+        EXPECT_EQ(cache->getIDs(u(c.typed), c.field), c.expected) << c.cache << " " << c.typed;
+    }
+}
+
+TEST(InitIndexCaches, SampleDataPlaces)
+{
+    const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA") + "/6.bin";
+    if (!QFile::exists(sample))
+        GTEST_SKIP() << "no sample database at " << qPrintable(sample);
+    auto host = std::make_shared<CacheHost>(sample);
+    QMap<QString, Ref<IndexCache>> caches;
+    ASSERT_TRUE(initIndexCaches(host, caches));
+    Ref<IndexCache> places = caches.value("places");
+    for (const char* typed : {"مكة", "مَكَّة", "بكة", "أم القرى"}) {
+        const QList<int> ids = places->getIDs(u(typed), "name");
+        ASSERT_EQ(ids.size(), 1) << typed;
+        EXPECT_EQ(places->getValue(ids.first(), "name"), u("مكة")) << typed;
+    }
+    // Every cache of the sample answers something for a blank text.
+    for (const Ref<IndexCache>& cache : caches)
+        EXPECT_FALSE(cache->getAllIDs().isEmpty()) << qPrintable(cache->getName());
+}
