@@ -442,10 +442,12 @@ private:
             case Source::Ring: {
                 const GlyphEntry inner = plan.sets[f.set].value(QString::fromLatin1(f.text).toInt());
                 const QRectF b = inner.outline.bounds();
+                // The hole runs the other way round, so both fill rules leave it open.
                 QPainterPath outer, hole;
                 outer.addEllipse(b.adjusted(-45, -45, 45, 45));
                 hole.addEllipse(b.adjusted(-25, -25, 25, 25));
-                o = Outline::fromPath(outer.subtracted(hole).simplified());
+                o = Outline::fromPath(outer);
+                o.append(Outline::fromPath(hole.toReversed()));
                 natural = inner.advance;
                 break;
             }

@@ -205,6 +205,14 @@ TEST(ShaperData, FixedCodesHoldTheirGlyphs)
         g.registry->glyphSet(f.set)->appendGlyph(path, f.code, 0, 0, 1000, 1000);
         EXPECT_FALSE(path.isEmpty());
     }
+    // The second colour layer of verse marks and medallions is a ring: open in the middle.
+    for (int code : {188, 189, 192, 197}) {
+        QPainterPath ring;
+        g.registry->glyphSet(390)->appendGlyph(ring, code, 0, 0, 1000, 1000);
+        ASSERT_FALSE(ring.isEmpty()) << code;
+        EXPECT_FALSE(ring.contains(ring.boundingRect().center())) << code;
+        EXPECT_TRUE(ring.contains(QPointF(ring.boundingRect().center().x(), ring.boundingRect().top() + 10))) << code;
+    }
 }
 
 // Each chain-of-narration word k is drawn at glyph k + 1: its bodies in set 204
@@ -415,7 +423,8 @@ TEST(ShaperCodeFile, AliasesAndRulesNameTheLayoutsTokens)
 TEST(ShaperArchive, TheStagedArchiveHoldsTheResources)
 {
     RXZip archive;
-    ASSERT_TRUE(archive.open(qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/1.bin")));
+    const QString data = qEnvironmentVariable("ZVN_SAMPLE_DATA", QStringLiteral(ZVN_STAGE_DATA_PATH));
+    ASSERT_TRUE(archive.open(data + QStringLiteral("/1.bin")));
     const Array<Ref<IArchiveFolder>> folders = archive.folders();
     ASSERT_GE(folders.size(), 1);
     GlyphSetRegistry registry(folders[0]);
