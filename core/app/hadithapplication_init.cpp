@@ -61,8 +61,6 @@ bool HadithApplication::runLoadingSteps()
         const char* label;
     };
     const Row rows[] = {
-#if __has_include("core/app/hadithapplication_text.cpp")
-        // The record caches are built with the text accessors.
         {3, orDefault(hooks.initHadithDataCache, [](HadithApplication& a) { return a.initHadithDataCache(); }),
          "Hadith data cache initialization"},
         {4, orDefault(hooks.initRelationsCache, [](HadithApplication& a) { return a.initRelationsCache(); }),
@@ -71,23 +69,6 @@ bool HadithApplication::runLoadingSteps()
          "ContentIndex cache initialization"},
         {6, orDefault(hooks.initConnectionsCache, [](HadithApplication& a) { return a.initConnectionsCache(); }),
          "Connections cache initialization"},
-#else
-        {3, orDefault(hooks.initHadithDataCache,
-                      missing("the hadith data cache", "HadithApplication::initialize() failed to hadith data cache.")),
-         "Hadith data cache initialization"},
-        {4, orDefault(hooks.initRelationsCache,
-                      missing("the relations cache",
-                              "HadithApplication::initialize() failed to initialize relations cache.")),
-         "Relations cache initialization"},
-        {5, orDefault(hooks.initContentIndexCache,
-                      missing("the content index cache",
-                              "HadithApplication::initialize() failed to initialize content index cache.")),
-         "ContentIndex cache initialization"},
-        {6, orDefault(hooks.initConnectionsCache,
-                      missing("the connections cache",
-                              "HadithApplication::initialize() failed to initialize connections cache.")),
-         "Connections cache initialization"},
-#endif
         // Placeholder until the per-index caches exist: replace with their step.
         {7, orDefault(hooks.initIndexCaches, missing("the per-index caches", nullptr)), "Indices cache initialization"},
         {8, orDefault(hooks.loadIndexer, [](HadithApplication& a) { return a.loadIndexer(); }),
@@ -109,7 +90,8 @@ bool HadithApplication::runLoadingSteps()
         emit progress(setup, row.n, 12);
     }
 
-    const Step manuscriptsStep = orDefault(hooks.loadManuscriptsInfo, missing("the manuscripts information", nullptr));
+    const Step manuscriptsStep =
+        orDefault(hooks.loadManuscriptsInfo, [](HadithApplication& a) { return a.loadManuscriptsInfo(); });
     if (!manuscriptsStep(*this)) {
         writeLog(QStringLiteral(
             "HadithApplication::initialize() failed to load manuscripts information from database."));

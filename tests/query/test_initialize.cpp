@@ -100,23 +100,19 @@ protected:
         f.write(bytes);
     }
 
-    // The steps whose subsystems are not in this build succeed and say so.
+    // The steps whose subsystems are not in this build succeed and say so; the
+    // record caches and the manuscripts run for real on the sample data.
     void fakes()
     {
         LoadingStepHooks& h = loadingStepHooks();
         auto fake = [this](const char* name) {
             return [this, name](HadithApplication&) {
                 ran << QLatin1String(name);
-                return !failing.contains(QLatin1String(name));
+                return true;
             };
         };
         h.initZomelProcessor = fake("zomel");
-        h.initHadithDataCache = fake("hadithData");
-        h.initRelationsCache = fake("relations");
-        h.initContentIndexCache = fake("contentIndex");
-        h.initConnectionsCache = fake("connections");
         h.initIndexCaches = fake("indexCaches");
-        h.loadManuscriptsInfo = fake("manuscripts");
         h.initFullTextSearchHelper = fake("fts");
     }
 
@@ -168,7 +164,6 @@ protected:
     std::unique_ptr<QSharedMemory> controller;
     Factory factory;
     QStringList ran;
-    QStringList failing;
     Ref<Indexer> lastIndexer;
 };
 
@@ -186,8 +181,9 @@ TEST_F(Initialize, StepsRunInOrderWithProgressAndTimings)
     QStringList progress;
     QList<int> indexValues;
     ASSERT_TRUE(start(&progress, &indexValues)) << readAll(programFile("ZVNI.log")).constData();
-    EXPECT_EQ(ran, (QStringList{"zomel", "hadithData", "relations", "contentIndex", "connections", "indexCaches",
-                                "manuscripts", "fts"}));
+    EXPECT_EQ(ran, (QStringList{"zomel", "indexCaches", "fts"}));
+    EXPECT_TRUE(QFile::exists(programFile("data/2.bin")));
+    EXPECT_TRUE(QFile::exists(programFile("data/4.bin")));
     EXPECT_EQ(tookLines(), kLabels + QStringList{"Over all initialization"});
 
     // The twelve reports in order, the sub-steps of the indexer and the processors between them.
@@ -219,34 +215,33 @@ TEST_F(Initialize, StepsRunInOrderWithProgressAndTimings)
 
 TEST_F(Initialize, EachFailingStepStopsTheSequenceThere)
 {
+    using Member = LoadingStepHooks::Step LoadingStepHooks::*;
     struct Case {
-        const char* fake;       // the step made to fail
+        const char* name;
+        Member step;            // made to fail; null: the processors' load fails instead
         int completed;          // "took" lines before it
         const char* failureLog; // a line the failure leaves, or null
     } cases[] = {
-        {"zomel", 0, nullptr},
-        {"hadithData", 1, nullptr},
-        {"relations", 2, nullptr},
-        {"contentIndex", 3, nullptr},
-        {"connections", 4, nullptr},
-        {"indexCaches", 5, nullptr},
-        {"indexer", 6, nullptr},
-        {"references", 7, nullptr},
-        {"processors", 8, "[bool HadithApplication::initialize(bool&)]::failed to initialize entity prrocessors."},
-        {"manuscripts", 9, "HadithApplication::initialize() failed to load manuscripts information from database."},
-        {"fts", 10, nullptr},
+        {"zomel", &LoadingStepHooks::initZomelProcessor, 0, nullptr},
+        {"hadithData", &LoadingStepHooks::initHadithDataCache, 1, nullptr},
+        {"relations", &LoadingStepHooks::initRelationsCache, 2, nullptr},
+        {"contentIndex", &LoadingStepHooks::initContentIndexCache, 3, nullptr},
+        {"connections", &LoadingStepHooks::initConnectionsCache, 4, nullptr},
+        {"indexCaches", &LoadingStepHooks::initIndexCaches, 5, nullptr},
+        {"indexer", &LoadingStepHooks::loadIndexer, 6, nullptr},
+        {"references", &LoadingStepHooks::loadReferences, 7, nullptr},
+        {"processors", nullptr, 8, "[bool HadithApplication::initialize(bool&)]::failed to initialize entity prrocessors."},
+        {"manuscripts", &LoadingStepHooks::loadManuscriptsInfo, 9,
+         "HadithApplication::initialize() failed to load manuscripts information from database."},
+        {"fts", &LoadingStepHooks::initFullTextSearchHelper, 10, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fake);
+        SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        failing = QStringList{QLatin1String(c.fake)};
-        LoadingStepHooks& h = loadingStepHooks();
-        if (QLatin1String(c.fake) == QLatin1String("indexer"))
-            h.loadIndexer = [](HadithApplication&) { return false; };
-        if (QLatin1String(c.fake) == QLatin1String("references"))
-            h.loadReferences = [](HadithApplication&) { return false; };
-        if (QLatin1String(c.fake) == QLatin1String("processors"))
+        if (c.step)
+            loadingStepHooks().*(c.step) = [](HadithApplication&) { return false; };
+        else
             factory.failingLoad = QStringLiteral("garh");
 
         QStringList progress;
@@ -275,20 +270,9 @@ TEST_F(Initialize, StepsNotInThisBuildFailWithTheirLine)
         {&LoadingStepHooks::initZomelProcessor, 0,
          "HadithApplication::initialize() failed to load one or all of ZomelProcessor components."},
         {&LoadingStepHooks::initIndexCaches, 5, "the per-index caches is not part of this build"},
-        {&LoadingStepHooks::loadManuscriptsInfo, 9,
-         "HadithApplication::initialize() failed to load manuscripts information from database."},
         {&LoadingStepHooks::initFullTextSearchHelper, 10,
          "HadithApplication::initialize() failed to initialize full text search helper."},
     };
-#if !__has_include("core/app/hadithapplication_text.cpp")
-    cases << Case{&LoadingStepHooks::initHadithDataCache, 1, "HadithApplication::initialize() failed to hadith data cache."}
-          << Case{&LoadingStepHooks::initRelationsCache, 2,
-                  "HadithApplication::initialize() failed to initialize relations cache."}
-          << Case{&LoadingStepHooks::initContentIndexCache, 3,
-                  "HadithApplication::initialize() failed to initialize content index cache."}
-          << Case{&LoadingStepHooks::initConnectionsCache, 4,
-                  "HadithApplication::initialize() failed to initialize connections cache."};
-#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         TearDown();
