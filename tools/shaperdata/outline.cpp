@@ -93,6 +93,52 @@ static double polygonArea(const QPolygonF& poly)
     return std::fabs(a) / 2;
 }
 
+// Drops polyline points that lie within tolerance of the line through their
+// neighbours (Ramer-Douglas-Peucker); the union's flattened curves are dense.
+static void thin(const QVector<QPointF>& in, int first, int last, double tolerance, QVector<bool>& keep)
+{
+    if (last <= first + 1)
+        return;
+    const QPointF a = in[first], b = in[last];
+    const QPointF d = b - a;
+    const double length = std::hypot(d.x(), d.y());
+    double worst = -1;
+    int at = -1;
+    for (int i = first + 1; i < last; ++i) {
+        const QPointF p = in[i] - a;
+        const double dist = length > 0 ? std::fabs(d.x() * p.y() - d.y() * p.x()) / length : std::hypot(p.x(), p.y());
+        if (dist > worst) {
+            worst = dist;
+            at = i;
+        }
+    }
+    if (worst <= tolerance)
+        return;
+    keep[at] = true;
+    thin(in, first, at, tolerance, keep);
+    thin(in, at, last, tolerance, keep);
+}
+
+static void thinPolylines(Outline& outline, double tolerance)
+{
+    for (Contour& c : outline.contours) {
+        if (c.segments.size() != 1 || c.segments[0].type != 1)
+            continue;
+        QVector<QPointF> pts = {c.start};
+        pts += c.segments[0].points;
+        pts.append(c.start); // closed: the last point runs back to the start
+        QVector<bool> keep(pts.size(), false);
+        keep.first() = keep.last() = true;
+        thin(pts, 0, pts.size() - 1, tolerance, keep);
+        QVector<QPointF> kept;
+        for (int i = 1; i < pts.size() - 1; ++i)
+            if (keep[i])
+                kept.append(pts[i]);
+        if (kept.size() >= 2)
+            c.segments[0].points = kept;
+    }
+}
+
 Outline overlapFree(const Outline& outline, bool* merged)
 {
     if (merged)
@@ -108,7 +154,9 @@ Outline overlapFree(const Outline& outline, bool* merged)
         return outline;
     if (merged)
         *merged = true;
-    return Outline::fromPath(winding);
+    Outline united = Outline::fromPath(winding);
+    thinPolylines(united, 0.2);
+    return united;
 }
 
 } // namespace shaperdata
