@@ -95,6 +95,7 @@ public:
     TextRecord* getTextRecord(qint32 textNumber);
     qint32 getTextNumber(qint32 refId, qint32 hadithNumber);
     Ref<SearchResult> doSearch(QList<QMap<QString, QString> > terms, Ref<QueryResult> scope);
+    QList<int> expandContentNodes(QList<int> nodeIds);
     IProcessorHost* processorHost();
 
     // Text access (hadithapplication_text.cpp): the cache steps, word data,

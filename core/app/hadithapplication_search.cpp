@@ -12,6 +12,7 @@
 #include "search/processors/processorsetup.h"
 #include "search/processors/searchrunner.h"
 #include "search/result/searchresult.h"
+#include "storage/cache/contentindexcache.h"
 
 #include <QFile>
 
@@ -205,4 +206,17 @@ Ref<SearchResult> HadithApplication::doSearch(QList<QMap<QString, QString> > ter
 {
     return runSearch(*services(this), terms, scope,
                      [](const QString& where, const QString& message) { ::logMessage(where, message); });
+}
+
+QList<int> HadithApplication::expandContentNodes(QList<int> nodeIds)
+{
+    const Ref<ContentIndexCache> cache = contentIndexCache;
+    return ::expandContentNodes(nodeIds, [&cache](int id, int* firstChild, int* nextSibling) {
+        const Ref<ContentIndexNode> node = cache.isNull() ? Ref<ContentIndexNode>() : cache->getNode(id);
+        if (node.isNull())
+            return false;
+        *firstChild = node->firstChild;
+        *nextSibling = node->nextSibling;
+        return true;
+    });
 }

@@ -25,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -117,7 +121,8 @@ protected:
     }
 
     // One start; the progress reports as "text value/max".
-    bool start(QStringList* progress = nullptr, QList<int>* indexValues = nullptr)
+    bool start(QStringList* progress = nullptr, QList<int>* indexValues = nullptr,
+               const std::function<void(HadithApplication&)>& started = {})
     {
         Args a;
         HadithApplication app(a.argc, a.argv);
@@ -144,6 +149,8 @@ protected:
             EXPECT_EQ(app.getEntityProcessorNames().size(), 15);
             EXPECT_FALSE(app.getQudsiTexts().isNull());
             EXPECT_NE(app.getTextRecord(app.getIndexer()->getEntity("text")->ids[0]), nullptr);
+            if (started)
+                started(app);
         }
         return result;
     }
@@ -211,6 +218,67 @@ TEST_F(Initialize, StepsRunInOrderWithProgressAndTimings)
     EXPECT_TRUE(indexValues.isEmpty());
     EXPECT_FALSE(lastIndexer->isModified());
     EXPECT_EQ(readAll(programFile("data/5.bin")), saved);
+}
+
+namespace {
+QList<int> sqlInts(HadithApplication& app, const QString& sql, int bound)
+{
+    QSqlQuery q(app.getDatabase());
+    q.prepare(sql);
+    q.addBindValue(bound);
+    EXPECT_TRUE(q.exec()) << qPrintable(sql);
+    QList<int> out;
+    while (q.next())
+        out << q.value(0).toInt();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+} // namespace
+
+TEST_F(Initialize, SearchInAContentScopeOfTheStartedApplication)
+{
+    ASSERT_TRUE(start(nullptr, nullptr, [](HadithApplication& app) {
+        const QList<int> roots = sqlInts(app, QStringLiteral("select ID from dtContentIndex where ParentID = ?"), 0);
+        ASSERT_FALSE(roots.isEmpty());
+        const int root = roots.first();
+        const QList<int> expected = sqlInts(app,
+                                            QStringLiteral("with recursive d(id) as (select ? union select c.ID from "
+                                                           "dtContentIndex c join d on c.ParentID = d.id) "
+                                                           "select id from d"),
+                                            root);
+        QList<int> expanded = app.expandContentNodes({root, root});
+        std::sort(expanded.begin(), expanded.end());
+        EXPECT_EQ(expanded, expected);
+        ASSERT_GT(expanded.size(), 1);
+
+        // The scope the main window makes: the texts of those nodes.
+        const Ref<Indexer> ix = app.getIndexer();
+        const Ref<QueryResult> scope =
+            ix->getRelation(app.entityNames().contentText)->Query(Array<int>(QVector<int>(expanded.toVector())));
+        auto* text = dynamic_cast<FakeProcessor*>(app.getEntityProcessor("text").get());
+        ASSERT_NE(text, nullptr);
+        Array<int> all = ix->getEntity("text")->ids;
+        text->texts = QList<int>(all.data(), all.data() + all.size());
+
+        Ref<SearchResult> result = app.doSearch({{{"_entityType", "text"}}}, scope);
+        ASSERT_FALSE(result.isNull());
+        Array<int> rows = result->data[0];
+        QList<int> got(rows.data(), rows.data() + rows.size());
+        std::sort(got.begin(), got.end());
+        QList<int> inScope;
+        for (int t : sqlInts(app,
+                             QStringLiteral("with recursive d(id) as (select ? union select c.ID from dtContentIndex "
+                                            "c join d on c.ParentID = d.id) select TextNumber from dtText where "
+                                            "ContentNodeID in (select id from d)"),
+                             root)) {
+            if (ix->getEntity("text")->indexOf(t) >= 0)
+                inScope << t;
+        }
+        EXPECT_EQ(got, inScope);
+        EXPECT_FALSE(got.isEmpty());
+        EXPECT_EQ(result->termTitles.size(), 1);
+        EXPECT_TRUE(app.doSearch({{{"_entityType", "margins"}}}, scope).isNull());
+    }));
 }
 
 TEST_F(Initialize, EachFailingStepStopsTheSequenceThere)
