@@ -13,6 +13,7 @@ namespace {
 
 const int markUnit = 5;     // design units per mark unit (size / 2000 against size / 10000)
 const int markNudge = 7;    // the layout moves every mark this far before placing it
+const int lowerMarkShift = 4; // and kasra and kasratan 4 units down (lowerShift 19 - 23)
 
 // Fixed rows of the engine's width tables.
 const QMap<int, int> fixed204 = {{1, 1329}, {5, 1000}, {10, 750}, {224, 164}};
@@ -112,16 +113,20 @@ bool markOffset(const FontSource& font, const LetterForm& form, uint mark, QPoin
     return true;
 }
 
-void measureAnchors(const FontSource& font, const LetterForm& form, int width, GlyphRecordData& r)
+// Anchors name where a mark's ink centre goes: the font's placement of fatha
+// (above) and kasra (below) plus the centre of the stored, centred mark.
+void measureAnchors(const GlyphPlan& plan, const FontSource& font, const LetterForm& form, int width,
+                    GlyphRecordData& r)
 {
     QPointF above(width / 2.0 - 120, 0), below(width / 2.0 - 120, 0);
     markOffset(font, form, 0x064E, &above);
     markOffset(font, form, 0x0650, &below);
+    const QPointF ca = plan.markCentres.value(8), cb = plan.markCentres.value(9);
     for (int j = 0; j < 5; ++j) {
-        r.anchor1[j] = round((width - above.x()) / markUnit) - markNudge;
-        r.anchor2[j] = round(above.y() / markUnit);
-        r.anchor3[j] = round((width - below.x()) / markUnit) - markNudge;
-        r.anchor4[j] = round(below.y() / markUnit);
+        r.anchor1[j] = round((width - above.x() - ca.x()) / markUnit) - markNudge;
+        r.anchor2[j] = round((above.y() - ca.y()) / markUnit);
+        r.anchor3[j] = round((width - below.x() - cb.x()) / markUnit) - markNudge;
+        r.anchor4[j] = round((below.y() - cb.y()) / markUnit) + lowerMarkShift;
     }
 }
 
@@ -145,7 +150,7 @@ GlyphRecordData letterRecord(const GlyphPlan& plan, const FontSource& font, cons
         r.dotX[first + i] = round((r.width - m.offset.x()) / markUnit);
         r.dotY[first + i] = round(-m.offset.y() / markUnit);
     }
-    measureAnchors(font, form, r.width, r);
+    measureAnchors(plan, font, form, r.width, r);
     return r;
 }
 

@@ -315,9 +315,12 @@ private:
     QVector<QPair<int, int>> freeLetters;
     QVector<int> freeMarks;
     QHash<QString, QPair<int, int>> bodySlots; // body key -> (set, slot)
+    // Dots and marks are stored centred on their origin, so that the layout's
+    // scaling of a mark shrinks it in place; drawing one adds its centre back.
     struct MarkRef {
         int slot;
-        Outline shape;
+        Outline shape; // as the font has it
+        QPointF centre;
     };
     QVector<MarkRef> markRefs;
     QHash<unsigned, QPair<int, QPointF>> markCache; // font glyph -> (slot, shift)
@@ -453,10 +456,15 @@ private:
             }
             }
             double advance = natural;
+            if (f.set == 302 && f.slot >= 5 && f.slot <= 20) {
+                const QPointF c = o.bounds().center();
+                put(f.set, f.slot, QString::fromUtf8(f.role), o.transformed(1, 1, -c.x(), -c.y()), 0);
+                markRefs.append(MarkRef{f.slot, o, c});
+                plan.markCentres.insert(f.slot, c);
+                continue;
+            }
             const Outline fitted = f.source == Source::Ring ? o : fit(o, natural, f.width, f.stretch, &advance);
             put(f.set, f.slot, QString::fromUtf8(f.role), fitted, advance);
-            if (f.set == 302 && f.slot >= 5 && f.slot <= 20)
-                markRefs.append(MarkRef{f.slot, o});
         }
     }
 
@@ -495,6 +503,7 @@ private:
         for (const MarkRef& r : markRefs) {
             if (sameShape(r.shape, shape, shift)) {
                 *slot = r.slot;
+                *shift += r.centre;
                 markCache.insert(glyph, {*slot, *shift});
                 return true;
             }
@@ -504,9 +513,10 @@ private:
             return false;
         }
         *slot = freeMarks.takeFirst();
-        *shift = QPointF();
-        put(302, *slot, font.glyphName(glyph), shape, 0);
-        markRefs.append(MarkRef{*slot, shape});
+        *shift = shape.bounds().center();
+        put(302, *slot, font.glyphName(glyph), shape.transformed(1, 1, -shift->x(), -shift->y()), 0);
+        markRefs.append(MarkRef{*slot, shape, *shift});
+        plan.markCentres.insert(*slot, *shift);
         markCache.insert(glyph, {*slot, *shift});
         return true;
     }

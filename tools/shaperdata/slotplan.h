@@ -46,6 +46,9 @@ struct LetterForm {
 struct GlyphPlan {
     QMap<int, QMap<int, GlyphEntry>> sets; // set id -> glyph code -> entry
     QVector<LetterForm> letters;
+    // Dots and marks of set 302 are stored centred: where the font's origin was,
+    // from the stored glyph's origin (design units, y down).
+    QMap<int, QPointF> markCentres;
     QStringList problems;
 
     GlyphSetData setData(int id) const;
