@@ -292,3 +292,28 @@ TEST(IndexerDeath, RemovedEntityMarksItsRelations)
     EXPECT_FALSE(ix->getEntity(QStringLiteral("text"))->relations.contains(QString()));
     EXPECT_TRUE(ix->getEntity(QStringLiteral("text"))->relations.contains(QStringLiteral("text-chains-inverse")));
 }
+
+TEST(IndexerFile, CorruptedBytesAreRefusedOrUsableNeverFatal)
+{
+    const QByteArray whole = written(sample());
+    int accepted = 0;
+    for (int i = 0; i < whole.size(); ++i) {
+        for (int v : {0x00, 0xFF, 0x7F, uchar(whole[i]) ^ 0x01}) {
+            QByteArray bytes = whole;
+            bytes[i] = char(v);
+            Ref<Indexer> ix = readBack(bytes);
+            if (ix.isNull())
+                continue;
+            ++accepted;
+            // Whatever was accepted answers every look-up within its arrays.
+            for (const Ref<Relation>& r : qAsConst(ix->relations)) {
+                r->Query(r->firstIds)->toArray();
+                r->Inverse(999, QStringLiteral("probe"))->Query(r->targets);
+                for (int k = 0; k < r->firstIds.size(); ++k)
+                    r->getTargets(r->firstIds[k]);
+            }
+            EXPECT_EQ(written(ix).size(), bytes.size());
+        }
+    }
+    EXPECT_GT(accepted, 0); // changes inside id values keep the file readable
+}
