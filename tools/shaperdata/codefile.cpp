@@ -31,7 +31,8 @@ const Mark marks[] = {
     {0x70, "e", 8, 11, 0x064E},      {0x71, "en", 12, 11, 0x064B},    {0x72, "i", 9, 12, 0x0650},
     {0x73, "in", 20, 12, 0x064D},    {0x74, "o", 10, 11, 0x064F},     {0x75, "on", 13, 11, 0x064C},
     {0x76, "shadd", 18, 11, 0x0651}, {0x7E, "sukun", 11, 11, 0x0652},
-    // A shadda with its vowel, as the shadda rule joins them ("shadd !e" -> "shadd/e").
+    // A shadda with its vowel, as the shadda rule joins them ("shadd !e" -> "shadd/e");
+    // their glyphs are the plan's shadda pairs, the shadda alone when there is none.
     {0xB0, "shadd/e", 18, 11, 0},    {0xB1, "shadd/i", 18, 11, 0},    {0xB2, "shadd/o", 18, 11, 0},
     {0xB3, "shadd/en", 18, 11, 0},   {0xB4, "shadd/in", 18, 11, 0},   {0xB5, "shadd/on", 18, 11, 0},
 };
@@ -269,8 +270,10 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
     }
     t.lamAlefBase = t.glyphs.size() + 1;
 
-    for (const Mark& m : marks)
-        t.codes.insert(m.code, CodeRecordData{QLatin1String(m.name), m.glyph, m.kind, 0});
+    for (const Mark& m : marks) {
+        const int glyph = plan.shaddaPairs.value(QLatin1String(m.name), m.glyph);
+        t.codes.insert(m.code, CodeRecordData{QLatin1String(m.name), glyph, m.kind, 0});
+    }
     WidthTables widths = buildWidthTables(plan);
     for (const Spacing& s : spacings) {
         const int width = s.glyph > 300 ? widths.w303[s.glyph - 300] : widths.w302[s.glyph];

@@ -306,6 +306,7 @@ public:
         for (const Ligature& l : ligatures)
             placeContextual(QLatin1String(l.name), QString::fromUtf8(l.text), Right);
         placeContextual(QLatin1String(allah.name), QString::fromUtf8(allah.text), None);
+        placeShaddaPairs();
         return plan;
     }
 
@@ -487,6 +488,46 @@ private:
             const QString name = QString::fromUtf8(w.word);
             put(204, w.number + 1, name, bodies.transformed(sx, sx, dx, 0), advance);
             put(205, w.number + 1, name, dots.transformed(sx, sx, dx, 0), advance);
+        }
+    }
+
+    // The marks of a text shaped on a tatweel, from the tatweel's origin (y down).
+    Outline marksOnTatweel(const QString& marks)
+    {
+        Outline out;
+        const QVector<PlacedGlyph> shaped = font.shape(QString(QChar(0x0640)) + marks);
+        const unsigned tatweel = font.glyphForChar(0x0640);
+        QPointF base;
+        for (const PlacedGlyph& g : shaped)
+            if (g.advance > 0 || g.glyph == tatweel)
+                base = g.position;
+        for (const PlacedGlyph& g : shaped) {
+            if (g.advance > 0 || g.glyph == tatweel)
+                continue;
+            const QPointF at = yDown(g.position - base);
+            out.append(font.outline(g.glyph).transformed(1, 1, at.x(), at.y()));
+        }
+        return out;
+    }
+
+    // A shadda with its vowel, as one mark placed where the shadda alone goes.
+    void placeShaddaPairs()
+    {
+        const QPointF shadda = marksOnTatweel(QString(QChar(0x0651))).bounds().center();
+        const struct {
+            const char* name;
+            uint vowel;
+        } pairs[] = {{"shadd/e", 0x064E}, {"shadd/i", 0x0650}, {"shadd/o", 0x064F},
+                     {"shadd/en", 0x064B}, {"shadd/in", 0x064D}, {"shadd/on", 0x064C}};
+        for (const auto& p : pairs) {
+            const Outline both = marksOnTatweel(QString(QChar(0x0651)) + QChar(p.vowel));
+            if (both.isEmpty() || freeMarks.isEmpty()) {
+                plan.problems << QStringLiteral("no glyph for %1").arg(QLatin1String(p.name));
+                continue;
+            }
+            const int slot = freeMarks.takeFirst();
+            put(302, slot, QLatin1String(p.name), both.transformed(1, 1, -shadda.x(), -shadda.y()), 0);
+            plan.shaddaPairs.insert(QLatin1String(p.name), slot);
         }
     }
 

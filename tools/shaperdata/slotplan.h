@@ -49,6 +49,8 @@ struct GlyphPlan {
     // Dots and marks of set 302 are stored centred: where the font's origin was,
     // from the stored glyph's origin (design units, y down).
     QMap<int, QPointF> markCentres;
+    // Shadda-with-vowel marks ("shadd/e", ...) -> their set-302 code, placed like the shadda.
+    QMap<QString, int> shaddaPairs;
     QStringList problems;
 
     GlyphSetData setData(int id) const;

@@ -342,6 +342,17 @@ TEST(ShaperCodeFile, EveryAlphabetCodeDrawsFromARegisteredSet)
         ASSERT_GT(found, 0) << token;
         EXPECT_TRUE(drawable(letterGlyph(t->codeGlyph[found]).first, letterGlyph(t->codeGlyph[found]).second)) << token;
     }
+    // A shadda with its vowel is one mark of its own, drawn where the shadda goes.
+    for (const char* pair : {"shadd/e", "shadd/i", "shadd/o", "shadd/en", "shadd/in", "shadd/on"}) {
+        int c = 0;
+        for (int k = 1; k <= 255; ++k)
+            if (t->codeName[k] == QLatin1String(pair))
+                c = k;
+        ASSERT_GT(c, 0) << pair;
+        EXPECT_EQ(t->codeKind[c], 11) << pair;
+        EXPECT_NE(t->codeGlyph[c], 18) << pair;
+        EXPECT_TRUE(drawable(302, t->codeGlyph[c])) << pair;
+    }
     EXPECT_EQ(t->codeKind[0xDC], 2);
     EXPECT_EQ(t->glyphName[t->codeGlyph[0xDC]], QStringLiteral("kash-m"));
 }
