@@ -123,6 +123,8 @@ void copyNames(const CatalogueNames& c, EntityNames& n)
 
 void HadithApplication::initQueries()
 {
+    // Made here, on the GUI thread, before any loading job can look it up.
+    services(this);
     const Catalogue& c = catalogue();
     copyNames(c.names, names);
     const CatalogueSql& s = c.sql;
