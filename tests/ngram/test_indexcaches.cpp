@@ -88,6 +88,14 @@ TEST(InitIndexCaches, PresentFilesAreOnlyTested)
             EXPECT_EQ(host->read(name + ".ng"), "kept") << qPrintable(name);
     }
     EXPECT_EQ(caches.value("dates")->getIDs(u("بدر"), "name"), QList<int>{1});
+
+    // A truncated file is rebuilt at its cache's first use, and only that one.
+    EXPECT_EQ(caches.value("places")->getIDs(u("بكة"), "name"), QList<int>{1});
+    EXPECT_NE(host->read("places.ng"), "kept");
+    for (const QString& name : kKeyOrder) {
+        if (name != "dates" && name != "places")
+            EXPECT_EQ(host->read(name + ".ng"), "kept") << qPrintable(name);
+    }
 }
 
 TEST(InitIndexCaches, AFailingCacheStopsTheStep)
