@@ -27,12 +27,11 @@ bool readEntry(const QString& dataFolder, const QString& name, QBuffer& buffer)
         return !file.isNull() && buffer.open(QIODevice::ReadWrite)
             && file->extract(&buffer, QPointer<OperationProgress>()) && buffer.seek(0);
     }
-    for (const QString& dir : {dataFolder, QDir(dataFolder).filePath(QStringLiteral("shaper-glyphs"))}) {
-        QFile file(QDir(dir).filePath(name));
-        if (file.open(QIODevice::ReadOnly)) {
-            buffer.setData(file.readAll());
-            return buffer.open(QIODevice::ReadOnly);
-        }
+    // The generator's loose set files (build/tools/shaperdata/glyphs) read as well.
+    QFile file(QDir(dataFolder).filePath(name));
+    if (file.open(QIODevice::ReadOnly)) {
+        buffer.setData(file.readAll());
+        return buffer.open(QIODevice::ReadOnly);
     }
     return false;
 }

@@ -41,13 +41,12 @@ Ref<GlyphSetRegistry> loadSet(const QString& dataFolder, int id, RXZip& archive,
         *from = archivePath;
         return registry->registerGlyphSet(id, QString::number(id), hasMap(id)) ? registry : Ref<GlyphSetRegistry>();
     }
-    for (const QString& dir : {dataFolder, QDir(dataFolder).filePath(QStringLiteral("shaper-glyphs"))}) {
-        Ref<GlyphSetRegistry> registry(new GlyphSetRegistry(Ref<IArchiveFolder>()));
-        registry->setBaseDirectory(dir);
-        if (registry->registerGlyphSet(id, QString::number(id), hasMap(id))) {
-            *from = dir;
-            return registry;
-        }
+    // The generator's loose set files (build/tools/shaperdata/glyphs) read as well.
+    Ref<GlyphSetRegistry> registry(new GlyphSetRegistry(Ref<IArchiveFolder>()));
+    registry->setBaseDirectory(dataFolder);
+    if (registry->registerGlyphSet(id, QString::number(id), hasMap(id))) {
+        *from = dataFolder;
+        return registry;
     }
     return Ref<GlyphSetRegistry>();
 }
