@@ -19,16 +19,19 @@
 #include "storage/cache/textlocation.h"
 #include "storage/db/database.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <memory>
+
 namespace {
 
-// What the caches and captions reach of the application; a child of it, so it
-// outlives every cache (they go before the QObject children).
-class TextAccessServices : public QObject, public ICacheHost, public ITextPlaces {
+// What the caches and captions reach of the application. Kept outside the
+// QObject tree: loading jobs reach it from pool threads, where walking or
+// adding the application's children would race with the GUI thread.
+class TextAccessServices : public ICacheHost, public ITextPlaces {
 public:
-    explicit TextAccessServices(HadithApplication* app) : QObject(app), app(app)
-    {
-        setObjectName(QStringLiteral("TextAccessServices"));
-    }
+    explicit TextAccessServices(HadithApplication* app) : app(app) {}
 
     QSqlDatabase cacheDatabase(bool* opened) override { return app->database()->get(opened); }
     void addBackgroundTask(const QString& name, const QFuture<bool>& future) override
@@ -64,11 +67,17 @@ public:
     }};
 };
 
+QMutex servicesLock;
+
+// One per application object; a later application (tests make several in
+// turn) gets its own.
 TextAccessServices* services(HadithApplication* app)
 {
-    // Made on the GUI thread by the first cache step, before any job asks.
-    auto* s = app->findChild<TextAccessServices*>(QStringLiteral("TextAccessServices"), Qt::FindDirectChildrenOnly);
-    return s ? s : new TextAccessServices(app);
+    static std::unique_ptr<TextAccessServices> current;
+    QMutexLocker hold(&servicesLock);
+    if (!current || current->app != app)
+        current.reset(new TextAccessServices(app));
+    return current.get();
 }
 
 } // namespace

@@ -10,7 +10,16 @@
 
 ConnectionsCache::ConnectionsCache(ICacheHost* host) : loaded(0), host(host) {}
 
-ConnectionsCache::~ConnectionsCache() = default;
+ConnectionsCache::~ConnectionsCache()
+{
+    // The job fills this object's tables; it must not outlive them.
+    QFuture<bool> job;
+    {
+        QMutexLocker lock(&jobLock);
+        job = loadJob;
+    }
+    job.waitForFinished();
+}
 
 bool ConnectionsCache::loadItems()
 {

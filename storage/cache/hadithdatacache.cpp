@@ -35,8 +35,14 @@ bool HadithDataCache::open()
             return false;
         probe.close();
         QString why;
-        if (readDirectory(path, nullptr, &why))
+        QVector<Entry> read;
+        if (readDirectory(path, &read, &why)) {
+            // Kept for the look-ups, so the file is not read twice.
+            QMutexLocker lock(&directoryLock);
+            directory = read;
+            directoryRead = directoryValid = true;
             return true;
+        }
         logMessage(QStringLiteral("bool HadithDataCache::open()"),
                    QStringLiteral("%1 is damaged (%2); building it again").arg(path, why));
     }

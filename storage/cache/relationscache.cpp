@@ -32,8 +32,14 @@ bool RelationsCache::open()
             return false;
         probe.close();
         QString why;
-        if (readDirectory(path, nullptr, &why))
+        QVector<Slot> read;
+        if (readDirectory(path, &read, &why)) {
+            // Kept for the look-ups, so the file is not read twice.
+            QMutexLocker lock(&directoryLock);
+            filled = read;
+            directoryRead = directoryValid = true;
             return true;
+        }
         logMessage(QStringLiteral("bool RelationsCache::open()"),
                    QStringLiteral("%1 is damaged (%2); building it again").arg(path, why));
     }
