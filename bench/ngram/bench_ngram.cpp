@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -190,27 +191,8 @@ void BM_LoadAllResident(benchmark::State& state)
 }
 BENCHMARK(BM_LoadAllResident)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_LookupName(benchmark::State& state)
-{
-    Corpus& c = Corpus::get();
-    if (!c.ready()) {
-        state.SkipWithError("no scaled corpus");
-        return;
-    }
-    const int index = int(state.range(0));
-    Ref<IndexCache> cache = c.cache(index);
-    const bool words = QLatin1String(kNames[index]) == QLatin1String("garhGrades");
-    const QString typed = typedFor(*cache, words);
-    const QString field = cache->getFieldNames().first();
-    int hits = 0;
-    for (auto _ : state) {
-        hits = cache->getIDs(typed, field).size();
-        benchmark::DoNotOptimize(hits);
-    }
-    state.SetLabel(QStringLiteral("%1 \"%2\"").arg(kNames[index], typed).toStdString());
-    state.counters["hits"] = hits;
-}
-BENCHMARK(BM_LookupName)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
+// Per look-up time of the reference, for the ratio of the places look-up.
+double sqlLikeNs = 0;
 
 // Reference for the substring look-up: SQLite scanning the same table.
 void BM_ReferenceSqlLike(benchmark::State& state)
@@ -225,6 +207,8 @@ void BM_ReferenceSqlLike(benchmark::State& state)
     QSqlQuery q(c.database());
     q.prepare(QStringLiteral("select PlaceID from dtPlaces2 where Name like ?"));
     int hits = 0;
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         q.addBindValue(QStringLiteral("%") + typed + QStringLiteral("%"));
         q.exec();
@@ -232,9 +216,38 @@ void BM_ReferenceSqlLike(benchmark::State& state)
         while (q.next())
             ++hits;
     }
+    sqlLikeNs = double(timer.nsecsElapsed()) / double(state.iterations());
     state.counters["hits"] = hits;
 }
 BENCHMARK(BM_ReferenceSqlLike)->Unit(benchmark::kMicrosecond);
+
+void BM_LookupName(benchmark::State& state)
+{
+    Corpus& c = Corpus::get();
+    if (!c.ready()) {
+        state.SkipWithError("no scaled corpus");
+        return;
+    }
+    const int index = int(state.range(0));
+    Ref<IndexCache> cache = c.cache(index);
+    const bool words = QLatin1String(kNames[index]) == QLatin1String("garhGrades");
+    const QString typed = typedFor(*cache, words);
+    const QString field = cache->getFieldNames().first();
+    int hits = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        hits = cache->getIDs(typed, field).size();
+        benchmark::DoNotOptimize(hits);
+    }
+    const double ns = double(timer.nsecsElapsed()) / double(state.iterations());
+    if (index == 1 && sqlLikeNs > 0)
+        state.counters["sql_like_over_cache"] = sqlLikeNs / ns;
+    state.SetLabel(QStringLiteral("%1 \"%2\"").arg(kNames[index], typed).toStdString());
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_LookupName)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
+
 
 // The phrase index at corpus scale: the narrator ids of every chain of every text.
 struct ChainSequences {
