@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cmath>
 
 namespace shaperdata {
@@ -139,17 +140,17 @@ GlyphRecordData letterRecord(const GlyphPlan& plan, const FontSource& font, cons
     r.code = glyphCodeOf(form.set, form.slot);
     r.slotCount = slotCount;
     r.width = round(plan.sets.value(form.set).value(form.slot).advance);
-    // Each letter's dot (or hamza, or madda) goes to that letter's slot; the marks
-    // of a ligature fill its last slots, so a lam-alef's hamza is its alef's.
-    const int usable = qMin(slotCount, 3);
-    if (form.marks.size() > usable)
-        problems << QStringLiteral("%1 has %2 marks for %3 slots; the first are kept").arg(name).arg(form.marks.size()).arg(usable);
-    const int first = qMax(0, usable - form.marks.size());
-    for (int i = 0; i < form.marks.size() && first + i < usable; ++i) {
-        const MarkUse& m = form.marks[i];
-        r.dot[first + i] = glyphCodeOf(m.set, m.slot);
-        r.dotX[first + i] = round((r.width - m.offset.x()) / markUnit);
-        r.dotY[first + i] = round(-m.offset.y() / markUnit);
+    // Each letter's dot (or hamza, or madda) goes to that letter's slot: a
+    // lam-alef's hamza to its alef, a pair's dots to its first letter.
+    for (const MarkUse& m : form.marks) {
+        const int j = qBound(0, m.letter, qMin(slotCount, 3) - 1);
+        if (r.dot[j] != 0) {
+            problems << QStringLiteral("%1: a second mark for letter %2 is left out").arg(name).arg(j + 1);
+            continue;
+        }
+        r.dot[j] = glyphCodeOf(m.set, m.slot);
+        r.dotX[j] = round((r.width - m.offset.x()) / markUnit);
+        r.dotY[j] = round(-m.offset.y() / markUnit);
     }
     measureAnchors(plan, font, form, r.width, r);
     return r;
@@ -255,6 +256,33 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
         t.glyphs.append(letterRecord(plan, font, *allah, QStringLiteral("l/l/ha'"), 3, t.problems));
         t.ligatures.append(LigatureData{{0x5F, 0x5F, 0x62}, t.glyphs.size(), 1});
     }
+    // Pairs with a final meem: alone, then joined to the letter before (rule 4).
+    const struct {
+        const char* planName;
+        const char* stem;
+        int first;
+    } meemPairs[] = {
+        {"beh-meem", "b/m", 0x46}, {"teh-meem", "t/m", 0x47}, {"theh-meem", "th/m", 0x48}, {"noon-meem", "n/m", 0x61},
+        {"yeh-meem", "y/m", 0x69}, {"yeh-hamza-meem", "y-hmz/m", 0x66}, {"kaf-meem", "k/m", 0x5E}, {"lam-meem", "l/m", 0x5F},
+    };
+    QVector<LigatureData> pairs;
+    for (const auto& p : meemPairs) {
+        const LetterForm* alone = findForm(plan, QLatin1String(p.planName) + QStringLiteral(".isol"));
+        const LetterForm* joined = findForm(plan, QLatin1String(p.planName) + QStringLiteral(".fina"));
+        if (!alone || !joined) {
+            t.problems << QStringLiteral("no forms of %1").arg(QLatin1String(p.planName));
+            continue;
+        }
+        t.glyphs.append(letterRecord(plan, font, *alone, QLatin1String(p.stem) + QStringLiteral("-u"), 2, t.problems));
+        t.glyphs.append(letterRecord(plan, font, *joined, QLatin1String(p.stem) + QStringLiteral("-f"), 2, t.problems));
+        pairs.append(LigatureData{{p.first, 0x60}, t.glyphs.size() - 1, 4});
+    }
+    // Entries are looked up in key order.
+    std::sort(pairs.begin(), pairs.end(), [](const LigatureData& a, const LigatureData& b) {
+        return a.components < b.components;
+    });
+    t.ligatures = pairs + t.ligatures;
+
     // The lam-alef glyphs close the list; lamAlefBase is the number after them.
     for (const LamAlef& la : lamAlefs) {
         for (const QString f : {QStringLiteral("isol"), QStringLiteral("fina")}) {

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace shaperdata {
@@ -224,6 +225,12 @@ const Ligature ligatures[] = {
     {"lam-alef-madda", "لآ"},
 };
 
+// Letters that join a final meem in one calligraphic pair.
+const Ligature meemPairs[] = {
+    {"beh-meem", "بم"}, {"teh-meem", "تم"}, {"theh-meem", "ثم"}, {"noon-meem", "نم"},
+    {"yeh-meem", "يم"}, {"yeh-hamza-meem", "ئم"}, {"kaf-meem", "كم"}, {"lam-meem", "لم"},
+};
+
 // The name of God: lam, lam and heh as one glyph.
 const Ligature allah = {"allah", "لله"};
 
@@ -305,7 +312,9 @@ public:
             placeLetter(l);
         for (const Ligature& l : ligatures)
             placeContextual(QLatin1String(l.name), QString::fromUtf8(l.text), Right);
-        placeContextual(QLatin1String(allah.name), QString::fromUtf8(allah.text), None);
+        for (const Ligature& l : meemPairs)
+            placeContextual(QLatin1String(l.name), QString::fromUtf8(l.text), Right);
+        placeContextual(QLatin1String(allah.name), QString::fromUtf8(allah.text), None, true);
         placeShaddaPairs();
         return plan;
     }
@@ -564,7 +573,7 @@ private:
 
     // Splits the glyphs of one form into its body and its marks and files them.
     void placeForm(const QString& name, const QString& text, const QString& core, const QString& formName,
-                   QVector<PlacedGlyph> glyphs)
+                   QVector<PlacedGlyph> glyphs, bool marksInBody)
     {
         if (glyphs.isEmpty()) {
             plan.problems << QStringLiteral("%1 shapes to nothing").arg(name);
@@ -579,18 +588,25 @@ private:
         Outline body;
         QString key;
         double advance = 0;
+        // Clusters number the letters in reading order.
+        QList<unsigned> clusters;
+        for (const PlacedGlyph& g : glyphs)
+            if (!clusters.contains(g.cluster))
+                clusters.append(g.cluster);
+        std::sort(clusters.begin(), clusters.end());
         for (PlacedGlyph& g : glyphs) {
             g.position -= origin;
+            const int letter = clusters.indexOf(g.cluster);
             const QPointF at = yDown(g.position);
-            if (g.advance == 0 && glyphs.size() > 1) {
+            if (g.advance == 0 && glyphs.size() > 1 && !marksInBody) {
                 // A mark glyph of its own.
                 int slot;
                 QPointF shift;
                 if (markSlot(g.glyph, &slot, &shift))
-                    form.marks.append(MarkUse{302, slot, at + shift});
+                    form.marks.append(MarkUse{302, slot, at + shift, letter});
                 continue;
             }
-            const QVector<Component> parts = font.components(g.glyph);
+            const QVector<Component> parts = marksInBody ? QVector<Component>() : font.components(g.glyph);
             const int bodyPart = parts.isEmpty() ? -1 : bodyIndex(parts);
             const unsigned bodyGlyph = parts.isEmpty() ? g.glyph : parts[bodyPart].glyph;
             const QPointF bodyAt = parts.isEmpty() ? at : at + yDown(parts[bodyPart].offset);
@@ -603,7 +619,7 @@ private:
                 int slot;
                 QPointF shift;
                 if (markSlot(parts[i].glyph, &slot, &shift))
-                    form.marks.append(MarkUse{302, slot, at + yDown(parts[i].offset) + shift});
+                    form.marks.append(MarkUse{302, slot, at + yDown(parts[i].offset) + shift, letter});
             }
         }
         form.fontGlyphs = glyphs;
@@ -637,8 +653,9 @@ private:
         return out;
     }
 
-    // Each joining form is shaped between zero-width joiners.
-    void placeContextual(const QString& name, const QString& core, Joining joining)
+    // Each joining form is shaped between zero-width joiners. With marksInBody the
+    // font's marks stay part of the glyph (the name of God carries its shadda and alef).
+    void placeContextual(const QString& name, const QString& core, Joining joining, bool marksInBody = false)
     {
         const int coreBytes = core.toUtf8().size();
         const int zwjBytes = QString(zwj).toUtf8().size();
@@ -656,7 +673,7 @@ private:
         }
         for (const Form& f : forms)
             placeForm(name + QLatin1Char('.') + QLatin1String(f.suffix), f.text, core, QLatin1String(f.suffix),
-                      glyphsOf(font.shape(f.text), f.start, coreBytes));
+                      glyphsOf(font.shape(f.text), f.start, coreBytes), marksInBody);
     }
 
     void placeLetter(const Letter& l)

@@ -27,6 +27,7 @@ struct MarkUse {
     int set = 0;
     int slot = 0;
     QPointF offset;
+    int letter = 0; // which letter of a ligature it belongs to, in reading order
 };
 
 // One contextual form of a letter (or lam-alef): its body glyph, the dots and

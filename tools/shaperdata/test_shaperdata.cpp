@@ -266,8 +266,9 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
         EXPECT_FALSE(path.isEmpty()) << t->glyphName[i].toStdString();
         ++letters;
     }
-    // 24 dual-joining letters in four forms, 11 right-joining in two, hamza, the name of God, lam-alef.
-    EXPECT_EQ(letters, 24 * 4 + 11 * 2 + 1 + 1 + 8);
+    // 24 dual-joining letters in four forms, 11 right-joining in two, hamza, the name of God,
+    // eight meem pairs in two forms, lam-alef.
+    EXPECT_EQ(letters, 24 * 4 + 11 * 2 + 1 + 1 + 8 * 2 + 8);
     // The engine's fixed rows.
     const struct {
         const QVector<int>& table;
@@ -406,6 +407,18 @@ TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
     EXPECT_EQ(RXZomelShaper::lamAlefGlyph(t->lamAlefBase, 0x45, false, t->glyphCount), 0);
     EXPECT_EQ(RXZomelShaper::lamAlefGlyph(3, 0x41, false, t->glyphCount), 0);
     EXPECT_FALSE(RXZomelShaper::isLamAlefGlyph(t->lamAlefBase, record("b-u")));
+    // Pairs with a final meem, in key order, their dots on the first letter.
+    ASSERT_EQ(t->pairCount, 8);
+    for (int k = 1; k < t->pairCount; ++k)
+        EXPECT_LT(t->pairs[k - 1].key, t->pairs[k].key);
+    EXPECT_EQ(t->pairs[0].key, QStringLiteral("070096")); // beh, meem
+    EXPECT_EQ(t->glyphName[t->pairs[0].glyph], QStringLiteral("b/m-u"));
+    EXPECT_EQ(t->glyphName[t->pairs[0].glyph + 1], QStringLiteral("b/m-f"));
+    EXPECT_EQ(t->pairs[0].rule, 4);
+    EXPECT_EQ(t->firstEntry[2][0x46], 1);
+    EXPECT_EQ(t->dotCode[1][record("th/m-u")], 7);
+    EXPECT_EQ(t->dotCode[2][record("th/m-u")], 0);
+    EXPECT_EQ(t->dotCode[1][record("y-hmz/m-f")], 14);
     // The name of God is one triple ligature of lam, lam and heh.
     ASSERT_EQ(t->ligatureCount, 1);
     EXPECT_EQ(t->ligatures[0].key, QStringLiteral("095095098"));
