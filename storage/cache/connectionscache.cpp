@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <QtConcurrent>
 
-ConnectionsCache::ConnectionsCache(ICacheHost* host) : loaded(0), host(host) {}
+ConnectionsCache::ConnectionsCache(ICacheHost* host) : _isLoaded(0), host(host) {}
 
 ConnectionsCache::~ConnectionsCache()
 {
@@ -75,13 +75,13 @@ bool ConnectionsCache::loadConnections()
         connections.insert(order, Ref<TextConnection>(c));
         connIdOrders[c->connId].append(order);
     }
-    loaded.storeRelease(1);
+    _isLoaded.storeRelease(1);
     return true;
 }
 
 bool ConnectionsCache::waitLoaded(const QString& caller)
 {
-    if (loaded.loadAcquire())
+    if (_isLoaded.loadAcquire())
         return true;
     QFuture<bool> job;
     bool started = false;
@@ -95,7 +95,7 @@ bool ConnectionsCache::waitLoaded(const QString& caller)
     if (started)
         job.waitForFinished();
     QMutexLocker lock(&mutex);
-    const bool ok = loaded.loadAcquire() != 0;
+    const bool ok = _isLoaded.loadAcquire() != 0;
     if (!ok)
         logMessage(caller, QStringLiteral("_isLoaded = false !!!"));
     return ok;

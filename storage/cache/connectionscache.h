@@ -40,7 +40,7 @@ public:
     bool loadConnections();
     // True when the connection data is there; waits for a queued or running job.
     bool waitLoaded(const QString& caller);
-    bool isLoaded() const { return loaded.loadAcquire() != 0; }
+    bool isLoaded() const { return _isLoaded.loadAcquire() != 0; }
 
     QList<int> getConnections(QString connId, qint32 indexId, qint32 isAttached, qint32 attachmentNumber);
     Ref<TextConnection> getTextConnection(qint32 connOrder);
@@ -52,7 +52,7 @@ private:
     QMutex jobLock;   // guards loadJob
     QFuture<bool> loadJob;
     bool jobStarted = false;
-    QAtomicInt loaded; // set last by the job, read without the lock
+    QAtomicInt _isLoaded; // set last by the job, read without the lock
     ICacheHost* host;
     QMap<qint32, Ref<ConnectionIndex>> connectionIndexes;
     QMap<qint32, Ref<TextConnection>> connections;
