@@ -133,8 +133,9 @@ void GlyphSet::readGlyphMap(QTextStream& in)
             continue;
         const int first = parts.at(0).trimmed().toInt();
         const int last = parts.size() > 1 ? parts.at(1).trimmed().toInt() : first;
-        for (int code = first; code <= last; ++code)
-            map.insert(code, entry++);
+        // A wide counter, so a range that ends at the largest int still ends.
+        for (qint64 code = first; code <= last; ++code)
+            map.insert(int(code), entry++);
     }
     glyphMap = map;
 }

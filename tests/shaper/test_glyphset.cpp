@@ -50,6 +50,7 @@ TEST(GlyphMap, LinesNumberTheCodesInFileOrder)
         {" 6 \n\n\n2\n", {{6, 0}, {2, 1}}},  // lines trimmed, empty lines skipped
         {"x\n1\n", {{0, 0}, {1, 1}}},        // text that is no number reads as 0
         {"3-\n", {{3, 0}}},                  // empty parts of a range are dropped
+        {"2147483646-2147483647\n", {{2147483646, 0}, {2147483647, 1}}}, // a range ending at the largest code ends
     };
     for (const Case& c : cases)
         EXPECT_EQ(mapOf(c.text), c.expected) << c.text;
