@@ -106,7 +106,9 @@ bool RXZip::open(const QString& fileName, OpenMode mode)
             return fail();
         if (h.length < 0 || pos + kChunkHeaderSize + h.length > size)
             return fail();
-        if (h.next != -1 && (h.next < kFileHeaderSize || qint64(h.next) + kChunkHeaderSize > size))
+        // Only a stream chunk's link is followed; a free chunk's may be stale.
+        if (h.type >= kFirstStreamId && h.next != -1
+            && (h.next < kFileHeaderSize || qint64(h.next) + kChunkHeaderSize > size))
             return fail();
         maxType = qMax(maxType, int(h.type));
         if (h.type == kManifestType) {
@@ -356,6 +358,8 @@ void RXZip::freeRegion(qint64 offset, int length)
     }
     if (!writeUInt16At(m_file, offset, kFreeType))
         return;
+    // The old link may point past a later cut of the file.
+    writeInt32At(m_file, offset + 6, -1);
     qint64 start = offset;
     qint64 total = length;
     const qint64 after = offset + kChunkHeaderSize + length;

@@ -270,3 +270,36 @@ TEST_F(SaveTest, ManifestTooLargeFailsTheSave)
     EXPECT_FALSE(zip.save());
     EXPECT_EQ(readFile(archive()), before);
 }
+
+TEST_F(SaveTest, FreedChunkLinkingPastTheCutStillOpens)
+{
+    // x's first chunk reuses a hole near the start, its second lands at the tail.
+    // Removing x frees the first chunk in place and cuts the file before the second.
+    RXZip zip;
+    ASSERT_TRUE(zip.create(archive(), false));
+    zip.addFile(source("a", pseudoRandom(40960, 1)));
+    zip.addFile(source("b", pseudoRandom(30000, 2)));
+    ASSERT_TRUE(zip.save());
+    zip.removeFile(zip.find("a"));
+    ASSERT_TRUE(zip.save());
+    zip.addFile(source("x", pseudoRandom(2 * 40960, 3)));
+    ASSERT_TRUE(zip.save());
+    const qint64 xAt = firstChunkOf(zip, "x");
+    ASSERT_EQ(xAt, 6) << "x's first chunk went into a's hole";
+
+    zip.removeFile(zip.find("x"));
+    ASSERT_TRUE(zip.save());
+    expectWellFormed();
+
+    RXZip reader;
+    ASSERT_TRUE(reader.open(archive()));
+    EXPECT_EQ(rxzip::readFile(reader, "b"), pseudoRandom(30000, 2));
+    EXPECT_TRUE(reader.find("x").isNull());
+
+    // A free chunk's link means nothing, so a stale one past the end is no damage.
+    bool ok = false;
+    const QList<Chunk> chunks = walkChunks(archive(), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(chunks.first().type, 0);
+    EXPECT_EQ(chunks.first().next, -1) << "a freed chunk drops its link";
+}
