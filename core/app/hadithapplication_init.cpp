@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "query/engine/indexer.h"
+#include "query/ngram/indexcaches.h"
 
 #include <QDateTime>
 
@@ -69,8 +70,9 @@ bool HadithApplication::runLoadingSteps()
          "ContentIndex cache initialization"},
         {6, orDefault(hooks.initConnectionsCache, [](HadithApplication& a) { return a.initConnectionsCache(); }),
          "Connections cache initialization"},
-        // Placeholder until the per-index caches exist: replace with their step.
-        {7, orDefault(hooks.initIndexCaches, missing("the per-index caches", nullptr)), "Indices cache initialization"},
+        {7, orDefault(hooks.initIndexCaches,
+                      [](HadithApplication& a) { return initApplicationIndexCaches(a, a.indexCaches); }),
+         "Indices cache initialization"},
         {8, orDefault(hooks.loadIndexer, [](HadithApplication& a) { return a.loadIndexer(); }),
          "Indexer initialization"},
         {9, orDefault(hooks.loadReferences, [](HadithApplication& a) { return a.loadReferences(); }),

@@ -105,7 +105,7 @@ protected:
     }
 
     // The steps whose subsystems are not in this build succeed and say so; the
-    // record caches and the manuscripts run for real on the sample data.
+    // record caches, the lookup caches and the manuscripts run for real on the sample data.
     void fakes()
     {
         LoadingStepHooks& h = loadingStepHooks();
@@ -116,7 +116,6 @@ protected:
             };
         };
         h.initZomelProcessor = fake("zomel");
-        h.initIndexCaches = fake("indexCaches");
         h.initFullTextSearchHelper = fake("fts");
     }
 
@@ -188,9 +187,10 @@ TEST_F(Initialize, StepsRunInOrderWithProgressAndTimings)
     QStringList progress;
     QList<int> indexValues;
     ASSERT_TRUE(start(&progress, &indexValues)) << readAll(programFile("ZVNI.log")).constData();
-    EXPECT_EQ(ran, (QStringList{"zomel", "indexCaches", "fts"}));
+    EXPECT_EQ(ran, (QStringList{"zomel", "fts"}));
     EXPECT_TRUE(QFile::exists(programFile("data/2.bin")));
     EXPECT_TRUE(QFile::exists(programFile("data/4.bin")));
+    EXPECT_TRUE(QFile::exists(programFile("data/places.ng")));
     EXPECT_EQ(tookLines(), kLabels + QStringList{"Over all initialization"});
 
     // The twelve reports in order, the sub-steps of the indexer and the processors between them.
@@ -209,6 +209,9 @@ TEST_F(Initialize, StepsRunInOrderWithProgressAndTimings)
     EXPECT_LT(indexing, progress.indexOf(expected.at(8)));
     EXPECT_GT(progress.indexOf(QStringLiteral("تهيئة أدوات البحث 100/100")), progress.indexOf(expected.at(9)));
     EXPECT_EQ(indexValues.size(), 21);
+    const int caches = progress.indexOf(QRegExp(QStringLiteral("^إعداد الفهارس 0/\\d+$")));
+    EXPECT_GT(caches, progress.indexOf(expected.at(6)));
+    EXPECT_LT(caches, progress.indexOf(expected.at(7)));
 
     // Built at the first start, so saved; read back unchanged at the next one.
     const QByteArray saved = readAll(programFile("data/5.bin"));
@@ -337,7 +340,6 @@ TEST_F(Initialize, StepsNotInThisBuildFailWithTheirLine)
     QList<Case> cases{
         {&LoadingStepHooks::initZomelProcessor, 0,
          "HadithApplication::initialize() failed to load one or all of ZomelProcessor components."},
-        {&LoadingStepHooks::initIndexCaches, 5, "the per-index caches is not part of this build"},
         {&LoadingStepHooks::initFullTextSearchHelper, 10,
          "HadithApplication::initialize() failed to initialize full text search helper."},
     };
