@@ -127,6 +127,9 @@ QStringList describeGlyphCommands(const Array<float>& s, float x0, float y0)
     int i = 0;
     while (i < n) {
         const int code = codeAt(s, i);
+        // A record cut off at the end is not described (and not read past the end).
+        if (i + recordSize(code) > n)
+            break;
         switch (code) {
         case PushColor:
             lines << fmt("PushColor(C:%1, M:%2, Y:%3, K:%4)").arg(g(s[i + 1]), g(s[i + 2]), g(s[i + 3]), g(s[i + 4]));
@@ -172,7 +175,6 @@ QStringList describeGlyphCommands(const Array<float>& s, float x0, float y0)
         default:
             break;
         }
-        // Records cut off at the end are not described.
         i += recordSize(code);
     }
     return lines;

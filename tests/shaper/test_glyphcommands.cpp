@@ -191,4 +191,6 @@ TEST(GlyphCommands, DescriptionListsRecordsWithTheBaseAdded)
         "EndSection",
     };
     EXPECT_EQ(describeGlyphCommands(Array<float>(stream), 10, 20), expected);
+    // A record cut off by the end of the stream is left out.
+    EXPECT_EQ(describeGlyphCommands(Array<float>(QList<float>{2, 1, 0.5f}), 0, 0), QStringList{"PopColor"});
 }
