@@ -289,6 +289,69 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
     EXPECT_EQ(committed.readAll(), widthsInclude(w)) << "regenerate with zvn-shaperdata --widths";
 }
 
+// Every field the generator writes comes back from the loader in its place, so a
+// value written into the wrong slot of the record layout shows here.
+TEST(ShaperCodeFile, EveryWrittenFieldLoadsInItsPlace)
+{
+    Generated& g = generated();
+    const CodeTableData& d = g.codes;
+    ASSERT_TRUE(g.codeTable->isLoaded());
+    const Ref<RXZomelShaper::GlyphNameTable> t = g.codeTable->nameTable();
+    EXPECT_EQ(t->glyphCount, d.glyphs.size());
+    EXPECT_EQ(t->switchCode1, d.switchCode1);
+    EXPECT_EQ(t->switchCode2, d.switchCode2);
+    EXPECT_EQ(t->lamCode, d.lamCode);
+    EXPECT_EQ(t->lamAlefBase, d.lamAlefBase);
+    for (int i = 1; i <= d.glyphs.size(); ++i) {
+        const GlyphRecordData& r = d.glyphs[i - 1];
+        SCOPED_TRACE(r.name.toStdString());
+        EXPECT_EQ(t->glyphName[i], t->normalizeName(r.name).toLower());
+        EXPECT_EQ(t->glyphCode[i], r.code);
+        EXPECT_EQ(t->glyphProperties[i], r.properties);
+        EXPECT_EQ(t->glyphSlots[i], r.slotCount);
+        EXPECT_EQ(t->glyphWidth[i], r.width);
+        for (int j = 1; j <= qMin(r.slotCount, 3); ++j) {
+            EXPECT_EQ(t->dotCode[j][i], r.dot[j - 1]) << j;
+            EXPECT_EQ(t->dotX[j][i], r.dotX[j - 1]) << j;
+            EXPECT_EQ(t->dotY[j][i], r.dotY[j - 1]) << j;
+        }
+        for (int j = 1; j <= qMin(r.slotCount, 5); ++j) {
+            EXPECT_EQ(t->anchor1[j][i], r.anchor1[j - 1]) << j;
+            EXPECT_EQ(t->anchor2[j][i], r.anchor2[j - 1]) << j;
+            EXPECT_EQ(t->anchor3[j][i], r.anchor3[j - 1]) << j;
+            EXPECT_EQ(t->anchor4[j][i], r.anchor4[j - 1]) << j;
+        }
+    }
+    for (int c = 1; c <= 255; ++c) {
+        SCOPED_TRACE(c);
+        const auto it = d.codes.constFind(c);
+        if (it == d.codes.constEnd()) {
+            EXPECT_TRUE(t->codeName[c].isEmpty());
+            EXPECT_EQ(t->codeKind[c], 0);
+            continue;
+        }
+        EXPECT_EQ(t->codeName[c], t->normalizeName(it->name).toLower());
+        if (c != 121 && c != 122)
+            EXPECT_EQ(t->codeGlyph[c], it->glyph);
+        EXPECT_EQ(t->codeKind[c], it->kind);
+        EXPECT_EQ(t->codeWidth[c], it->width);
+    }
+    ASSERT_EQ(t->pairCount + t->ligatureCount, d.ligatures.size());
+    int pair = 0, other = 0;
+    for (const LigatureData& l : d.ligatures) {
+        QString key;
+        for (int component : l.components)
+            key += QString::asprintf("%03d", component);
+        const RXZomelShaper::LigatureEntry& e = l.components.size() == 2 ? t->pairs[pair++] : t->ligatures[other++];
+        EXPECT_EQ(e.key, key);
+        EXPECT_EQ(e.glyph, l.glyph) << qPrintable(key);
+        EXPECT_EQ(e.rule, l.rule) << qPrintable(key);
+    }
+    EXPECT_EQ(t->aliasCount, d.aliases.size());
+    for (const QString& a : d.aliases)
+        EXPECT_EQ(t->aliases.value(a.section(QLatin1Char('='), 0, 0)), a.section(QLatin1Char('='), 1)) << qPrintable(a);
+}
+
 TEST(ShaperCodeFile, EveryAlphabetCodeDrawsFromARegisteredSet)
 {
     Generated& g = generated();
