@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -47,17 +48,6 @@ void setBytes(benchmark::State& state, int operands)
     state.SetBytesProcessed(int64_t(state.iterations()) * QueryResult::byteCount(kElements) * operands);
 }
 
-void BM_QueryResultAnd(benchmark::State& state)
-{
-    Ref<QueryResult> a = randomResult(1), b = randomResult(2);
-    for (auto _ : state) {
-        Ref<QueryResult> r = a->And(b);
-        benchmark::DoNotOptimize(r->count());
-    }
-    setBytes(state, 2);
-}
-BENCHMARK(BM_QueryResultAnd);
-
 // The reference: the same bytes ANDed a word at a time with a popcount, no
 // objects, with the same instruction choice as the engine.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -81,6 +71,31 @@ int plainAndCount(const unsigned char* a, const unsigned char* b, unsigned char*
     }
     return total;
 }
+
+void BM_QueryResultAnd(benchmark::State& state)
+{
+    Ref<QueryResult> a = randomResult(1), b = randomResult(2);
+    // The reference loop over the same bytes, timed in this run, for the ratio.
+    std::vector<unsigned char> out(size_t(a->bits.size()) + 8);
+    const int reps = 200;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i)
+        benchmark::DoNotOptimize(plainAndCount(a->bits.data(), b->bits.data(), out.data(), a->bits.size()));
+    const double plainNs =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / reps;
+
+    auto t1 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        Ref<QueryResult> r = a->And(b);
+        benchmark::DoNotOptimize(r->count());
+    }
+    const double andNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t1).count() /
+                         double(state.iterations());
+    setBytes(state, 2);
+    state.counters["plain_ns"] = plainNs;
+    state.counters["x_plain"] = andNs / plainNs; // time of And+count relative to the plain loop
+}
+BENCHMARK(BM_QueryResultAnd);
 
 void BM_PlainAndPopcount(benchmark::State& state)
 {
