@@ -97,10 +97,10 @@ void FtsIndexWriter::addText(const QString& collection, qint32 recordId, const Q
             addWord(&c.words.back(), t);
 }
 
-void FtsIndexWriter::addWords(const QString& collection, qint32 recordId, const QStringList& words)
+int FtsIndexWriter::addWords(const QString& collection, qint32 recordId, const QStringList& words)
 {
     if (!codec)
-        return;
+        return 0;
     Collection& c = collections[collection];
     c.ids.push_back(recordId);
     c.words.emplace_back();
@@ -110,6 +110,7 @@ void FtsIndexWriter::addWords(const QString& collection, qint32 recordId, const 
         w.remove(QLatin1Char(' '));
     for (const QByteArray& w : ftsEncode(codec, entries.join(' ')).split(' '))
         addWord(&c.words.back(), w);
+    return int(c.words.back().size());
 }
 
 bool FtsIndexWriter::write(const QString& folder, QString* error) const

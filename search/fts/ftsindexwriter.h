@@ -25,7 +25,8 @@ public:
     void addText(const QString& collection, qint32 recordId, const QString& text);
     // One record whose word positions are given: each entry is one position
     // (its non-word characters are left out; an entry left empty is skipped).
-    void addWords(const QString& collection, qint32 recordId, const QStringList& words);
+    // Answers how many positions the record got.
+    int addWords(const QString& collection, qint32 recordId, const QStringList& words);
 
     // Writes dic.* and <collection>.* into folder (created when missing).
     bool write(const QString& folder, QString* error) const;

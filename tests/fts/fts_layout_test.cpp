@@ -305,3 +305,17 @@ TEST(FtsLayout, WriterRefusesUnsafeCollectionNames)
         EXPECT_FALSE(w.write(dir.path() + "/kind", &error)) << name;
     }
 }
+
+// Word positions must line up with the text's head words, so the writer says how
+// many positions a record got: an entry without a word character gets none.
+TEST(FtsLayout, WriterCountsTheWordPositionsOfARecord)
+{
+    FtsIndexWriter w;
+    EXPECT_EQ(w.addWords("b", 1, {QString::fromUtf8("قال"), QString::fromUtf8("(حدثنا)")}), 2);
+    EXPECT_EQ(w.addWords("b", 2, {QString::fromUtf8("قال"), QString::fromUtf8("،"), QString::fromUtf8("حدثنا")}), 2);
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(w.write(dir.path(), &error)) << qPrintable(error);
+    // Two records of two positions each.
+    EXPECT_EQ(readBytes(dir.path() + "/b.rcd").left(12), ints({12, 14, 16}));
+}

@@ -57,9 +57,10 @@ bool readFtsSource(const QString& databasePath, const QString& kind, FtsIndexWri
             // One word position per entry of ctHeadWords, so hit positions map to head words.
             const QStringList words = texts.text(2).split(' ', Qt::SkipEmptyParts);
             const int positions = texts.text(3).split(',', Qt::SkipEmptyParts).size();
-            if (positions != words.size())
+            // An entry without a word character gets no position, which shifts the later ones.
+            const int kept = writer->addWords(*book, texts.integer(0), words);
+            if (positions != words.size() || kept != words.size())
                 counts->misaligned++;
-            writer->addWords(*book, texts.integer(0), words);
             counts->records++;
         }
     } else if (ok && kind == "content") {
