@@ -15,6 +15,9 @@ TextRecordCache::~TextRecordCache()
 
 bool TextRecordCache::loadReferences(ITextRecordHost* host, const Ref<Indexer>& indexer, const QString& textEntityName)
 {
+    // One job at a time writes the maps.
+    if (m_jobStarted)
+        textCacheJob.waitForFinished();
     m_host = host;
     QSqlDatabase db = host->database();
     if (!db.isOpen())
