@@ -35,7 +35,8 @@ void expectColour(const QBrush& brush, Cmyk expected)
 {
     EXPECT_EQ(brush.style(), Qt::SolidPattern);
     const QColor c = brush.color();
-    EXPECT_EQ(c.spec(), QColor::Cmyk);
+    // QColor equality includes the colour model: a CMYK colour equals its own CMYK form.
+    EXPECT_EQ(c, c.toCmyk());
     EXPECT_NEAR(c.cyanF(), expected.c, 1e-4);
     EXPECT_NEAR(c.magentaF(), expected.m, 1e-4);
     EXPECT_NEAR(c.yellowF(), expected.y, 1e-4);
