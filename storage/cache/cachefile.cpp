@@ -1,5 +1,13 @@
 #include "storage/cache/cachefile.h"
 
+#include "storage/cache/cachehost.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -70,6 +78,60 @@ bool putString(QByteArray& out, const QString& text)
         return false;
     out.append(char(bytes.size() & 0xff)).append(char(bytes.size() >> 8));
     out.append(bytes);
+    return true;
+}
+
+bool startBuild(Writer& out, ICacheHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount)
+{
+    if (!out.open()) {
+        qDebug() << "failed to open destination file for writing.\r\n";
+        return false;
+    }
+    bool opened = false;
+    *db = host ? host->cacheDatabase(&opened) : QSqlDatabase();
+    if (!opened) {
+        qDebug() << "failed to open database connection.\r\n";
+        return false;
+    }
+    QSqlQuery count(*db);
+    count.exec(countSql);
+    if (count.lastError().type() != QSqlError::NoError) {
+        qDebug() << "error in database query execution.\r\n";
+        return false;
+    }
+    if (!count.next())
+        return false;
+    *rowCount = count.value(0).toInt();
+    if (*rowCount <= 0) {
+        qDebug() << "nothing to export; table is empty.\r\n";
+        return false;
+    }
+    return true;
+}
+
+bool readTable(const QString& path, qint64 recordSize, const char* noun, qint32* count, QByteArray* records,
+               qint64* fileSize, QString* why)
+{
+    auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("cannot be opened"));
+    const qint64 size = f.size();
+    const QByteArray head = f.read(4);
+    if (head.size() != 4)
+        return refuse(QStringLiteral("no %1 count").arg(QLatin1String(noun)));
+    const qint32 n = getInt32(head.constData());
+    if (n <= 0 || 4 + recordSize * n > size)
+        return refuse(QStringLiteral("%1 count %2 does not fit %3 bytes").arg(QLatin1String(noun)).arg(n).arg(size));
+    *records = f.read(recordSize * n);
+    if (records->size() != recordSize * n)
+        return refuse(QStringLiteral("short directory"));
+    *count = n;
+    *fileSize = size;
     return true;
 }
 

@@ -4,7 +4,10 @@
 // an interrupted or failed build leaves the earlier file (or none) behind.
 #include <QByteArray>
 #include <QSaveFile>
+#include <QSqlDatabase>
 #include <QString>
+
+class ICacheHost;
 
 namespace cachefile {
 
@@ -43,5 +46,17 @@ inline qint32 getInt32(const char* p)
 // The string form of the data stream: 16-bit little-endian byte count, UTF-8.
 // False when the text does not fit the count.
 bool putString(QByteArray& out, const QString& text);
+
+// The common start of a build: opens `out`, takes the calling thread's
+// connection and runs `countSql`, whose single value is the number of rows to
+// export. False, with the reason on the debug output, when any of that fails
+// or there is nothing to export.
+bool startBuild(Writer& out, ICacheHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount);
+
+// Reads the head of a cache file: its 32-bit count and the `recordSize`-byte
+// records that follow it (`noun` names them in a refusal). False, with the
+// reason in `why`, when the file cannot be read or the count does not fit it.
+bool readTable(const QString& path, qint64 recordSize, const char* noun, qint32* count, QByteArray* records,
+               qint64* fileSize, QString* why);
 
 } // namespace cachefile

@@ -6,13 +6,9 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
-#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <algorithm>
 
 ICacheHost::~ICacheHost() = default;
 
@@ -23,61 +19,27 @@ const qint64 kEntrySize = 28;
 const char* const kPlace = "bool HadithDataCache::build(const QString&)";
 } // namespace
 
-HadithDataCache::HadithDataCache(ICacheHost* host, const QString& path) : host(host), path(path) {}
+HadithDataCache::HadithDataCache(ICacheHost* host, const QString& path)
+    : host(host), path(path), directory(&HadithDataCache::readDirectory, "bool HadithDataCache::open()", "bool HadithDataCache::getTextData(...)")
+{
+}
 
 HadithDataCache::~HadithDataCache() = default;
 
 bool HadithDataCache::open()
 {
-    if (QFileInfo::exists(path)) {
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly))
-            return false;
-        probe.close();
-        QString why;
-        QVector<Entry> read;
-        if (readDirectory(path, &read, &why)) {
-            // Kept for the look-ups, so the file is not read twice.
-            QMutexLocker lock(&directoryLock);
-            directory = read;
-            directoryRead = directoryValid = true;
-            return true;
-        }
-        logMessage(QStringLiteral("bool HadithDataCache::open()"),
-                   QStringLiteral("%1 is damaged (%2); building it again").arg(path, why));
-    }
-    return build(path);
+    return directory.openOrBuild(path, [this]() { return build(path); });
 }
 
 bool HadithDataCache::build(const QString& target)
 {
     cachefile::Writer out(target);
-    if (!out.open()) {
-        qDebug() << "failed to open destination file for writing.\r\n";
-        return false;
-    }
-    bool opened = false;
-    QSqlDatabase db = host ? host->cacheDatabase(&opened) : QSqlDatabase();
-    if (!opened) {
-        qDebug() << "failed to open database connection.\r\n";
-        return false;
-    }
     // Both queries skip rows without a text number, so every row counted gets
     // its entry and no row is written where nothing can reach it.
-    QSqlQuery count(db);
-    count.exec(QStringLiteral("select count(textNumber) from dtXmlText where textNumber is not null"));
-    if (count.lastError().type() != QSqlError::NoError) {
-        qDebug() << "error in database query execution.\r\n";
+    QSqlDatabase db;
+    qint32 n = 0;
+    if (!cachefile::startBuild(out, host, QStringLiteral("select count(textNumber) from dtXmlText where textNumber is not null"), &db, &n))
         return false;
-    }
-    if (!count.next())
-        return false;
-    const qint32 n = count.value(0).toInt();
-    count.finish();
-    if (n <= 0) {
-        qDebug() << "nothing to export; table is empty.\r\n";
-        return false;
-    }
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
     if (!rows.exec(QStringLiteral("select textNumber, tokenizedWords, headWords, clearedText, ctHeadWords, "
@@ -134,10 +96,8 @@ bool HadithDataCache::build(const QString& target)
         logMessage(QLatin1String(kPlace), QStringLiteral("could not write %1").arg(target));
         return false;
     }
-    if (target == path) {
-        QMutexLocker lock(&directoryLock);
-        directoryRead = false;
-    }
+    if (target == path)
+        directory.forget();
     return true;
 }
 
@@ -148,19 +108,11 @@ bool HadithDataCache::readDirectory(const QString& file, QVector<Entry>* entries
             *why = reason;
         return false;
     };
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("cannot be opened"));
-    const qint64 size = f.size();
-    const QByteArray head = f.read(4);
-    if (head.size() != 4)
-        return refuse(QStringLiteral("no entry count"));
-    const qint32 n = cachefile::getInt32(head.constData());
-    if (n <= 0 || 4 + kEntrySize * n > size)
-        return refuse(QStringLiteral("entry count %1 does not fit %2 bytes").arg(n).arg(size));
-    const QByteArray raw = f.read(kEntrySize * n);
-    if (raw.size() != kEntrySize * n)
-        return refuse(QStringLiteral("short directory"));
+    qint32 n = 0;
+    qint64 size = 0;
+    QByteArray raw;
+    if (!cachefile::readTable(file, kEntrySize, "entry", &n, &raw, &size, why))
+        return false;
     QVector<Entry> list(n);
     qint64 expected = 4 + kEntrySize * n;
     for (qint32 i = 0; i < n; ++i) {
@@ -183,34 +135,13 @@ bool HadithDataCache::readDirectory(const QString& file, QVector<Entry>* entries
     return true;
 }
 
-bool HadithDataCache::ensureDirectory() const
-{
-    QMutexLocker lock(&directoryLock);
-    if (!directoryRead) {
-        if (!QFileInfo::exists(path)) {
-            qDebug() << "failed to open file for reading.\r\n";
-            return false; // not remembered: a later build may create it
-        }
-        QString why;
-        directoryValid = readDirectory(path, &directory, &why);
-        directoryRead = true;
-        if (!directoryValid)
-            logMessage(QStringLiteral("bool HadithDataCache::getTextData(...)"),
-                       QStringLiteral("%1 refused: %2").arg(path, why));
-    }
-    return directoryValid;
-}
-
 bool HadithDataCache::getTextData(qint32 textNumber, QString* tokenizedWords, QString* headWords,
                                   QString* clearedText, QString* ctHeadWords, QString* subtokens) const
 {
-    if (!ensureDirectory())
+    Entry found;
+    if (!directory.find(path, textNumber, &found))
         return false;
-    // The directory never changes once read, so it is searched without the lock.
-    auto it = std::lower_bound(directory.constBegin(), directory.constEnd(), textNumber,
-                               [](const Entry& e, qint32 n) { return e.textNumber < n; });
-    if (it == directory.constEnd() || it->textNumber != textNumber)
-        return false;
+    const Entry* it = &found;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         qDebug() << "failed to open file for reading.\r\n";

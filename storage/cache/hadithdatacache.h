@@ -5,7 +5,8 @@
 // ascending text number; then each text's strings in the 16-bit-count UTF-8
 // form. The directory is read once and searched in memory; the strings are
 // read from the file on every call.
-#include <QMutex>
+#include "storage/cache/cachedirectory.h"
+
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -48,12 +49,7 @@ signals:
     void progress(QString text, qint32 done, qint32 total);
 
 private:
-    bool ensureDirectory() const;
-
     ICacheHost* host;
     QString path;
-    mutable QMutex directoryLock;
-    mutable bool directoryRead = false;
-    mutable bool directoryValid = false;
-    mutable QVector<Entry> directory;
+    cachefile::Directory<Entry> directory;
 };

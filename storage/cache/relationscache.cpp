@@ -2,17 +2,12 @@
 
 #include "core/log.h"
 #include "storage/cache/cachefile.h"
-#include "storage/cache/cachehost.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
-#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <algorithm>
 
 namespace {
 const qint64 kSlotSize = 12;
@@ -20,59 +15,28 @@ const qint64 kItemSize = 16;
 const char* const kPlace = "bool RelationsCache::build(const QString&)";
 } // namespace
 
-RelationsCache::RelationsCache(ICacheHost* host, const QString& path) : host(host), path(path) {}
+RelationsCache::RelationsCache(ICacheHost* host, const QString& path)
+    : host(host), path(path), filled(&RelationsCache::readDirectory, "bool RelationsCache::open()", "RelationsCache")
+{
+}
 
 RelationsCache::~RelationsCache() = default;
 
 bool RelationsCache::open()
 {
-    if (QFileInfo::exists(path)) {
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly))
-            return false;
-        probe.close();
-        QString why;
-        QVector<Slot> read;
-        if (readDirectory(path, &read, &why)) {
-            // Kept for the look-ups, so the file is not read twice.
-            QMutexLocker lock(&directoryLock);
-            filled = read;
-            directoryRead = directoryValid = true;
-            return true;
-        }
-        logMessage(QStringLiteral("bool RelationsCache::open()"),
-                   QStringLiteral("%1 is damaged (%2); building it again").arg(path, why));
-    }
-    return build(path);
+    return filled.openOrBuild(path, [this]() { return build(path); });
 }
 
 bool RelationsCache::build(const QString& target)
 {
     cachefile::Writer out(target);
-    if (!out.open()) {
-        qDebug() << "failed to open destination file for writing.\r\n";
+    QSqlDatabase db;
+    qint32 n = 0;
+    if (!cachefile::startBuild(
+            out, host,
+            QStringLiteral("select count(*) from dtRelations where TextNumber in (select TextNumber from dtText)"),
+            &db, &n))
         return false;
-    }
-    bool opened = false;
-    QSqlDatabase db = host ? host->cacheDatabase(&opened) : QSqlDatabase();
-    if (!opened) {
-        qDebug() << "failed to open database connection.\r\n";
-        return false;
-    }
-    QSqlQuery count(db);
-    count.exec(QStringLiteral("select count(*) from dtRelations where TextNumber in (select TextNumber from dtText)"));
-    if (count.lastError().type() != QSqlError::NoError) {
-        qDebug() << "error in database query execution.\r\n";
-        return false;
-    }
-    if (!count.next())
-        return false;
-    const qint32 n = count.value(0).toInt();
-    count.finish();
-    if (n <= 0) {
-        qDebug() << "nothing to export; table is empty.\r\n";
-        return false;
-    }
     // The same filter as the count: rows of texts outside dtText would take
     // slots that the count did not reserve.
     QSqlQuery rows(db);
@@ -132,10 +96,8 @@ bool RelationsCache::build(const QString& target)
         logMessage(QLatin1String(kPlace), QStringLiteral("could not write %1").arg(target));
         return false;
     }
-    if (target == path) {
-        QMutexLocker lock(&directoryLock);
-        directoryRead = false;
-    }
+    if (target == path)
+        filled.forget();
     return true;
 }
 
@@ -146,19 +108,11 @@ bool RelationsCache::readDirectory(const QString& file, QVector<Slot>* slotList,
             *why = reason;
         return false;
     };
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("cannot be opened"));
-    const qint64 size = f.size();
-    const QByteArray head = f.read(4);
-    if (head.size() != 4)
-        return refuse(QStringLiteral("no slot count"));
-    const qint32 n = cachefile::getInt32(head.constData());
-    if (n <= 0 || 4 + kSlotSize * n > size)
-        return refuse(QStringLiteral("slot count %1 does not fit %2 bytes").arg(n).arg(size));
-    const QByteArray raw = f.read(kSlotSize * n);
-    if (raw.size() != kSlotSize * n)
-        return refuse(QStringLiteral("short directory"));
+    qint32 n = 0;
+    qint64 size = 0;
+    QByteArray raw;
+    if (!cachefile::readTable(file, kSlotSize, "slot", &n, &raw, &size, why))
+        return false;
     QVector<Slot> list;
     qint64 expected = 4 + kSlotSize * n;
     bool ended = false;
@@ -187,31 +141,12 @@ bool RelationsCache::readDirectory(const QString& file, QVector<Slot>* slotList,
     return true;
 }
 
-bool RelationsCache::ensureDirectory() const
-{
-    QMutexLocker lock(&directoryLock);
-    if (!directoryRead) {
-        if (!QFileInfo::exists(path)) {
-            qDebug() << "failed to open file for reading.\r\n";
-            return false;
-        }
-        QString why;
-        directoryValid = readDirectory(path, &filled, &why);
-        directoryRead = true;
-        if (!directoryValid)
-            logMessage(QStringLiteral("RelationsCache"), QStringLiteral("%1 refused: %2").arg(path, why));
-    }
-    return directoryValid;
-}
-
 bool RelationsCache::readItems(qint32 textNumber, QVector<Item>& items) const
 {
-    if (!ensureDirectory())
+    Slot found;
+    if (!filled.find(path, textNumber, &found))
         return false;
-    auto it = std::lower_bound(filled.constBegin(), filled.constEnd(), textNumber,
-                               [](const Slot& s, qint32 n) { return s.textNumber < n; });
-    if (it == filled.constEnd() || it->textNumber != textNumber)
-        return false;
+    const Slot* it = &found;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         qDebug() << "failed to open file for reading.\r\n";

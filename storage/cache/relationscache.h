@@ -4,9 +4,10 @@
 // the first item, item count}, filled from the first in ascending text number,
 // the rest zero; then the items {IndexID, EntityID, RangeStart, RangeEnd}. The
 // filled slots are read once and searched in memory; items are read per call.
+#include "storage/cache/cachedirectory.h"
+
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -57,13 +58,9 @@ public:
     static bool readDirectory(const QString& path, QVector<Slot>* slotList, QString* why);
 
 private:
-    bool ensureDirectory() const;
     bool readItems(qint32 textNumber, QVector<Item>& items) const;
 
     ICacheHost* host;
     QString path;
-    mutable QMutex directoryLock;
-    mutable bool directoryRead = false;
-    mutable bool directoryValid = false;
-    mutable QVector<Slot> filled;
+    cachefile::Directory<Slot> filled;
 };

@@ -1,0 +1,101 @@
+#pragma once
+// The directory of a derived cache file ("2.bin", "4.bin"): checked at the
+// start-up step (the file is built again when missing or refused), kept in
+// memory and binary-searched by text number on every look-up.
+#include "core/log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QString>
+#include <QVector>
+
+#include <QDebug>
+
+#include <algorithm>
+#include <functional>
+
+namespace cachefile {
+
+// Entry has a qint32 `textNumber`; the reader checks a whole file and fills
+// the entries in ascending text number, or gives the reason of a refusal.
+template <typename Entry>
+class Directory {
+public:
+    using Reader = bool (*)(const QString& path, QVector<Entry>* entries, QString* why);
+
+    Directory(Reader reader, const char* openPlace, const char* lookupPlace)
+        : reader(reader), openPlace(openPlace), lookupPlace(lookupPlace)
+    {
+    }
+
+    // An existing file that passes the check is kept as it is; a missing or
+    // damaged one goes to `build`. False when the file exists but cannot be
+    // opened, or the build fails.
+    bool openOrBuild(const QString& path, const std::function<bool()>& build)
+    {
+        if (QFileInfo::exists(path)) {
+            QFile probe(path);
+            if (!probe.open(QIODevice::ReadOnly))
+                return false;
+            probe.close();
+            QString why;
+            QVector<Entry> read;
+            if (reader(path, &read, &why)) {
+                // Kept for the look-ups, so the file is not read twice.
+                QMutexLocker lock(&mutex);
+                entries = read;
+                isRead = isValid = true;
+                return true;
+            }
+            logMessage(QLatin1String(openPlace), QStringLiteral("%1 is damaged (%2); building it again").arg(path, why));
+        }
+        return build();
+    }
+
+    // The file was written again: the next look-up reads it anew.
+    void forget()
+    {
+        QMutexLocker lock(&mutex);
+        isRead = false;
+    }
+
+    // Copies the entry of `textNumber`, reading the directory on first use.
+    // False when the file is missing, refused, or does not hold the text.
+    bool find(const QString& path, qint32 textNumber, Entry* found) const
+    {
+        // Held for the search too: a rebuild may replace the entries meanwhile.
+        QMutexLocker lock(&mutex);
+        if (!isRead) {
+            if (!QFileInfo::exists(path)) {
+                qDebug() << "failed to open file for reading.\r\n";
+                return false; // not remembered: a later build may create it
+            }
+            QString why;
+            isValid = reader(path, &entries, &why);
+            isRead = true;
+            if (!isValid)
+                logMessage(QLatin1String(lookupPlace), QStringLiteral("%1 refused: %2").arg(path, why));
+        }
+        if (!isValid)
+            return false;
+        auto it = std::lower_bound(entries.constBegin(), entries.constEnd(), textNumber,
+                                   [](const Entry& e, qint32 n) { return e.textNumber < n; });
+        if (it == entries.constEnd() || it->textNumber != textNumber)
+            return false;
+        *found = *it;
+        return true;
+    }
+
+private:
+    Reader reader;
+    const char* openPlace;
+    const char* lookupPlace;
+    mutable QMutex mutex;
+    mutable bool isRead = false;
+    mutable bool isValid = false;
+    mutable QVector<Entry> entries;
+};
+
+} // namespace cachefile
