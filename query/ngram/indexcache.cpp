@@ -4,6 +4,7 @@
 #include "query/ngram/streamcheck.h"
 
 #include <QDataStream>
+#include <QFile>
 #include <QMutexLocker>
 #include <QSaveFile>
 
@@ -94,6 +95,27 @@ bool IndexCache::writeFile(const std::function<void(QDataStream&)>& writer)
         return false;
     }
     return file.commit();
+}
+
+bool IndexCache::readFile(bool force, const std::function<bool(QDataStream&)>& reader)
+{
+    if (loaded)
+        return true;
+    if (!QFile::exists(path)) {
+        loaded = false;
+        return false;
+    }
+    if (lazy && !force)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        loaded = false;
+        return false;
+    }
+    QDataStream in(&file);
+    zvn::setCacheStreamFormat(in);
+    loaded = reader(in);
+    return loaded;
 }
 
 int IndexCache::fieldIndex(const QString& fieldName) const

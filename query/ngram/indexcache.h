@@ -88,6 +88,10 @@ protected:
     QString normalised(const QString& text) const { return normaliser ? normaliser(text) : text; }
     // Writes a file through a temporary that replaces `path` only when complete.
     bool writeFile(const std::function<void(QDataStream&)>& writer);
+    // The frame of load(): answers at once when loaded, when the file is
+    // missing or when a lazy cache is not forced; otherwise opens `path` and
+    // hands the stream to `reader`, whose answer becomes the loaded state.
+    bool readFile(bool force, const std::function<bool(QDataStream&)>& reader);
 
     std::shared_ptr<IIndexCacheHost> host;
     QString name;

@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <functional>
+
 namespace {
 
 QStringList wordsOf(const QString& text)
@@ -59,6 +61,35 @@ void writeFieldIndexes(QDataStream& out, const QStringList& fieldNames, const Ar
     }
 }
 
+// Runs `sql` and adds the tokens of each row's columns to the index of the
+// field in the same position; `keep` gets each row's id and texts. False when
+// the statement does not run or a row cannot be added.
+template <typename T, typename Tokens>
+bool indexRows(QSqlQuery& query, const QString& sql, const QString& idColumn, const QStringList& columnNames,
+               Array<NGram<T>>& indexes, const Tokens& tokens, const std::function<void(int, const QStringList&)>& keep)
+{
+    if (!query.exec(sql))
+        return false;
+    const QSqlRecord record = query.record();
+    const int idAt = record.indexOf(idColumn);
+    QList<int> columns;
+    for (const QString& c : columnNames)
+        columns.append(record.indexOf(c));
+    while (query.next()) {
+        const int id = query.value(idAt).toInt();
+        QStringList row;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString text = query.value(columns.at(i)).toString();
+            row.append(text);
+            // A source with more columns than fields stops here.
+            if (!indexes[i].add(id, tokens(text)))
+                return false;
+        }
+        keep(id, row);
+    }
+    return true;
+}
+
 }  // namespace
 
 WordNGramIndexCache::WordNGramIndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name,
@@ -88,49 +119,17 @@ bool WordNGramIndexCache::build()
     Array<NGram<QString>> indexes(fieldNames.size());
     QMap<int, QStringList> values;
     QMap<int, QList<QStringList>> forms;
+    auto tokens = [this](const QString& text) { return wordsOf(normalised(text)); };
 
     QSqlQuery query(host->database());
     query.setForwardOnly(true);
-    if (!query.exec(mainSql))
+    if (!indexRows(query, mainSql, idColumn, fieldNames, indexes, tokens,
+                   [&values](int id, const QStringList& row) { values.insert(id, row); }))
         return false;
-    {
-        const QSqlRecord record = query.record();
-        const int idAt = record.indexOf(idColumn);
-        QList<int> columns;
-        for (const QString& f : fieldNames)
-            columns.append(record.indexOf(f));
-        while (query.next()) {
-            const int id = query.value(idAt).toInt();
-            QStringList row;
-            for (int i = 0; i < columns.size(); ++i) {
-                const QString text = query.value(columns.at(i)).toString();
-                row.append(text);
-                if (!indexes[i].add(id, wordsOf(normalised(text))))
-                    return false;
-            }
-            values.insert(id, row);
-        }
-    }
     for (const FormsSource& source : formSources) {
-        if (!query.exec(source.sql))
+        if (!indexRows(query, source.sql, source.idColumn, source.columns, indexes, tokens,
+                       [&forms](int id, const QStringList& row) { forms[id].append(row); }))
             return false;
-        const QSqlRecord record = query.record();
-        const int idAt = record.indexOf(source.idColumn);
-        QList<int> columns;
-        for (const QString& c : source.columns)
-            columns.append(record.indexOf(c));
-        while (query.next()) {
-            const int id = query.value(idAt).toInt();
-            QStringList row;
-            for (int i = 0; i < columns.size(); ++i) {
-                const QString text = query.value(columns.at(i)).toString();
-                row.append(text);
-                // A source with more columns than fields stops here.
-                if (!indexes[i].add(id, wordsOf(normalised(text))))
-                    return false;
-            }
-            forms[id].append(row);
-        }
     }
     query.finish();
 
@@ -147,39 +146,24 @@ bool WordNGramIndexCache::build()
 
 bool WordNGramIndexCache::load(bool force)
 {
-    if (loaded)
+    return readFile(force, [this](QDataStream& in) {
+        QMap<QString, NGram<QString>> indexes;
+        QMap<int, QStringList> values;
+        QMap<int, QList<QStringList>> forms;
+        if (!readFieldIndexes(in, fieldNames, indexes) || !zvn::readValuesById(in, values)
+            || !zvn::readFormsById(in, forms)) {
+            ngrams.clear();
+            allIds.clear();
+            valuesById.clear();
+            formsById.clear();
+            return false;
+        }
+        ngrams = indexes;
+        valuesById = values;
+        formsById = forms;
+        allIds = valuesById.keys();
         return true;
-    if (!QFile::exists(path)) {
-        loaded = false;
-        return false;
-    }
-    if (lazy && !force)
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        loaded = false;
-        return false;
-    }
-    QDataStream in(&file);
-    zvn::setCacheStreamFormat(in);
-    QMap<QString, NGram<QString>> indexes;
-    QMap<int, QStringList> values;
-    QMap<int, QList<QStringList>> forms;
-    if (!readFieldIndexes(in, fieldNames, indexes) || !zvn::readValuesById(in, values)
-        || !zvn::readFormsById(in, forms)) {
-        ngrams.clear();
-        allIds.clear();
-        valuesById.clear();
-        formsById.clear();
-        loaded = false;
-        return false;
-    }
-    ngrams = indexes;
-    valuesById = values;
-    formsById = forms;
-    allIds = valuesById.keys();
-    loaded = true;
-    return true;
+    });
 }
 
 CharNGramIndexCache::CharNGramIndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name,
@@ -212,24 +196,11 @@ bool CharNGramIndexCache::build()
     QSqlQuery query(host->database());
     query.setForwardOnly(true);
     // A query that does not run is a failed build, not an empty cache.
-    if (!query.exec(mainSql))
+    if (!indexRows(
+            query, mainSql, idColumn, fieldNames, indexes,
+            [this](const QString& text) { return charsOf(normalised(text)); },
+            [&values](int id, const QStringList& row) { values.insert(id, row); }))
         return false;
-    const QSqlRecord record = query.record();
-    const int idAt = record.indexOf(idColumn);
-    QList<int> columns;
-    for (const QString& f : fieldNames)
-        columns.append(record.indexOf(f));
-    while (query.next()) {
-        const int id = query.value(idAt).toInt();
-        QStringList row;
-        for (int i = 0; i < columns.size(); ++i) {
-            const QString text = query.value(columns.at(i)).toString();
-            row.append(text);
-            if (!indexes[i].add(id, charsOf(normalised(text))))
-                return false;
-        }
-        values.insert(id, row);
-    }
     query.finish();
 
     const QStringList names = fieldNames;
@@ -244,34 +215,19 @@ bool CharNGramIndexCache::build()
 
 bool CharNGramIndexCache::load(bool force)
 {
-    if (loaded)
+    return readFile(force, [this](QDataStream& in) {
+        QMap<QString, NGram<QChar>> indexes;
+        QMap<int, QStringList> values;
+        if (!readFieldIndexes(in, fieldNames, indexes) || !zvn::readValuesById(in, values)) {
+            ngrams.clear();
+            allIds.clear();
+            valuesById.clear();
+            return false;
+        }
+        ngrams = indexes;
+        valuesById = values;
+        formsById.clear();
+        allIds = valuesById.keys();
         return true;
-    if (!QFile::exists(path)) {
-        loaded = false;
-        return false;
-    }
-    if (lazy && !force)
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        loaded = false;
-        return false;
-    }
-    QDataStream in(&file);
-    zvn::setCacheStreamFormat(in);
-    QMap<QString, NGram<QChar>> indexes;
-    QMap<int, QStringList> values;
-    if (!readFieldIndexes(in, fieldNames, indexes) || !zvn::readValuesById(in, values)) {
-        ngrams.clear();
-        allIds.clear();
-        valuesById.clear();
-        loaded = false;
-        return false;
-    }
-    ngrams = indexes;
-    valuesById = values;
-    formsById.clear();
-    allIds = valuesById.keys();
-    loaded = true;
-    return true;
+    });
 }

@@ -148,28 +148,16 @@ bool PCDIndexCache::build()
 
 bool PCDIndexCache::load(bool force)
 {
-    if (loaded)
-        return true;
-    if (!QFile::exists(path)) {
-        loaded = false;
-        return false;
-    }
-    if (lazy && !force)
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        loaded = false;
-        return false;
-    }
-    QDataStream in(&file);
-    zvn::setCacheStreamFormat(in);
+    return readFile(force, [this](QDataStream& in) { return read(in); });
+}
 
+bool PCDIndexCache::read(QDataStream& in)
+{
     auto fail = [this]() {
         orderedIds.clear();
         orderedRows.clear();
         valuesById.clear();
         formsById.clear();
-        loaded = false;
         return false;
     };
 
@@ -222,6 +210,5 @@ bool PCDIndexCache::load(bool force)
     orderedRows = rows;
     valuesById = values;
     formsById = forms;
-    loaded = true;
     return true;
 }

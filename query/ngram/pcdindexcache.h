@@ -20,6 +20,9 @@ public:
     bool build() override;
 
 private:
+    // Fills the members from a stream of the file; clears them on a refusal.
+    bool read(QDataStream& in);
+
     QList<int> orderedIds;
     // Per element of orderedIds: its main row, then its form rows.
     QList<QList<QStringList>> orderedRows;
