@@ -60,18 +60,23 @@ inline bool readStringList(QDataStream& in, QStringList& list)
     return in.status() == QDataStream::Ok;
 }
 
-// QMap<int, QStringList> as QDataStream writes a map: largest key first.
-inline void writeValuesById(QDataStream& out, const QMap<int, QStringList>& map)
+// A map by id as QDataStream writes a map (largest key first), each value in
+// the form that `put` writes.
+template <typename V, typename Put>
+void writeById(QDataStream& out, const QMap<int, V>& map, Put put)
 {
     out << quint32(map.size());
     for (auto it = map.end(); it != map.begin();) {
         --it;
         out << qint32(it.key());
-        writeStringList(out, it.value());
+        put(out, it.value());
     }
 }
 
-inline bool readValuesById(QDataStream& in, QMap<int, QStringList>& map)
+// Reads what writeById wrote; `get` reads one value and answers false on a
+// damaged stream.
+template <typename V, typename Get>
+bool readById(QDataStream& in, QMap<int, V>& map, Get get)
 {
     map.clear();
     quint32 n = 0;
@@ -80,13 +85,23 @@ inline bool readValuesById(QDataStream& in, QMap<int, QStringList>& map)
         return false;
     for (quint32 i = 0; i < n; ++i) {
         qint32 id = 0;
-        QStringList row;
+        V value;
         in >> id;
-        if (!readStringList(in, row))
+        if (!get(in, value))
             return false;
-        map.insert(id, row);
+        map.insert(id, value);
     }
     return in.status() == QDataStream::Ok;
+}
+
+inline void writeValuesById(QDataStream& out, const QMap<int, QStringList>& map)
+{
+    writeById(out, map, [](QDataStream& o, const QStringList& row) { writeStringList(o, row); });
+}
+
+inline bool readValuesById(QDataStream& in, QMap<int, QStringList>& map)
+{
+    return readById(in, map, [](QDataStream& i, QStringList& row) { return readStringList(i, row); });
 }
 
 inline void writeRows(QDataStream& out, const QList<QStringList>& rows)
@@ -114,30 +129,12 @@ inline bool readRows(QDataStream& in, QList<QStringList>& rows)
 
 inline void writeFormsById(QDataStream& out, const QMap<int, QList<QStringList>>& map)
 {
-    out << quint32(map.size());
-    for (auto it = map.end(); it != map.begin();) {
-        --it;
-        out << qint32(it.key());
-        writeRows(out, it.value());
-    }
+    writeById(out, map, [](QDataStream& o, const QList<QStringList>& rows) { writeRows(o, rows); });
 }
 
 inline bool readFormsById(QDataStream& in, QMap<int, QList<QStringList>>& map)
 {
-    map.clear();
-    quint32 n = 0;
-    in >> n;
-    if (!countFits(in, n, 8))
-        return false;
-    for (quint32 i = 0; i < n; ++i) {
-        qint32 id = 0;
-        QList<QStringList> rows;
-        in >> id;
-        if (!readRows(in, rows))
-            return false;
-        map.insert(id, rows);
-    }
-    return in.status() == QDataStream::Ok;
+    return readById(in, map, [](QDataStream& i, QList<QStringList>& rows) { return readRows(i, rows); });
 }
 
 }  // namespace zvn
