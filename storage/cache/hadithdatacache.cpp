@@ -38,7 +38,9 @@ bool HadithDataCache::build(const QString& target)
     // its entry and no row is written where nothing can reach it.
     QSqlDatabase db;
     qint32 n = 0;
-    if (!cachefile::startBuild(out, host, QStringLiteral("select count(textNumber) from dtXmlText where textNumber is not null"), &db, &n))
+    if (!cachefile::startBuild(
+            out, host, QStringLiteral("select count(textNumber) from dtXmlText where textNumber is not null"), &db,
+            &n))
         return false;
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
