@@ -1,0 +1,22 @@
+#pragma once
+// What the editable indexes reach of the application. The index-review dialog
+// makes its index objects without arguments, so the application registers
+// itself here once at start-up.
+#include <QSqlDatabase>
+#include <QString>
+
+class IEditableIndexHost {
+public:
+    virtual ~IEditableIndexHost();
+    // The application's connection, opened when it is not; isOpen (when
+    // given) receives whether it is open afterwards.
+    virtual QSqlDatabase getDatabase(bool* isOpen) = 0;
+    // The caption of a text; empty when it has none.
+    virtual QString getTextTitle(qint32 textNumber) = 0;
+    // The text's words, each in "<w>" and "</w>"; empty when it has none.
+    virtual QString getTextHeadWords(qint32 textNumber) = 0;
+};
+
+// Null (the default) acts as a connection that cannot be opened.
+void setEditableIndexHost(IEditableIndexHost* host);
+IEditableIndexHost* editableIndexHost();

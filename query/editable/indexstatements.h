@@ -1,0 +1,34 @@
+#pragma once
+// The statements behind the editable indexes, shared by the five lists.
+// Table and column names are the callers' constants; every value is bound.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct IndexItem {
+    int id = 0;
+    QStringList values; // in column order
+};
+
+struct IndexOccurrence {
+    int textNumber = 0;
+    QString title;
+    // " " then one piece per occurrence; the item's words between "$" and "#".
+    QString snippet;
+};
+
+// Items that occur in at least one text, ordered by their values.
+QList<IndexItem> listIndexItems(const QString& indexName, const QString& table, const QString& idColumn,
+                                const QStringList& valueColumns);
+// One entry per text, in reading order.
+QList<IndexOccurrence> listIndexItemOccurrences(const QString& indexName, int itemId);
+bool applyIndexItemChange(const QString& table, const QString& idColumn, const QStringList& valueColumns,
+                          const IndexItem& item);
+bool mergeIndexItems(const QString& indexName, int sourceId, int targetId);
+// Stops at the first failure; the sources before it stay merged.
+bool mergeIndexItems(const QString& indexName, int targetId, const QList<int>& sourceIds);
+
+// The piece of one range (word positions s..e, inclusive) of a text's words.
+QString occurrencePiece(const QStringList& words, int rangeStart, int rangeEnd);
+// The words of a "<w>...</w>" string; an empty word counts as a blank.
+QStringList headWordList(const QString& headWords);
