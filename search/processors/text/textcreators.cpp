@@ -1,0 +1,48 @@
+#include "search/processors/text/textcreators.h"
+
+#include "core/log.h"
+#include "search/processors/processorhost.h"
+#include "search/processors/text/contentindexprocessor.h"
+#include "search/processors/text/sacredtextprocessor.h"
+#include "search/processors/text/textprocessor.h"
+#include "search/processors/text/textprocessorhost.h"
+
+namespace {
+
+ITextProcessorHost* textHost(const ProcessorRow& row, const ProcessorInputs& in)
+{
+    auto* host = dynamic_cast<ITextProcessorHost*>(in.app);
+    if (!host)
+        logMessage(QStringLiteral("addTextCreators"),
+                   QStringLiteral("%1: the application offers no full-text services").arg(QLatin1String(row.className)));
+    return host;
+}
+
+} // namespace
+
+void addTextCreators(ProcessorCreators& table)
+{
+    table.insert(QStringLiteral("TextProcessor"), [](const ProcessorRow& row, const ProcessorInputs& in) {
+        ITextProcessorHost* host = textHost(row, in);
+        return host ? Ref<EntityProcessor>(new TextProcessor(in.app, host, row.name, in.entityNumber))
+                    : Ref<EntityProcessor>();
+    });
+    table.insert(QStringLiteral("ContentIndexProcessor"), [](const ProcessorRow& row, const ProcessorInputs& in) {
+        ITextProcessorHost* host = textHost(row, in);
+        return host ? Ref<EntityProcessor>(new ContentIndexProcessor(in.app, host, row.name, in.entityNumber,
+                                                                     textCatalogueNames().contentText))
+                    : Ref<EntityProcessor>();
+    });
+    table.insert(QStringLiteral("SacredTextProcessor"), [](const ProcessorRow& row, const ProcessorInputs& in) {
+        ITextProcessorHost* host = textHost(row, in);
+        if (!host)
+            return Ref<EntityProcessor>();
+        if (in.qudsiTexts.isNull() || in.textProcessor.isNull()) {
+            logMessage(QStringLiteral("addTextCreators"),
+                       QStringLiteral("SacredTextProcessor needs the sacred-text set and the text processor"));
+            return Ref<EntityProcessor>();
+        }
+        return Ref<EntityProcessor>(
+            new SacredTextProcessor(in.app, host, row.name, in.entityNumber, in.qudsiTexts, in.textProcessor));
+    });
+}

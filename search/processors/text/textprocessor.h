@@ -1,0 +1,53 @@
+#pragma once
+// Full-text query terms: the texts whose words match, a two-column result
+// (hit snippet, location), snippet cells and the word ranges of each row's hits.
+#include "query/engine/catalogue.h"
+#include "search/fts/rtsearch.h"
+#include "search/processors/entityprocessor.h"
+
+#include <QVector>
+#include <memory>
+
+class ITextProcessorHost;
+
+class TextProcessor : public EntityProcessor {
+public:
+    // Loads the dictionary and one collection per book of the kind's folder.
+    // `engine` (owned) replaces the built-in engine; null makes one.
+    TextProcessor(IProcessorHost* app, ITextProcessorHost* host, const QString& name, qint32 entityNumber,
+                  IRTSearch* engine = nullptr);
+    ~TextProcessor() override;
+
+    bool backgroundLoad() override { return true; }
+    HighlightedString getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row, qint32 kind) override;
+    Ref<HitMarks> getHitText(const Ref<SearchResult>& result, qint32 row) override;
+    QVariant getSearchResult(const QueryTerms& terms, qint32 termIndex, const Ref<QueryResult>& restriction,
+                             Ref<SearchResult>& result, QString& title) override;
+    QVariant query(const QueryTerm& term, Ref<QueryResult>& result, QString& title) override;
+    QString getResultEntityType() override;
+
+    // Position of the cached entry whose term map equals `term`, or -1.
+    int findCachedParameters(const QueryTerm& term) const;
+    // The hit snippet of one text: at most five highlighted runs with context.
+    HighlightedString getHitText(qint32 textNumber, SSearchParameters* params);
+
+    static int termFlags(const QueryTerm& term);
+
+    struct CachedParameters {
+        QueryTerm term;
+        SSearchParameters* params;
+    };
+    QVector<CachedParameters> parameterCache;
+    std::unique_ptr<IRTSearch> rts;
+    QString dataFolder;
+
+protected:
+    // The marks of every word of the text's record; false when the engine has
+    // no record for the text (the caller stops the program).
+    bool wordMarks(qint32 textNumber, SSearchParameters* params, QVector<int>& wordIds, QVector<int>& marks);
+
+    ITextProcessorHost* host;
+};
+
+// The application's entity and relation names, made once.
+const CatalogueNames& textCatalogueNames();

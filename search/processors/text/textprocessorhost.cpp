@@ -1,0 +1,3 @@
+#include "search/processors/text/textprocessorhost.h"
+
+ITextProcessorHost::~ITextProcessorHost() = default;

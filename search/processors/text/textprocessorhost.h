@@ -1,0 +1,33 @@
+#pragma once
+// What the full-text processors reach of the application beyond the indexer
+// and the processor map. The object behind the IProcessorHost that the
+// processors receive implements it too; the creators look it up from there.
+#include "core/ref.h"
+
+#include <QList>
+#include <QString>
+
+class ReferenceInfo;
+class TextData;
+class TextRecord;
+
+class ITextProcessorHost {
+public:
+    virtual ~ITextProcessorHost();
+
+    // The data folder; the full-text collections are under "collections/".
+    virtual QString dataPath() const = 0;
+    // Every book id, ascending, and the book of an id (null when absent).
+    virtual QList<int> getReferenceIds() const = 0;
+    virtual ReferenceInfo* getReference(qint32 refId) const = 0;
+    // Waits for the text-record job first; null when the text has no record.
+    virtual TextRecord* getTextRecord(qint32 textNumber) = 0;
+    virtual QString getTextTitle(qint32 textNumber) = 0;
+    virtual Ref<TextData> getTextData(qint32 textNumber) = 0;
+    // The Arabic title of an index kind; empty for a kind the table lacks.
+    virtual QString indexKindTitle(const QString& kind) const = 0;
+    // Waits for the text-record job; false (logged under `where`) when it failed.
+    virtual bool waitTextCache(const QString& where) = 0;
+    // Broken installation data or call order: logs and ends the program.
+    virtual void fatal(const QString& message) = 0;
+};
