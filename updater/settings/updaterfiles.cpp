@@ -1,0 +1,147 @@
+#include "updater/settings/updaterfiles.h"
+
+#include "core/log.h"
+#include "core/paths.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QTextStream>
+
+const char* const UpdaterSoftwareID = "net.example.zvn.encyclopedia";
+
+namespace {
+const char* const BuiltInUpdateBase = "http://update.zvn.example.net";
+const char* const VersionFileName = "zvn-ver.xml";
+const char* const ExclusionListName = "zvnu-befs";
+const char* const StartMarkerName = "zvn-ru";
+const char* const UpdaterLogName = "ZVNU.log";
+} // namespace
+
+QString updaterServerBase()
+{
+    QString base = qEnvironmentVariable("ZVN_UPDATE_BASE");
+    if (base.isEmpty())
+        base = QString::fromLatin1(BuiltInUpdateBase);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+QString updaterUpdateUrl()
+{
+    return updaterServerBase() + QStringLiteral("/update.aspx");
+}
+
+QString versionFileText(const QString& version)
+{
+    return QStringLiteral("<?xml version='1.0' encoding='utf-8' standalone='yes'?><version>%1</version>")
+        .arg(version);
+}
+
+void startUpdaterLog()
+{
+    setLogFileName(QString::fromLatin1(UpdaterLogName));
+}
+
+bool writeVersionFile(const QString& version)
+{
+    return UpdaterFolder().writeVersionFile(version);
+}
+
+UpdaterFolder::UpdaterFolder() : folder(applicationDirPath()) {}
+
+UpdaterFolder::UpdaterFolder(const QString& dir) : folder(dir) {}
+
+QString UpdaterFolder::filePath(const QString& name) const
+{
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+bool UpdaterFolder::readFile(const QString& name, QString& text) const
+{
+    QFile file(filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    text = in.readAll();
+    return true;
+}
+
+bool UpdaterFolder::readVersionInfo(QString& softwareID, QString& version) const
+{
+    QString content;
+    if (!readFile(QString::fromLatin1(VersionFileName), content))
+        return false;
+    QDomDocument doc;
+    doc.setContent(content); // text that is no XML leaves an empty root
+    version = doc.documentElement().text();
+    softwareID = QString::fromLatin1(UpdaterSoftwareID);
+    return true;
+}
+
+QStringList UpdaterFolder::readBackupExclusions(const QString& name, bool* ok) const
+{
+    QStringList entries;
+    QFile file(filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (ok)
+            *ok = false;
+        return entries;
+    }
+    QTextStream in(&file); // the local 8-bit encoding, as the list is written
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        entries.append(line);
+    }
+    if (ok)
+        *ok = true;
+    return entries;
+}
+
+bool UpdaterFolder::writeVersionFile(const QString& version) const
+{
+    QFile file(filePath(QString::fromLatin1(VersionFileName)));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(versionFileText(version).toUtf8());
+    file.close();
+    return true;
+}
+
+bool UpdaterFolder::removeStartMarker() const
+{
+    const QString marker = filePath(QString::fromLatin1(StartMarkerName));
+    if (!QFile::exists(marker))
+        return true;
+    QFile::setPermissions(marker, QFile::ReadOwner | QFile::WriteOwner);
+    return QFile::remove(marker);
+}
+
+bool UpdaterFolder::fillSettings(UpdateSettings& settings, const QString& executableName) const
+{
+    settings.appDir = folder;
+
+    QString softwareID;
+    QString versionText;
+    if (!readVersionInfo(softwareID, versionText))
+        return false;
+    settings.version = Version::fromText(versionText);
+
+    settings.updateUrl = updaterUpdateUrl();
+    settings.softwareID = softwareID;
+    settings.updatableDatabases = QStringList{QStringLiteral("data/6.bin")};
+    settings.tempDir = QStringLiteral("temp");
+    settings.backupDir = QStringLiteral("backup");
+    settings.downloadsDir = QStringLiteral("downloads");
+
+    QStringList exclusions = readBackupExclusions(QString::fromLatin1(ExclusionListName), nullptr);
+    exclusions << settings.backupDir << settings.tempDir << settings.downloadsDir << executableName
+               << QString::fromLatin1(UpdaterLogName);
+    settings.backupExclusions = exclusions;
+    return true;
+}
