@@ -218,7 +218,7 @@ TEST_F(UpdaterFilesTest, StartMarkerIsRemovedAlone)
     EXPECT_TRUE(folder.removeStartMarker()); // nothing to do
 }
 
-TEST(UpdaterLog, GoesToZvnuLogInTheProgramFolder)
+TEST(UpdaterProgramFiles, LogAndExecutableNameComeFromTheProgram)
 {
     int argc = 1;
     char name[] = "updater_base_tests";
@@ -226,4 +226,5 @@ TEST(UpdaterLog, GoesToZvnuLogInTheProgramFolder)
     QCoreApplication app(argc, argv);
     startUpdaterLog();
     EXPECT_EQ(logFilePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/ZVNU.log"));
+    EXPECT_EQ(updaterExecutableName(), QStringLiteral("updater_base_tests"));
 }

@@ -3,8 +3,10 @@
 #include "core/log.h"
 #include "core/paths.h"
 
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 const char* const UpdaterSoftwareID = "net.example.zvn.encyclopedia";
@@ -36,6 +38,11 @@ QString versionFileText(const QString& version)
 {
     return QStringLiteral("<?xml version='1.0' encoding='utf-8' standalone='yes'?><version>%1</version>")
         .arg(version);
+}
+
+QString updaterExecutableName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
 void startUpdaterLog()

@@ -22,6 +22,10 @@ QString updaterUpdateUrl();
 // element, no line break.
 QString versionFileText(const QString& version);
 
+// The file name of the running updater, without its folder: the backup
+// leaves it out.
+QString updaterExecutableName();
+
 // Routes writeLog (core/log.h) to "ZVNU.log" in the program folder.
 void startUpdaterLog();
 
