@@ -1,0 +1,302 @@
+// The layout pass: reads a glyph word token by token and draws it right to left.
+#include "shaper/codes/glyphnametable.h"
+#include "shaper/engine/glyphplacement.h"
+#include "shaper/engine/glyphstreambuilder.h"
+#include "shaper/engine/shaperengine.h"
+#include "shaper/host/shaperhost.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace RXZomelShaper {
+
+namespace {
+
+const QString consonantChars = QStringLiteral("0123456789+-.");
+const QString vowelChars = QStringLiteral("0123456789+-;");
+const QString scaleChars = QStringLiteral("0123456789%;");
+
+// The argument of a directive: the token without its opening and its last character.
+QString directiveArgument(const QString& token, int openingLength)
+{
+    return token.mid(openingLength, token.size() - openingLength - 1);
+}
+
+// A rejected argument is reported and replaced so the word still draws.
+QString checked(IEnvironment* env, const QString& argument, const QString& allowed, const QString& message,
+                const QString& token, const QString& replacement)
+{
+    if (checkArgument(argument, allowed) == 0)
+        return argument;
+    if (env)
+        env->reportError(message + token);
+    return replacement;
+}
+
+bool isNumberTag(const QString& token)
+{
+    if (token.size() != 5 || token.at(0) != QLatin1Char('<') || token.at(4) != QLatin1Char('>'))
+        return false;
+    for (int i = 1; i < 4; ++i)
+        if (!token.at(i).isDigit() || token.at(i).unicode() > 127)
+            return false;
+    return true;
+}
+
+} // namespace
+
+Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size, int* width, const CmykColor& colour,
+                                      float largeScale, float smallScale)
+{
+    GlyphStreamBuilder builder(-1.0f);
+    word = word.toLower();
+    ensureInitialized();
+
+    MarkState m;
+    GlyphPlacement place(*this, builder, m, size);
+    const GlyphNameTable* names = nameTable.get();
+
+    if (largeScale < 1) {
+        const int t = int(100 - largeScale);
+        m.lowerShift = t / 5;
+        m.autoScale = true;
+    } else {
+        m.lowerShift = 0;
+        m.autoScale = false;
+        largeScale = 0;
+    }
+    if (smallScale < 1)
+        m.autoScale = true;
+    else
+        smallScale = 0;
+    m.largeScale = largeScale;
+    m.smallScale = smallScale;
+
+    const double spaceStep = size * 0.03529412 / 10;
+    const double kerningStep = size * 0.08352941 / 10;
+    // The vertical offset an element without one inherits, across directives.
+    int lastVertical = 0;
+
+    int dummy = 0;
+    int& w = width ? *width : dummy;
+    w = 0;
+    builder.newSection(0, 0, colour.cyan, colour.magenta, colour.yellow, colour.black, -1, -1, -1, -1);
+
+    QString rest = word;
+    while (!rest.isEmpty()) {
+        for (int k = 1; k <= 3; ++k)
+            rest.replace(gapShorthands[k], gapExpansions[k]);
+        QString token;
+        const int blank = rest.indexOf(QLatin1Char(' '));
+        if (blank < 0) {
+            token = rest;
+            rest.clear();
+        } else {
+            token = rest.left(blank);
+            rest = rest.mid(blank + 1);
+        }
+        if (token.isEmpty())
+            continue;
+
+        if (token == QLatin1String("kerning")) {
+            builder.moveTo(kerningStep, 0.0);
+            w -= int(kerningStep * 10000);
+            continue;
+        }
+        if (token == QLatin1String("space")) {
+            builder.moveTo(-spaceStep, 0.0);
+            w += int(spaceStep * 10000);
+            continue;
+        }
+        if (token == QLatin1String("noacc")) {
+            m.slot += 1;
+            continue;
+        }
+        if (token == QLatin1String("nodot")) {
+            m.noDot = true;
+            continue;
+        }
+        if (token.startsWith(QLatin1String("<p"))) {
+            const QString arg = checked(env, directiveArgument(token, 2), consonantChars,
+                                        QStringLiteral("Error in consonant positioning: "), token,
+                                        QStringLiteral("+0"));
+            const double v = double(arg.toFloat());
+            const double d = v * size / 1000;
+            builder.moveTo(-d, 0.0);
+            // Like every other step, the width grows by 10000 times the pen's move.
+            w += int(d * 10000);
+            continue;
+        }
+        if (token.startsWith(QLatin1String("<k")) || token.startsWith(QLatin1String("<color")))
+            continue;
+        if (token.startsWith(QLatin1String("<+")) || token.startsWith(QLatin1String("<-"))) {
+            const QString arg = checked(env, directiveArgument(token, 1), vowelChars,
+                                        QStringLiteral("Error in vowel positioning: "), token,
+                                        QStringLiteral("+100+100"));
+            int n = 0;
+            int from = 0;
+            while (from <= arg.size()) {
+                const int semi = arg.indexOf(QLatin1Char(';'), from);
+                const QString element = semi < 0 ? arg.mid(from) : arg.mid(from, semi - from);
+                const QChar sign = element.isEmpty() ? QChar() : element.at(0);
+                const QString body = element.mid(1);
+                int k = body.indexOf(QLatin1Char('+'));
+                if (k < 0)
+                    k = body.indexOf(QLatin1Char('-'));
+                int horizontal;
+                if (k >= 0) {
+                    horizontal = body.left(k).toInt();
+                    lastVertical = body.mid(k + 1).toInt();
+                    if (body.at(k) == QLatin1Char('-'))
+                        lastVertical = -lastVertical;
+                } else {
+                    horizontal = body.toInt();
+                }
+                if (sign == QLatin1Char('-'))
+                    horizontal = -horizontal;
+                n += 1;
+                if (n <= 5) {
+                    m.xAdj[n] = horizontal;
+                    m.yAdj[n] = lastVertical;
+                }
+                if (semi < 0 || semi + 1 >= arg.size())
+                    break;
+                from = semi + 1;
+            }
+            continue;
+        }
+        if (token.startsWith(QLatin1String("<%"))) {
+            const QString arg = checked(env, directiveArgument(token, 2), scaleChars,
+                                        QStringLiteral("Error using % : "), token, QStringLiteral("100"));
+            const int semi = arg.indexOf(QLatin1Char(';'));
+            if (semi < 0) {
+                m.scale = arg.toInt() / 100.0f;
+                m.scaleMode = 1;
+            } else {
+                const int a = arg.left(semi).toInt();
+                const int b = arg.mid(semi + 1).toInt();
+                if (b > 0) {
+                    m.scale = b / 100.0f;
+                    m.nextScale = a / 100.0f;
+                    m.scaleMode = 2;
+                } else {
+                    m.scale = a / 100.0f;
+                    m.scaleMode = 1;
+                }
+            }
+            continue;
+        }
+        if (token.size() > 2) {
+            float tagWidth = 0;
+            if (putDecoration(this, token, env, size, w, tagWidth, colour, builder))
+                continue;
+        }
+        if (token == QLatin1String("<lu>") || token == QLatin1String("<le>"))
+            continue;
+        if (token.contains(QLatin1String("kash"))) {
+            int k = 0;
+            while (k < 4 && token != kashidaNames[k])
+                ++k;
+            if (k < 4) {
+                place.drawKashida(float(size) / 10.0f, kashidaLengths[k]);
+                w += int(double(size) * kashidaLengths[k]);
+                continue;
+            }
+        }
+        m.bang = token.startsWith(QLatin1Char('!'));
+        if (m.bang)
+            token.remove(0, 1);
+        if (token == QLatin1String("vg")) {
+            builder.moveTo(-112.0 * size / 10000, 0.0);
+            w = int(double(w) + double(size) * 112);
+            continue;
+        }
+
+        int glyph = 0;
+        if (names && !token.isEmpty()) {
+            for (int i = 1; i <= names->glyphCount; ++i)
+                if (names->glyphName.at(i) == token) {
+                    glyph = i;
+                    break;
+                }
+        }
+        if (glyph > 0) {
+            place.putLetter(names->glyphCode.at(glyph));
+            m.lamAlef = token == QLatin1String("l/a-u") || token == QLatin1String("l/a-f");
+            w += int(double(names->glyphWidth.at(glyph)) * size);
+            m.markCount = 0;
+            if (m.noDot) {
+                m.noDot = false;
+            } else {
+                const int slotCount = qMin(names->glyphSlots.at(glyph), 5);
+                for (int j = 1; j <= slotCount; ++j) {
+                    m.highDot[j] = m.dotAbove[j] = m.dotBelow[j] = false;
+                    if (j <= 3 && names->dotCode[j].at(glyph) > 0) {
+                        m.x = names->dotX[j].at(glyph);
+                        m.y = names->dotY[j].at(glyph);
+                        m.pending = false;
+                        place.placeMark(names->dotCode[j].at(glyph), j, 2);
+                    }
+                }
+            }
+            m.lastBase = glyph;
+            m.slot = 0;
+            continue;
+        }
+
+        int code = 0;
+        if (names && !token.isEmpty()) {
+            for (int c = 1; c <= 255; ++c)
+                if (names->codeName.at(c) == token) {
+                    code = c;
+                    break;
+                }
+        }
+        if (code > 0) {
+            const int kind = names->codeKind.at(code);
+            const int glyphCode = names->codeGlyph.at(code);
+            if (kind == 1) {
+                w += int(double(names->codeWidth.at(code)) * size);
+                place.putLetter(glyphCode);
+                continue;
+            }
+            if (!(m.bang && m.slot != 0))
+                m.slot += 1;
+            if (m.slot > names->glyphSlots.at(m.lastBase))
+                continue; // no free slot on the last letter
+            const int s = qMin(m.slot, 5);
+            const int base = m.lastBase;
+            if (kind == 11 || kind == 13 || kind == 14) {
+                m.x = names->anchor1[s].at(base);
+                if (kind != 14) {
+                    if (m.bang && !m.dotAbove[s] && !m.dotBelow[s])
+                        m.x += 50;
+                    m.y = names->anchor2[s].at(base);
+                }
+            } else {
+                m.x = names->anchor3[s].at(base);
+                m.y = names->anchor4[s].at(base);
+            }
+            if (kind > 11 && (glyphCode == 9 || glyphCode == 20))
+                m.y += m.lowerShift - 23;
+            m.pending = true;
+            m.markCount = 0;
+            m.x += 7;
+            place.placeMark(glyphCode, m.slot, 4);
+            continue;
+        }
+
+        if (isNumberTag(token)) {
+            const int n = token.mid(1, 3).toInt();
+            if (n >= 1 && n <= 300) {
+                // One advance, as the pen moves.
+                w += int(double(widths204[n]) * size);
+                place.putLetter(n + 600);
+            }
+        }
+    }
+    return builder.finish();
+}
+
+} // namespace RXZomelShaper

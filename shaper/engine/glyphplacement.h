@@ -1,0 +1,64 @@
+#pragma once
+// Drawing steps of the layout pass: letters, dots and marks hung on the last
+// letter, and kashida strokes.
+namespace RXZomelShaper {
+
+class GlyphStreamBuilder;
+class ShaperEngine;
+
+// What the layout knows about the placements since the last letter.
+struct MarkState {
+    int markCount = 0;
+    bool pending = false;
+    int slot = 0;
+    int lastBase = 0;
+    bool noDot = false;
+    bool highDot[6] = {};
+    bool dotAbove[6] = {};
+    bool dotBelow[6] = {};
+    int xAdj[6] = {};
+    int yAdj[6] = {};
+    int x = 0;
+    int y = 0;
+    int scaleMode = 0;
+    float scale = 0;
+    float nextScale = 0;
+    bool lamAlef = false;
+    float largeScale = 0;
+    float smallScale = 0;
+    bool autoScale = false;
+    int lowerShift = 0;
+    bool bang = false;
+};
+
+// Set and glyph number for a code.
+struct GlyphRef {
+    int set;
+    int glyph;
+};
+GlyphRef letterGlyph(int code);
+GlyphRef markGlyph(int code);
+
+class GlyphPlacement {
+public:
+    GlyphPlacement(const ShaperEngine& engine, GlyphStreamBuilder& builder, MarkState& state, int size)
+        : engine(engine), builder(builder), state(state), size(size)
+    {
+    }
+
+    void putLetter(int code);
+    void placeMark(int code, int slotIndex, int placementKind);
+    void putMark(int code, double dx, double dy, int placementKind);
+    void drawKashida(float scale, float length);
+
+    // Advance of a letter code in outline units.
+    int letterWidth(int code) const;
+
+private:
+    const ShaperEngine& engine;
+    GlyphStreamBuilder& builder;
+    MarkState& state;
+    int size;
+};
+
+} // namespace RXZomelShaper
