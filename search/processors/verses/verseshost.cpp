@@ -1,0 +1,4 @@
+#include "search/processors/verses/verseshost.h"
+
+IVersesHost::~IVersesHost() = default;
+IConnectionsHost::~IConnectionsHost() = default;

@@ -1,0 +1,43 @@
+#pragma once
+// What the verses and connections processors reach of the application beyond
+// IProcessorHost. The application's processor host implements these (or a
+// resolver given to addVersesCreators supplies them); tests give fakes.
+#include "core/ref.h"
+
+#include <QFuture>
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+
+class ConnectionsCache;
+class TextData;
+
+class IVersesHost {
+public:
+    virtual ~IVersesHost();
+    virtual QString dataPath() const = 0;
+    // The calling thread's connection to the encyclopedia database.
+    virtual QSqlDatabase getDatabase() = 0;
+    virtual void addBackgroundTask(const QString& name, const QFuture<bool>& future) = 0;
+    // Null when the text has no word data.
+    virtual Ref<TextData> getTextData(qint32 textNumber) = 0;
+    // -1 when dtIndices has no such index.
+    virtual qint32 getIndexID(const QString& indexName) = 0;
+    // The (RangeStart, RangeEnd) pairs of the entity in the text under the
+    // index, in the relations cache's order; false when the cache cannot answer.
+    virtual bool getRanges(qint32 textNumber, qint32 indexId, qint32 entityId,
+                           QList<QPair<qint32, qint32>>& ranges) = 0;
+};
+
+class IConnectionsHost {
+public:
+    virtual ~IConnectionsHost();
+    // Null when the application has none.
+    virtual Ref<ConnectionsCache> connectionsCache() = 0;
+    // Every book's REFID, ascending.
+    virtual QList<int> getReferenceIds() = 0;
+    // -1 when the book has no text of that hadith number.
+    virtual qint32 getTextNumber(qint32 refId, qint32 hadithNumber) = 0;
+    virtual QString getTextTitle(qint32 textNumber) = 0;
+};
