@@ -1,0 +1,25 @@
+#include "search/processors/pcse/kindtitles.h"
+
+#include <QHash>
+
+namespace pcse {
+
+QString kindTitle(const QString& key)
+{
+    static const QHash<QString, QString> titles{
+        {QStringLiteral("text"), QStringLiteral("النص")},
+        {QStringLiteral("chains"), QStringLiteral("السلاسل")},
+        {QStringLiteral("famous"), QStringLiteral("الأحاديث المسماة")},
+        {QStringLiteral("places"), QStringLiteral("الأماكن والبلدان")},
+        {QStringLiteral("dates"), QStringLiteral("الأيام التاريخية")},
+        {QStringLiteral("communities"), QStringLiteral("القبائل والجماعات")},
+        {QStringLiteral("matenNames"), QStringLiteral("أعلام المتن")},
+        {QStringLiteral("strange-words"), QStringLiteral("الألفاظ الغريبة")},
+        {QStringLiteral("poet"), QStringLiteral("الشعر والرجز ونحوهما")},
+        {QStringLiteral("verses"), QStringLiteral("الآيات")},
+        {QStringLiteral("duals"), QStringLiteral("الثنائيات")},
+    };
+    return titles.value(key);
+}
+
+} // namespace pcse

@@ -1,0 +1,3 @@
+#include "search/processors/pcse/pcsehost.h"
+
+IPcseHost::~IPcseHost() = default;
