@@ -1,0 +1,3 @@
+#include "search/processors/chains/chainshost.h"
+
+IChainsHost::~IChainsHost() = default;

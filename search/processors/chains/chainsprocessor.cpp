@@ -1,0 +1,469 @@
+#include "search/processors/chains/chainsprocessor.h"
+
+#include "core/digits.h"
+#include "core/textdata.h"
+#include "query/engine/indexer.h"
+#include "query/ngram/streamcheck.h"
+#include "search/processors/chains/chainshost.h"
+#include "search/processors/chains/kindtitle.h"
+#include "search/processors/processorhost.h"
+#include "search/result/searchresult.h"
+#include "storage/cache/cachefile.h"
+#include "storage/cache/connectionscache.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtConcurrent>
+
+namespace {
+const char kQueryPlace[] =
+    "virtual QVariant ChainsProcessor::query(QMap<QString, QString>, Ref<QueryResult>&, Ref<QueryResult>&, QString&)";
+const char kResultPlace[] = "virtual QVariant ChainsProcessor::getSearchResult(QList<QMap<QString, QString> >, "
+                            "qint32, Ref<QueryResult>, Ref<SearchResult>&, QString&)";
+const char kTextChainsPlace[] = "Ref<TextChains> ChainsProcessor::getTextChains(qint32)";
+const char kLoadPlace[] = "bool ChainsProcessor::load(QString, QString, bool, bool)";
+
+Array<Array<int>> noMarks()
+{
+    return Array<Array<int>>(0);
+}
+
+// Serialises into memory, then hands the bytes to the cache writer, which puts
+// them into place only once they are all on disk.
+template <typename Fill>
+bool writeDerivedFile(const QString& path, Fill fill)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream out(&buffer);
+        zvn::setCacheStreamFormat(out);
+        fill(out);
+        if (out.status() != QDataStream::Ok)
+            return false;
+    }
+    cachefile::Writer writer(path);
+    return writer.open() && writer.write(bytes) && writer.commit();
+}
+} // namespace
+
+ChainsProcessor::ChainsProcessor(IProcessorHost* app, IChainsHost* services, const CatalogueNames& names,
+                                 qint32 entityNumber)
+    : EntityProcessor(app, names.chains, entityNumber),
+      services(services),
+      textName(names.text),
+      chainsPersons(names.chainsPersons),
+      chainsPersonsInverse(names.chainsPersonsInverse),
+      textChains(names.textChains),
+      textChainsInverse(names.textChainsInverse),
+      textConnections(names.textConnections),
+      connectionsText(names.connectionsText)
+{
+}
+
+ChainsProcessor::~ChainsProcessor()
+{
+    // The job writes this object's index and names.
+    loadFuture.waitForFinished();
+}
+
+bool ChainsProcessor::backgroundLoad()
+{
+    const QString chainsPath = services->dataPath() + QStringLiteral("/chains.ng");
+    if (!QFile::exists(chainsPath) && !buildChainsIndex(services->chainsDatabase(), chainsPath))
+        return false;
+    const QString personsPath = services->dataPath() + QStringLiteral("/persons.map");
+    if (!QFile::exists(personsPath) && !buildPersonsMap(services->chainsDatabase(), personsPath))
+        return false;
+    loadFuture = QtConcurrent::run(this, &ChainsProcessor::load, chainsPath, personsPath, false, false);
+    services->addBackgroundTask(QStringLiteral("ChainsProcessor::backgroundLoad"), loadFuture);
+    return true;
+}
+
+bool ChainsProcessor::buildChainsIndex(QSqlDatabase db, const QString& path)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select ChainID, PersonID, OrderN from dtSanadChainEntries order by ChainID, OrderN"))) {
+        // An empty index written now would never be rebuilt.
+        services->logMessage(QStringLiteral("bool ChainsProcessor::buildChainsIndex(QSqlDatabase, QString)"),
+                             q.lastError().text());
+        return false;
+    }
+    NGram<int> index;
+    int current = -1;
+    QList<int> persons;
+    while (q.next()) {
+        const int chain = q.value(0).toInt();
+        if (chain != current) {
+            if (current != -1) {
+                index.add(current, persons);
+                persons.clear();
+            }
+            current = chain;
+        }
+        persons.append(q.value(1).toInt());
+    }
+    if (!persons.isEmpty())
+        index.add(current, persons);
+    return writeDerivedFile(path, [&index](QDataStream& out) { index.save(out); });
+}
+
+bool ChainsProcessor::buildPersonsMap(QSqlDatabase db, const QString& path)
+{
+    personNames.clear();
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select PersonID, Name from dtPersons order by PersonID"))) {
+        services->logMessage(QStringLiteral("bool ChainsProcessor::buildPersonsMap(QSqlDatabase, QString)"),
+                             q.lastError().text());
+        return false;
+    }
+    while (q.next())
+        personNames.insert(q.value(0).toInt(), q.value(1).toString());
+    const QMap<int, QString> names = personNames;
+    return writeDerivedFile(path, [&names](QDataStream& out) {
+        zvn::writeById(out, names, [](QDataStream& o, const QString& name) { o << name; });
+    });
+}
+
+bool ChainsProcessor::readPersonsMap(QDataStream& in, QMap<int, QString>& names)
+{
+    const bool ok = zvn::readById(in, names, [](QDataStream& i, QString& name) {
+        if (!zvn::countFits(i, 1, 4))
+            return false;
+        i >> name;
+        return i.status() == QDataStream::Ok;
+    });
+    return ok && in.atEnd();
+}
+
+bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath, bool skipChains, bool skipPersons)
+{
+    // A file that is there but damaged is derived data: build it again from the
+    // database (on this thread's connection) and read it once more.
+    auto readFile = [this](const QString& path, const std::function<bool(QDataStream&)>& read,
+                           const std::function<bool(QSqlDatabase, const QString&)>& rebuild) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            QDataStream in(&file);
+            zvn::setCacheStreamFormat(in);
+            if (read(in) && in.status() == QDataStream::Ok && in.atEnd())
+                return true;
+            file.close();
+            services->logMessage(QLatin1String(kLoadPlace), QStringLiteral("%1 is damaged; building it again").arg(path));
+            if (attempt > 0 || !rebuild(services->chainsDatabase(), path))
+                return false;
+        }
+        return false;
+    };
+    if (!skipChains) {
+        const bool ok = readFile(
+            chainsPath, [this](QDataStream& in) { return chainsIndex.load(in); },
+            [this](QSqlDatabase db, const QString& path) { return buildChainsIndex(db, path); });
+        if (!ok)
+            return false;
+    }
+    if (!skipPersons) {
+        const bool ok = readFile(
+            personsPath, [this](QDataStream& in) { return readPersonsMap(in, personNames); },
+            [this](QSqlDatabase db, const QString& path) { return buildPersonsMap(db, path); });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool ChainsProcessor::waitLoaded(const QString& where)
+{
+    loadFuture.waitForFinished();
+    // A future that never ran a job (before backgroundLoad) has no result.
+    const bool loaded = !loadFuture.isCanceled() && loadFuture.resultCount() > 0 && loadFuture.result();
+    if (!loaded)
+        services->logMessage(where, QStringLiteral("ChainsProcessor not loaded"));
+    return loaded;
+}
+
+QVariant ChainsProcessor::query(const QueryTerm& term, Ref<QueryResult>& result, QString& title)
+{
+    const QueryTerm copy = term;
+    Ref<QueryResult> own;
+    return query(copy, result, own, title);
+}
+
+QVariant ChainsProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, Ref<QueryResult>& chains,
+                                QString& title)
+{
+    QVariant answer = QVariant(QString());
+    const QString chainKey = QStringLiteral("chain"), orderKey = QStringLiteral("order"),
+                  viewKey = QStringLiteral("view-type");
+    if (!term.contains(chainKey) || !term.contains(orderKey) || !term.contains(viewKey))
+        return answer;
+    if (!waitLoaded(QLatin1String(kQueryPlace)))
+        return answer;
+
+    ChainQuery q;
+    q.consequent = term.value(orderKey) == QLatin1String("consequent");
+    const QStringList parts = term.value(chainKey).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+        q.persons.append(parseNumber(part));
+    q.key = term.value(orderKey) + QStringLiteral("//") + term.value(chainKey);
+    queryCache.insert(q.key, q);
+
+    if (term.contains(QStringLiteral("queryTitle"))) {
+        title = term.value(QStringLiteral("queryTitle"));
+    } else {
+        QStringList names;
+        for (int id : qAsConst(q.persons))
+            names.append(personName(id));
+        QString t = QStringLiteral("فهرس %1 عن (").arg(indexKindTitle(name));
+        t += elideText(names.join(QStringLiteral(" - ")));
+        t += QStringLiteral(" ) ");
+        if (q.persons.size() > 1)
+            t += q.consequent ? QStringLiteral("متوالٍ ") : QStringLiteral("غير متوالٍ ");
+        const QString view = term.value(viewKey);
+        if (view == QLatin1String("connections"))
+            t += QStringLiteral("برقم الربط");
+        else if (view == QLatin1String("hadith"))
+            t += QStringLiteral("برقم الحديث");
+        title = t;
+    }
+    answer = QVariant(q.key);
+
+    const Ref<Indexer> indexer = app->getIndexer();
+    const Ref<Relation> byPerson = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(chainsPersonsInverse);
+    const Ref<Relation> toTexts = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(textChainsInverse);
+    if (byPerson.isNull() || toTexts.isNull()) {
+        services->logMessage(QLatin1String(kQueryPlace), QStringLiteral("the indexer lacks the chain relations"));
+        return answer;
+    }
+    Ref<QueryResult> found;
+    if (q.consequent) {
+        found = indexer->createEmptyResult(name);
+        if (!found.isNull())
+            found->addList(chainsIndex.find(q.persons));
+    } else {
+        found = indexer->createFullResult(name);
+        for (int p : qAsConst(q.persons)) {
+            if (found.isNull())
+                break;
+            Array<int> one(1);
+            one[0] = p;
+            found = found->And(byPerson->Query(one));
+        }
+    }
+    if (found.isNull()) {
+        services->logMessage(QLatin1String(kQueryPlace), QStringLiteral("the indexer has no entity \"%1\"").arg(name));
+        return answer;
+    }
+    chains = found;
+    texts = toTexts->Query(found->toArray());
+    return answer;
+}
+
+QVariant ChainsProcessor::getSearchResult(const QueryTerms& terms, qint32 termIndex,
+                                          const Ref<QueryResult>& restriction, Ref<SearchResult>& result,
+                                          QString& title)
+{
+    if (!waitLoaded(QLatin1String(kResultPlace)))
+        return QVariant();
+    if (termIndex < 0 || termIndex >= terms.size())
+        return QVariant();
+    const QueryTerm t = terms.at(termIndex);
+    Ref<QueryResult> texts, chains;
+    const QVariant v = query(t, texts, chains, title);
+    if (texts.isNull())
+        return QVariant();
+    if (!restriction.isNull())
+        texts = texts->And(restriction);
+
+    const Ref<Indexer> indexer = app->getIndexer();
+    auto column = [](const QString& title, const QString& type, qint32 kind) {
+        return Ref<ColumnDefinition>(new ColumnDefinition(title, type, kind));
+    };
+    const Array<int> textIds = texts->toArray();
+
+    if (t.value(QStringLiteral("view-type")) == QLatin1String("connections")) {
+        const Ref<Relation> textToConns = indexer->getRelation(textConnections);
+        const Ref<Relation> connToTexts = indexer->getRelation(connectionsText);
+        if (textToConns.isNull() || connToTexts.isNull()) {
+            services->logMessage(QLatin1String(kResultPlace), QStringLiteral("the indexer lacks the connection relations"));
+            return QVariant();
+        }
+        Array<Ref<ColumnDefinition>> columns(3);
+        columns[0] = column(QStringLiteral("كتاب التخريج"), name, 2);
+        columns[1] = column(QStringLiteral("رقم الربط"), name, 3);
+        columns[2] = column(QStringLiteral("الموطن"), textName, 1);
+        result = Ref<SearchResult>(new SearchResult(app, name, columns, Array<int>(0)));
+
+        const Array<int> conns = textToConns->Query(textIds)->toArray();
+        int n = 0;
+        for (int i = 0; i < conns.size(); ++i)
+            n += connToTexts->countTargetsIn(conns[i], texts);
+        Array<int> books(n), links(n), rowsTexts(n);
+        int row = 0;
+        for (int i = 0; i < conns.size(); ++i) {
+            const int copied = connToTexts->copyTargetsIn(conns[i], rowsTexts, row, texts);
+            for (int k = 0; k < copied; ++k) {
+                books[row + k] = conns[i];
+                links[row + k] = conns[i];
+            }
+            row += copied;
+        }
+        Array<Array<int>> data(3);
+        data[0] = books;
+        data[1] = links;
+        data[2] = rowsTexts;
+        result->setData(data, terms, termIndex);
+        return v;
+    }
+
+    const Ref<Relation> textToChains = indexer->getRelation(textChains);
+    const Ref<Relation> chainToPersons = indexer->getRelation(chainsPersons);
+    if (textToChains.isNull() || chainToPersons.isNull()) {
+        services->logMessage(QLatin1String(kResultPlace), QStringLiteral("the indexer lacks the chain relations"));
+        return QVariant();
+    }
+    Array<Ref<ColumnDefinition>> columns(2);
+    columns[0] = column(QStringLiteral("السلسلة"), name, 1);
+    columns[1] = column(QStringLiteral("الموطن"), textName, 1);
+    result = Ref<SearchResult>(new SearchResult(app, name, columns, Array<int>(0)));
+
+    int n = 0;
+    for (int i = 0; i < textIds.size(); ++i)
+        n += textToChains->countTargetsIn(textIds[i], chains);
+    Array<int> chainColumn(n), textColumn(n), lineCounts(n);
+    int row = 0;
+    for (int i = 0; i < textIds.size(); ++i) {
+        const int copied = textToChains->copyTargetsIn(textIds[i], chainColumn, row, chains);
+        for (int k = row; k < row + copied; ++k) {
+            textColumn[k] = textIds[i];
+            lineCounts[k] = chainToPersons->targetCount(chainColumn[k]);
+        }
+        row += copied;
+    }
+    Array<Array<int>> data(2);
+    data[0] = chainColumn;
+    data[1] = textColumn;
+    result->setData(data, terms, termIndex);
+    if (result->data.size() > 0 && result->data[0].size() == lineCounts.size())
+        result->lineCounts = lineCounts;
+    return v;
+}
+
+HighlightedString ChainsProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row,
+                                               qint32 kind)
+{
+    if (result.isNull() || column < 0 || column >= result->data.size() || row < 0 ||
+        row >= result->data[column].size())
+        return HighlightedString();
+    const int id = result->data[column][row];
+    switch (kind) {
+    case 1: {
+        const Ref<Indexer> indexer = app->getIndexer();
+        const Ref<Relation> chainToPersons = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(chainsPersons);
+        const ChainQuery q = result->queryValues.isEmpty() ? ChainQuery()
+                                                           : queryCache.value(result->queryValues.at(0).toString());
+        const Array<int> persons = chainToPersons.isNull() ? Array<int>(0) : chainToPersons->getTargets(id);
+        QStringList names;
+        for (int i = 0; i < persons.size(); ++i)
+            names.append(personName(persons[i]));
+        return HighlightedString(names, chainMarks(q, persons, names));
+    }
+    case 2: {
+        const Ref<TextConnection> record = services->textConnection(id);
+        if (record.isNull())
+            return HighlightedString();
+        const Ref<ConnectionIndex> index = services->connectionIndex(record->indexId);
+        return HighlightedString({index.isNull() ? QString() : index->indexName}, noMarks());
+    }
+    case 3: {
+        const Ref<TextConnection> record = services->textConnection(id);
+        if (record.isNull())
+            return HighlightedString();
+        return HighlightedString({connectionLabel(record->connId, record->isAttached, record->attachmentNumber)},
+                                 noMarks());
+    }
+    default:
+        return HighlightedString();
+    }
+}
+
+Array<Array<int>> ChainsProcessor::chainMarks(const ChainQuery& query, const Array<int>& persons,
+                                              const QStringList& names)
+{
+    const int n = persons.size();
+    QVector<bool> marked(n, false);
+    if (query.consequent) {
+        const int k = query.persons.size();
+        int i = 0;
+        while (k > 0 && i + k <= n) {
+            int j = 0;
+            while (j < k && persons[i + j] == query.persons.at(j))
+                ++j;
+            if (j == k) {
+                for (int m = i; m < i + k; ++m)
+                    marked[m] = true;
+                i += k;
+            } else {
+                ++i;
+            }
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            marked[i] = query.persons.contains(persons[i]);
+    }
+    Array<Array<int>> marks(n);
+    for (int i = 0; i < n; ++i) {
+        if (marked[i]) {
+            Array<int> whole(2);
+            whole[0] = 0;
+            whole[1] = i < names.size() ? names.at(i).size() : 0;
+            marks[i] = whole;
+        } else {
+            marks[i] = Array<int>(0);
+        }
+    }
+    return marks;
+}
+
+Ref<HitMarks> ChainsProcessor::getHitText(const Ref<SearchResult>& result, qint32 row)
+{
+    if (result.isNull() || result->termIndex < 0 || result->termIndex >= result->terms.size())
+        return Ref<HitMarks>();
+    const QueryTerm t = result->terms.at(result->termIndex);
+    const int column = t.value(QStringLiteral("view-type")) == QLatin1String("connections") ? 2 : 1;
+    if (column >= result->data.size() || row < 0 || row >= result->data[column].size())
+        return Ref<HitMarks>();
+    return Ref<HitMarks>(new HitMarks(name, result->data[column][row]));
+}
+
+QString ChainsProcessor::getResultEntityType()
+{
+    return textName;
+}
+
+Ref<TextChains> ChainsProcessor::getTextChains(qint32 textNumber)
+{
+    Ref<TextChains> answer(new TextChains(textNumber));
+    if (!waitLoaded(QLatin1String(kTextChainsPlace)))
+        return answer;
+    const Ref<Indexer> indexer = app->getIndexer();
+    const Ref<Relation> textToChains = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(textChains);
+    const Ref<Relation> chainToPersons = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(chainsPersons);
+    if (textToChains.isNull() || chainToPersons.isNull())
+        return answer;
+    const Array<int> chainIds = textToChains->getTargets(textNumber);
+    for (int i = 0; i < chainIds.size(); ++i) {
+        const Array<int> persons = chainToPersons->getTargets(chainIds[i]);
+        QStringList names;
+        for (int k = 0; k < persons.size(); ++k)
+            names.append(personName(persons[k]));
+        answer->chains.append(names);
+    }
+    return answer;
+}
