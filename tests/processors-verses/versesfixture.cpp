@@ -12,9 +12,11 @@
 #include <QThread>
 #include <QUuid>
 
-FixtureHost::FixtureHost(const QString& sql)
+FixtureHost::FixtureHost(const QString& sql, const QString& copyOf)
     : indexer(new Indexer), prefix(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
+    if (!copyOf.isEmpty() && !QFile::copy(copyOf, dir.filePath(QStringLiteral("6.bin"))))
+        qFatal("cannot copy %s", qPrintable(copyOf));
     for (const QString& statement : sql.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         if (!statement.trimmed().isEmpty() && !exec(statement))
             qFatal("fixture statement failed: %s", qPrintable(statement));

@@ -18,8 +18,9 @@ class TextData;
 
 class FixtureHost : public IProcessorHost, public IVersesHost, public IConnectionsHost, public ICacheHost {
 public:
-    // `sql`: statements separated by ";" that make the database.
-    explicit FixtureHost(const QString& sql);
+    // `sql`: statements separated by ";" that make the database; with
+    // `copyOf` the database is a copy of that file instead.
+    explicit FixtureHost(const QString& sql, const QString& copyOf = QString());
     ~FixtureHost() override;
 
     bool exec(const QString& sql);
