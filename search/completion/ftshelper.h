@@ -1,0 +1,94 @@
+#pragma once
+// Suggestions for the full-text search line: completions of the word being
+// typed (from a character index over the corpus's words) and continuations of
+// the line by one word (from a counting model of word runs). Both indexes are
+// kept in "<name>.ng" in the data folder and built from the texts when missing.
+#include "query/ngram/ngram.h"
+#include "query/ngram/ngram2.h"
+
+#include <QMap>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class PreferencesFile;
+class ProgressProxy;
+
+// What the helper needs of the application.
+class IFTSHelperHost {
+public:
+    virtual ~IFTSHelperHost();
+    virtual QString dataPath() const = 0;
+    virtual QSqlDatabase database() = 0;
+    // Null: suggestions on with runs of three words, nothing stored.
+    virtual PreferencesFile* preferences() = 0;
+};
+
+// The application's object as a host: anything with dataPath(), getDatabase()
+// and getPreferences().
+template <typename App>
+class ApplicationFtsHost : public IFTSHelperHost {
+public:
+    explicit ApplicationFtsHost(App* app) : app(app) {}
+    QString dataPath() const override { return app->dataPath(); }
+    QSqlDatabase database() override { return app->getDatabase(); }
+    PreferencesFile* preferences() override { return app->getPreferences(); }
+
+private:
+    App* app;
+};
+
+class FTSHelper : public QObject {
+    Q_OBJECT
+public:
+    // The host is borrowed and must outlive the helper.
+    FTSHelper(const QString& name, QObject* parent, IFTSHelperHost* host);
+
+    // n = -1 takes the run length (and whether suggestions are on) from the
+    // preferences; otherwise n is the run length. Builds the file when asked
+    // or when it does not load.
+    bool initialize(qint32 n, bool rebuild);
+    QStringList getSuggestions(bool completeWord, QStringList words, qint32 index, bool anywhere);
+    bool build();
+    bool load();
+
+    // The helper keeps the host and frees it with itself.
+    void adoptHost(std::unique_ptr<IFTSHelperHost> owned);
+
+    static int editDistance(const QString& a, const QString& b);
+    QStringList wordsForIds(const QList<int>& ids) const;
+
+    static constexpr qint16 fileMagic = -3936;
+    static constexpr int progressBatch = 500;
+    static constexpr int maxNextWords = 255;
+
+    QString indexPath;
+    QString name;
+    QMap<qint32, QString> wordsById;
+    NGram<QChar> charIndex;
+    NGram2 wordModel;
+    int order = 0;
+    ProgressProxy* progressProxy = nullptr;
+
+signals:
+    void progress(qint32 done, qint32 total);
+
+private:
+    // Reports a batch; false when the user cancelled.
+    bool reportProgress(int done, int total);
+
+    IFTSHelperHost* host;
+    std::unique_ptr<IFTSHelperHost> ownedHost;
+};
+
+// Preference key of the suggestion flag and run length.
+extern const char* const ftsHelperSettingsKey;
+
+// The start-up's completion step: the helper "fth" as a child of `parent`,
+// its progress passed to `progress`, initialised from the preferences. Null,
+// with the start-up's failure line in the log, when it cannot be made ready.
+FTSHelper* startFtsHelper(QObject* parent, std::unique_ptr<IFTSHelperHost> host,
+                          std::function<void(qint32, qint32)> progress);

@@ -1,0 +1,307 @@
+#include "search/completion/ftshelper.h"
+
+#include "core/preferencesfile.h"
+#include "core/progressproxy.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A data folder with a dtXmlText table and a preferences file of its own.
+class Host : public IFTSHelperHost {
+public:
+    explicit Host(const QStringList& texts)
+        : connection(QUuid::createUuid().toString()),
+          prefs(QStringLiteral(".KVO-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128)))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(dir.filePath(QStringLiteral("6.bin")));
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("create table dtXmlText (TextNumber integer, ClearedText text)"));
+        db.transaction();
+        q.prepare(QStringLiteral("insert into dtXmlText values (?, ?)"));
+        for (int i = 0; i < texts.size(); ++i) {
+            q.addBindValue(i + 1);
+            q.addBindValue(texts[i]);
+            q.exec();
+        }
+        db.commit();
+    }
+    ~Host() override
+    {
+        QFile::remove(prefs.filePath());
+        QSqlDatabase::database(connection).close();
+    }
+
+    QString dataPath() const override { return dir.path(); }
+    QSqlDatabase database() override
+    {
+        return useDatabase ? QSqlDatabase::database(connection) : QSqlDatabase();
+    }
+    PreferencesFile* preferences() override { return &prefs; }
+    QString indexFile() const { return dir.filePath(QStringLiteral("fth.ng")); }
+
+    QTemporaryDir dir;
+    QString connection;
+    PreferencesFile prefs;
+    bool useDatabase = true;
+};
+
+const QStringList corpus = {
+    QStringLiteral("قال رسول الله صلى الله عليه وسلم"),
+    QStringLiteral("إنما الأعمال بالنيات وإنما لكل امرئ ما نوى"),
+    QStringLiteral("قال رسول الله إنما الأعمال بالنيات"),
+    QStringLiteral("و قالت عائشة رضي الله عنها"),
+    QStringLiteral("قَالَ أَبُو هُرَيْرَةَ"), // harakat are dropped before indexing
+};
+
+QStringList words(const char* line)
+{
+    return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST(FTSHelper, StartsFromThePreferenceAndBuildsTheFileOnce)
+{
+    Host host(corpus);
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(-1, false));
+    EXPECT_EQ(host.prefs.value(QStringLiteral("FTSHSettings")), QStringLiteral("1;3"));
+    EXPECT_EQ(helper.order, 3);
+    EXPECT_EQ(helper.indexPath, host.indexFile());
+    ASSERT_TRUE(QFile::exists(host.indexFile()));
+    EXPECT_EQ(helper.getSuggestions(true, words("صل"), 0, false), QStringList{"صلى"});
+
+    // A second start reads the file: no database needed.
+    host.useDatabase = false;
+    FTSHelper again(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(again.initialize(-1, false));
+    EXPECT_EQ(again.wordsById, helper.wordsById);
+    EXPECT_EQ(again.getSuggestions(false, words("رسول"), 0, false), QStringList{"رسول الله"});
+}
+
+TEST(FTSHelper, SuggestionsSwitchedOffLoadNothing)
+{
+    Host host(corpus);
+    host.prefs.setFlagCount(QStringLiteral("FTSHSettings"), false, 3);
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(-1, false));
+    EXPECT_FALSE(QFile::exists(host.indexFile()));
+    EXPECT_TRUE(helper.getSuggestions(true, words("قا"), 0, false).isEmpty());
+    EXPECT_TRUE(helper.getSuggestions(false, words("رسول"), 0, false).isEmpty());
+}
+
+TEST(FTSHelper, AFileOfAnotherRunLengthIsRebuilt)
+{
+    Host host(corpus);
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+    helper.order = 4;
+    EXPECT_FALSE(helper.load());
+    ASSERT_TRUE(helper.initialize(4, false));
+    EXPECT_TRUE(helper.load());
+    // Runs of four words are now counted: three words get continuations.
+    EXPECT_EQ(helper.getSuggestions(false, words("قال رسول الله"), 0, false),
+              (QStringList{"قال رسول الله إنما", "قال رسول الله صلى"}));
+}
+
+TEST(FTSHelper, DamagedFilesAreRefusedAndRebuilt)
+{
+    Host host(corpus);
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+    QFile f(host.indexFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+
+    const auto writeFile = [&](const QByteArray& bytes) {
+        QFile out(host.indexFile());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    for (int cut : {1, 7, whole.size() / 2, whole.size() - 3}) {
+        writeFile(whole.left(cut));
+        EXPECT_FALSE(helper.load()) << cut;
+        // What was loaded before stays usable.
+        EXPECT_EQ(helper.getSuggestions(true, words("صل"), 0, false), QStringList{"صلى"}) << cut;
+    }
+    QByteArray badMagic = whole;
+    badMagic[0] = char(badMagic[0] ^ 0x40);
+    writeFile(badMagic);
+    EXPECT_FALSE(helper.load());
+
+    FTSHelper fresh(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(fresh.initialize(3, false));
+    EXPECT_EQ(fresh.getSuggestions(true, words("صل"), 0, false), QStringList{"صلى"});
+}
+
+TEST(FTSHelper, BuildFailsWithoutTextsOrDatabase)
+{
+    Host empty(QStringList{});
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &empty);
+    EXPECT_FALSE(helper.initialize(3, false));
+    EXPECT_FALSE(QFile::exists(empty.indexFile()));
+
+    Host noDb(corpus);
+    noDb.useDatabase = false;
+    FTSHelper other(QStringLiteral("fth"), nullptr, &noDb);
+    EXPECT_FALSE(other.initialize(3, true));
+}
+
+TEST(FTSHelper, CompletesTheWordNearestFirst)
+{
+    Host host(corpus);
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+
+    // At the start of words only; "قال" also comes from the text with harakat.
+    EXPECT_EQ(helper.getSuggestions(true, words("قا"), 0, false), (QStringList{"قال", "قالت"}));
+    // Equal distances in string order.
+    EXPECT_EQ(helper.getSuggestions(true, words("ع"), 0, false), (QStringList{"عليه", "عنها", "عائشة"}));
+    // Anywhere: also words that hold the run inside.
+    EXPECT_EQ(helper.getSuggestions(true, words("نما"), 0, true), (QStringList{"إنما", "وإنما"}));
+    EXPECT_EQ(helper.getSuggestions(true, words("نما"), 0, false), QStringList{});
+    // Words of one letter are never offered.
+    EXPECT_EQ(helper.getSuggestions(true, words("و"), 0, false), (QStringList{"وسلم", "وإنما"}));
+    EXPECT_TRUE(helper.getSuggestions(true, words("زز"), 0, false).isEmpty());
+    EXPECT_TRUE(helper.getSuggestions(true, QStringList(), 0, false).isEmpty());
+}
+
+TEST(FTSHelper, CompletedLinesMustOccurInTheTexts)
+{
+    Host host(corpus);
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+    // "الله", "الأعمال" both start with "ال"; only "رسول الله" occurs.
+    EXPECT_EQ(helper.getSuggestions(true, words("رسول ال"), 1, false), QStringList{"رسول الله"});
+    EXPECT_EQ(helper.getSuggestions(true, words("إنما ال"), 1, false), QStringList{"إنما الأعمال"});
+    EXPECT_EQ(helper.getSuggestions(true, words("قا رسول"), 0, false), QStringList{"قال رسول"});
+    EXPECT_TRUE(helper.getSuggestions(true, words("مجهول ال"), 1, false).isEmpty());
+    // Four words are beyond runs of three.
+    EXPECT_TRUE(helper.getSuggestions(true, words("قال رسول الله ص"), 3, false).isEmpty());
+}
+
+TEST(FTSHelper, NextWordsFollowTheLine)
+{
+    Host host(corpus);
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+    EXPECT_EQ(helper.getSuggestions(false, words("الله"), 0, false),
+              (QStringList{"الله إنما", "الله صلى", "الله عليه", "الله عنها"}));
+    EXPECT_EQ(helper.getSuggestions(false, words("إنما الأعمال"), 1, false), QStringList{"إنما الأعمال بالنيات"});
+    EXPECT_TRUE(helper.getSuggestions(false, words("قال رسول الله"), 2, false).isEmpty());
+    EXPECT_TRUE(helper.getSuggestions(false, words("مجهول"), 0, false).isEmpty());
+    // One-letter words still count in the word model.
+    EXPECT_EQ(helper.getSuggestions(false, words("و"), 0, false), QStringList{"و قالت"});
+}
+
+TEST(FTSHelper, EditDistanceCountsUnitEdits)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int distance;
+    } const cases[] = {
+        {"", "", 0}, {"abc", "", 3}, {"", "ab", 2}, {"kitten", "sitting", 3},
+        {"قال", "قالت", 1}, {"قال", "مال", 1}, {"flaw", "lawn", 2}, {"same", "same", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FTSHelper::editDistance(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.distance) << c.a;
+        EXPECT_EQ(FTSHelper::editDistance(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), c.distance) << c.a;
+    }
+}
+
+namespace {
+class CancelAfter : public ProgressProxy {
+public:
+    bool wasCanceled() override { return ++polls >= 1; }
+    void updateProgress(qint32 done, qint32 total) override { reports << qMakePair(done, total); }
+    int polls = 0;
+    QList<QPair<int, int>> reports;
+};
+} // namespace
+
+TEST(FTSHelper, BuildReportsBatchesAndStopsWhenCancelled)
+{
+    QStringList many;
+    for (int i = 0; i < 1200; ++i)
+        many << QStringLiteral("نص رقم %1").arg(i);
+    Host host(many);
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    QList<QPair<int, int>> signalled;
+    QObject::connect(&helper, &FTSHelper::progress, [&](qint32 d, qint32 t) { signalled << qMakePair(d, t); });
+    helper.order = 3;
+    helper.indexPath = host.indexFile();
+    ASSERT_TRUE(helper.build());
+    // Rows 500 and 1000 of 1200, then words: "نص", "رقم" and the 1190 numbers of two digits or more.
+    EXPECT_EQ(signalled.mid(0, 2), (QList<QPair<int, int>>{{500, 1200}, {1000, 1200}}));
+    EXPECT_EQ(signalled.mid(2), (QList<QPair<int, int>>{{500, 1192}, {1000, 1192}}));
+
+    CancelAfter cancel;
+    helper.progressProxy = &cancel;
+    QFile::remove(host.indexFile());
+    EXPECT_FALSE(helper.build());
+    EXPECT_EQ(cancel.reports, (QList<QPair<int, int>>{{500, 1200}}));
+    EXPECT_FALSE(QFile::exists(host.indexFile()));
+}
+
+TEST(FTSHelper, StartUpStepMakesTheHelperOrLogsTheFailure)
+{
+    auto host = std::make_unique<Host>(corpus);
+    Host* h = host.get();
+    QObject parent;
+    QList<int> seen;
+    FTSHelper* helper = startFtsHelper(&parent, std::move(host), [&](qint32 d, qint32) { seen << d; });
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(helper->parent(), &parent);
+    EXPECT_EQ(helper->name, QStringLiteral("fth"));
+    EXPECT_TRUE(QFile::exists(h->indexFile()));
+    emit helper->progress(7, 9);
+    EXPECT_EQ(seen, QList<int>{7});
+
+    QObject other;
+    EXPECT_EQ(startFtsHelper(&other, std::make_unique<Host>(QStringList{}), nullptr), nullptr);
+    EXPECT_TRUE(other.children().isEmpty());
+}
+
+namespace {
+// The sample corpus's database, read in place; the index goes to a folder of the test's.
+class SampleHost : public IFTSHelperHost {
+public:
+    SampleHost() : connection(QUuid::createUuid().toString())
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA")) + QStringLiteral("/6.bin"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.open();
+    }
+    ~SampleHost() override { QSqlDatabase::database(connection).close(); }
+    QString dataPath() const override { return dir.path(); }
+    QSqlDatabase database() override { return QSqlDatabase::database(connection); }
+    PreferencesFile* preferences() override { return nullptr; }
+
+    QTemporaryDir dir;
+    QString connection;
+};
+} // namespace
+
+TEST(FTSHelper, SampleCorpusCompletesAndContinuesItsPhrases)
+{
+    SampleHost host;
+    ASSERT_TRUE(QFile::exists(QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA")) + QStringLiteral("/6.bin")));
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+    EXPECT_GT(helper.wordsById.size(), 100);
+    EXPECT_TRUE(helper.getSuggestions(true, words("بالني"), 0, false).contains(QStringLiteral("بالنيات")));
+    EXPECT_TRUE(helper.getSuggestions(false, words("الأعمال"), 0, false).contains(QStringLiteral("الأعمال بالنيات")));
+    EXPECT_TRUE(helper.getSuggestions(true, words("الأعمال بالني"), 1, false).contains(QStringLiteral("الأعمال بالنيات")));
+}
