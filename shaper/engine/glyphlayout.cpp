@@ -189,7 +189,9 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
         }
         if (token.size() > 2) {
             float tagWidth = 0;
-            if (putDecoration(this, token, env, size, w, tagWidth, colour, builder))
+            // The tags get the colour without the caller's override flag.
+            const CmykColor tagColour(colour.cyan, colour.magenta, colour.yellow, colour.black);
+            if (putDecoration(this, token, env, size, w, tagWidth, tagColour, builder))
                 continue;
         }
         if (token == QLatin1String("<lu>") || token == QLatin1String("<le>"))

@@ -135,6 +135,12 @@ TEST(Decorations, SuraSideMarkTakesTheCallersColourWhenItsFlagIsSet)
     EXPECT_RECORD(decode(builder.pendingFloats()).value(0), GlyphCommand::PushColor, 0.1f, 0.2f, 0.3f, 0.4f);
     EXPECT_EQ(counter, int(1.6923 * 100 * 1075));
     EXPECT_FLOAT_EQ(width, float(counter));
+
+    // The layout hands its colour on without the flag: the keyed colour wins.
+    int wordWidth = 0;
+    const QVector<Record> r = body(engine.shape(&env, QStringLiteral("<sa201_200>"), 100, &wordWidth,
+                                                CmykColor(0.1f, 0.2f, 0.3f, 0.4f, true)));
+    EXPECT_RECORD(r.value(0), GlyphCommand::PushColor, 0, 1, 0, 0);
 }
 
 TEST(Decorations, NumberedMedallionPlacesTheShapedVerseNumberInside)
