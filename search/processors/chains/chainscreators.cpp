@@ -1,0 +1,56 @@
+#include "search/processors/chains/chainscreators.h"
+
+#include "core/log.h"
+#include "search/processors/chains/chainshost.h"
+#include "search/processors/chains/chainsprocessor.h"
+#include "search/processors/chains/dualsprocessor.h"
+#include "search/processors/chains/garhprocessor.h"
+#include "search/processors/processorhost.h"
+
+namespace {
+
+const CatalogueNames& catalogueNames()
+{
+    static const CatalogueNames names = [] {
+        CatalogueNames n;
+        CatalogueSql unused;
+        initQueries(n, unused);
+        return n;
+    }();
+    return names;
+}
+
+IChainsHost* chainsHost(const ProcessorRow& row, const ProcessorInputs& in)
+{
+    IChainsHost* host = dynamic_cast<IChainsHost*>(in.app);
+    if (!host)
+        logMessage(QLatin1String(row.className), QStringLiteral("the application offers no IChainsHost"));
+    return host;
+}
+
+} // namespace
+
+void addChainsCreators(ProcessorCreators& table)
+{
+    table.insert(QStringLiteral("ChainsProcessor"), [](const ProcessorRow& row, const ProcessorInputs& in) {
+        IChainsHost* host = chainsHost(row, in);
+        if (!host)
+            return Ref<EntityProcessor>();
+        CatalogueNames names = catalogueNames();
+        names.chains = row.name;
+        return Ref<EntityProcessor>(new ChainsProcessor(in.app, host, names, in.entityNumber));
+    });
+    table.insert(QStringLiteral("DualsProcessor"), [](const ProcessorRow& row, const ProcessorInputs& in) {
+        CatalogueNames names = catalogueNames();
+        names.duals = row.name;
+        return Ref<EntityProcessor>(new DualsProcessor(in.app, names, in.entityNumber));
+    });
+    table.insert(QStringLiteral("GarhProcessor"), [](const ProcessorRow& row, const ProcessorInputs& in) {
+        IChainsHost* host = chainsHost(row, in);
+        if (!host || in.sql.size() < 8)
+            return Ref<EntityProcessor>();
+        const QStringList& s = in.sql;
+        return createGarhProcessor(in.app, host, catalogueNames(), row.name, s.at(0), s.at(1), s.at(2), s.at(3),
+                                   s.at(4), s.at(5), s.at(6), s.at(7));
+    });
+}
