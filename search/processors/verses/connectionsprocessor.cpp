@@ -280,3 +280,9 @@ Ref<TextConnectionsTable> ConnectionsProcessor::getTextConnections(qint32 textNu
     table->groupStarts.append(table->columnValues.size());
     return table;
 }
+
+Ref<TextConnectionsTable> getTextConnections(const Ref<EntityProcessor>& processor, qint32 textNumber)
+{
+    auto* connections = dynamic_cast<ConnectionsProcessor*>(processor.get());
+    return connections ? connections->getTextConnections(textNumber) : Ref<TextConnectionsTable>();
+}

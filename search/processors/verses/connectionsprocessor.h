@@ -46,3 +46,7 @@ private:
 
     IConnectionsHost* host;
 };
+
+// The table of a text from the processor registered under "connections"; null
+// when that is not a connections processor.
+Ref<TextConnectionsTable> getTextConnections(const Ref<EntityProcessor>& processor, qint32 textNumber);
