@@ -8,13 +8,21 @@
 #include "query/engine/catalogue.h"
 #include "query/engine/indexerfile.h"
 #include "query/engine/textrecords.h"
+#include "query/ngram/indexcaches.h"
+#include "search/processors/famous/famouscreators.h"
+#include "search/processors/famous/famoushost.h"
+#include "search/processors/pcse/kindtitles.h"
+#include "search/processors/pcse/pcsecreators.h"
 #include "search/processors/processorhost.h"
+#include "search/processors/processormakers.h"
 #include "search/processors/processorsetup.h"
 #include "search/processors/searchrunner.h"
 #include "search/result/searchresult.h"
 #include "storage/cache/contentindexcache.h"
 
 #include <QFile>
+
+#include <memory>
 
 void LoadingStepHooks::setAllSucceeding()
 {
@@ -51,7 +59,8 @@ class ApplicationServices : public QObject,
                             public ICatalogueHost,
                             public ITextRecordHost,
                             public IProcessorHost,
-                            public IProcessorSetupHost {
+                            public IProcessorSetupHost,
+                            public IFamousHost {
 public:
     explicit ApplicationServices(HadithApplication* app) : QObject(app), app(app)
     {
@@ -89,8 +98,30 @@ public:
         ::logElapsedMsecs(msecs, place, label);
     }
 
+    // IFamousHost
+    std::shared_ptr<IIndexCacheHost> indexCacheHost() override
+    {
+        return std::make_shared<ApplicationIndexCacheHost<HadithApplication>>(app);
+    }
+    const CatalogueNames& names() const override { return catalogue().names; }
+    QString indexKindTitle(const QString& key) const override { return pcse::kindTitle(key); }
+
+    // The viewer's processor classes, each reaching the application through
+    // the host interface its group defines.
+    IEntityProcessorFactory* processorFactory()
+    {
+        if (!factory) {
+            ProcessorCreators creators;
+            addPcseCreators(creators, std::make_shared<PcseApplicationHost<HadithApplication>>(app));
+            addFamousCreators(creators);
+            factory.reset(new TableProcessorFactory(creators));
+        }
+        return factory.get();
+    }
+
     HadithApplication* app;
     TextRecordCache textRecords;
+    std::unique_ptr<TableProcessorFactory> factory;
 };
 
 ApplicationServices* services(HadithApplication* app)
@@ -196,7 +227,10 @@ qint32 HadithApplication::getTextNumber(qint32 refId, qint32 hadithNumber)
 
 bool HadithApplication::initializeEntityProcessors()
 {
-    return ::initializeEntityProcessors(*services(this), entityProcessorFactory(), entityProcessors);
+    // A factory set from outside (the start-up tests) takes the place of the viewer's own.
+    ApplicationServices* s = services(this);
+    IEntityProcessorFactory* factory = entityProcessorFactory();
+    return ::initializeEntityProcessors(*s, factory ? factory : s->processorFactory(), entityProcessors);
 }
 
 IProcessorHost* HadithApplication::processorHost()
