@@ -1,6 +1,7 @@
 // The full-text processor on the sample corpus's installed index files.
 #include "textfakes.h"
 
+#include "search/processors/text/textcreators.h"
 #include "search/processors/text/textprocessor.h"
 #include "search/result/searchresult.h"
 
@@ -109,4 +110,90 @@ TEST(TextProcessorSample, WordAndPhraseSearchesFindAndHighlightTheirWords)
     const Ref<SearchResult> none = s.search(fullText(QStringLiteral("زززز"), false));
     ASSERT_FALSE(none.isNull());
     EXPECT_EQ(none->rowCount(), 0);
+}
+
+namespace {
+// An application object as the viewer's offers its text services.
+struct SampleApp {
+    QString folder;
+    QMap<qint32, Ref<ReferenceInfo>> references;
+    QMap<qint32, Ref<TextRecord>> records;
+
+    QString dataPath() const { return folder; }
+    QList<int> getReferenceIds() const { return references.keys(); }
+    ReferenceInfo* getReference(qint32 refId) const { return references.value(refId).get(); }
+    TextRecord* getTextRecord(qint32 textNumber) { return records.value(textNumber).get(); }
+    QString getTextTitle(qint32 textNumber) { return QStringLiteral("t%1").arg(textNumber); }
+    Ref<TextData> getTextData(qint32) { return Ref<TextData>(); }
+    bool waitTextCache(const QString&) { return true; }
+};
+
+struct SampleServices : ApplicationTextServices<SampleApp> {
+    using ApplicationTextServices::ApplicationTextServices;
+    QString indexKindTitle(const QString&) const override { return QStringLiteral("النص"); }
+};
+
+// The engine's side of the application, without the text services.
+struct EngineOnly : IProcessorHost {
+    Ref<EntityProcessor> entityProcessor(const QString&) const override { return {}; }
+    Ref<Indexer> getIndexer() const override { return indexer; }
+    Ref<Indexer> indexer;
+};
+} // namespace
+
+TEST(TextProcessorSample, CreatorBuildsOverTheApplicationsServicesFoundByTheResolver)
+{
+    SampleApp app;
+    app.folder = QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA"));
+    ASSERT_TRUE(QFile::exists(app.folder + QStringLiteral("/collections/text/dic.ind")));
+    for (int refId : {1, 2}) {
+        Ref<ReferenceInfo> ref(new ReferenceInfo);
+        ref->refId = refId;
+        ref->accessName = refId == 1 ? QStringLiteral("bukhari") : QStringLiteral("muslim");
+        app.references.insert(refId, ref);
+    }
+    SampleServices services(&app);
+    EngineOnly engineSide;
+    ProcessorCreators table;
+    addTextCreators(table, [&](IProcessorHost* host) -> ITextProcessorHost* {
+        return host == &engineSide ? &services : nullptr;
+    });
+    ProcessorInputs in;
+    in.app = &engineSide;
+    in.entityNumber = 2;
+    const ProcessorRow row{"TextProcessor", QStringLiteral("text"), QStringLiteral("text"),
+                           ProcessorMaker::Constructor};
+    const Ref<EntityProcessor> made = table.value(QStringLiteral("TextProcessor"))(row, in);
+    auto* processor = dynamic_cast<TextProcessor*>(made.get());
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(processor->entityNumber, 2);
+
+    QVector<int> texts;
+    for (int refId : {1, 2})
+        for (qint32 id : processor->rts->GetRecordIDs(refId)) {
+            texts << id;
+            Ref<TextRecord> record(new TextRecord);
+            record->textNumber = id;
+            record->refId = refId;
+            app.records.insert(id, record);
+        }
+    std::sort(texts.begin(), texts.end());
+    engineSide.indexer = Ref<Indexer>(new Indexer);
+    engineSide.indexer->addEntity(QStringLiteral("text"), Array<int>(texts));
+
+    Ref<SearchResult> result;
+    QString title;
+    const QVariant answer =
+        made->getSearchResult({fullText(QStringLiteral("بالنيات"), false)}, 0, Ref<QueryResult>(), result, title);
+    ASSERT_FALSE(result.isNull());
+    ASSERT_GT(result->rowCount(), 0);
+    EXPECT_TRUE(title.startsWith(QStringLiteral("فهرس النص عن (بالنيات)")));
+    result->queryValues = {answer};
+    EXPECT_EQ(made->getViewText(result, 1, 0, 1).parts, QStringList{QStringLiteral("t%1").arg(result->data[1][0])});
+    EXPECT_FALSE(highlighted(made->getViewText(result, 0, 0, 2)).isEmpty());
+
+    // A host the resolver does not know gets no processor.
+    FakeTextHost stranger;
+    in.app = &stranger;
+    EXPECT_TRUE(table.value(QStringLiteral("TextProcessor"))(row, in).isNull());
 }

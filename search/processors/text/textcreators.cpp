@@ -9,9 +9,9 @@
 
 namespace {
 
-ITextProcessorHost* textHost(const ProcessorRow& row, const ProcessorInputs& in)
+ITextProcessorHost* textHost(const TextHostResolver& resolve, const ProcessorRow& row, const ProcessorInputs& in)
 {
-    auto* host = dynamic_cast<ITextProcessorHost*>(in.app);
+    ITextProcessorHost* host = resolve ? resolve(in.app) : nullptr;
     if (!host)
         logMessage(QStringLiteral("addTextCreators"),
                    QStringLiteral("%1: the application offers no full-text services").arg(QLatin1String(row.className)));
@@ -22,19 +22,24 @@ ITextProcessorHost* textHost(const ProcessorRow& row, const ProcessorInputs& in)
 
 void addTextCreators(ProcessorCreators& table)
 {
-    table.insert(QStringLiteral("TextProcessor"), [](const ProcessorRow& row, const ProcessorInputs& in) {
-        ITextProcessorHost* host = textHost(row, in);
+    addTextCreators(table, [](IProcessorHost* app) { return dynamic_cast<ITextProcessorHost*>(app); });
+}
+
+void addTextCreators(ProcessorCreators& table, TextHostResolver resolve)
+{
+    table.insert(QStringLiteral("TextProcessor"), [resolve](const ProcessorRow& row, const ProcessorInputs& in) {
+        ITextProcessorHost* host = textHost(resolve, row, in);
         return host ? Ref<EntityProcessor>(new TextProcessor(in.app, host, row.name, in.entityNumber))
                     : Ref<EntityProcessor>();
     });
-    table.insert(QStringLiteral("ContentIndexProcessor"), [](const ProcessorRow& row, const ProcessorInputs& in) {
-        ITextProcessorHost* host = textHost(row, in);
+    table.insert(QStringLiteral("ContentIndexProcessor"), [resolve](const ProcessorRow& row, const ProcessorInputs& in) {
+        ITextProcessorHost* host = textHost(resolve, row, in);
         return host ? Ref<EntityProcessor>(new ContentIndexProcessor(in.app, host, row.name, in.entityNumber,
                                                                      textCatalogueNames().contentText))
                     : Ref<EntityProcessor>();
     });
-    table.insert(QStringLiteral("SacredTextProcessor"), [](const ProcessorRow& row, const ProcessorInputs& in) {
-        ITextProcessorHost* host = textHost(row, in);
+    table.insert(QStringLiteral("SacredTextProcessor"), [resolve](const ProcessorRow& row, const ProcessorInputs& in) {
+        ITextProcessorHost* host = textHost(resolve, row, in);
         if (!host)
             return Ref<EntityProcessor>();
         if (in.qudsiTexts.isNull() || in.textProcessor.isNull()) {

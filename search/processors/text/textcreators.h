@@ -1,6 +1,16 @@
 #pragma once
-// Creators of the full-text, content and sacred-text processors. The
-// IProcessorHost handed to them must also be an ITextProcessorHost.
+// Creators of the full-text, content and sacred-text processors.
 #include "search/processors/processormakers.h"
 
+#include <functional>
+
+class IProcessorHost;
+class ITextProcessorHost;
+
+using TextHostResolver = std::function<ITextProcessorHost*(IProcessorHost*)>;
+
+// The processor host itself must implement ITextProcessorHost; a host that
+// does not makes the creators answer null.
 void addTextCreators(ProcessorCreators& table);
+// The same with the full-text services found by the resolver.
+void addTextCreators(ProcessorCreators& table, TextHostResolver resolve);

@@ -31,3 +31,27 @@ public:
     // Broken installation data or call order: logs and ends the program.
     virtual void fatal(const QString& message) = 0;
 };
+
+// Logs the message, then ends the program.
+[[noreturn]] void stopWithFatalMessage(const QString& message);
+
+// The services as the application object offers them: anything with these
+// members of the same names. The kinds' titles live with the search UI, so
+// the application gives indexKindTitle itself.
+template <typename App>
+class ApplicationTextServices : public ITextProcessorHost {
+public:
+    explicit ApplicationTextServices(App* app) : textApp(app) {}
+
+    QString dataPath() const override { return textApp->dataPath(); }
+    QList<int> getReferenceIds() const override { return textApp->getReferenceIds(); }
+    ReferenceInfo* getReference(qint32 refId) const override { return textApp->getReference(refId); }
+    TextRecord* getTextRecord(qint32 textNumber) override { return textApp->getTextRecord(textNumber); }
+    QString getTextTitle(qint32 textNumber) override { return textApp->getTextTitle(textNumber); }
+    Ref<TextData> getTextData(qint32 textNumber) override { return textApp->getTextData(textNumber); }
+    bool waitTextCache(const QString& where) override { return textApp->waitTextCache(where); }
+    void fatal(const QString& message) override { stopWithFatalMessage(message); }
+
+private:
+    App* textApp;
+};
