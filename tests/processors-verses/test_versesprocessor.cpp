@@ -335,7 +335,18 @@ TEST_F(VersesTest, UnreadableOrDamagedFileLeavesTheProcessorUnloaded)
         "QString&)]::VersesProcessor not loaded")));
     EXPECT_TRUE(log.text().contains(QStringLiteral("[where]::VersesProcessor not loaded")));
 
-    // The info of a text does not need the index.
+    // Cells need the index; hits and the info of a text do not.
+    Array<Ref<ColumnDefinition>> columns(3);
+    for (int c = 0; c < 3; ++c)
+        columns[c] = Ref<ColumnDefinition>(new ColumnDefinition(QString(), QStringLiteral("verses"), 1));
+    Ref<SearchResult> made(new SearchResult(&host, QStringLiteral("verses"), columns, Array<int>(0)));
+    Array<Array<int>> data(3);
+    data[0] = Array<int>(QList<int>{2255});
+    data[1] = data[0];
+    data[2] = Array<int>(QList<int>{10});
+    ASSERT_TRUE(made->setData(data, {term({})}, 0));
+    EXPECT_TRUE(p->getViewText(made, 0, 0, 1).isEmpty());
+    EXPECT_EQ(p->getHitText(made, 0)->markRanges, (QVector<int>{10, 11, 0, 3}));
     Ref<MarksListInfo> info(new MarksListInfo);
     info->entityIds = {3005};
     EXPECT_TRUE(p->getEntitiesInfo(20, Ref<TextData>(), info));
