@@ -1,0 +1,61 @@
+#include "searchui/validators.h"
+
+#include "core/digits.h"
+
+NumbersCorrector::NumbersCorrector(QObject* parent, QValidator* wrapped)
+    : QValidator(parent)
+    , wrapped(wrapped)
+{
+}
+
+QValidator::State NumbersCorrector::validate(QString& input, int& pos) const
+{
+    localizeDigits(input);
+    if (!wrapped)
+        return Acceptable;
+    return wrapped->validate(input, pos);
+}
+
+void NumbersCorrector::fixup(QString& input) const
+{
+    localizeDigits(input);
+}
+
+TextValidator::TextValidator(QObject* parent)
+    : QValidator(parent)
+    , separators(QString::fromUtf16(u"\u060C.:/\u200F-,()\u061B{}"))
+{
+}
+
+QValidator::State TextValidator::validate(QString& input, int&) const
+{
+    const QString text = input.trimmed();
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= 0x0621 && u <= 0x065F) {
+            if (!allowLetters)
+                return Invalid;
+        } else if (u >= 0x0660 && u <= 0x0669) {
+            if (!allowDigits)
+                return Invalid;
+        } else if (u != 0x0020 && !(allowSeparators && separators.contains(c))) {
+            return Invalid;
+        }
+    }
+    return Acceptable;
+}
+
+void TextValidator::fixup(QString&) const
+{
+}
+
+IntValidator::IntValidator(int bottom, int top, QObject* parent)
+    : QIntValidator(bottom, top, parent)
+{
+}
+
+QValidator::State IntValidator::validate(QString& input, int& pos) const
+{
+    QString trimmed = input.trimmed();
+    return QIntValidator::validate(trimmed, pos);
+}
