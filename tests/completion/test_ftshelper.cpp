@@ -274,14 +274,16 @@ TEST(FTSHelper, StartUpStepMakesTheHelperOrLogsTheFailure)
 }
 
 namespace {
-// The sample corpus's database, read in place; the index goes to a folder of the test's.
+// A copy of the sample corpus's database (other tests may encipher the staged
+// one while this runs), with the index in the same folder of the test's.
 class SampleHost : public IFTSHelperHost {
 public:
     SampleHost() : connection(QUuid::createUuid().toString())
     {
+        const QString copy = dir.filePath(QStringLiteral("6.bin"));
+        QFile::copy(QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA")) + QStringLiteral("/6.bin"), copy);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA")) + QStringLiteral("/6.bin"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(copy);
         db.open();
     }
     ~SampleHost() override { QSqlDatabase::database(connection).close(); }

@@ -7,6 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +32,7 @@ public:
 
 struct Sample {
     SampleTextHost host;
+    QTemporaryDir dbDir;
     std::unique_ptr<TextProcessor> processor;
 
     bool open()
@@ -46,6 +52,49 @@ struct Sample {
         host.indexer = Ref<Indexer>(new Indexer);
         host.indexer->addEntity(QStringLiteral("text"), Array<int>(texts));
         return !texts.isEmpty();
+    }
+
+    // The word data of the texts, from a copy of the sample database (other
+    // tests may encipher the staged one meanwhile).
+    bool loadTextData()
+    {
+        const QString copy = dbDir.filePath(QStringLiteral("6.bin"));
+        if (!QFile::copy(host.folder + QStringLiteral("/6.bin"), copy))
+            return false;
+        const QString connection = QUuid::createUuid().toString();
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(copy);
+            QSqlQuery q(db);
+            ok = db.open() && q.exec(QStringLiteral("select TextNumber, headWords, tokenizedWords, clearedText, "
+                                                    "ctHeadWords, subtokens from dtXmlText"));
+            while (ok && q.next()) {
+                const qint32 t = q.value(0).toInt();
+                host.textData.insert(t, Ref<TextData>(new TextData(t, q.value(1).toString(), q.value(2).toString(),
+                                                                   q.value(3).toString(), q.value(4).toString(),
+                                                                   q.value(5).toString())));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return ok && !host.textData.isEmpty();
+    }
+
+    // The displayed words that each hit of a row covers, without harakat.
+    QStringList markedWords(const Ref<SearchResult>& result, int row)
+    {
+        QStringList out;
+        const Ref<HitMarks> hits = processor->getHitText(result, row);
+        const Ref<TextData> text = host.textData.value(result->data[0][row]);
+        if (hits.isNull() || text.isNull())
+            return out;
+        for (int i = 0; i < hits->markValues.size(); ++i) {
+            const int start = hits->markRanges.value(hits->markOffsets[i]);
+            const int end = hits->markRanges.value(hits->markOffsets[i] + 1);
+            out << withoutHarakat(text->headWords.mid(start, end - start + 1).join(QLatin1Char(' ')));
+        }
+        return out;
     }
 
     Ref<SearchResult> search(const QueryTerm& term, QVariant* answer = nullptr)
@@ -110,6 +159,29 @@ TEST(TextProcessorSample, WordAndPhraseSearchesFindAndHighlightTheirWords)
     const Ref<SearchResult> none = s.search(fullText(QStringLiteral("زززز"), false));
     ASSERT_FALSE(none.isNull());
     EXPECT_EQ(none->rowCount(), 0);
+}
+
+TEST(TextProcessorSample, RowHitsMarkTheMatchedWordsOfTheDisplayedText)
+{
+    Sample s;
+    ASSERT_TRUE(s.open()) << "sample data missing";
+    ASSERT_TRUE(s.loadTextData());
+
+    const Ref<SearchResult> word = s.search(fullText(QStringLiteral("بالنيات"), false));
+    ASSERT_GT(word->rowCount(), 0);
+    for (int row = 0; row < word->rowCount(); ++row) {
+        const QStringList marked = s.markedWords(word, row);
+        ASSERT_FALSE(marked.isEmpty()) << row;
+        for (const QString& m : marked)
+            EXPECT_TRUE(m.contains(QStringLiteral("بالنيات"))) << m.toStdString();
+    }
+
+    const Ref<SearchResult> phrase = s.search(fullText(QStringLiteral("الأعمال بالنيات"), true));
+    ASSERT_GT(phrase->rowCount(), 0);
+    const QStringList marked = s.markedWords(phrase, 0);
+    ASSERT_FALSE(marked.isEmpty());
+    EXPECT_TRUE(marked.first().contains(QStringLiteral("الأعمال"))) << marked.first().toStdString();
+    EXPECT_TRUE(marked.first().contains(QStringLiteral("بالنيات"))) << marked.first().toStdString();
 }
 
 namespace {
