@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QtConcurrent>
 
+#include <functional>
+
 namespace {
 const char kQueryPlace[] =
     "virtual QVariant ChainsProcessor::query(QMap<QString, QString>, Ref<QueryResult>&, Ref<QueryResult>&, QString&)";
