@@ -1,0 +1,112 @@
+#include "protoutil.h"
+
+#include "core/bindatastream.h"
+#include "core/log.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "updater_proto_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool putFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+LogFile::LogFile(const QString& p) : path(p)
+{
+    setLogFilePath(p);
+}
+
+QString LogFile::text() const
+{
+    return QString::fromUtf8(fileBytes(path));
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+namespace reply {
+
+QByteArray status(quint32 word)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s << word;
+    return out;
+}
+
+QByteArray md5Frame(const QByteArray& data)
+{
+    return status(16) + QCryptographicHash::hash(data, QCryptographicHash::Md5) + data;
+}
+
+QByteArray listString(const QString& xml)
+{
+    QByteArray out;
+    BinDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_4_6);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s.writeString(xml);
+    return out;
+}
+
+QByteArray description(const QByteArray& name, qint64 size)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_4_6);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s << name << size;
+    return out;
+}
+
+} // namespace reply
+
+RequestFields readRequest(const QByteArray& body, int textCount, int numberCount, bool trailingArray)
+{
+    RequestFields fields;
+    QDataStream s(body);
+    s.setVersion(QDataStream::Qt_4_6);
+    s.setByteOrder(QDataStream::LittleEndian);
+    for (int i = 0; i < textCount; ++i) {
+        QByteArray b;
+        s >> b;
+        fields.texts << QString::fromUtf8(b);
+    }
+    for (int i = 0; i < numberCount; ++i) {
+        qint32 n = 0;
+        s >> n;
+        fields.numbers << n;
+    }
+    if (trailingArray)
+        s >> fields.trailingBytes;
+    return fields;
+}

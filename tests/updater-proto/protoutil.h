@@ -1,0 +1,49 @@
+#pragma once
+// Shared pieces of the updater protocol and installer tests: the application
+// object, files, the log, waiting for signals, and the server's reply forms.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+void ensureApplication();
+
+QByteArray fileBytes(const QString& path);
+bool putFile(const QString& path, const QByteArray& bytes);
+
+// Points writeLog at a file of its own.
+class LogFile
+{
+public:
+    explicit LogFile(const QString& path);
+    QString text() const;
+
+private:
+    QString path;
+};
+
+// Runs the event loop until done() holds or the time is up; returns done().
+bool waitFor(const std::function<bool()>& done, int ms = 10000);
+
+namespace reply {
+QByteArray status(quint32 word = 0x4321);
+// Length word 16, MD5 of the data, the data.
+QByteArray md5Frame(const QByteArray& data);
+// A little-endian data-stream string (16-bit byte count, UTF-8).
+QByteArray listString(const QString& xml);
+// Little-endian: name as a byte array, 64-bit size.
+QByteArray description(const QByteArray& name, qint64 size);
+} // namespace reply
+
+// The text fields and trailing integers of a request body.
+struct RequestFields
+{
+    QStringList texts;
+    QList<qint32> numbers;
+    QByteArray trailingBytes; // a byte array after the texts (error report)
+};
+// Reads `textCount` byte-array fields, then 32-bit integers or one byte array.
+RequestFields readRequest(const QByteArray& body, int textCount, int numberCount, bool trailingArray = false);
