@@ -2,6 +2,8 @@
 
 #include "core/bindatastream.h"
 #include "core/log.h"
+#include "storage/archive/rxzip.h"
+#include "updater/download/safefile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 void ensureApplication()
 {
@@ -109,4 +112,40 @@ RequestFields readRequest(const QByteArray& body, int textCount, int numberCount
     if (trailingArray)
         s >> fields.trailingBytes;
     return fields;
+}
+
+QByteArray scramble(const QByteArray& document, const QByteArray& key)
+{
+    QByteArray bytes = document;
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(bytes[i] ^ key[i % key.size()]);
+    return bytes.toBase64();
+}
+
+bool buildArchive(const QString& archivePath, const QMap<QString, QByteArray>& files)
+{
+    QTemporaryDir staging;
+    RXZip archive;
+    if (!staging.isValid() || !archive.create(archivePath, true))
+        return false;
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        const QStringList parts = it.key().split(QLatin1Char('/'));
+        Ref<IArchiveFolder> folder;
+        for (int i = 0; i + 1 < parts.size(); ++i)
+            folder = archive.getFolder(parts.at(i), folder);
+        const QString source = staging.filePath(it.key());
+        if (!putFile(source, it.value()) || archive.addFile(source, folder).isNull())
+            return false;
+    }
+    const bool saved = archive.save();
+    archive.close();
+    return saved;
+}
+
+QByteArray chunkTableOf(const QByteArray& bytes, int chunk)
+{
+    QByteArray table;
+    for (int i = 0, at = 0; at < bytes.size(); ++i, at += chunk)
+        table += SafeFile::journalRecord(i, bytes.mid(at, chunk));
+    return table;
 }

@@ -3,6 +3,7 @@
 // object, files, the log, waiting for signals, and the server's reply forms.
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -47,3 +48,13 @@ struct RequestFields
 };
 // Reads `textCount` byte-array fields, then 32-bit integers or one byte array.
 RequestFields readRequest(const QByteArray& body, int textCount, int numberCount, bool trailingArray = false);
+
+// The package builder's side of the scrambling: XOR with the key, Base64.
+QByteArray scramble(const QByteArray& document, const QByteArray& key);
+
+// Writes an RXZip archive holding the given files; keys are archive paths
+// ("pkg/index.xml", "pkg/data/a.txt"), folders made as needed.
+bool buildArchive(const QString& archivePath, const QMap<QString, QByteArray>& files);
+
+// The chunk table of a file's bytes in chunks of `chunk` bytes.
+QByteArray chunkTableOf(const QByteArray& bytes, int chunk = 65536);
