@@ -1,0 +1,595 @@
+#include "shaper/renderer/wordconverter.h"
+
+#include "core/array.h"
+#include "shaper/codes/codealphabet.h"
+#include "shaper/codes/glyphcodetable.h"
+#include "shaper/codes/lamalef.h"
+
+#include <QDebug>
+#include <QStringList>
+#include <QTextCodec>
+#include <QVector>
+
+namespace RXZomelShaper {
+
+namespace {
+
+const int blankCode = 0x20;
+const int nodotCode = 0xFF;
+const int kasraCode = 0x72;
+const int kasratanCode = 0x73;
+
+bool inRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+// The five decimal digits of a glyph's property number.
+struct Digits {
+    int d[5] = {0, 0, 0, 0, 0};
+};
+
+Digits digitsOf(int value)
+{
+    Digits r;
+    if (value <= 0)
+        return r;
+    value %= 100000;
+    for (int i = 4; i >= 0; --i) {
+        r.d[i] = value % 10;
+        value /= 10;
+    }
+    return r;
+}
+
+struct Run {
+    // 1-based letters, then two zero codes (and room for the look-ahead of x4).
+    int letter[WordConverter::maxRunLetters + 4] = {0};
+    int mark[WordConverter::maxRunLetters + 4][6] = {{0}};
+    int count = 0;
+};
+
+class Conversion {
+public:
+    Conversion(const GlyphCodeTable& codes, bool marks) : t(*codes.nameTable()), marks(marks) {}
+
+    int codeClass(int code) const
+    {
+        if (code <= 0 || code > 255)
+            return 0;
+        return t.codeKind[code];
+    }
+    bool isInRun(int code) const { return code != 0 && (code == t.switchCode1 || code == t.switchCode2); }
+    // Class for the glyph selection: in-run codes shape as standalone items.
+    int cls(int code) const
+    {
+        if (code == 0)
+            return 0;
+        if (isInRun(code))
+            return 1;
+        return codeClass(code);
+    }
+    QString codeName(int code) const { return code > 0 && code <= 255 ? t.codeName[code] : QString(); }
+    QString glyphName(int g) const { return g > 0 && g < t.glyphName.size() ? t.glyphName[g] : QString(); }
+    int glyphInt(const QVector<int>& v, int g) const { return g > 0 && g < v.size() ? v[g] : 0; }
+    Digits digits(int g) const { return digitsOf(glyphInt(t.glyphProperties, g)); }
+    int codeGlyph(int code) const { return code > 0 && code <= 255 ? t.codeGlyph[code] : 0; }
+
+    // Entry number (1-based) taken for key in the list, 0 when none.
+    int lookup(const QVector<LigatureEntry>& list, int components, int firstCode, const QString& key) const
+    {
+        if (firstCode < 0 || firstCode > GlyphNameTable::maxComponentCode)
+            return 0;
+        const int start = t.firstEntry[components][firstCode];
+        if (start <= 0)
+            return 0;
+        int lastEqual = 0;
+        for (int e = start; e <= list.size(); ++e) {
+            const LigatureEntry& entry = list[e - 1];
+            if (entry.key > key)
+                break;
+            if (entry.key == key) {
+                if (entry.rule > 0)
+                    return e;
+                lastEqual = e;
+            }
+        }
+        if (lastEqual && list[lastEqual - 1].rule < 0)
+            return lastEqual;
+        return 0;
+    }
+
+    static QString key(int code) { return QString::asprintf("%03d", code); }
+
+    // Applies the rule of a taken entry; false when it refuses.
+    bool applyRule(int rule, int glyph, int P, int L, int A, bool triple, int x3, int x4, int& out) const
+    {
+        const bool pHigh = P > 2;
+        switch (rule) {
+        case 1:
+            if (!(P <= 2 && (L <= 2 || A <= 1)))
+                return false;
+            out = glyph;
+            return true;
+        case 2:
+            if (!(pHigh && (L <= 2 || A <= 1)))
+                return false;
+            out = glyph;
+            return true;
+        case 3:
+            if (!(P <= 2 && A >= 2))
+                return false;
+            out = glyph;
+            return true;
+        case 4:
+            if (!(L <= 2 || A <= 1))
+                return false;
+            out = glyph + (pHigh ? 1 : 0);
+            return true;
+        case 5:
+            if (!(P <= 2))
+                return false;
+            out = glyph + (A >= 2 ? 1 : 0);
+            return true;
+        case 6: {
+            if (!(A >= 2))
+                return false;
+            out = glyph + (pHigh ? 1 : 0);
+            const QString name = glyphName(out);
+            if (!triple && name == QLatin1String("k/l-i") && inRange(x3, 0x41, 0x45))
+                return false;
+            if (triple && name.startsWith(QLatin1String("k/m/l-")) && inRange(x4, 0x41, 0x45))
+                return false;
+            return true;
+        }
+        case 7:
+            if (!((pHigh && A <= 1) || (P <= 2 && A >= 2)))
+                return false;
+            out = pHigh ? glyph : glyph + 1;
+            return true;
+        case 8:
+            if (pHigh && A >= 2)
+                return false;
+            out = glyph + (pHigh ? 1 : 0) + (P <= 2 && A >= 2 ? 2 : 0);
+            return true;
+        case 9:
+            if (!(P <= 2 || A >= 2))
+                return false;
+            out = P <= 2 ? glyph + (A >= 2 ? 1 : 0) : glyph + 2;
+            return true;
+        case 10:
+            out = glyph + (pHigh ? 1 : 0) + (A >= 2 ? 2 : 0);
+            return true;
+        default:
+            out = glyph;
+            return true;
+        }
+    }
+
+    void selectGlyphs(const Run& run, QVector<int>& glyphs, QVector<int>& covers) const
+    {
+        int i = 1;
+        int P = 1;
+        while (i <= run.count) {
+            const int x1 = run.letter[i], x2 = run.letter[i + 1], x3 = run.letter[i + 2], x4 = run.letter[i + 3];
+            if (cls(x1) == 3 && x1 == t.lamCode && inRange(x2, 0x41, 0x44)) {
+                const int g = lamAlefGlyph(t.lamAlefBase, x2, P > 2, t.glyphCount);
+                if (g > 0) {
+                    glyphs << g;
+                    covers << 2;
+                    P = 2;
+                    i += 2;
+                    continue;
+                }
+            }
+            if (cls(x1) == 3 && inRange(x1, 0x46, 0x69) && inRange(x2, 0x41, 0x69)) {
+                int g = 0;
+                bool found = false;
+                if (inRange(x3, 0x41, 0x69)) {
+                    const int e = lookup(t.ligatures, 3, x1, key(x1) + key(x2) + key(x3));
+                    const int L = cls(x3), A = cls(x4);
+                    if (e && applyRule(t.ligatures[e - 1].rule, t.ligatures[e - 1].glyph, P, L, A, true, x3, x4, g)) {
+                        glyphs << g;
+                        covers << 3;
+                        P = L;
+                        i += 3;
+                        found = true;
+                    }
+                }
+                if (!found) {
+                    const int e = lookup(t.pairs, 2, x1, key(x1) + key(x2));
+                    const int L = cls(x2), A = cls(x3);
+                    if (e && applyRule(t.pairs[e - 1].rule, t.pairs[e - 1].glyph, P, L, A, false, x3, x4, g)) {
+                        glyphs << g;
+                        covers << 2;
+                        P = L;
+                        i += 2;
+                        found = true;
+                    }
+                }
+                if (found)
+                    continue;
+            }
+            int g = codeGlyph(x1);
+            const int c1 = cls(x1);
+            if (c1 > 1 && !isLamAlefGlyph(t.lamAlefBase, g)) {
+                if (P > 2)
+                    g += 1;
+                if (c1 == 3 && cls(x2) > 1)
+                    g += 2;
+            }
+            glyphs << g;
+            covers << 1;
+            P = c1;
+            i += 1;
+        }
+    }
+
+    // Joins stacked letters: raises glyphs by two records where the categories ask for it.
+    void stack(QVector<int>& glyphs) const
+    {
+        const int count = glyphs.size();
+        QString cat(41, QLatin1Char(' '));
+        static const char letters[] = " BLSF";
+        for (int k = 0; k < count && k < cat.size(); ++k) {
+            const int d2 = digits(glyphs[k]).d[2];
+            if (d2 >= 1 && d2 <= 4)
+                cat[k] = QLatin1Char(letters[d2]);
+        }
+        if (!cat.contains(QLatin1String("BB")))
+            return;
+        auto at = [&](int p) { return p >= 0 && p < cat.size() ? cat[p].toLatin1() : '\0'; };
+        auto raise = [&](int p) {
+            if (p >= 0 && p < count)
+                glyphs[p] += 2;
+        };
+        for (int p = 0; p < count; ++p) {
+            if (at(p) != 'S')
+                continue;
+            if (p >= 1 && at(p - 1) == 'B') {
+                raise(p - 1);
+                cat[p - 1] = QLatin1Char(' ');
+            }
+            if (p + 2 <= count - 1 && at(p + 1) == 'B') {
+                const char c2 = at(p + 2);
+                if (c2 == ' ' || c2 == 'S')
+                    continue;
+                if (c2 == 'L') {
+                    raise(p + 1);
+                    cat[p + 1] = QLatin1Char(' ');
+                    continue;
+                }
+                const char c3 = at(p + 3);
+                if (c3 == 'L')
+                    continue;
+                if (c3 == 'B') {
+                    const char c4 = at(p + 4);
+                    if (c4 == ' ' || c4 == 'L' || c4 == 'S')
+                        continue;
+                }
+                raise(p + 1);
+                if (p + 2 < cat.size())
+                    cat[p + 2] = QLatin1Char(' ');
+            }
+        }
+        int q = 1;
+        while (q + 1 < count) {
+            const char before = at(q - 1);
+            if ((before == 'B' || before == 'F') && at(q) == 'B') {
+                if (at(q + 1) == 'L') {
+                    raise(q);
+                    q += 2;
+                } else if (at(q + 1) == 'B') {
+                    const char x = before == 'F' ? at(q + 1) : at(q + 2);
+                    const char y = before == 'F' ? at(q + 2) : at(q + 3);
+                    if (x == 'B' && (y == 'B' || y == 'L')) {
+                        raise(q + 1);
+                        q += 3;
+                    } else {
+                        raise(q);
+                        q += 2;
+                    }
+                } else {
+                    q += 1;
+                }
+            } else {
+                q += 1;
+            }
+        }
+    }
+
+    void emitRun(const Run& run, QVector<int>& glyphs, QString& out, QString& previous, bool& hasPrevious) const
+    {
+        const int count = glyphs.size();
+        int letterAt = 1;
+        for (int k = 0; k < count; ++k) {
+            int cur = glyphs[k];
+            const bool hasNext = k + 1 < count;
+            int nxt = hasNext ? glyphs[k + 1] : 0;
+            Digits dc = digits(cur);
+            Digits dn;
+            bool xPrefix = false;
+            if (hasNext) {
+                dc = isLamAlefGlyph(t.lamAlefBase, nxt) ? Digits() : digits(cur);
+                dn = digits(nxt);
+                if ((dc.d[1] == 8 || dc.d[1] == 9) && inRange(dn.d[1], 1, 5)) {
+                    cur = cur + 10 - dc.d[1];
+                    glyphs[k] = cur;
+                    dc = digits(cur);
+                    nxt = nxt + dn.d[1];
+                    glyphs[k + 1] = nxt;
+                    dn = digits(nxt);
+                }
+                xPrefix = ((dc.d[4] == 1 || dc.d[4] == 2) && dn.d[4] == 9)
+                          || (dc.d[4] == 2 && (dn.d[4] == 8 || dn.d[4] == 6));
+            }
+            const QString name = glyphName(cur);
+            int covered = glyphInt(t.glyphSlots, cur);
+            covered = qBound(1, covered, qMax(1, run.count - letterAt + 1));
+            const int lastLetter = letterAt + covered - 1;
+
+            if (marks && hasPrevious
+                && (previous.startsWith(QLatin1Char('a')) || previous.contains(QLatin1String("/a")))
+                && name.startsWith(QLatin1Char('k')) && !(name.size() > 1 && name[1] == QLatin1Char('h'))
+                && name.endsWith(QLatin1String("-i")))
+                out += QLatin1String(" Space");
+
+            if (!xPrefix && name.contains(QLatin1String("m-u")) && name.contains(QLatin1String("m-f"))) {
+                const Digits again = digits(cur);
+                const int m = run.mark[lastLetter][1];
+                if ((again.d[4] == 5 || again.d[4] == 6) && (m == kasraCode || m == kasratanCode))
+                    xPrefix = true;
+            }
+
+            out += QLatin1Char(' ');
+            if (xPrefix)
+                out += QLatin1String("X-");
+            out += name;
+
+            bool ownMarks = false;
+            for (int j = letterAt; j <= lastLetter; ++j)
+                ownMarks = ownMarks || run.mark[j][1] != 0;
+            if (marks && ownMarks) {
+                for (int j = letterAt; j <= lastLetter; ++j) {
+                    if (run.mark[j][1]) {
+                        out += QLatin1Char(' ') + codeName(run.mark[j][1]);
+                        if (run.mark[j][2])
+                            out += QLatin1String(" !") + codeName(run.mark[j][2]);
+                        if (run.mark[j][3])
+                            out += QLatin1String(" !") + codeName(run.mark[j][3]);
+                    } else if (j != lastLetter) {
+                        out += QLatin1String(" noacc");
+                    }
+                }
+            }
+
+            previous = name;
+            hasPrevious = true;
+            letterAt = lastLetter + 1;
+            if (!hasNext)
+                break;
+
+            const int a1 = glyphInt(t.dotCode[1], nxt), b1 = glyphInt(t.dotX[1], nxt);
+            const int c1 = glyphInt(t.dotY[1], nxt), f1 = glyphInt(t.anchor3[1], nxt);
+            if (dc.d[0] > 0) {
+                const int m = marks && ownMarks ? run.mark[letterAt][1] : 0;
+                const int mClass = codeClass(m);
+                const bool plainMark = m == 0 || mClass == 11 || mClass == 14;
+                const QString next = glyphName(nxt);
+                auto spaceTest = [&] {
+                    if (a1 > 0 && b1 < 0 && c1 >= -49 && c1 <= -31)
+                        out += QLatin1String(" Space");
+                };
+                if (!name.contains(QLatin1String("-hmz"))
+                    && (next == QLatin1String("hmz")
+                        || ((next.startsWith(QLatin1String("k-i")) || next.startsWith(QLatin1String("k/"))
+                             || next.startsWith(QLatin1String("X-k/")))
+                            && plainMark))) {
+                    out += QLatin1String(" Kerning Kerning");
+                } else if (a1 == 0 || c1 > 0 || b1 > 10) {
+                    if (plainMark || f1 > 10)
+                        out += QLatin1String(" Kerning");
+                    else
+                        spaceTest();
+                } else {
+                    spaceTest();
+                }
+            }
+
+            const int kc = dc.d[3], kn = dn.d[3];
+            const bool lastMarked = marks && run.mark[lastLetter][1] != 0;
+            if (kc == 0 && kn == 6)
+                out += QLatin1String(" <K2>");
+            else if (kc == 0 && kn == 9)
+                out += QLatin1String(" <K4>");
+            else if (((kc == 2 || kc == 3) && kn == 9) || ((kc == 4 || kc == 5 || kc == 8) && kn == 8))
+                out += QLatin1String(" Kashida-medium");
+            else if ((kc == 1 || kc == 2) && lastMarked)
+                out += QLatin1String(" Kashida-short");
+            else if ((kc == 5 || kc == 8) && (kn == 7 || (kn == 2 && a1 > 0 && c1 > 0)))
+                out += QLatin1String(" X-Kashida-short");
+            else if (kc == 3 && kn != 3)
+                out += QLatin1String(" <K1>");
+            else if (kc != 3 && kn == 6)
+                out += QLatin1String(" <K2>");
+            else if (name.contains(QLatin1String("ha'-mek")))
+                out += QLatin1String(" <K3>");
+        }
+    }
+
+    const GlyphNameTable& t;
+    bool marks;
+};
+
+QString segmentText(const QVector<int>& segment)
+{
+    QString s;
+    for (int c : segment)
+        s += QChar(ushort(c));
+    return s;
+}
+
+} // namespace
+
+WordConverter::WordConverter(const Ref<GlyphCodeTable>& codes)
+    : codes(codes), codec(QTextCodec::codecForName("Windows-1256"))
+{
+}
+
+void WordConverter::debugReport(const QString& message)
+{
+    // Plain text, never a format: a segment may hold a percent sign.
+    qDebug().noquote() << "\n";
+    qDebug().noquote() << QString::fromLatin1(message.toLatin1());
+    qDebug().noquote() << "\n";
+}
+
+void WordConverter::report(const QString& message) const
+{
+    debugReport(message);
+    errors.ref();
+}
+
+QString WordConverter::convertWord(const QString& word, bool marks, bool directCodes) const
+{
+    if (codes.isNull() || codes->nameTable().isNull())
+        return QString();
+    QVector<int> codeList;
+    if (directCodes) {
+        Array<wchar_t> units(word.size() + 1);
+        for (int i = 0; i < word.size(); ++i)
+            units[i] = wchar_t(word[i].unicode());
+        for (int i = 0; i < word.size(); ++i)
+            codeList << int(units[i]);
+    } else {
+        const QByteArray bytes = codec ? codec->fromUnicode(word) : word.toLatin1();
+        for (char b : bytes)
+            codeList << alphabetCode(codes->inputCode(static_cast<unsigned char>(b)));
+    }
+
+    Conversion conv(*codes, marks);
+    QString out;
+    bool standaloneMarks = false;
+    QString previous;
+    bool hasPrevious = false;
+
+    int pos = 0;
+    while (pos < codeList.size()) {
+        QVector<int> seg;
+        while (pos < codeList.size() && codeList[pos] != blankCode)
+            seg << codeList[pos++];
+        ++pos;
+        if (seg.isEmpty())
+            continue;
+        int i = 0;
+        while (i < seg.size()) {
+            const int c = seg[i];
+            if (c == 0) {
+                ++i;
+                continue;
+            }
+            const int k = conv.codeClass(c);
+            const bool inRun = conv.isInRun(c);
+            if (!inRun && k == 0) {
+                if (c == nodotCode)
+                    out += QLatin1String(" nodot");
+                else
+                    report(QStringLiteral(".***   Z-U-NM-LOGIK: Zeichen %1  nicht belegt! %2").arg(c).arg(segmentText(seg)));
+                ++i;
+                continue;
+            }
+            if (!inRun && k == 1) {
+                out += QLatin1Char(' ') + conv.codeName(c);
+                ++i;
+                continue;
+            }
+            if (!inRun && k >= 4 && k <= 6) {
+                out += QLatin1Char(' ') + conv.codeName(c);
+                standaloneMarks = true;
+                ++i;
+                continue;
+            }
+            if (!inRun && k >= 11 && marks && standaloneMarks) {
+                out += QLatin1Char(' ') + conv.codeName(c);
+                ++i;
+                continue;
+            }
+            if (!inRun && k >= 7 && k <= 10) {
+                // No rule for these classes; the code table does not use them.
+                ++i;
+                continue;
+            }
+
+            Run run;
+            while (i < seg.size()) {
+                const int code = seg[i];
+                const int kind = conv.codeClass(code);
+                if (code != 0 && (kind == 2 || kind == 3 || conv.isInRun(code))) {
+                    if (run.count == maxRunLetters) {
+                        report(QStringLiteral(".***   Z-U-NM-LOGIK: Wort-Zw.-Sp. zu klein!"));
+                        return out;
+                    }
+                    ++run.count;
+                    run.letter[run.count] = code;
+                    for (int s = 1; s <= 5; ++s)
+                        run.mark[run.count][s] = 0;
+                } else if (kind >= 11) {
+                    if (marks && run.count > 0) {
+                        int slot = 5;
+                        for (int s = 1; s <= 5; ++s)
+                            if (run.mark[run.count][s] == 0) {
+                                slot = s;
+                                break;
+                            }
+                        run.mark[run.count][slot] = code;
+                    }
+                } else {
+                    break;
+                }
+                ++i;
+            }
+            QVector<int> glyphs, covers;
+            conv.selectGlyphs(run, glyphs, covers);
+            conv.stack(glyphs);
+            conv.emitRun(run, glyphs, out, previous, hasPrevious);
+            standaloneMarks = false;
+        }
+    }
+
+    out.replace(QLatin1String("blank"), QLatin1String(" "));
+    while (out.contains(QLatin1String("  ")))
+        out.replace(QLatin1String("  "), QLatin1String(" "));
+    return out;
+}
+
+QString WordConverter::normalizedGlyphNames(const QString& word, bool marks, bool directCodes) const
+{
+    const QString converted = convertWord(word, marks, directCodes);
+    if (codes.isNull() || codes->nameTable().isNull())
+        return converted;
+    return codes->nameTable()->normalizeName(converted);
+}
+
+QString WordConverter::glyphNames(const QString& word, bool marks, bool directCodes) const
+{
+    if (codes.isNull())
+        return QString();
+    QStringList parts = normalizedGlyphNames(word, marks, directCodes).split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    if (!codes->tokenMap.isEmpty())
+        for (QString& part : parts) {
+            auto it = codes->tokenMap.constFind(part);
+            if (it != codes->tokenMap.constEnd())
+                part = it.value();
+        }
+    QString joined = parts.join(QLatin1Char(' ')).trimmed();
+    return codes->applyNameRules(joined);
+}
+
+void formatDigits(int n, ushort* out, int value)
+{
+    for (int i = n - 1; i >= 0; --i) {
+        out[i] = ushort('0' + (value > 0 ? value % 10 : 0));
+        if (value > 0)
+            value /= 10;
+    }
+    out[n] = 0;
+}
+
+} // namespace RXZomelShaper

@@ -1,0 +1,131 @@
+#pragma once
+// The text renderer: owns the shaper's resources read from the package "1.bin"
+// and turns marked-up Arabic text into glyph words, command streams, painted
+// words, pixmaps and HTML images.
+//
+// One renderer is shared by the GUI thread and the loading jobs. Its resources
+// are only read after construction; the word caches and the first-use lists are
+// guarded by one mutex held only for a lookup or an insert.
+#include "core/array.h"
+#include "core/ref.h"
+#include "shaper/engine/cmykcolor.h"
+#include "shaper/host/colortable.h"
+#include "shaper/renderer/wordconverter.h"
+
+#include <QImage>
+#include <QMap>
+#include <QMutex>
+#include <QPixmap>
+#include <QRegExp>
+#include <QString>
+#include <QStringList>
+
+class GlyphSetRegistry;
+class QIODevice;
+class QPainter;
+class QSize;
+class RXZip;
+
+namespace RXZomelShaper {
+class GlyphCodeTable;
+class ShaperEngine;
+}
+
+struct ShapedWordKey {
+    QString word;
+    RXZomelShaper::CmykColor colour;
+    int size = 0;
+    bool operator<(const ShapedWordKey& other) const;
+};
+
+struct ShapedWord {
+    Array<float> commands;
+    int width = 0; // engine units (1/10000)
+};
+
+class ZomelProcessor {
+public:
+    explicit ZomelProcessor(const QString& archivePath);
+    ~ZomelProcessor();
+    ZomelProcessor(const ZomelProcessor&) = delete;
+    ZomelProcessor& operator=(const ZomelProcessor&) = delete;
+
+    // Copies one entry of the package's first folder into out (opened read-write)
+    // and seeks back to where out stood; false when the entry is absent or unreadable.
+    bool readArchiveEntry(const QString& entryName, QIODevice* out);
+    bool extractEntryToFile(const QString& entryName, const QString& filePath);
+    void loadColorTable();
+
+    void buildNarrationWords();
+    // The set-204 glyph of a bare transmission word, -1 for any other word.
+    int narrationWordIndex(const QString& word) const;
+
+    // One Arabic word to its glyph word, cached per word.
+    QString toGlyphNames(const QString& word);
+    // A marked-up text to the glyph words drawn one after another.
+    QStringList toGlyphWords(QString text);
+
+    Array<float> shapeWord(const QString& glyphWord, float pointSize, const RXZomelShaper::CmykColor& colour,
+                           float* width);
+    // Paints with the right edge of the word's box at x; a null painter only
+    // measures. Returns the box width.
+    int drawWord(QPainter* painter, const QString& glyphWord, int pointSize, float x, float y,
+                 const RXZomelShaper::CmykColor& colour);
+    int drawWords(QPainter* painter, const QStringList& glyphWords, int pointSize, float x, float y,
+                  const RXZomelShaper::CmykColor& colour);
+    int drawText(QPainter* painter, const QString& text, int pointSize, float x, float y,
+                 const RXZomelShaper::CmykColor& colour);
+    // GUI thread only (QPixmap).
+    QPixmap renderWordPixmap(const QString& glyphWord, int pointSize, const RXZomelShaper::CmykColor& colour,
+                             Array<float>& commands);
+    // The same drawing into an ARGB32 premultiplied image, for loading jobs.
+    QImage renderWordImage(const QString& glyphWord, int pointSize, const RXZomelShaper::CmykColor& colour,
+                           Array<float>& commands);
+    // An <img> element with the word as inline PNG; any thread.
+    QString wordToHtmlImage(const QString& glyphWord, int pointSize, const RXZomelShaper::CmykColor& colour,
+                            const QString& valign, QSize* size);
+
+    static int scaledSize(int pointSize) { return pointSize * 6 / 4; }
+
+    RXZip* archive = nullptr;
+    bool failed = false;
+    Ref<RXZomelShaper::ShaperEngine> engine;
+    Ref<RXZomelShaper::GlyphCodeTable> codeTable;
+    Ref<GlyphSetRegistry> glyphSets;
+    EnvImpl environment;
+    QString codeEntryName;
+    QString filterEntryName;
+    QString archivePath;
+    QString colorEntryName;
+    QMap<QString, int> narrationWords;
+
+    // Cache sizes, for tests and maintenance.
+    int glyphNameCacheSize() const;
+    int shapedWordCacheSize() const;
+    // Engine calls made by drawWord (cache misses).
+    int shapeCallCount() const;
+
+private:
+    QStringList glyphWordsOf(QString text, QRegExp& reference);
+    void ensureHonorifics();
+    QImage paintWord(const QString& glyphWord, int pointSize, const RXZomelShaper::CmykColor& colour,
+                     Array<float>& commands);
+
+    Ref<RXZomelShaper::WordConverter> converter;
+    QMap<QString, QString> glyphNameCache;
+    QMap<ShapedWordKey, ShapedWord> shapedWordCache;
+    QStringList honorificFormulas;
+    QList<int> honorificCodes;
+    QRegExp quranReferencePattern;
+    int shapeCalls = 0;
+    mutable QMutex cacheMutex;
+};
+
+bool isArabicLetter(QChar c);
+QChar toLatinDigit(QChar c);
+
+// Markup helpers of toGlyphWords.
+void appendDigitsReversed(const QString& text, int start, int count, QString& out);
+QString reverseVerseRange(QString range);
+// One blank-free, non-Arabic token to glyph tokens (brackets mirrored, numbers reversed).
+QString scanMarkupToken(QString token);

@@ -1,0 +1,260 @@
+#include "rendererfixture.h"
+
+#include "shaper/codes/glyphcodetable.h"
+#include "shaper/codes/lamalef.h"
+#include "shaper/renderer/wordconverter.h"
+
+#include <QBuffer>
+#include <QMap>
+#include <QSet>
+
+using namespace RXZomelShaper;
+
+namespace {
+
+// One 100-byte code-file record: a name and values in record order (h1..h4, a1..a3, b.., c.., d.., e.., f.., g..).
+QByteArray record(const QByteArray& name, const QVector<int>& values = {})
+{
+    QByteArray bytes(100, '\0');
+    for (int i = 0; i < name.size() && i < 34; ++i)
+        bytes[i] = name[i];
+    for (int i = 0; i < values.size() && i < 33; ++i) {
+        const qint16 v = qint16(values[i]);
+        bytes[34 + 2 * i] = char(v & 0xff);
+        bytes[35 + 2 * i] = char((v >> 8) & 0xff);
+    }
+    return bytes;
+}
+
+enum Code {
+    Hamza = 0x40, Alef = 0x41, AlefHamza = 0x42, Beh = 0x46, Reh = 0x50, Lam = 0x5F, Meem = 0x60, Noon = 0x61,
+    Comma = 0x2C, Guillemet = 0x26, Question = 0x3F, Fatha = 0x70, Kasra = 0x72, Damma = 0x74, Shadda = 0x76,
+    Sukun = 0x7E, Tatweel = 0xDC, Unassigned = 0x30, NoDot = 0xFF,
+};
+
+const int lamAlefBase = 21;
+
+// A small code table: beh, lam, meem and noon join on both sides, reh and alef
+// only before, hamza is a right-joiner named "hmz"; lam-alef records at 13..20,
+// the pair beh+meem (rule 4) at 25/26.
+QByteArray fixtureCodeFile()
+{
+    QVector<QByteArray> glyphs;
+    auto glyph = [&](const char* name, int properties = 0, int slotCount = 1) {
+        glyphs << record(name, {61, properties, slotCount, 400});
+    };
+    glyph("b-u"); glyph("b-f"); glyph("b-i"); glyph("b-m");          // 1..4
+    glyph("r-u"); glyph("r-f");                                      // 5, 6
+    glyph("l-u", 30); glyph("l-f", 30); glyph("l-i", 30); glyph("l-m", 30); // 7..10, kashida class 3
+    glyph("a-u"); glyph("a-f");                                      // 11, 12
+    for (const char* n : {"l/a-u", "l/a-f", "l/a-hmz-u", "l/a-hmz-f", "l/a-hmzu-u", "l/a-hmzu-f", "l/a-mad-u",
+                          "l/a-mad-f"})
+        glyph(n, 0, 2);                                              // 13..20
+    glyph("m-u"); glyph("m-f"); glyph("m-i"); glyph("m-m");          // 21..24
+    glyph("b/m-u", 0, 2); glyph("b/m-f", 0, 2);                      // 25, 26
+    glyph("n-u", 10000); glyph("n-f", 10000); glyph("n-i", 10000); glyph("n-m", 10000); // 27..30, kerning after
+    glyph("hmz"); glyph("hmz");                                      // 31, 32
+    glyph("kash-m");                                                 // 33
+
+    QMap<int, QByteArray> codes;
+    auto letter = [&](int code, const char* name, int base, int kind) { codes[code] = record(name, {base, kind}); };
+    letter(Beh, "b", 1, 3);
+    letter(Reh, "r", 5, 2);
+    letter(Lam, "l", 7, 3);
+    letter(Alef, "a", 11, 2);
+    letter(AlefHamza, "a-hmz", 11, 2);
+    letter(Meem, "m", 21, 3);
+    letter(Noon, "n", 27, 3);
+    letter(Hamza, "hmz", 31, 2);
+    letter(Tatweel, "kash-m", 33, 2);
+    codes[Comma] = record("comma", {302, 1, 0, 200});
+    codes[Question] = record("xblanky", {302, 1, 0, 200});
+    codes[Guillemet] = record("guil", {302, 4, 0, 200});
+    codes[Fatha] = record("e", {8, 11});
+    codes[Kasra] = record("i", {9, 12});
+    codes[Damma] = record("o", {10, 11});
+    codes[Shadda] = record("shadd", {18, 11});
+    codes[Sukun] = record("sukun", {11, 11});
+
+    QVector<QByteArray> ligatures;
+    ligatures << record("", {25, 4, 2, 0, Beh, Meem});
+
+    // header: N, L, M, -, in-run codes a1/a2, lam code a3, b1, lam-alef base b2
+    QByteArray out = record("header", {glyphs.size(), ligatures.size(), 0, 0, Tatweel, 0, Lam, 0, lamAlefBase});
+    for (const QByteArray& g : glyphs)
+        out += g;
+    for (int c = 1; c <= 255; ++c)
+        out += codes.value(c, record("leer"));
+    for (const QByteArray& l : ligatures)
+        out += l;
+    return out;
+}
+
+class WordConversion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QByteArray bytes = fixtureCodeFile();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        table = Ref<GlyphCodeTable>(new GlyphCodeTable(&buffer));
+        ASSERT_TRUE(table->isLoaded());
+        converter = Ref<WordConverter>(new WordConverter(table));
+    }
+    static QString codes(std::initializer_list<int> list)
+    {
+        QString s;
+        for (int c : list)
+            s += QChar(ushort(c));
+        return s;
+    }
+    QString names(std::initializer_list<int> list) { return converter->glyphNames(codes(list), true, true); }
+
+    Ref<GlyphCodeTable> table;
+    Ref<WordConverter> converter;
+};
+
+} // namespace
+
+TEST_F(WordConversion, JoiningFormsLigaturesAndMarks)
+{
+    struct Case {
+        const char* what;
+        QString word;
+        const char* expected;
+    } cases[] = {
+        {"empty", codes({}), ""},
+        {"one dual joiner", codes({Beh}), "b-u"},
+        {"two dual joiners", codes({Beh, Beh}), "b-i b-f"},
+        {"three dual joiners", codes({Beh, Beh, Beh}), "b-i b-m b-f"},
+        {"right joiner first", codes({Reh, Beh}), "r-u b-u"},
+        {"letter after a right joiner takes no joined form", codes({Beh, Reh, Beh}), "b-i r-f b-u"},
+        {"lam-alef alone", codes({Lam, Alef}), "l/a-u"},
+        {"lam-alef joined before", codes({Beh, Lam, Alef}), "b-i l/a-f"},
+        {"lam with hamza alef", codes({Lam, AlefHamza}), "l/a-hmz-u"},
+        {"letter after lam-alef", codes({Lam, Alef, Beh}), "l/a-u b-u"},
+        {"pair at word end", codes({Beh, Meem}), "b/m-u"},
+        {"pair joined before", codes({Beh, Beh, Meem}), "b-i b/m-f"},
+        {"pair refused before a joiner", codes({Beh, Meem, Beh}), "b-i m-m b-f"},
+        {"mark on a letter", codes({Beh, Fatha}), "b-u e"},
+        {"three marks shown, the others dropped", codes({Beh, Fatha, Kasra, Damma, Sukun, Fatha, Damma}),
+         "b-u e !i !o"},
+        {"mark on the second letter of a pair", codes({Beh, Meem, Fatha}), "b/m-u noacc e"},
+        {"mark at segment start dropped", codes({Fatha, Beh}), "b-u"},
+        {"mark after a standalone item dropped", codes({Comma, Fatha, Beh}), "comma b-u"},
+        {"mark after a class-4 item kept", codes({Guillemet, Fatha, Beh}), "guil e b-u"},
+        {"tatweel shapes alone", codes({Beh, Tatweel, Beh}), "b-u kash-m b-u"},
+        {"kerning before hamza", codes({Noon, Hamza}), "n-i kerning kerning hmz"},
+        {"last glyph gets no token", codes({Hamza, Noon}), "hmz n-u"},
+        {"kashida after lam", codes({Lam, Beh}), "l-i <k1> b-f"},
+        {"segments at blanks", codes({Beh, 0x20, 0x20, Beh, Beh}), "b-u b-i b-f"},
+        {"nodot code", codes({NoDot, Beh}), "nodot b-u"},
+        {"blank inside a name", codes({Question}), "x y"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(converter->glyphNames(c.word, true, true), QString::fromUtf8(c.expected)) << c.what;
+}
+
+TEST_F(WordConversion, MarksOffDropsMarksAndTheirRules)
+{
+    EXPECT_EQ(converter->glyphNames(codes({Beh, Meem, Fatha}), false, true), QStringLiteral("b/m-u"));
+    EXPECT_EQ(converter->glyphNames(codes({Guillemet, Fatha, Beh}), false, true), QStringLiteral("guil b-u"));
+}
+
+TEST_F(WordConversion, ShaddaRuleJoinsTheFollowingVowel)
+{
+    EXPECT_EQ(names({Beh, Shadda, Fatha}), QStringLiteral("b-u shadd/e"));
+}
+
+TEST_F(WordConversion, RunLimitAndUnassignedCodes)
+{
+    QString forty, fortyOne;
+    for (int i = 0; i < 40; ++i)
+        forty += QChar(ushort(Beh));
+    fortyOne = QChar(ushort(Comma)) + forty + QChar(ushort(Beh));
+
+    const QString full = converter->glyphNames(forty, true, true);
+    const QStringList parts = full.split(QLatin1Char(' '));
+    ASSERT_EQ(parts.size(), 40);
+    EXPECT_EQ(parts.first(), QStringLiteral("b-i"));
+    EXPECT_EQ(parts.last(), QStringLiteral("b-f"));
+    EXPECT_EQ(parts.count(QStringLiteral("b-m")), 38);
+    EXPECT_EQ(converter->errorCount(), 0);
+
+    // Too long a run ends the conversion with what came before it.
+    EXPECT_EQ(converter->glyphNames(fortyOne, true, true), QStringLiteral("comma"));
+    EXPECT_EQ(converter->errorCount(), 1);
+
+    EXPECT_EQ(names({Beh, Unassigned, Beh}), QStringLiteral("b-u b-u"));
+    EXPECT_EQ(converter->errorCount(), 2);
+}
+
+TEST_F(WordConversion, ArabicTextGoesThroughTheCodePage)
+{
+    // بلا: beh, then lam-alef joined to it.
+    EXPECT_EQ(converter->glyphNames(QString::fromUtf8("بلا"), true, false), QStringLiteral("b-i l/a-f"));
+    EXPECT_EQ(converter->glyphNames(QString::fromUtf8("بَ"), true, false), QStringLiteral("b-u e"));
+    // A Latin letter has no code: nothing, and no report.
+    EXPECT_EQ(converter->glyphNames(QStringLiteral("x"), true, false), QString());
+    EXPECT_EQ(converter->errorCount(), 0);
+}
+
+TEST(FormatDigits, PadsAndDropsFromTheFront)
+{
+    struct Case {
+        int n, value;
+        const char* expected;
+    } cases[] = {{5, 123, "00123"}, {3, 0, "000"}, {3, -5, "000"}, {3, 12345, "345"}, {1, 7, "7"}};
+    for (const Case& c : cases) {
+        ushort out[8];
+        std::fill(out, out + 8, ushort(0xFFFF));
+        formatDigits(c.n, out, c.value);
+        EXPECT_EQ(QString::fromUtf16(out, c.n), QString::fromLatin1(c.expected));
+        EXPECT_EQ(out[c.n], 0);
+    }
+}
+
+// Over the generated code file: words of the corpus become names the table
+// knows, and the renderer keeps each word once.
+TEST(WordConversionOnPackage, CorpusWordsUseKnownGlyphs)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const Ref<GlyphNameTable> t = r.codeTable->nameTable();
+    QSet<QString> known;
+    for (int g = 1; g <= t->glyphCount; ++g)
+        known.insert(t->glyphName[g]);
+    for (int c = 1; c <= 255; ++c)
+        if (!t->codeName[c].isEmpty())
+            known.insert(t->codeName[c]);
+
+    const char* words[] = {"حدثنا", "قال", "لا", "بسم", "الله", "عَنْ", "أَبِي", "هُرَيْرَةَ", "فلما", "إلا"};
+    for (const char* w : words) {
+        const QString glyphs = r.toGlyphNames(QString::fromUtf8(w));
+        ASSERT_FALSE(glyphs.isEmpty()) << w;
+        for (const QString& token : glyphs.split(QLatin1Char(' '))) {
+            QString name = token;
+            if (name.startsWith(QLatin1Char('!')))
+                name.remove(0, 1);
+            const bool directive = name == QLatin1String("noacc") || name == QLatin1String("kerning")
+                                   || name == QLatin1String("space") || name.startsWith(QLatin1Char('<'))
+                                   || name.startsWith(QLatin1String("kashida:"));
+            EXPECT_TRUE(directive || known.contains(name)) << w << ": " << token.toStdString();
+        }
+    }
+    // لا is one lam-alef glyph.
+    const QString la = r.toGlyphNames(QString::fromUtf8("لا"));
+    int g = 0;
+    for (int i = 1; i <= t->glyphCount; ++i)
+        if (t->glyphName[i] == la)
+            g = i;
+    EXPECT_TRUE(isLamAlefGlyph(t->lamAlefBase, g)) << la.toStdString();
+
+    // A word is converted once; later requests come from the cache.
+    const QString word = QString::fromUtf8("فأخبرنى");
+    const int before = r.glyphNameCacheSize();
+    const QString first = r.toGlyphNames(word);
+    EXPECT_EQ(r.glyphNameCacheSize(), before + 1);
+    EXPECT_EQ(r.toGlyphNames(word), first);
+    EXPECT_EQ(r.glyphNameCacheSize(), before + 1);
+}

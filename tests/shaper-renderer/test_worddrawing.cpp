@@ -1,0 +1,214 @@
+#include "rendererfixture.h"
+
+#include "shaper/renderer/htmltext.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRegularExpression>
+
+using RXZomelShaper::CmykColor;
+
+namespace {
+
+const CmykColor black(0, 0, 0, 1);
+const CmykColor red(0, 1, 1, 0);
+
+// QPixmap needs a GUI application; one for the whole program.
+void ensureGuiApp()
+{
+    static int argc = 1;
+    static char name[] = "test_shaper_renderer";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QGuiApplication(argc, argv);
+}
+
+QImage canvas(int w = 600, int h = 80)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Columns [left, right] holding ink, or (-1, -1).
+QPair<int, int> inkColumns(const QImage& image)
+{
+    int left = -1, right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                if (left < 0)
+                    left = x;
+                right = x;
+                break;
+            }
+    return qMakePair(left, right);
+}
+
+QString word(const char* arabic)
+{
+    return sharedRenderer().toGlyphNames(QString::fromUtf8(arabic));
+}
+
+} // namespace
+
+TEST(WordDrawing, ScaledSizes)
+{
+    const int cases[][2] = {{10, 15}, {11, 16}, {16, 24}, {20, 30}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ZomelProcessor::scaledSize(c[0]), c[1]);
+}
+
+TEST(WordDrawing, MeasureMatchesPaintAndUsesTheCache)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const QString w = word("حدثنا");
+    const int calls = r.shapeCallCount();
+    const int measured = r.drawWord(nullptr, w, 12, 0, 0, black);
+    EXPECT_GT(measured, 0);
+    EXPECT_EQ(r.shapeCallCount(), calls + 1);
+
+    QImage image = canvas();
+    QPainter painter(&image);
+    EXPECT_EQ(r.drawWord(&painter, w, 12, 400, 10, black), measured);
+    painter.end();
+    EXPECT_EQ(r.shapeCallCount(), calls + 1); // same word, colour and size: no new shaping
+
+    // The ink lies inside the box, right edge at x, with margins on both sides.
+    const QPair<int, int> ink = inkColumns(image);
+    EXPECT_GE(ink.first, 400 - measured);
+    EXPECT_LE(ink.second, 400);
+    EXPECT_GT(ink.second, 400 - measured / 2);
+
+    // The shaped width agrees with the engine's.
+    float shaped = 0;
+    r.shapeWord(w, float(ZomelProcessor::scaledSize(12)), black, &shaped);
+    EXPECT_EQ(measured, int(1.14f * shaped));
+
+    r.drawWord(nullptr, w, 12, 0, 0, red);
+    EXPECT_EQ(r.shapeCallCount(), calls + 2);
+    r.drawWord(nullptr, w, 14, 0, 0, red);
+    EXPECT_EQ(r.shapeCallCount(), calls + 3);
+    // The flag is not part of the key.
+    CmykColor flagged = red;
+    flagged.flag = true;
+    r.drawWord(nullptr, w, 14, 0, 0, flagged);
+    EXPECT_EQ(r.shapeCallCount(), calls + 3);
+}
+
+TEST(WordDrawing, WordsRunRightToLeftWithoutGaps)
+{
+    ZomelProcessor& r = sharedRenderer();
+    const QStringList list = {word("قال"), word("حدثنا"), word("عن")};
+    int widths[3];
+    for (int i = 0; i < 3; ++i)
+        widths[i] = r.drawWord(nullptr, list[i], 10, 0, 0, black);
+
+    QImage together = canvas();
+    {
+        QPainter p(&together);
+        EXPECT_EQ(r.drawWords(&p, list, 10, 300, 5, black), widths[0] + widths[1] + widths[2]);
+    }
+    QImage apart = canvas();
+    {
+        QPainter p(&apart);
+        r.drawWord(&p, list[0], 10, 300, 5, black);
+        r.drawWord(&p, list[1], 10, 300 - widths[0], 5, black);
+        r.drawWord(&p, list[2], 10, 300 - widths[0] - widths[1], 5, black);
+    }
+    EXPECT_EQ(together, apart);
+    EXPECT_EQ(inkColumns(together).first >= 300 - widths[0] - widths[1] - widths[2], true);
+
+    // drawText goes through the markup.
+    const QString text = QString::fromUtf8("قال حدثنا عن");
+    EXPECT_EQ(r.drawText(nullptr, text, 10, 0, 0, black), widths[0] + widths[1] + widths[2]);
+}
+
+TEST(WordDrawing, PixmapAndImageGeometry)
+{
+    ensureGuiApp();
+    ZomelProcessor& r = sharedRenderer();
+    const QString w = word("حدثنا");
+    Array<float> commands;
+    const QPixmap pixmap = r.renderWordPixmap(w, 10, black, commands);
+    float shaped = 0;
+    const Array<float> direct = r.shapeWord(w, 15, black, &shaped);
+    EXPECT_EQ(pixmap.height(), 29);
+    EXPECT_EQ(pixmap.width(), int(shaped * 1.14f));
+    ASSERT_GT(commands.size(), 0);
+    EXPECT_EQ(commands.size(), direct.size());
+
+    Array<float> imageCommands;
+    const QImage image = r.renderWordImage(w, 16, black, imageCommands);
+    EXPECT_EQ(image.height(), 47);
+    EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    const QPair<int, int> ink = inkColumns(image);
+    EXPECT_GT(ink.first, 0); // a margin on either side
+    EXPECT_LT(ink.second, image.width() - 1);
+    EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              r.renderWordImage(w, 10, black, imageCommands));
+
+    // A word that draws nothing gives a null pixmap.
+    EXPECT_TRUE(r.renderWordPixmap(QString(), 10, black, commands).isNull());
+}
+
+TEST(WordDrawing, HtmlImageCarriesThePng)
+{
+    ZomelProcessor& r = sharedRenderer();
+    QSize size;
+    const QString html = r.wordToHtmlImage(word("قال"), 10, black, QStringLiteral("middle"), &size);
+    EXPECT_FALSE(html.contains(QLatin1String("$IMAGE")));
+    EXPECT_TRUE(html.startsWith(QLatin1String("<img style=\"vertical-align: middle\" src=\"data:image/png;base64,")));
+    EXPECT_TRUE(html.endsWith(QLatin1String("\"/>")));
+    const QRegularExpression data(QStringLiteral("base64,([^\"]+)\""));
+    const auto m = data.match(html);
+    ASSERT_TRUE(m.hasMatch());
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(QByteArray::fromBase64(m.captured(1).toLatin1()), "PNG"));
+    EXPECT_EQ(decoded.size(), size);
+    EXPECT_EQ(size.height(), 29);
+
+    const QString empty = r.wordToHtmlImage(QString(), 10, black, QStringLiteral("top"), &size);
+    EXPECT_EQ(empty, QStringLiteral("<img style=\"vertical-align: top\" src=\"data:image/png;base64,\"/>"));
+    EXPECT_EQ(size, QSize(0, 0));
+}
+
+TEST(HtmlText, LinesAndWrapping)
+{
+    ZomelProcessor& r = sharedRenderer();
+    const QString text = QString::fromUtf8("قال حدثنا عن\n   \nعن قال");
+    const QColor colour(Qt::black);
+    auto images = [](const QString& s) { return s.count(QLatin1String("<img ")); };
+
+    const QStringList perLine = renderTextHtml(&r, text, 10, colour, 0);
+    ASSERT_EQ(perLine.size(), 2);
+    EXPECT_EQ(images(perLine[0]), 1);
+    EXPECT_EQ(images(perLine[1]), 1);
+
+    const QStringList perWord = renderTextHtml(&r, text, 10, colour, 1);
+    ASSERT_EQ(perWord.size(), 5);
+    for (const QString& s : perWord)
+        EXPECT_EQ(images(s), 1);
+    // "قال" and "عن" occur twice: made once each under this call's key.
+    EXPECT_EQ(htmlWordCacheImageCount(QStringLiteral("%1,10,%2,1").arg(text, colour.name())), 3);
+    EXPECT_EQ(perWord[0], perWord[4]);
+
+    const QStringList wide = renderTextHtml(&r, text, 10, colour, 100000);
+    ASSERT_EQ(wide.size(), 2);
+    EXPECT_EQ(images(wide[0]), 3);
+    EXPECT_EQ(images(wide[1]), 2);
+    EXPECT_EQ(wide[0], perWord[0] + perWord[1] + perWord[2]);
+
+    // A width that holds two of the words wraps the first line after them.
+    QSize a, b;
+    r.wordToHtmlImage(r.toGlyphNames(QString::fromUtf8("قال")), 10, CmykColor::fromQColor(colour), "middle", &a);
+    r.wordToHtmlImage(r.toGlyphNames(QString::fromUtf8("حدثنا")), 10, CmykColor::fromQColor(colour), "middle", &b);
+    const QStringList wrapped = renderTextHtml(&r, text, 10, colour, a.width() + b.width());
+    ASSERT_EQ(wrapped.size(), 3);
+    EXPECT_EQ(images(wrapped[0]), 2);
+    EXPECT_EQ(images(wrapped[1]), 1);
+    EXPECT_EQ(images(wrapped[2]), 2);
+
+    EXPECT_TRUE(renderTextHtml(&r, QStringLiteral(" \n\n  "), 10, colour, 1).isEmpty());
+}
