@@ -29,7 +29,7 @@ QByteArray record(const QByteArray& name, const QVector<int>& values = {})
 enum Code {
     Hamza = 0x40, Alef = 0x41, AlefHamza = 0x42, Beh = 0x46, Reh = 0x50, Lam = 0x5F, Meem = 0x60, Noon = 0x61,
     Comma = 0x2C, Guillemet = 0x26, Question = 0x3F, Fatha = 0x70, Kasra = 0x72, Damma = 0x74, Shadda = 0x76,
-    Sukun = 0x7E, Tatweel = 0xDC, Unassigned = 0x30, NoDot = 0xFF,
+    Sukun = 0x7E, Tatweel = 0xDC, Seen = 0x53, Jeem = 0x4A, Qaf = 0x5D, Unassigned = 0x30, NoDot = 0xFF,
 };
 
 const int lamAlefBase = 21;
@@ -55,6 +55,11 @@ QByteArray fixtureCodeFile()
     glyph("n-u", 10000); glyph("n-f", 10000); glyph("n-i", 10000); glyph("n-m", 10000); // 27..30, kerning after
     glyph("hmz"); glyph("hmz");                                      // 31, 32
     glyph("kash-m");                                                 // 33
+    // Stacking categories (third property digit): seen B, jeem L, qaf S.
+    glyph("s-u", 100); glyph("s-f", 100); glyph("s-i", 100); glyph("s-m", 100); // 34..37
+    glyph("s-u2"); glyph("s-stacked");                               // 38, 39: two records on from s-i, s-m
+    glyph("j-u", 200); glyph("j-f", 200); glyph("j-i", 200); glyph("j-m", 200); // 40..43
+    glyph("q-u", 300); glyph("q-f", 300); glyph("q-i", 300); glyph("q-m", 300); // 44..47
 
     QMap<int, QByteArray> codes;
     auto letter = [&](int code, const char* name, int base, int kind) { codes[code] = record(name, {base, kind}); };
@@ -67,6 +72,9 @@ QByteArray fixtureCodeFile()
     letter(Noon, "n", 27, 3);
     letter(Hamza, "hmz", 31, 2);
     letter(Tatweel, "kash-m", 33, 2);
+    letter(Seen, "s", 34, 3);
+    letter(Jeem, "j", 40, 3);
+    letter(Qaf, "q", 44, 3);
     codes[Comma] = record("comma", {302, 1, 0, 200});
     codes[Question] = record("xblanky", {302, 1, 0, 200});
     codes[Guillemet] = record("guil", {302, 4, 0, 200});
@@ -150,6 +158,9 @@ TEST_F(WordConversion, JoiningFormsLigaturesAndMarks)
         {"segments at blanks", codes({Beh, 0x20, 0x20, Beh, Beh}), "b-u b-i b-f"},
         {"nodot code", codes({NoDot, Beh}), "nodot b-u"},
         {"blank inside a name", codes({Question}), "x y"},
+        {"no stacking without two B in a row", codes({Seen, Jeem}), "s-i j-f"},
+        {"stacked B before L", codes({Seen, Seen, Jeem}), "s-i s-stacked j-f"},
+        {"stacked B before S", codes({Seen, Seen, Qaf}), "s-i s-stacked q-f"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(converter->glyphNames(c.word, true, true), QString::fromUtf8(c.expected)) << c.what;

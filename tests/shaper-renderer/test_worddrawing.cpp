@@ -6,6 +6,10 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using RXZomelShaper::CmykColor;
 
 namespace {
@@ -211,4 +215,38 @@ TEST(HtmlText, LinesAndWrapping)
     EXPECT_EQ(images(wrapped[2]), 2);
 
     EXPECT_TRUE(renderTextHtml(&r, QStringLiteral(" \n\n  "), 10, colour, 1).isEmpty());
+}
+
+// The loading job and the GUI thread share the renderer: concurrent calls agree
+// with single-threaded results and leave the caches consistent.
+TEST(WordDrawing, ConcurrentCallsAgree)
+{
+    ZomelProcessor& r = sharedRenderer();
+    const QStringList texts = {QString::fromUtf8("حدثنا عبد الله بن يوسف قال أخبرنا مالك"),
+                               QString::fromUtf8("عن أبى هريرة رضى الله عنه (١٢)"),
+                               QString::fromUtf8("@س2أ255@(الله لا إله إلا هو*الحى القيوم)")};
+    QList<QStringList> expected;
+    QList<int> widths;
+    for (const QString& t : texts) {
+        expected << r.toGlyphWords(t);
+        widths << r.drawText(nullptr, t, 13, 0, 0, black);
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 4; ++n)
+        threads.emplace_back([&, n] {
+            for (int round = 0; round < 30; ++round)
+                for (int i = 0; i < texts.size(); ++i) {
+                    if (r.toGlyphWords(texts[i]) != expected[i])
+                        ++mismatches;
+                    // Sizes per thread keep some calls missing the shape cache.
+                    if (r.drawText(nullptr, texts[i], 13 + (round % 3 == 0 ? n : 0), 0, 0, black) <= 0)
+                        ++mismatches;
+                }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(r.drawText(nullptr, texts[i], 13, 0, 0, black), widths[i]);
 }
