@@ -31,6 +31,8 @@ class HadithDataCache;
 class RelationsCache;
 class IndexCache;
 class FTSHelper;
+struct TextChains;
+struct TextConnectionsTable;
 class QueryResult;
 class SearchResult;
 class IProcessorHost;
@@ -89,6 +91,11 @@ public:
     bool loadIndexer();
     bool loadReferences();
     bool initializeEntityProcessors();
+    bool initFullTextSearchHelper();
+    // The chains of narrators of a text, from the chains processor; null without one.
+    Ref<TextChains> getTextChains(qint32 textNumber);
+    // The takhrij connections of a text, from the connections processor; null without one.
+    Ref<TextConnectionsTable> getTextConnections(qint32 textNumber);
     bool readIndexerFile(const QString& fileName);
     bool saveIndexer(const QString& fileName);
     bool waitTextCache(const QString& where);

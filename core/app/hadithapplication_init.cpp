@@ -104,9 +104,7 @@ bool HadithApplication::runLoadingSteps()
     emit progress(openingText(), 11, 12);
 
     const Step helper = orDefault(hooks.initFullTextSearchHelper,
-                                  missing("the completion helper",
-                                          "HadithApplication::initialize() failed to initialize full text search "
-                                          "helper."));
+                                  [](HadithApplication& a) { return a.initFullTextSearchHelper(); });
     if (!helper(*this))
         return false;
     logElapsedSecs(place, stepStart, QStringLiteral("Full text search helper initialization."));

@@ -9,6 +9,10 @@
 #include "query/engine/indexerfile.h"
 #include "query/engine/textrecords.h"
 #include "query/ngram/indexcaches.h"
+#include "search/completion/ftshelper.h"
+#include "search/processors/chains/chainscreators.h"
+#include "search/processors/chains/chainshost.h"
+#include "search/processors/chains/chainsprocessor.h"
 #include "search/processors/famous/famouscreators.h"
 #include "search/processors/famous/famoushost.h"
 #include "search/processors/pcse/kindtitles.h"
@@ -16,9 +20,16 @@
 #include "search/processors/processorhost.h"
 #include "search/processors/processormakers.h"
 #include "search/processors/processorsetup.h"
+#include "search/processors/text/textcreators.h"
+#include "search/processors/text/textprocessorhost.h"
+#include "search/processors/verses/applicationverseshost.h"
+#include "search/processors/verses/connectionsprocessor.h"
+#include "search/processors/verses/versescreators.h"
 #include "search/processors/searchrunner.h"
 #include "search/result/searchresult.h"
+#include "storage/cache/connectionscache.h"
 #include "storage/cache/contentindexcache.h"
+#include "storage/cache/relationscache.h"
 
 #include <QFile>
 
@@ -60,9 +71,12 @@ class ApplicationServices : public QObject,
                             public ITextRecordHost,
                             public IProcessorHost,
                             public IProcessorSetupHost,
-                            public IFamousHost {
+                            public IFamousHost,
+                            public IChainsHost,
+                            public ApplicationTextServices<HadithApplication> {
 public:
-    explicit ApplicationServices(HadithApplication* app) : QObject(app), app(app)
+    explicit ApplicationServices(HadithApplication* app)
+        : QObject(app), ApplicationTextServices<HadithApplication>(app), app(app)
     {
         setObjectName(QStringLiteral("ApplicationServices"));
     }
@@ -98,6 +112,25 @@ public:
         ::logElapsedMsecs(msecs, place, label);
     }
 
+    // IChainsHost (addBackgroundTask and logMessage above serve it too)
+    QString dataPath() const override { return app->dataPath(); }
+    QSqlDatabase chainsDatabase() override { return app->getDatabase(); }
+    Ref<TextConnection> textConnection(qint32 connOrder) override
+    {
+        const Ref<ConnectionsCache> c = app->getConnectionsCache();
+        return c.isNull() ? Ref<TextConnection>() : c->getTextConnection(connOrder);
+    }
+    Ref<ConnectionIndex> connectionIndex(qint32 indexId) override
+    {
+        const Ref<ConnectionsCache> c = app->getConnectionsCache();
+        return c.isNull() ? Ref<ConnectionIndex>() : c->getConnectionIndex(indexId);
+    }
+    bool getRanges(qint32 textNumber, qint32 indexId, qint32 entityId, QList<QPair<int, int>>& ranges) override
+    {
+        const Ref<RelationsCache> c = app->getRelationsCache();
+        return !c.isNull() && c->getRanges(textNumber, indexId, entityId, ranges);
+    }
+
     // IFamousHost
     std::shared_ptr<IIndexCacheHost> indexCacheHost() override
     {
@@ -114,6 +147,11 @@ public:
             ProcessorCreators creators;
             addPcseCreators(creators, std::make_shared<PcseApplicationHost<HadithApplication>>(app));
             addFamousCreators(creators);
+            addTextCreators(creators);
+            addChainsCreators(creators);
+            addVersesCreators(
+                creators, [this](IProcessorHost*) -> IVersesHost* { return &versesHost; },
+                [this](IProcessorHost*) -> IConnectionsHost* { return &versesHost; });
             factory.reset(new TableProcessorFactory(creators));
         }
         return factory.get();
@@ -122,6 +160,7 @@ public:
     HadithApplication* app;
     TextRecordCache textRecords;
     std::unique_ptr<TableProcessorFactory> factory;
+    ApplicationVersesHost<HadithApplication> versesHost{app};
 };
 
 ApplicationServices* services(HadithApplication* app)
@@ -231,6 +270,24 @@ bool HadithApplication::initializeEntityProcessors()
     ApplicationServices* s = services(this);
     IEntityProcessorFactory* factory = entityProcessorFactory();
     return ::initializeEntityProcessors(*s, factory ? factory : s->processorFactory(), entityProcessors);
+}
+
+Ref<TextChains> HadithApplication::getTextChains(qint32 textNumber)
+{
+    auto* chains = dynamic_cast<ChainsProcessor*>(getEntityProcessor(names.chains).get());
+    return chains ? chains->getTextChains(textNumber) : Ref<TextChains>();
+}
+
+Ref<TextConnectionsTable> HadithApplication::getTextConnections(qint32 textNumber)
+{
+    return ::getTextConnections(getEntityProcessor(names.connections), textNumber);
+}
+
+bool HadithApplication::initFullTextSearchHelper()
+{
+    ftsHelper = startFtsHelper(this, std::make_unique<ApplicationFtsHost<HadithApplication>>(this),
+                               [this](qint32 value, qint32 maximum) { emit progress(value, maximum); });
+    return ftsHelper != nullptr;
 }
 
 IProcessorHost* HadithApplication::processorHost()

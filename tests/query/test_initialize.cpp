@@ -17,6 +17,7 @@
 #include <QSqlDriverCreator>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSharedMemory>
@@ -340,8 +341,6 @@ TEST_F(Initialize, StepsNotInThisBuildFailWithTheirLine)
     QList<Case> cases{
         {&LoadingStepHooks::initZomelProcessor, 0,
          "HadithApplication::initialize() failed to load one or all of ZomelProcessor components."},
-        {&LoadingStepHooks::initFullTextSearchHelper, 10,
-         "HadithApplication::initialize() failed to initialize full text search helper."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -352,6 +351,35 @@ TEST_F(Initialize, StepsNotInThisBuildFailWithTheirLine)
         EXPECT_TRUE(readAll(programFile("ZVNI.log")).contains(c.line));
         EXPECT_EQ(tookLines(), kLabels.mid(0, c.completed));
     }
+}
+
+TEST_F(Initialize, RealCompletionHelperBuildsItsIndexOnTheSampleData)
+{
+    loadingStepHooks().initFullTextSearchHelper = LoadingStepHooks::Step();
+    EXPECT_TRUE(start());
+    EXPECT_EQ(tookLines(), kLabels + QStringList{"Over all initialization"});
+    EXPECT_TRUE(QFile::exists(programFile("data/fth.ng")));
+    EXPECT_FALSE(readAll(programFile("ZVNI.log")).contains("failed to initialize full text search helper"));
+}
+
+TEST_F(Initialize, ViewersOwnProcessorsLoadOnTheSampleData)
+{
+    // The full-text processor needs the sample's index files beside the database.
+    const QString from = qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/collections");
+    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = programFile(QStringLiteral("data/collections/") + QDir(from).relativeFilePath(source));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+        ASSERT_TRUE(QFile::copy(source, target)) << qPrintable(source);
+    }
+    setEntityProcessorFactory(nullptr);
+    loadingStepHooks().initFullTextSearchHelper = LoadingStepHooks::Step();
+    QStringList names;
+    EXPECT_TRUE(start(nullptr, nullptr, [&names](HadithApplication& app) { names = app.getEntityProcessorNames(); }));
+    EXPECT_EQ(tookLines(), kLabels + QStringList{"Over all initialization"});
+    for (const char* name : {"text", "chains", "verses", "connections", "places", "garh", "famous", "poet"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
 }
 
 namespace {
