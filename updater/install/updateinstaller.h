@@ -13,6 +13,36 @@
 class UpdateInstaller
 {
 public:
+    // Installs one downloaded package into the program folder. A cancel is
+    // no error; the caller tells it from success by the progress flags.
+    static Result install(Ref<Update> update, QPointer<OperationProgress> progress);
+
+    // Extracts the whole archive into folder.
+    static bool extractPackage(const QString& packagePath, const QString& folder,
+                               QPointer<OperationProgress> progress);
+    // Appends the "sql-stmt" texts of a scrambled SQL file.
+    static bool readExternalSQLiteStatmentsFile(const QString& path, QStringList& statements);
+
+    // The commands. Every "path" is relative to the program folder (and to
+    // the extract folder for a source); one that leads outside it fails.
+    static bool processReplaceFileCommand(Ref<Update> update, const QString& extractFolder, const QString& path,
+                                          bool isExe);
+    static bool processDeleteFileCommand(Ref<Update> update, const QString& path);
+    static bool processDeleteFolderCommand(Ref<Update> update, const QString& path);
+    static bool processReplaceFolderCommand(Ref<Update> update, const QString& extractFolder, const QString& path,
+                                            QPointer<OperationProgress> progress);
+    static bool processSetExePermissionCommand(Ref<Update> update, const QString& path);
+    // All statements in one transaction on one of the updatable databases,
+    // opened with the database key.
+    static bool processSQLiteCommand(Ref<Update> update, const QString& database, const QStringList& statements,
+                                     QPointer<OperationProgress> progress);
+    // Names the program the controller starts once the updater has ended.
+    static bool processRunFileCommand(Ref<Update> update, const QString& path);
+
+    // base + "/" + relative when that stays below base (no absolute path, no
+    // "..", not base itself); else empty.
+    static QString pathInside(const QString& base, const QString& relative);
+
     // Appends the texts of the package's first "befs" list; true when its
     // "index.xml" was found and read with the root "updateSet".
     static bool readPackageExclusions(Ref<Update> update, QStringList& out);
