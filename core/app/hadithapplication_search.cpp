@@ -8,6 +8,7 @@
 #include "query/engine/catalogue.h"
 #include "query/engine/indexerfile.h"
 #include "query/engine/textrecords.h"
+#include "query/editable/editableindexhost.h"
 #include "query/ngram/indexcaches.h"
 #include "search/completion/ftshelper.h"
 #include "search/processors/chains/chainscreators.h"
@@ -29,6 +30,7 @@
 #include "search/result/searchresult.h"
 #include "storage/cache/connectionscache.h"
 #include "storage/cache/contentindexcache.h"
+#include "storage/cache/hadithdatacache.h"
 #include "storage/cache/relationscache.h"
 
 #include <QFile>
@@ -73,12 +75,19 @@ class ApplicationServices : public QObject,
                             public IProcessorSetupHost,
                             public IFamousHost,
                             public IChainsHost,
+                            public IEditableIndexHost,
                             public ApplicationTextServices<HadithApplication> {
 public:
     explicit ApplicationServices(HadithApplication* app)
         : QObject(app), ApplicationTextServices<HadithApplication>(app), app(app)
     {
         setObjectName(QStringLiteral("ApplicationServices"));
+        setEditableIndexHost(this);
+    }
+    ~ApplicationServices() override
+    {
+        if (editableIndexHost() == this)
+            setEditableIndexHost(nullptr);
     }
 
     // ICatalogueHost / ITextRecordHost
@@ -129,6 +138,24 @@ public:
     {
         const Ref<RelationsCache> c = app->getRelationsCache();
         return !c.isNull() && c->getRanges(textNumber, indexId, entityId, ranges);
+    }
+
+    // IEditableIndexHost; getTextTitle serves the text processors too
+    QString getTextTitle(qint32 textNumber) override { return app->getTextTitle(textNumber); }
+    QSqlDatabase getDatabase(bool* isOpen) override
+    {
+        QSqlDatabase db = app->getDatabase();
+        if (isOpen)
+            *isOpen = db.isOpen();
+        return db;
+    }
+    QString getTextHeadWords(qint32 textNumber) override
+    {
+        const Ref<HadithDataCache> cache = app->getHadithDataCache();
+        QString headWords;
+        if (cache.isNull() || !cache->getTextData(textNumber, nullptr, &headWords, nullptr, nullptr, nullptr))
+            return QString();
+        return headWords;
     }
 
     // IFamousHost

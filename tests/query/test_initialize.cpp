@@ -3,6 +3,7 @@
 #include "core/app/hadithapplication.h"
 #include "core/app/hadithapplication_init.h"
 #include "core/app/viewerentry.h"
+#include "query/editable/textindex.h"
 #include "mainwindow/gototemvodlg.h"
 #include "mainwindow/mainview.h"
 #include "mainwindow/splashscreen.h"
@@ -376,7 +377,12 @@ TEST_F(Initialize, ViewersOwnProcessorsLoadOnTheSampleData)
     setEntityProcessorFactory(nullptr);
     loadingStepHooks().initFullTextSearchHelper = LoadingStepHooks::Step();
     QStringList names;
-    EXPECT_TRUE(start(nullptr, nullptr, [&names](HadithApplication& app) { names = app.getEntityProcessorNames(); }));
+    int places = 0;
+    EXPECT_TRUE(start(nullptr, nullptr, [&](HadithApplication& app) {
+        names = app.getEntityProcessorNames();
+        places = PlacesIndex().items().size(); // the index-review lists reach the application's database
+    }));
+    EXPECT_GT(places, 0);
     EXPECT_EQ(tookLines(), kLabels + QStringList{"Over all initialization"});
     for (const char* name : {"text", "chains", "verses", "connections", "places", "garh", "famous", "poet"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
