@@ -7,6 +7,9 @@
 #include "updateserver.h"
 
 #include <QBuffer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -425,6 +428,77 @@ TEST_F(TransTest, CancelBetweenChunksKeepsTheHeldPart)
     EXPECT_TRUE(window.contains("تم إلغاء التحميل."));
     EXPECT_EQ(package.chunkOffsets.size(), 1);
     EXPECT_EQ(SafeFile::verifyWithJournal(packagePath()), TransChunkSize);
+}
+
+// Answers "/update.aspx" itself so that a chunk reply can stall halfway:
+// the client then sees progress on a reply that has not finished.
+class HalfChunkServer : public QObject
+{
+public:
+    explicit HalfChunkServer(const QByteArray& description) : description(description)
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/update.aspx").arg(server.serverPort()); }
+    int chunkRequests = 0;
+
+private:
+    void serve(QTcpSocket* s)
+    {
+        QByteArray& in = buffers[s];
+        in += s->readAll();
+        const int end = in.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const int at = in.toLower().indexOf("content-length:");
+        const int length = in.mid(at + 15, in.indexOf("\r\n", at) - at - 15).trimmed().toInt();
+        if (in.size() < end + 4 + length)
+            return;
+        const QString command = readRequest(in.mid(end + 4, length), 1, 0).texts.value(0);
+        in.clear();
+        QByteArray body = description;
+        if (command != "command=UpdateFile") {
+            ++chunkRequests;
+            body = reply::status() + reply::md5Frame(QByteArray(100000, 'z'));
+        }
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\nConnection: close\r\n\r\n";
+        if (body == description) {
+            s->write(head + body);
+            s->disconnectFromHost();
+            return;
+        }
+        // Qt reports download progress at most every so often: send more
+        // after a pause, never the whole body.
+        s->write(head + body.left(body.size() / 2));
+        QTimer::singleShot(300, s, [s, body] { s->write(body.mid(body.size() / 2, 1000)); });
+    }
+    QByteArray description;
+    QTcpServer server;
+    QMap<QTcpSocket*, QByteArray> buffers;
+};
+
+TEST_F(TransTest, CancelDuringAChunkAbortsIt)
+{
+    HalfChunkServer half(reply::status() + reply::description("slow.rxz", 100000)
+                         + reply::md5Frame(SafeFile::journalRecord(0, QByteArray(100000, 'z'))));
+    settings->updateUrl = half.url();
+    package.name = "slow.rxz";
+    QObject::connect(progress.data(), &OperationProgress::progressUpdate, [&](qint32, const QString&) {
+        if (half.chunkRequests > 0)
+            progress->requestCancel();
+    });
+    Trans trans(settings);
+    Result outcome;
+    EXPECT_FALSE(download(trans, newUpdate(), &outcome));
+    EXPECT_EQ(outcome.message, QString("error in connection"));
+    EXPECT_EQ(half.chunkRequests, 1);
+    EXPECT_TRUE(window.contains("فشلت عملية التحميل لخطأ فى الاتصال بالخادم"));
+    EXPECT_TRUE(fileBytes(packagePath()).isEmpty());
 }
 
 TEST_F(TransTest, ErrorReports)
