@@ -21,6 +21,7 @@
 class QNetworkReply;
 class PreferencesFile;
 class ZomelProcessor;
+class QColor;
 class ContentIndexCache;
 class Indexer;
 class EntityProcessor;
@@ -92,6 +93,9 @@ public:
     bool loadReferences();
     bool initializeEntityProcessors();
     bool initFullTextSearchHelper();
+    bool initZomelProcessor();
+    // HTML fragments of the text's glyph images: one per word with perWord 1, else one.
+    QStringList renderTextHtml(const QString& text, int size, const QColor& colour, int perWord);
     // The chains of narrators of a text, from the chains processor; null without one.
     Ref<TextChains> getTextChains(qint32 textNumber);
     // The takhrij connections of a text, from the connections processor; null without one.

@@ -13,18 +13,6 @@ namespace {
 
 using Step = LoadingStepHooks::Step;
 
-// A step of a subsystem this build does not have: it fails with its own line.
-Step missing(const char* what, const char* failureLine)
-{
-    return [what, failureLine](HadithApplication&) {
-        logMessage(QLatin1String(HadithApplication::initializePlace),
-                   QStringLiteral("%1 is not part of this build").arg(QLatin1String(what)));
-        if (failureLine)
-            writeLog(QLatin1String(failureLine));
-        return false;
-    };
-}
-
 Step orDefault(const Step& hook, const Step& builtIn)
 {
     return hook ? hook : builtIn;
@@ -43,10 +31,8 @@ bool HadithApplication::runLoadingSteps()
     emit progress(setup, 0, 12);
     stepStart = QDateTime::currentDateTime();
 
-    const Step zomel = orDefault(hooks.initZomelProcessor,
-                                 missing("the shaper's text renderer",
-                                         "HadithApplication::initialize() failed to load one or all of "
-                                         "ZomelProcessor components."));
+    const Step zomel =
+        orDefault(hooks.initZomelProcessor, [](HadithApplication& a) { return a.initZomelProcessor(); });
     if (!zomel(*this))
         return false;
     logElapsedSecs(place, stepStart, QStringLiteral("Zomel processor initialization"));

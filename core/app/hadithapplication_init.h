@@ -1,7 +1,6 @@
 #pragma once
-// The twelve timed loading steps of the start-up. A step whose subsystem is
-// not part of this build answers false with its failure line; in-process tests
-// replace steps here (an empty member is the real step).
+// The twelve timed loading steps of the start-up; in-process tests replace
+// steps here (an empty member is the real step).
 #include <functional>
 
 class HadithApplication;

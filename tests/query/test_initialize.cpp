@@ -4,6 +4,7 @@
 #include "core/app/hadithapplication_init.h"
 #include "core/app/viewerentry.h"
 #include "query/editable/textindex.h"
+#include "shaper/renderer/zomelprocessor.h"
 #include "mainwindow/gototemvodlg.h"
 #include "mainwindow/mainview.h"
 #include "mainwindow/splashscreen.h"
@@ -331,7 +332,7 @@ TEST_F(Initialize, EachFailingStepStopsTheSequenceThere)
     }
 }
 
-TEST_F(Initialize, StepsNotInThisBuildFailWithTheirLine)
+TEST_F(Initialize, RendererWithoutItsPackageFailsWithItsLine)
 {
     using Member = LoadingStepHooks::Step LoadingStepHooks::*;
     struct Case {
@@ -347,7 +348,7 @@ TEST_F(Initialize, StepsNotInThisBuildFailWithTheirLine)
         SCOPED_TRACE(c.line);
         TearDown();
         SetUp();
-        loadingStepHooks().*(c.step) = LoadingStepHooks::Step(); // back to this build's own step
+        loadingStepHooks().*(c.step) = LoadingStepHooks::Step(); // the real step; the test data has no 1.bin
         EXPECT_FALSE(start());
         EXPECT_TRUE(readAll(programFile("ZVNI.log")).contains(c.line));
         EXPECT_EQ(tookLines(), kLabels.mid(0, c.completed));
@@ -363,7 +364,7 @@ TEST_F(Initialize, RealCompletionHelperBuildsItsIndexOnTheSampleData)
     EXPECT_FALSE(readAll(programFile("ZVNI.log")).contains("failed to initialize full text search helper"));
 }
 
-TEST_F(Initialize, ViewersOwnProcessorsLoadOnTheSampleData)
+TEST_F(Initialize, EveryRealStepLoadsTheSampleData)
 {
     // The full-text processor needs the sample's index files beside the database.
     const QString from = qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/collections");
@@ -374,11 +375,13 @@ TEST_F(Initialize, ViewersOwnProcessorsLoadOnTheSampleData)
         ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
         ASSERT_TRUE(QFile::copy(source, target)) << qPrintable(source);
     }
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/1.bin"), programFile("data/1.bin")));
     setEntityProcessorFactory(nullptr);
-    loadingStepHooks().initFullTextSearchHelper = LoadingStepHooks::Step();
+    loadingStepHooks() = LoadingStepHooks(); // every step real
     QStringList names;
     int places = 0;
     EXPECT_TRUE(start(nullptr, nullptr, [&](HadithApplication& app) {
+        EXPECT_FALSE(app.getZomelProcessor()->failed);
         names = app.getEntityProcessorNames();
         places = PlacesIndex().items().size(); // the index-review lists reach the application's database
     }));
