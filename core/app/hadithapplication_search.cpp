@@ -16,7 +16,6 @@
 #include "search/processors/chains/chainsprocessor.h"
 #include "search/processors/famous/famouscreators.h"
 #include "search/processors/famous/famoushost.h"
-#include "search/processors/pcse/kindtitles.h"
 #include "search/processors/pcse/pcsecreators.h"
 #include "search/processors/processorhost.h"
 #include "search/processors/processormakers.h"
@@ -28,6 +27,7 @@
 #include "search/processors/verses/versescreators.h"
 #include "search/processors/searchrunner.h"
 #include "search/result/searchresult.h"
+#include "search/tables/indexkindstable.h"
 #include "storage/cache/connectionscache.h"
 #include "storage/cache/contentindexcache.h"
 #include "storage/cache/hadithdatacache.h"
@@ -164,7 +164,7 @@ public:
         return std::make_shared<ApplicationIndexCacheHost<HadithApplication>>(app);
     }
     const CatalogueNames& names() const override { return catalogue().names; }
-    QString indexKindTitle(const QString& key) const override { return pcse::kindTitle(key); }
+    QString indexKindTitle(const QString& key) const override { return IndexKindsTable::instance().titleOf(key); }
 
     // The viewer's processor classes, each reaching the application through
     // the host interface its group defines.

@@ -1,4 +1,4 @@
-#include "search/processors/verses/surahnames.h"
+#include "search/tables/surahnamestable.h"
 
 #include <QtConcurrent>
 
@@ -6,7 +6,7 @@
 
 TEST(SurahNames, IndexIsTheSurahNumber)
 {
-    const zvn::SurahNamesTable& t = zvn::SurahNamesTable::instance();
+    const SurahNamesTable& t = SurahNamesTable::instance();
     EXPECT_EQ(t.count(), 115);
     const QList<QPair<int, QString>> cases = {
         {0, QStringLiteral("كل السور")}, {1, QStringLiteral("الفاتحة")}, {2, QStringLiteral("البقرة")},
@@ -17,16 +17,16 @@ TEST(SurahNames, IndexIsTheSurahNumber)
     for (const auto& c : cases)
         EXPECT_EQ(t.nameAt(c.first), c.second) << c.first;
     // Stored without harakat.
-    for (const QString& name : t.names)
-        for (QChar ch : name)
-            EXPECT_FALSE(ch.unicode() >= 0x064B && ch.unicode() <= 0x0652) << qPrintable(name);
+    for (int i = 0; i < t.count(); ++i)
+        for (QChar ch : t.nameAt(i))
+            EXPECT_FALSE(ch.unicode() >= 0x064B && ch.unicode() <= 0x0652) << qPrintable(t.nameAt(i));
 }
 
 TEST(SurahNames, FirstUseFromManyThreadsGivesOneTable)
 {
     QList<QFuture<quintptr>> runs;
     for (int i = 0; i < 8; ++i)
-        runs << QtConcurrent::run([] { return quintptr(&zvn::SurahNamesTable::instance()); });
+        runs << QtConcurrent::run([] { return quintptr(&SurahNamesTable::instance()); });
     for (QFuture<quintptr>& f : runs)
-        EXPECT_EQ(f.result(), quintptr(&zvn::SurahNamesTable::instance()));
+        EXPECT_EQ(f.result(), quintptr(&SurahNamesTable::instance()));
 }

@@ -1,6 +1,6 @@
-#include "searchui/indexkindstable.h"
+#include "search/tables/indexkindstable.h"
+#include "search/tables/surahnamestable.h"
 #include "searchui/searchtextnormalizer.h"
-#include "searchui/surahnamestable.h"
 
 #include <gtest/gtest.h>
 

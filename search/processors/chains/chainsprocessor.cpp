@@ -5,9 +5,9 @@
 #include "query/engine/indexer.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/chains/chainshost.h"
-#include "search/processors/chains/kindtitle.h"
 #include "search/processors/processorhost.h"
 #include "search/result/searchresult.h"
+#include "search/tables/indexkindstable.h"
 #include "storage/cache/cachefile.h"
 #include "storage/cache/connectionscache.h"
 
@@ -222,7 +222,7 @@ QVariant ChainsProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, 
         QStringList names;
         for (int id : qAsConst(q.persons))
             names.append(personName(id));
-        QString t = QStringLiteral("فهرس %1 عن (").arg(indexKindTitle(name));
+        QString t = QStringLiteral("فهرس %1 عن (").arg(IndexKindsTable::instance().titleOf(name));
         t += elideText(names.join(QStringLiteral(" - ")));
         t += QStringLiteral(" ) ");
         if (q.persons.size() > 1)

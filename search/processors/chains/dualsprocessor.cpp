@@ -3,10 +3,10 @@
 #include "core/digits.h"
 #include "query/engine/indexer.h"
 #include "search/processors/chains/chainsprocessor.h"
-#include "search/processors/chains/kindtitle.h"
 #include "search/processors/chains/recordsort.h"
 #include "search/processors/processorhost.h"
 #include "search/result/searchresult.h"
+#include "search/tables/indexkindstable.h"
 
 #include <QSet>
 
@@ -72,7 +72,7 @@ QVariant DualsProcessor::queryDuals(const QueryTerm& term, Ref<QueryResult>& tex
     if (term.contains(QStringLiteral("queryTitle"))) {
         title = term.value(QStringLiteral("queryTitle"));
     } else {
-        const QString kind = indexKindTitle(name);
+        const QString kind = IndexKindsTable::instance().titleOf(name);
         const QString person = term.value(QStringLiteral("name"));
         if (r.asMaster && r.asStudent) {
             title = QStringLiteral("فهرس %1 عن (%2) %3").arg(kind, person, QStringLiteral("شيخًا وتلميذًا"));

@@ -1,9 +1,9 @@
 #include "search/processors/pcse/pcseprocessor.h"
 
 #include "core/digits.h"
-#include "search/processors/pcse/kindtitles.h"
 #include "search/processors/processorhost.h"
 #include "search/result/searchresult.h"
+#include "search/tables/indexkindstable.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -57,7 +57,7 @@ QVariant PCSEProcessor::query(const QueryTerm& term, Ref<QueryResult>& result, Q
     if (term.contains(titleKey))
         title = term.value(titleKey);
     else
-        title = QStringLiteral("فهرس %1 عن (%2)").arg(pcse::kindTitle(name), QString());
+        title = QStringLiteral("فهرس %1 عن (%2)").arg(IndexKindsTable::instance().titleOf(name), QString());
 
     if (id == 0)
         return QVariant(0);

@@ -2,9 +2,9 @@
 
 #include "core/log.h"
 #include "query/ngram/pcdindexcache.h"
-#include "search/processors/pcse/kindtitles.h"
 #include "search/processors/processorhost.h"
 #include "search/result/searchresult.h"
+#include "search/tables/indexkindstable.h"
 
 #include <QSqlQuery>
 
@@ -80,9 +80,9 @@ QVariant PoetProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, Re
     if (term.contains(titleKey))
         title = term.value(titleKey);
     else if (!text.isEmpty())
-        title = QStringLiteral("فهرس %1 عن (%2)").arg(pcse::kindTitle(name), text);
+        title = QStringLiteral("فهرس %1 عن (%2)").arg(IndexKindsTable::instance().titleOf(name), text);
     else
-        title = QStringLiteral("فهرس %1").arg(pcse::kindTitle(name));
+        title = QStringLiteral("فهرس %1").arg(IndexKindsTable::instance().titleOf(name));
 
     const Ref<Indexer> indexer = app ? app->getIndexer() : Ref<Indexer>();
     const Ref<Relation> inverse = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(QLatin1String(kTextPoetInverse));

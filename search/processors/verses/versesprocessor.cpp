@@ -7,9 +7,10 @@
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/processorhost.h"
-#include "search/processors/verses/surahnames.h"
 #include "search/processors/verses/verseshost.h"
 #include "search/result/searchresult.h"
+#include "search/tables/indexkindstable.h"
+#include "search/tables/surahnamestable.h"
 #include "storage/cache/cachefile.h"
 
 #include <QBuffer>
@@ -35,9 +36,6 @@ const char kPartRowsSql[] = "select [EntityID], [TextNumber], [RangeStart], [Ran
                             "IndexID=(select IndexID from dtIndices where IndexName='verses') order by EntityID, "
                             "RangeStart, RangeEnd";
 
-// The index kind's title in the kinds table.
-const QString kKindTitle = QStringLiteral("الآيات");
-
 const CatalogueNames& names()
 {
     static const CatalogueNames n = [] {
@@ -59,7 +57,7 @@ QStringList words(const QString& text)
 QString surahNameOf(int verseId)
 {
     const int surah = verseId / 1000;
-    return surah >= 1 && surah <= 114 ? zvn::SurahNamesTable::instance().nameAt(surah) : QString();
+    return surah >= 1 && surah <= 114 ? SurahNamesTable::instance().nameAt(surah) : QString();
 }
 
 bool cellInRange(const Ref<SearchResult>& result, qint32 column, qint32 row)
@@ -247,14 +245,14 @@ QVariant VersesProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, 
     if (term.contains(QStringLiteral("queryTitle"))) {
         title = term.value(QStringLiteral("queryTitle"));
     } else {
-        const zvn::SurahNamesTable& surahs = zvn::SurahNamesTable::instance();
+        const SurahNamesTable& surahs = SurahNamesTable::instance();
         const QString wordsPiece =
             p.isEmpty() ? QString() : QStringLiteral("(%1) في ").arg(elideText(p));
         const QString versePiece = verseGiven ? QStringLiteral("الآية رقم (%1) ").arg(n) : QString();
         const QString surahPiece = surah != 0 ? QStringLiteral("سورة (%1)").arg(surahs.nameAt(surah))
                                               : QStringLiteral("(%1)").arg(surahs.nameAt(0));
         // One pass, so typed words holding "%2" are not filled in again.
-        title = QStringLiteral("فهرس %1 عن %2%3%4").arg(kKindTitle, wordsPiece, versePiece, surahPiece);
+        title = QStringLiteral("فهرس %1 عن %2%3%4").arg(IndexKindsTable::instance().titleAt(IndexKindsTable::Verses), wordsPiece, versePiece, surahPiece);
     }
 
     const Ref<Indexer> indexer = app->getIndexer();

@@ -1,4 +1,4 @@
-#include "searchui/surahnamestable.h"
+#include "search/tables/surahnamestable.h"
 
 SurahNamesTable::SurahNamesTable()
 {

@@ -1,4 +1,4 @@
-#include "searchui/indexkindstable.h"
+#include "search/tables/indexkindstable.h"
 
 #include <QMutex>
 #include <QMutexLocker>
