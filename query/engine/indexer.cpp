@@ -13,7 +13,15 @@
 
 Indexer::Indexer() : nextRelationNumber(1), nextEntityNumber(1), modified(true) {}
 
-Indexer::~Indexer() = default;
+Indexer::~Indexer()
+{
+    // Entities and their relations hold each other; without this cut neither
+    // would ever be freed once the indexer is gone.
+    for (const Ref<Entity>& entity : qAsConst(entities)) {
+        if (!entity.isNull())
+            entity->relations.clear();
+    }
+}
 
 void Indexer::changed()
 {

@@ -317,3 +317,19 @@ TEST(IndexerFile, CorruptedBytesAreRefusedOrUsableNeverFatal)
     }
     EXPECT_GT(accepted, 0); // changes inside id values keep the file readable
 }
+
+TEST(IndexerLifetime, TheLastIndexerHandleFreesItsEntitiesAndRelations)
+{
+    Ref<Entity> text;
+    Ref<Relation> relation;
+    {
+        Ref<Indexer> ix = sample();
+        text = ix->getEntity(QStringLiteral("text"));
+        relation = ix->getRelation(QStringLiteral("text-chains"));
+        ASSERT_FALSE(text.isNull());
+        ASSERT_FALSE(relation.isNull());
+    }
+    // Only our handles are left: nothing inside the freed indexer still holds them.
+    EXPECT_EQ(relation.refCount(), 1);
+    EXPECT_EQ(text.refCount(), 2); // ours and the relation's `first`
+}
