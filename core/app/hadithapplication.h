@@ -213,13 +213,11 @@ protected:
     Ref<ContentIndexCache> contentIndexCache;
     Ref<Indexer> indexer;
     QMap<QString, Ref<EntityProcessor>> entityProcessors;
-    QMap<qint32, Ref<TextRecord>> textRecords;
     QMap<qint32, Ref<ReferenceInfo>> references;
     Ref<ConnectionsCache> connectionsCache;
     Ref<HadithDataCache> hadithDataCache;
     Ref<RelationsCache> relationsCache;
     QMap<QString, Ref<IndexCache>> indexCaches;
-    QHash<qint32, qint32> textNumberIndex;
     FTSHelper* ftsHelper;
     QStringList logLines;
     QHash<QString, QString> queries; // SQL texts of the start-up builders, by name
