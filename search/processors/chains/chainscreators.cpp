@@ -6,19 +6,9 @@
 #include "search/processors/chains/dualsprocessor.h"
 #include "search/processors/chains/garhprocessor.h"
 #include "search/processors/processorhost.h"
+#include "search/tables/cataloguenames.h"
 
 namespace {
-
-const CatalogueNames& catalogueNames()
-{
-    static const CatalogueNames names = [] {
-        CatalogueNames n;
-        CatalogueSql unused;
-        initQueries(n, unused);
-        return n;
-    }();
-    return names;
-}
 
 IChainsHost* chainsHost(const ProcessorRow& row, const ProcessorInputs& in)
 {
@@ -36,12 +26,12 @@ void addChainsCreators(ProcessorCreators& table)
         IChainsHost* host = chainsHost(row, in);
         if (!host)
             return Ref<EntityProcessor>();
-        CatalogueNames names = catalogueNames();
+        CatalogueNames names = fixedCatalogueNames();
         names.chains = row.name;
         return Ref<EntityProcessor>(new ChainsProcessor(in.app, host, names, in.entityNumber));
     });
     table.insert(QStringLiteral("DualsProcessor"), [](const ProcessorRow& row, const ProcessorInputs& in) {
-        CatalogueNames names = catalogueNames();
+        CatalogueNames names = fixedCatalogueNames();
         names.duals = row.name;
         return Ref<EntityProcessor>(new DualsProcessor(in.app, names, in.entityNumber));
     });
@@ -50,7 +40,7 @@ void addChainsCreators(ProcessorCreators& table)
         if (!host || in.sql.size() < 8)
             return Ref<EntityProcessor>();
         const QStringList& s = in.sql;
-        return createGarhProcessor(in.app, host, catalogueNames(), row.name, s.at(0), s.at(1), s.at(2), s.at(3),
+        return createGarhProcessor(in.app, host, fixedCatalogueNames(), row.name, s.at(0), s.at(1), s.at(2), s.at(3),
                                    s.at(4), s.at(5), s.at(6), s.at(7));
     });
 }

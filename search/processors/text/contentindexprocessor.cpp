@@ -4,6 +4,7 @@
 #include "search/processors/processorhost.h"
 #include "search/processors/text/textprocessorhost.h"
 #include "search/result/searchresult.h"
+#include "search/tables/cataloguenames.h"
 
 ContentIndexProcessor::ContentIndexProcessor(IProcessorHost* app, ITextProcessorHost* host, const QString& name,
                                              qint32 entityNumber, const QString& contentText, IRTSearch* engine)
@@ -19,7 +20,7 @@ QVariant ContentIndexProcessor::query(const QueryTerm& term, Ref<QueryResult>& r
         return answer;
     const Ref<Indexer> indexer = app->getIndexer();
     const Ref<Relation> relation = indexer->getRelation(contentTextRelation);
-    result = indexer->createEmptyResult(textCatalogueNames().text);
+    result = indexer->createEmptyResult(fixedCatalogueNames().text);
     if (relation.isNull() || result.isNull())
         return answer;
     const Array<int> ids = nodes->toArray();

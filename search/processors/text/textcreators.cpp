@@ -6,6 +6,7 @@
 #include "search/processors/text/sacredtextprocessor.h"
 #include "search/processors/text/textprocessor.h"
 #include "search/processors/text/textprocessorhost.h"
+#include "search/tables/cataloguenames.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void addTextCreators(ProcessorCreators& table, TextHostResolver resolve)
     table.insert(QStringLiteral("ContentIndexProcessor"), [resolve](const ProcessorRow& row, const ProcessorInputs& in) {
         ITextProcessorHost* host = textHost(resolve, row, in);
         return host ? Ref<EntityProcessor>(new ContentIndexProcessor(in.app, host, row.name, in.entityNumber,
-                                                                     textCatalogueNames().contentText))
+                                                                     fixedCatalogueNames().contentText))
                     : Ref<EntityProcessor>();
     });
     table.insert(QStringLiteral("SacredTextProcessor"), [resolve](const ProcessorRow& row, const ProcessorInputs& in) {

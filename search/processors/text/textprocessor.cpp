@@ -5,6 +5,7 @@
 #include "search/processors/processorhost.h"
 #include "search/processors/text/textprocessorhost.h"
 #include "search/result/searchresult.h"
+#include "search/tables/cataloguenames.h"
 
 #include <QDebug>
 #include <QMetaType>
@@ -36,17 +37,6 @@ SSearchParameters* parametersOf(const Ref<SearchResult>& result)
 
 } // namespace
 
-const CatalogueNames& textCatalogueNames()
-{
-    static const CatalogueNames names = [] {
-        CatalogueNames n;
-        CatalogueSql sql;
-        initQueries(n, sql);
-        return n;
-    }();
-    return names;
-}
-
 TextProcessor::TextProcessor(IProcessorHost* app, ITextProcessorHost* host, const QString& name, qint32 entityNumber,
                              IRTSearch* engine)
     : EntityProcessor(app, name, entityNumber), rts(engine ? engine : crtSearchNew()), dataFolder(host->dataPath()),
@@ -74,7 +64,7 @@ TextProcessor::~TextProcessor()
 
 QString TextProcessor::getResultEntityType()
 {
-    return textCatalogueNames().text;
+    return fixedCatalogueNames().text;
 }
 
 int TextProcessor::termFlags(const QueryTerm& term)
@@ -167,7 +157,7 @@ QVariant TextProcessor::getSearchResult(const QueryTerms& terms, qint32 termInde
     Array<Ref<ColumnDefinition>> columns(2);
     columns[0] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("النص"), name, 2));
     columns[1] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("الموطن"), name, 1));
-    searchResult = Ref<SearchResult>(new SearchResult(app, textCatalogueNames().text, columns, Array<int>(0)));
+    searchResult = Ref<SearchResult>(new SearchResult(app, fixedCatalogueNames().text, columns, Array<int>(0)));
     const Array<int> ids = r->toArray();
     Array<Array<int>> data(2);
     data[0] = ids;

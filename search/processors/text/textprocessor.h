@@ -48,6 +48,3 @@ protected:
 
     ITextProcessorHost* host;
 };
-
-// The application's entity and relation names, made once.
-const CatalogueNames& textCatalogueNames();

@@ -6,20 +6,10 @@
 #include "search/processors/processorhost.h"
 #include "search/processors/verses/verseshost.h"
 #include "search/result/searchresult.h"
+#include "search/tables/cataloguenames.h"
 #include "storage/cache/connectionscache.h"
 
 namespace {
-
-const CatalogueNames& names()
-{
-    static const CatalogueNames n = [] {
-        CatalogueNames c;
-        CatalogueSql s;
-        initQueries(c, s);
-        return c;
-    }();
-    return n;
-}
 
 QStringList columnTitles()
 {
@@ -57,7 +47,7 @@ bool ConnectionsProcessor::backgroundLoad()
 
 QString ConnectionsProcessor::getResultEntityType()
 {
-    return names().text;
+    return fixedCatalogueNames().text;
 }
 
 QVariant ConnectionsProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, QString& title)
@@ -82,7 +72,7 @@ QVariant ConnectionsProcessor::query(const QueryTerm& term, Ref<QueryResult>& te
     const Ref<ConnectionsCache> cache = host->connectionsCache();
 
     if (byHadith) {
-        const Ref<Relation> textConnections = indexer->getRelation(names().textConnections);
+        const Ref<Relation> textConnections = indexer->getRelation(fixedCatalogueNames().textConnections);
         if (textConnections.isNull())
             return QVariant();
         const int number = numberOr0(term.value(QStringLiteral("hadithNo")));
@@ -103,7 +93,7 @@ QVariant ConnectionsProcessor::query(const QueryTerm& term, Ref<QueryResult>& te
                     list.append(t);
             }
         }
-        Ref<QueryResult> found = indexer->createEmptyResult(names().text);
+        Ref<QueryResult> found = indexer->createEmptyResult(fixedCatalogueNames().text);
         if (found.isNull())
             return QVariant();
         found->addList(list);
@@ -113,7 +103,7 @@ QVariant ConnectionsProcessor::query(const QueryTerm& term, Ref<QueryResult>& te
         return QVariant();
     }
 
-    const Ref<Relation> connectionTexts = indexer->getRelation(names().connectionsText);
+    const Ref<Relation> connectionTexts = indexer->getRelation(fixedCatalogueNames().connectionsText);
     if (connectionTexts.isNull())
         return QVariant();
     const QString connId = term.value(QStringLiteral("connID"));
@@ -126,7 +116,7 @@ QVariant ConnectionsProcessor::query(const QueryTerm& term, Ref<QueryResult>& te
     writeLog(QStringLiteral("isAttached: %1, attNo: %2").arg(isAttached).arg(attachmentNumber));
     const QList<int> list =
         cache.isNull() ? QList<int>() : cache->getConnections(connId, connIndex, isAttached, attachmentNumber);
-    Ref<QueryResult> orders = indexer->createEmptyResult(names().connections);
+    Ref<QueryResult> orders = indexer->createEmptyResult(fixedCatalogueNames().connections);
     if (orders.isNull())
         return QVariant();
     orders->addList(list);
@@ -152,15 +142,15 @@ QVariant ConnectionsProcessor::getSearchResult(const QueryTerms& terms, qint32 t
     Array<Ref<ColumnDefinition>> columns(3);
     columns[0] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("كتاب التخريج"), name, 1));
     columns[1] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("رقم الربط"), name, 2));
-    columns[2] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("الموطن"), names().text, 1));
-    result = Ref<SearchResult>(new SearchResult(app, names().connections, columns, Array<int>(0)));
+    columns[2] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("الموطن"), fixedCatalogueNames().text, 1));
+    result = Ref<SearchResult>(new SearchResult(app, fixedCatalogueNames().connections, columns, Array<int>(0)));
 
     // The hadith-number form walks texts to their orders, the link-number form
     // orders to their texts; either way the outer id repeats per inner id.
     const bool byHadith = term.contains(QStringLiteral("hadithNo"));
     const Ref<Indexer> indexer = app->getIndexer();
     const Ref<Relation> rel =
-        indexer->getRelation(byHadith ? names().textConnections : names().connectionsText);
+        indexer->getRelation(byHadith ? fixedCatalogueNames().textConnections : fixedCatalogueNames().connectionsText);
     const Array<int> outer = byHadith ? texts->toArray() : connections->toArray();
     const Ref<QueryResult> filter = byHadith ? connections : texts;
     int n = 0;
@@ -217,7 +207,7 @@ void ConnectionsProcessor::appendOrderRows(int order, int& lastIndexId, QList<QS
 {
     const Ref<Indexer> indexer = app->getIndexer();
     const Ref<Relation> connectionTexts =
-        indexer.isNull() ? Ref<Relation>() : indexer->getRelation(names().connectionsText);
+        indexer.isNull() ? Ref<Relation>() : indexer->getRelation(fixedCatalogueNames().connectionsText);
     const Ref<ConnectionsCache> cache = host->connectionsCache();
     if (connectionTexts.isNull() || cache.isNull())
         return;
@@ -260,7 +250,7 @@ Ref<TextConnectionsTable> ConnectionsProcessor::getTextConnections(qint32 textNu
     table->columnTitles = columnTitles();
     const Ref<Indexer> indexer = app->getIndexer();
     const Ref<Relation> textConnections =
-        indexer.isNull() ? Ref<Relation>() : indexer->getRelation(names().textConnections);
+        indexer.isNull() ? Ref<Relation>() : indexer->getRelation(fixedCatalogueNames().textConnections);
     int lastIndexId = -1;
     if (!textConnections.isNull()) {
         const Array<int> orders = textConnections->getTargets(textNumber);

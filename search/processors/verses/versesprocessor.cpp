@@ -9,6 +9,7 @@
 #include "search/processors/processorhost.h"
 #include "search/processors/verses/verseshost.h"
 #include "search/result/searchresult.h"
+#include "search/tables/cataloguenames.h"
 #include "search/tables/indexkindstable.h"
 #include "search/tables/surahnamestable.h"
 #include "storage/cache/cachefile.h"
@@ -35,17 +36,6 @@ const char kPartCountSql[] = "select count(*) from dtRelations where IndexID=(se
 const char kPartRowsSql[] = "select [EntityID], [TextNumber], [RangeStart], [RangeEnd] from dtRelations where "
                             "IndexID=(select IndexID from dtIndices where IndexName='verses') order by EntityID, "
                             "RangeStart, RangeEnd";
-
-const CatalogueNames& names()
-{
-    static const CatalogueNames n = [] {
-        CatalogueNames c;
-        CatalogueSql s;
-        initQueries(c, s);
-        return c;
-    }();
-    return n;
-}
 
 QStringList words(const QString& text)
 {
@@ -81,7 +71,7 @@ VersesProcessor::~VersesProcessor()
 
 QString VersesProcessor::getResultEntityType()
 {
-    return names().text;
+    return fixedCatalogueNames().text;
 }
 
 int VersesProcessor::queryMode(const QueryTerm& term)
@@ -181,11 +171,11 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
     const Ref<Entity> parts = indexer->addEntity(partsEntityName, partNumbers);
     if (parts.isNull())
         return false;
-    const Ref<Entity> textEntity = indexer->getEntity(names().text);
+    const Ref<Entity> textEntity = indexer->getEntity(fixedCatalogueNames().text);
     if (textEntity.isNull() ||
         indexer->addRelation(partsTextRelationName, parts, textEntity, partNumbers, textNumbers, offsets).isNull())
         return false;
-    const Ref<Entity> verses = indexer->getEntity(names().verses);
+    const Ref<Entity> verses = indexer->getEntity(fixedCatalogueNames().verses);
     if (verses.isNull() ||
         indexer->addRelation(partsVersesRelationName, parts, verses, partNumbers, verseIds, offsets).isNull())
         return false;
@@ -252,18 +242,19 @@ QVariant VersesProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, 
         const QString surahPiece = surah != 0 ? QStringLiteral("سورة (%1)").arg(surahs.nameAt(surah))
                                               : QStringLiteral("(%1)").arg(surahs.nameAt(0));
         // One pass, so typed words holding "%2" are not filled in again.
-        title = QStringLiteral("فهرس %1 عن %2%3%4").arg(IndexKindsTable::instance().titleAt(IndexKindsTable::Verses), wordsPiece, versePiece, surahPiece);
+        const QString kind = IndexKindsTable::instance().titleAt(IndexKindsTable::Verses);
+        title = QStringLiteral("فهرس %1 عن %2%3%4").arg(kind, wordsPiece, versePiece, surahPiece);
     }
 
     const Ref<Indexer> indexer = app->getIndexer();
     if (indexer.isNull())
         return QVariant();
-    const Ref<Relation> surahVerses = indexer->getRelation(names().souraVerse);
-    const Ref<Relation> verseTexts = indexer->getRelation(names().textVersesInverse);
+    const Ref<Relation> surahVerses = indexer->getRelation(fixedCatalogueNames().souraVerse);
+    const Ref<Relation> verseTexts = indexer->getRelation(fixedCatalogueNames().textVersesInverse);
     if (surahVerses.isNull() || verseTexts.isNull())
         return QVariant();
 
-    Ref<QueryResult> selected = indexer->createFullResult(names().verses);
+    Ref<QueryResult> selected = indexer->createFullResult(fixedCatalogueNames().verses);
     if (selected.isNull())
         return QVariant();
     if (surahGiven) {
@@ -272,7 +263,7 @@ QVariant VersesProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, 
         selected = surahVerses->Query(one);
     }
     if (verseGiven) {
-        Ref<QueryResult> numbered = indexer->createEmptyResult(names().verses);
+        Ref<QueryResult> numbered = indexer->createEmptyResult(fixedCatalogueNames().verses);
         // Ids are surah x 1000 + verse: a number outside 0 .. 999 would name
         // a verse of another surah.
         if (verseNumber >= 0 && verseNumber < 1000) {
@@ -291,8 +282,8 @@ QVariant VersesProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, 
         const Ref<Relation> partTexts = indexer->getRelation(partsTextRelationName);
         if (partVerses.isNull() || partTexts.isNull()) {
             // Parts without their relations lead nowhere.
-            selected = indexer->createEmptyResult(names().verses);
-            quoting = indexer->createEmptyResult(names().text);
+            selected = indexer->createEmptyResult(fixedCatalogueNames().verses);
+            quoting = indexer->createEmptyResult(fixedCatalogueNames().text);
         } else {
             selected = partVerses->Query(ids)->And(selected);
             quoting = partTexts->Query(ids)->And(quoting);
@@ -317,17 +308,17 @@ QVariant VersesProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
         return QVariant();
     if (!restriction.isNull())
         texts = texts->And(restriction);
-    const Ref<Relation> textVerses = app->getIndexer()->getRelation(names().textVerses);
+    const Ref<Relation> textVerses = app->getIndexer()->getRelation(fixedCatalogueNames().textVerses);
     if (textVerses.isNull()) {
         logMessage(QLatin1String(kSearchResultPlace),
-                   QStringLiteral("the indexer has no relation \"%1\"").arg(names().textVerses));
+                   QStringLiteral("the indexer has no relation \"%1\"").arg(fixedCatalogueNames().textVerses));
         return QVariant();
     }
 
     Array<Ref<ColumnDefinition>> columns(3);
     columns[0] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("السورة"), name, 1));
     columns[1] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("الآية"), name, 2));
-    columns[2] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("الموطن"), names().text, 1));
+    columns[2] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("الموطن"), fixedCatalogueNames().text, 1));
     result = Ref<SearchResult>(new SearchResult(app, name, columns, Array<int>(0)));
 
     const Array<int> textIds = texts->toArray();
@@ -372,7 +363,7 @@ Ref<HitMarks> VersesProcessor::getHitText(const Ref<SearchResult>& result, qint3
     const int verse = result->data[0][row];
     const int text = result->data[2][row];
     Ref<HitMarks> marks(new HitMarks(name, text));
-    const qint32 indexId = host->getIndexID(names().verses);
+    const qint32 indexId = host->getIndexID(fixedCatalogueNames().verses);
     if (indexId == -1)
         return marks;
     // Every quotation of the row's verse in the text, not only the row's own.
