@@ -323,4 +323,20 @@ TEST_F(NamePanelsTest, PlacesCompleterListsNamesAndFormsAndClosesOnSubmit)
     EXPECT_EQ(bare.form()->lePlace->completer(), nullptr);
 }
 
+using NamePanelsDeathTest = NamePanelsTest;
+
+TEST_F(NamePanelsDeathTest, MissingCacheStopsTheProgram)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            MapHost empty;
+            setQueryWidgetHostProvider([&empty](HadithApplication*) -> IQueryWidgetHost* { return &empty; });
+            MatenNamesQW w(nullptr, nullptr);
+            w.form()->leMatenName->setText(QStringLiteral("موسى"));
+            w.resolveParams();
+        },
+        "matenNames");
+}
+
 } // namespace
