@@ -5,6 +5,7 @@
 #include "search/processors/chains/chainshost.h"
 #include "search/processors/chains/chainsprocessor.h"
 #include "search/processors/processorhost.h"
+#include "search/processors/relationpairs.h"
 #include "search/result/searchresult.h"
 
 #include <QSqlQuery>
@@ -173,18 +174,8 @@ QVariant GarhProcessor::getSearchResult(const QueryTerms& terms, qint32 index, c
     const Ref<Relation> textGarh = app->getIndexer()->getRelation(relations.textGarh);
     if (textGarh.isNull())
         return v;
-    const Array<int> textIds = texts->toArray();
-    int n = 0;
-    for (int i = 0; i < textIds.size(); ++i)
-        n += textGarh->countTargetsIn(textIds[i], statements);
-    Array<int> statementColumn(n), textColumn(n);
-    int row = 0;
-    for (int i = 0; i < textIds.size(); ++i) {
-        const int copied = textGarh->copyTargetsIn(textIds[i], statementColumn, row, statements);
-        for (int k = row; k < row + copied; ++k)
-            textColumn[k] = textIds[i];
-        row += copied;
-    }
+    Array<int> statementColumn, textColumn;
+    pairTargetsWithIds(*textGarh, texts->toArray(), statements, statementColumn, textColumn);
     result = Ref<SearchResult>(new SearchResult(app, name, columns, Array<int>(0)));
     Array<Array<int>> data(4);
     data[0] = statementColumn;

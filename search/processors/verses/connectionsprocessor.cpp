@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "query/engine/catalogue.h"
 #include "search/processors/processorhost.h"
+#include "search/processors/relationpairs.h"
 #include "search/processors/verses/verseshost.h"
 #include "search/result/searchresult.h"
 #include "search/tables/cataloguenames.h"
@@ -153,17 +154,8 @@ QVariant ConnectionsProcessor::getSearchResult(const QueryTerms& terms, qint32 t
         indexer->getRelation(byHadith ? fixedCatalogueNames().textConnections : fixedCatalogueNames().connectionsText);
     const Array<int> outer = byHadith ? texts->toArray() : connections->toArray();
     const Ref<QueryResult> filter = byHadith ? connections : texts;
-    int n = 0;
-    for (int i = 0; i < outer.size(); ++i)
-        n += rel->countTargetsIn(outer[i], filter);
-    Array<int> inner(n), repeated(n);
-    int s = 0;
-    for (int i = 0; i < outer.size(); ++i) {
-        const int k = rel->copyTargetsIn(outer[i], inner, s, filter);
-        for (int j = s; j < s + k; ++j)
-            repeated[j] = outer[i];
-        s += k;
-    }
+    Array<int> inner, repeated;
+    pairTargetsWithIds(*rel, outer, filter, inner, repeated);
     const Array<int> orders = byHadith ? inner : repeated;
     const Array<int> textColumn = byHadith ? repeated : inner;
     Array<Array<int>> data(3);

@@ -7,6 +7,7 @@
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/processorhost.h"
+#include "search/processors/relationpairs.h"
 #include "search/processors/verses/verseshost.h"
 #include "search/result/searchresult.h"
 #include "search/tables/cataloguenames.h"
@@ -321,18 +322,8 @@ QVariant VersesProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
     columns[2] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("الموطن"), fixedCatalogueNames().text, 1));
     result = Ref<SearchResult>(new SearchResult(app, name, columns, Array<int>(0)));
 
-    const Array<int> textIds = texts->toArray();
-    int n = 0;
-    for (int i = 0; i < textIds.size(); ++i)
-        n += textVerses->countTargetsIn(textIds[i], verses);
-    Array<int> verseColumn(n), textColumn(n);
-    int s = 0;
-    for (int i = 0; i < textIds.size(); ++i) {
-        const int k = textVerses->copyTargetsIn(textIds[i], verseColumn, s, verses);
-        for (int j = s; j < s + k; ++j)
-            textColumn[j] = textIds[i];
-        s += k;
-    }
+    Array<int> verseColumn, textColumn;
+    pairTargetsWithIds(*textVerses, texts->toArray(), verses, verseColumn, textColumn);
     Array<Array<int>> data(3);
     data[0] = verseColumn;
     data[1] = verseColumn;
