@@ -1,0 +1,27 @@
+#pragma once
+// Lays out the parsed marked-up text of one hadith as tiles in reading order,
+// with its prose runs and verse lines and the first tile of every source word.
+// Line breaking and painting are the callers' work.
+#include "shaper/tiles/tile.h"
+
+#include <QList>
+
+class TextData;
+class ZomelProcessor;
+
+struct TextRun {
+    enum Kind { Verse = 1, Prose = 2 };
+    int runKind = Prose;
+    int firstTile = 0;
+    int tileCount = 0;
+};
+
+// forScreen: tiles carry a pre-rendered picture (made as a QImage, so a loading
+// job may call this); otherwise command streams and widths only. Calls on one
+// processor must not overlap. Returns the number of tiles appended.
+int layoutHadithText(bool decorateNarration, QList<Tile>* tiles, QList<TextRun>* runs, QList<int>* wordStarts,
+                     TextData* text, ZomelProcessor* processor, float size, bool forScreen);
+
+// The glyph word of the reference mark of a Quran quotation, empty when the
+// text names no surah letter or no verse letter.
+QString quranReferenceGlyphWord(const QString& reference);
