@@ -1,8 +1,10 @@
 // The viewer program: the start-up sequence with the real windows.
+#include "core/app/hadithapplication.h"
 #include "core/app/viewerentry.h"
 #include "mainwindow/gototemvodlg.h"
 #include "mainwindow/mainview.h"
 #include "mainwindow/splashscreen.h"
+#include "searchui/querywidgets/querywidgethost.h"
 
 namespace {
 
@@ -15,7 +17,12 @@ public:
         auto* dialog = qobject_cast<GotoTEMVODlg*>(invitation);
         return dialog && dialog->dontShowAgain;
     }
-    QWidget* createMainWindow() override { return new MainView(nullptr, Qt::WindowFlags()); }
+    QWidget* createMainWindow() override
+    {
+        // The query panels resolve typed names through the application's index caches.
+        installApplicationQueryWidgetHost(HadithApplication::instance());
+        return new MainView(nullptr, Qt::WindowFlags());
+    }
 };
 
 } // namespace
