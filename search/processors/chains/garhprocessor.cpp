@@ -5,6 +5,7 @@
 #include "search/processors/chains/chainshost.h"
 #include "search/processors/chains/chainsprocessor.h"
 #include "search/processors/processorhost.h"
+#include "search/processors/rangemarks.h"
 #include "search/processors/relationpairs.h"
 #include "search/result/searchresult.h"
 
@@ -241,12 +242,7 @@ Ref<HitMarks> GarhProcessor::getHitText(const Ref<SearchResult>& result, qint32 
     QList<QPair<int, int>> ranges;
     services->getRanges(text, indexID, statement, ranges); // an unreadable cache gives no ranges
     Ref<HitMarks> marks(new HitMarks(name, text));
-    for (int i = 0; i < ranges.size(); ++i) {
-        marks->markValues.append(statement);
-        marks->markOffsets.append(2 * i);
-        marks->markRanges << ranges.at(i).first << ranges.at(i).second;
-    }
-    marks->markOffsets.append(2 * ranges.size());
+    setRangeMarks(*marks, statement, ranges);
     return marks;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/digits.h"
 #include "search/processors/processorhost.h"
+#include "search/processors/rangemarks.h"
 #include "search/result/searchresult.h"
 #include "search/tables/indexkindstable.h"
 
@@ -158,13 +159,7 @@ Ref<HitMarks> PCSEProcessor::getHitText(const Ref<SearchResult>& result, qint32 
     host->getRanges(textNumber, indexID, entityId, ranges);
 
     Ref<HitMarks> hits(new HitMarks(name, textNumber));
-    for (int i = 0; i < ranges.size(); ++i) {
-        hits->markValues.append(entityId);
-        hits->markOffsets.append(2 * i);
-        hits->markRanges.append(ranges.at(i).first);
-        hits->markRanges.append(ranges.at(i).second);
-    }
-    hits->markOffsets.append(2 * ranges.size());
+    setRangeMarks(*hits, entityId, ranges);
     return hits;
 }
 

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "query/ngram/pcdindexcache.h"
 #include "search/processors/processorhost.h"
+#include "search/processors/rangemarks.h"
 #include "search/result/searchresult.h"
 #include "search/tables/indexkindstable.h"
 
@@ -204,13 +205,7 @@ Ref<HitMarks> PoetProcessor::getHitText(const Ref<SearchResult>& result, qint32 
 
     QList<QPair<int, int>> ranges;
     host->getRanges(textNumber, indexId, poemId, ranges);
-    for (int i = 0; i < ranges.size(); ++i) {
-        hits->markValues.append(poemId);
-        hits->markOffsets.append(2 * i);
-        hits->markRanges.append(ranges.at(i).first);
-        hits->markRanges.append(ranges.at(i).second);
-    }
-    hits->markOffsets.append(2 * ranges.size());
+    setRangeMarks(*hits, poemId, ranges);
     return hits;
 }
 

@@ -7,6 +7,7 @@
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/processorhost.h"
+#include "search/processors/rangemarks.h"
 #include "search/processors/relationpairs.h"
 #include "search/processors/verses/verseshost.h"
 #include "search/result/searchresult.h"
@@ -361,13 +362,7 @@ Ref<HitMarks> VersesProcessor::getHitText(const Ref<SearchResult>& result, qint3
     QList<QPair<qint32, qint32>> ranges;
     if (!host->getRanges(text, indexId, verse, ranges))
         ranges.clear();
-    for (int k = 0; k < ranges.size(); ++k) {
-        marks->markValues.append(verse);
-        marks->markOffsets.append(2 * k);
-        marks->markRanges.append(ranges.at(k).first);
-        marks->markRanges.append(ranges.at(k).second);
-    }
-    marks->markOffsets.append(2 * ranges.size());
+    setRangeMarks(*marks, verse, ranges);
     return marks;
 }
 
