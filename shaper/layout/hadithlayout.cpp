@@ -2,6 +2,7 @@
 
 #include "core/textdata.h"
 #include "shaper/engine/cmykcolor.h"
+#include "shaper/layout/layoutcodes.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "shaper/tiles/printtiles.h"
 
@@ -10,34 +11,17 @@
 #include <algorithm>
 
 using RXZomelShaper::CmykColor;
+using hadithlayout::honorificGlyph;
 
 namespace {
 
 const CmykColor kBlack(0, 0, 0, 1);
 const CmykColor kRed(0, 1, 1, 0);
 
-// The glyph of an honorific formula's code, 0 for none.
-int honorificGlyph(int code)
-{
-    switch (code) {
-    case 21: return 530;
-    case 22: return 536;
-    case 23: return 537;
-    case 24: return 535;
-    case 25: return 538;
-    case 27: return 529;
-    case 28: return 528;
-    case 29: return 526;
-    case 30: return 531;
-    case 31: return 527;
-    default: return 0;
-    }
-}
-
 QString markGlyphWord(int code)
 {
     if (code == 10 || code == 11 || code == 12)
-        return QStringLiteral("<glyph390_178_055>");
+        return hadithlayout::verseSeparatorGlyphWord();
     if (code == 13)
         return QStringLiteral("<vm2_bv>");
     if (code == 14)
@@ -88,18 +72,16 @@ public:
     }
 
     // -1 when the segment is no narration word.
-    int narrationTile(QString segment)
+    int narrationTile(const QString& segment)
     {
-        for (ushort c = 0x064C; c <= 0x0652; ++c)
-            segment.remove(QChar(c));
-        const int n = processor->narrationWordIndex(segment);
-        if (n < 0)
+        const QString glyphWord = hadithlayout::narrationGlyphWord(processor, segment);
+        if (glyphWord.isEmpty())
             return -1;
         Tile t;
         t.kind = Tile::NarrationWord;
         t.size = size;
         t.gapPercent = 1;
-        fill(t, QStringLiteral("<dc204_%1>").arg(n, 3, 10, QLatin1Char('0')), kBlack);
+        fill(t, glyphWord, kBlack);
         tiles->append(t);
         return 1;
     }

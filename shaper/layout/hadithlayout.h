@@ -25,3 +25,7 @@ int layoutHadithText(bool decorateNarration, QList<Tile>* tiles, QList<TextRun>*
 // The glyph word of the reference mark of a Quran quotation, empty when the
 // text names no surah letter or no verse letter.
 QString quranReferenceGlyphWord(const QString& reference);
+
+// The same walk written as one HTML page, every tile an inline PNG image and
+// every verse line a centred table. The narration word is decorated.
+void renderHtmlPage(QString* page, TextData* text, ZomelProcessor* processor, int size);

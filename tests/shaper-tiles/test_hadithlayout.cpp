@@ -2,6 +2,7 @@
 #include "core/textdata.h"
 #include "shaper/layout/hadithlayout.h"
 #include "shaper/renderer/zomelprocessor.h"
+#include "shaper/tiles/printtiles.h"
 
 #include <QDir>
 
@@ -263,4 +264,71 @@ TEST(QuranReference, GlyphWord)
     for (const Case& c : cases)
         EXPECT_EQ(quranReferenceGlyphWord(QString::fromUtf8(c.reference)), QString::fromUtf8(c.glyphWord))
             << c.reference;
+}
+
+namespace {
+
+QString img(const QString& glyphWord, int size = 20)
+{
+    return renderer().wordToHtmlImage(glyphWord, size, RXZomelShaper::CmykColor(), QStringLiteral("-30%"), nullptr);
+}
+
+QString page(const std::vector<Word>& words, int size = 20)
+{
+    auto text = textOf(words);
+    QString html;
+    renderHtmlPage(&html, text.get(), &renderer(), size);
+    return html;
+}
+
+const QString kHead = QStringLiteral("<html><head><title></title><style> p { font-size: 20; text-align: justify } "
+                                     "</style></head><body dir='rtl'><p>");
+const QString kTail = QStringLiteral("</p></body></html>");
+
+} // namespace
+
+TEST_F(HadithLayout, HtmlPageOfProse)
+{
+    EXPECT_EQ(page({}), kHead + kTail);
+
+    const QString html = page({{{33, kHaddathana}}, {{33, "مالك"}, {17, "1!"}}, {{33, "عن"}}});
+    // The word that holds the note's "!" keeps its images together; the others get a blank.
+    const QString word = img(renderer().toGlyphNames(QString::fromUtf8("مالك")));
+    const QString last = img(renderer().toGlyphNames(QString::fromUtf8("عن")));
+    ASSERT_TRUE(html.startsWith(kHead + img(QStringLiteral("<dc204_076>")) + QLatin1Char(' ') + word +
+                                QStringLiteral("<img style=\"vertical-align: 50%\" src=\"data:image/png;base64,")));
+    EXPECT_TRUE(html.endsWith(QStringLiteral("\"/>") + last + QStringLiteral(" ") + kTail));
+    EXPECT_EQ(html.count(QStringLiteral("<img ")), 4);
+
+    // The note's picture is the red ring of a screen note-number tile.
+    const int start = html.indexOf(QStringLiteral("base64,"), html.indexOf(QStringLiteral("50%"))) + 7;
+    const QByteArray png = QByteArray::fromBase64(html.mid(start, html.indexOf(QLatin1Char('"'), start) - start).toLatin1());
+    QList<Tile> one;
+    renderTextTiles(&one, QStringLiteral("1!"), &renderer(), 20, RXZomelShaper::CmykColor(0, 1, 1, 0), true, 0.3f, false);
+    const QImage decoded = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied), one[0].pixmap);
+}
+
+TEST_F(HadithLayout, HtmlPageOfVerseLines)
+{
+    const QString sep = img(QStringLiteral("<glyph390_178_055>"));
+    const QString a = img(renderer().toGlyphNames(QString::fromUtf8("أ"))) + QLatin1Char(' ');
+    const QString b = img(renderer().toGlyphNames(QString::fromUtf8("ب"))) + QLatin1Char(' ');
+    const QString open = QStringLiteral("</p><div style='text-align: center;'><table><tr>");
+    const QString close = QStringLiteral("</tr></table></div><p>");
+
+    EXPECT_EQ(page({{{10, "x"}}, {{33, "أ"}}, {{12, "z"}}}),
+              kHead + open + QStringLiteral("<td style='width: 10%'>&nbsp;</td><td style='text-align: left'>") + sep +
+                  QStringLiteral("</td><td style='text-align: center;'><p>") + a +
+                  QStringLiteral("</p></td><td style='text-align: right'>") + sep +
+                  QStringLiteral("</td><td style='width: 10%'>&nbsp;</td>") + close + kTail);
+
+    EXPECT_EQ(page({{{10, "x"}}, {{33, "أ"}}, {{11, "y"}}, {{33, "ب"}}, {{12, "z"}}, {{33, "أ"}}}),
+              kHead + open + QStringLiteral("<td style='width: 5%'>&nbsp;</td><td style='text-align: center'>") + sep +
+                  QStringLiteral("</td><td style='text-align: left;'><p>") + a +
+                  QStringLiteral("</p></td><td style='width: 2%'>&nbsp;</td><td style='text-align: center'>") + sep +
+                  QStringLiteral("</td><td style='width: 2%'>&nbsp;</td><td style='text-align: right;'><p>") + b +
+                  QStringLiteral("</p></td><td style='text-align: center'>") + sep +
+                  QStringLiteral("</td><td style='width: 5%'>&nbsp;</td>") + close + a + kTail);
 }
