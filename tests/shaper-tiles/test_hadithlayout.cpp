@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -331,4 +332,18 @@ TEST_F(HadithLayout, HtmlPageOfVerseLines)
                   QStringLiteral("</td><td style='width: 2%'>&nbsp;</td><td style='text-align: right;'><p>") + b +
                   QStringLiteral("</p></td><td style='text-align: center'>") + sep +
                   QStringLiteral("</td><td style='width: 5%'>&nbsp;</td>") + close + a + kTail);
+}
+
+TEST_F(HadithLayout, ScreenLayoutRunsOffTheGuiThread)
+{
+    const std::vector<Word> words = {{{33, kHaddathana}}, {{33, "مالك"}, {17, "2!"}}, {{33, "عن"}}};
+    const Result here = layout(words, true, true, 18);
+    Result there;
+    std::thread job([&] { there = layout(words, true, true, 18); });
+    job.join();
+    ASSERT_EQ(there.tiles.size(), here.tiles.size());
+    for (int i = 0; i < here.tiles.size(); ++i) {
+        EXPECT_FALSE(there.tiles[i].pixmap.isNull()) << i;
+        EXPECT_EQ(there.tiles[i].pixmap, here.tiles[i].pixmap) << i;
+    }
 }
