@@ -37,19 +37,10 @@ QVariant ContentIndexProcessor::getSearchResult(const QueryTerms& terms, qint32 
                                                 QString& title)
 {
     searchResult = Ref<SearchResult>();
-    const QueryTerm term = terms.value(termIndex);
-    Ref<QueryResult> r;
-    const QVariant answer = query(term, r, title);
+    QVariant answer;
+    const Ref<QueryResult> r = restrictedHits(terms.value(termIndex), restriction, title, answer);
     if (r.isNull())
         return QVariant();
-    if (!restriction.isNull())
-        r = r->And(restriction);
-    if (r.isNull())
-        return QVariant();
-    if (findCachedParameters(term) < 0) {
-        host->fatal(QStringLiteral("[TextProcessor::getSearchResult] cached parameter not found"));
-        return QVariant();
-    }
     Array<Ref<ColumnDefinition>> columns(1);
     columns[0] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("الموطن"), name, 1));
     // Named after this processor, so the result asks it for cells and hits.

@@ -137,23 +137,32 @@ QVariant TextProcessor::query(const QueryTerm& term, Ref<QueryResult>& result, Q
     return answer;
 }
 
+Ref<QueryResult> TextProcessor::restrictedHits(const QueryTerm& term, const Ref<QueryResult>& restriction,
+                                              QString& title, QVariant& answer)
+{
+    Ref<QueryResult> r;
+    answer = query(term, r, title);
+    if (r.isNull())
+        return Ref<QueryResult>();
+    if (!restriction.isNull())
+        r = r->And(restriction);
+    if (r.isNull())
+        return Ref<QueryResult>();
+    if (findCachedParameters(term) < 0) {
+        host->fatal(QStringLiteral("[TextProcessor::getSearchResult] cached parameter not found"));
+        return Ref<QueryResult>();
+    }
+    return r;
+}
+
 QVariant TextProcessor::getSearchResult(const QueryTerms& terms, qint32 termIndex, const Ref<QueryResult>& restriction,
                                         Ref<SearchResult>& searchResult, QString& title)
 {
     searchResult = Ref<SearchResult>();
-    const QueryTerm term = terms.value(termIndex);
-    Ref<QueryResult> r;
-    const QVariant answer = query(term, r, title);
+    QVariant answer;
+    const Ref<QueryResult> r = restrictedHits(terms.value(termIndex), restriction, title, answer);
     if (r.isNull())
         return QVariant();
-    if (!restriction.isNull())
-        r = r->And(restriction);
-    if (r.isNull())
-        return QVariant();
-    if (findCachedParameters(term) < 0) {
-        host->fatal(QStringLiteral("[TextProcessor::getSearchResult] cached parameter not found"));
-        return QVariant();
-    }
     Array<Ref<ColumnDefinition>> columns(2);
     columns[0] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("النص"), name, 2));
     columns[1] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("الموطن"), name, 1));

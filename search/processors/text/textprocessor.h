@@ -42,6 +42,11 @@ public:
     QString dataFolder;
 
 protected:
+    // The term's hits (by this processor's query) inside the restriction, with
+    // its caption and answer; null when there are none. Ends the program when
+    // the query left no cached parameters for the term.
+    Ref<QueryResult> restrictedHits(const QueryTerm& term, const Ref<QueryResult>& restriction, QString& title,
+                                    QVariant& answer);
     // The marks of every word of the text's record; false when the engine has
     // no record for the text (the caller stops the program).
     bool wordMarks(qint32 textNumber, SSearchParameters* params, QVector<int>& wordIds, QVector<int>& marks);
