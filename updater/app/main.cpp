@@ -1,0 +1,34 @@
+// ZVNU: the updater, started by the controller without arguments.
+#include "platform/sharedsegment.h"
+#include "updater/app/updatewindow.h"
+#include "updater/settings/updaterfiles.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QSharedMemory>
+#include <QTextCodec>
+
+int main(int argc, char** argv)
+{
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    arabic.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(arabic);
+
+    QApplication app(argc, argv);
+    startUpdaterLog();
+
+    // Shared with the viewer: neither runs while the other does.
+    QSharedMemory instance(QStringLiteral("ZVN-SI-2010-SM"));
+    if (!createSegment(instance, 1))
+        return 0;
+
+    app.setLayoutDirection(Qt::RightToLeft);
+    int code = 0;
+    {
+        UpdateWindow window(nullptr);
+        window.show();
+        code = app.exec();
+    }
+    return code;
+}
