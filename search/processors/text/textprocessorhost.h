@@ -36,8 +36,7 @@ public:
 [[noreturn]] void stopWithFatalMessage(const QString& message);
 
 // The services as the application object offers them: anything with these
-// members of the same names. The kinds' titles live with the search UI, so
-// the application gives indexKindTitle itself.
+// members of the same names; the application gives indexKindTitle itself.
 template <typename App>
 class ApplicationTextServices : public ITextProcessorHost {
 public:
