@@ -22,6 +22,9 @@
 #include <QSharedMemory>
 #include <QTextEdit>
 
+#include "controller/controllermessage.h"
+
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -190,6 +193,26 @@ TEST_F(UpdateWindowTest, FailedUpdatesAreListedInTheLocaleDigits)
               QStringLiteral("فشلت عملية تركيب التحديثات التالية:\nالإصدار ١.٠.١٢\n\n"
                              "فى حالة حدوث أى مشكلة عند تشغيل الموسوعة يرجى إعادة تركيب الموسوعة"));
     EXPECT_EQ(QString::fromUtf8(readAll(folderFile("zvn-ver.xml"))), versionFileText("1.0.7"));
+}
+
+TEST_F(UpdateWindowTest, InstallerRequestGoesToTheControllerAfterTheVersionFile)
+{
+    window.reset(new UpdateWindow(nullptr));
+    ASSERT_TRUE(runEnded());
+    const QString labelBefore = child<QLabel>("lblGeneralStatus")->text();
+    const QString logBefore = child<QTextEdit>("teLog")->toPlainText();
+    std::memset(controllerSegment.data(), 0, 4);
+    UpdateResult r;
+    r.newVersion = Version(1, 1, 0);
+    r.installedUpdates = {Version(1, 1, 0)};
+    r.runExe = true;
+    window->updateFinished(r);
+    qint32 message = 0;
+    std::memcpy(&message, controllerSegment.constData(), sizeof message);
+    EXPECT_EQ(message, MessageRunExe);
+    EXPECT_EQ(QString::fromUtf8(readAll(folderFile("zvn-ver.xml"))), versionFileText("1.1.0"));
+    EXPECT_EQ(child<QLabel>("lblGeneralStatus")->text(), labelBefore);
+    EXPECT_EQ(child<QTextEdit>("teLog")->toPlainText(), logBefore);
 }
 
 TEST_F(UpdateWindowTest, WithoutTheControllerNothingStarts)

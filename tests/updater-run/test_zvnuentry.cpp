@@ -1,0 +1,86 @@
+// The ZVNU program itself, run from a copy in a folder of its own.
+#include "platform/sharedsegment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSharedMemory>
+#include <QTemporaryDir>
+
+namespace {
+
+QCoreApplication* app()
+{
+    static int argc = 1;
+    static char name[] = "zvnu_entry_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* a = new QCoreApplication(argc, argv);
+    return a;
+}
+
+struct Copy
+{
+    QTemporaryDir dir;
+    QString program;
+    Copy()
+    {
+        program = dir.path() + "/ZVNU";
+        QFile::copy(qEnvironmentVariable("ZVN_STAGE_DIR") + "/ZVNU", program);
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+        QFile v(dir.path() + "/zvn-ver.xml");
+        if (v.open(QIODevice::WriteOnly))
+            v.write("<version>1.0.0</version>");
+    }
+    // Exit code, or -1 when it did not end in time.
+    int run(int ms = 10000)
+    {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ZVN_UPDATE_BASE", "http://127.0.0.1:9"); // nothing may be reached
+        p.setProcessEnvironment(env);
+        p.start(program, QStringList());
+        if (!p.waitForFinished(ms)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    }
+};
+
+TEST(ZvnuEntry, EndsAtOnceWhileAnotherInstanceHoldsTheSharedSegment)
+{
+    app();
+    Copy copy;
+    ASSERT_TRUE(QFile::exists(copy.program));
+    // The controller's key file and segment are there, so only the instance
+    // segment can stop it.
+    const QString key = QString("ZVNC-ENTRY-%1").arg(QCoreApplication::applicationPid());
+    QSharedMemory controller(key);
+    ASSERT_TRUE(createSegment(controller, 4));
+    QFile k(copy.dir.path() + "/zvnc-k");
+    ASSERT_TRUE(k.open(QIODevice::WriteOnly));
+    k.write(key.toUtf8());
+    k.close();
+    {
+        QSharedMemory viewer("ZVN-SI-2010-SM");
+        ASSERT_TRUE(createSegment(viewer, 1));
+        EXPECT_EQ(copy.run(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(copy.dir.path() + "/backup")) << "the window was built";
+}
+
+TEST(ZvnuEntry, WithoutTheControllerQuitsWithZero)
+{
+    app();
+    Copy copy;
+    EXPECT_EQ(copy.run(), 0);
+    EXPECT_FALSE(QFile::exists(copy.dir.path() + "/backup"));
+}
+
+} // namespace
