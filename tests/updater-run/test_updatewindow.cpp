@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSharedMemory>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "controller/controllermessage.h"
 
@@ -100,7 +101,7 @@ protected:
         UpdateServer::Response out;
         if (r.body.contains("error-report")) {
             reportBody = r.body;
-            out.body = reply::status();
+            out.body = reply::status(reportRejected ? 0x1234 : 0x4321);
             return out;
         }
         if (hangList) {
@@ -124,6 +125,17 @@ protected:
         return w;
     }
 
+    // The event loop until the window quits the application after its
+    // message box; 7 when it never does.
+    static int quitAfterTheBox()
+    {
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        guard.start(10000);
+        return QCoreApplication::exec();
+    }
+
     bool runEnded()
     {
         return waitUntil([this] { return child<QPushButton>("btnClose")->text() == QStringLiteral("إنهاء"); });
@@ -134,6 +146,7 @@ protected:
     QString key;
     bool listFails = false;
     bool hangList = false;
+    bool reportRejected = false;
     bool hangSeen = false;
     QByteArray reportBody;
     std::unique_ptr<UpdateWindow> window;
@@ -171,11 +184,29 @@ TEST_F(UpdateWindowTest, FailedRunKeepsTheVersionAndSendsAReport)
     testutil::armUiCloser(o);
     send->click();
     EXPECT_FALSE(send->isEnabled());
-    ASSERT_TRUE(waitUntil([] { return !testutil::closedBoxes().isEmpty(); }));
+    EXPECT_EQ(quitAfterTheBox(), 0);
+    ASSERT_FALSE(testutil::closedBoxes().isEmpty());
     EXPECT_EQ(testutil::closedBoxes().first().text, QStringLiteral("تم إرسال تقرير الخطأ بنجاح"));
     EXPECT_TRUE(reportBody.contains("<error-report date=\""));
     EXPECT_TRUE(reportBody.contains("<zvncLog>controller &lt;log&gt;</zvncLog>"));
     QFile::remove(folderFile("ZVNC.log"));
+}
+
+TEST_F(UpdateWindowTest, RejectedReportEndsWithTheCriticalBox)
+{
+    listFails = true;
+    reportRejected = true;
+    window.reset(new UpdateWindow(nullptr));
+    ASSERT_TRUE(runEnded());
+    testutil::UiCloserOptions o;
+    o.closeWindowsAfterMs = 60000;
+    o.quitAfterMs = 60000;
+    testutil::armUiCloser(o);
+    child<QPushButton>("pbSendReport")->click();
+    EXPECT_EQ(quitAfterTheBox(), 0);
+    ASSERT_FALSE(testutil::closedBoxes().isEmpty());
+    EXPECT_EQ(testutil::closedBoxes().first().text, QStringLiteral("فشلت عملية إرسال التقرير."));
+    EXPECT_EQ(testutil::closedBoxes().first().title, QStringLiteral("إرسال تقرير الخطأ"));
 }
 
 TEST_F(UpdateWindowTest, FailedUpdatesAreListedInTheLocaleDigits)
