@@ -65,8 +65,8 @@ public:
 
     void keyed(const QString& suffix, int fallback)
     {
-        const QString spec = engine->fallbackColors[fallback - 1];
-        const QString text = table ? table->getColor(engine->colorKeyPrefix + suffix, spec) : spec;
+        const QString fallbackText = engine->fallbackColors[fallback - 1];
+        const QString text = table ? table->getColor(engine->colorKeyPrefix + suffix, fallbackText) : fallbackText;
         parseCmykString(scratch, text.trimmed());
     }
     void palette(const QString& role)
@@ -79,7 +79,7 @@ public:
         const QString& key = i == 0 ? engine->firstColorKey : engine->secondColorKey;
         parseCmykString(scratch, table ? table->getColor(key, defaultColorSpec) : defaultColorSpec);
     }
-    void text(const QString& spec) { parseCmykString(scratch, spec); }
+    void text(const QString& cmyk) { parseCmykString(scratch, cmyk); }
     void push(GlyphStreamBuilder& b) const { b.pushColor(scratch.cyan, scratch.magenta, scratch.yellow, scratch.black); }
 
 private:
