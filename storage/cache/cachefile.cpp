@@ -2,6 +2,8 @@
 
 #include "storage/cache/cachehost.h"
 
+#include "core/log.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QSqlError>
@@ -78,6 +80,15 @@ bool putString(QByteArray& out, const QString& text)
         return false;
     out.append(char(bytes.size() & 0xff)).append(char(bytes.size() >> 8));
     out.append(bytes);
+    return true;
+}
+
+bool finishBuild(Writer& out, const QByteArray& directory, const QString& target, const char* place)
+{
+    if (!out.writeAt(4, directory) || !out.commit()) {
+        logMessage(QLatin1String(place), QStringLiteral("could not write %1").arg(target));
+        return false;
+    }
     return true;
 }
 

@@ -53,6 +53,10 @@ bool putString(QByteArray& out, const QString& text);
 // or there is nothing to export.
 bool startBuild(Writer& out, ICacheHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount);
 
+// The common end of a build: the directory goes in after the count, then the
+// file is committed. False, logged under `place`, when either fails.
+bool finishBuild(Writer& out, const QByteArray& directory, const QString& target, const char* place);
+
 // Reads the head of a cache file: its 32-bit count and the `recordSize`-byte
 // records that follow it (`noun` names them in a refusal). False, with the
 // reason in `why`, when the file cannot be read or the count does not fit it.

@@ -93,11 +93,8 @@ bool HadithDataCache::build(const QString& target)
                    QStringLiteral("%1 rows counted but %2 read; the cache is not written").arg(n).arg(k));
         return false;
     }
-    out.writeAt(4, dir);
-    if (!out.commit()) {
-        logMessage(QLatin1String(kPlace), QStringLiteral("could not write %1").arg(target));
+    if (!cachefile::finishBuild(out, dir, target, kPlace))
         return false;
-    }
     if (target == path)
         directory.forget();
     return true;

@@ -91,11 +91,8 @@ bool RelationsCache::build(const QString& target)
                    QStringLiteral("%1 rows counted, %2 written; the cache is not written").arg(n).arg(written));
         return false;
     }
-    out.writeAt(4, dir);
-    if (!out.commit()) {
-        logMessage(QLatin1String(kPlace), QStringLiteral("could not write %1").arg(target));
+    if (!cachefile::finishBuild(out, dir, target, kPlace))
         return false;
-    }
     if (target == path)
         filled.forget();
     return true;
