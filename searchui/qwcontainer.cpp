@@ -3,6 +3,8 @@
 #include "ui_qwcontainer.h"
 
 #include "search/tables/indexkindstable.h"
+#include "searchui/querywidgets/chainsqw.h"
+#include "searchui/querywidgets/fulltextqw.h"
 #include "searchui/querywidgets/matennamesqw.h"
 #include "searchui/querywidgets/placesqw.h"
 #include "searchui/querywidgets/poetryqw.h"
@@ -77,8 +79,12 @@ QueryWidget* QWContainer::createQueryWidget(int comboIndex)
     if (comboIndex < 0 || comboIndex >= indexKinds.size())
         return nullptr;
     switch (indexKinds.at(comboIndex)) {
+    case IndexKindsTable::Text:
+        return new FullTextQW(nullptr, app);
     case IndexKindsTable::Sacred:
         return new SacredQW(nullptr, app);
+    case IndexKindsTable::Chains:
+        return new ChainsQW(nullptr, app);
     case IndexKindsTable::Connections:
         return new TohfaQW(nullptr, app);
     case IndexKindsTable::StrangeWords:

@@ -48,6 +48,8 @@ TEST_F(StackTest, IndexComboOffersFifteenKindsAndStartsWithTheText)
     EXPECT_EQ(panel.comboKinds(), (QList<int>{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(combo->focusPolicy(), Qt::WheelFocus);
+    ASSERT_NE(panel.queryWidget(), nullptr);
+    EXPECT_STREQ(panel.queryWidget()->metaObject()->className(), "FullTextQW");
 }
 
 TEST_F(StackTest, EachKindMakesItsOwnFreshWidget)
@@ -57,6 +59,7 @@ TEST_F(StackTest, EachKindMakesItsOwnFreshWidget)
         const char* className; // null: this build has no panel for the kind
     };
     const QList<Case> cases{
+        {IndexKindsTable::Text, "FullTextQW"},        {IndexKindsTable::Chains, "ChainsQW"},
         {IndexKindsTable::Sacred, "SacredQW"},        {IndexKindsTable::Connections, "TohfaQW"},
         {IndexKindsTable::StrangeWords, "StrangeWordsQW"}, {IndexKindsTable::Places, "PlacesQW"},
         {IndexKindsTable::MatenNames, "MatenNamesQW"}, {IndexKindsTable::Poet, "PoetryQW"},
