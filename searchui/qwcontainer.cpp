@@ -4,7 +4,13 @@
 
 #include "search/tables/indexkindstable.h"
 #include "searchui/querywidgets/chainsqw.h"
+#include "searchui/querywidgets/communitiesqw.h"
+#include "searchui/querywidgets/contentsqw.h"
+#include "searchui/querywidgets/datesqw.h"
+#include "searchui/querywidgets/dualsqw.h"
+#include "searchui/querywidgets/famousqw.h"
 #include "searchui/querywidgets/fulltextqw.h"
+#include "searchui/querywidgets/garhqw.h"
 #include "searchui/querywidgets/matennamesqw.h"
 #include "searchui/querywidgets/placesqw.h"
 #include "searchui/querywidgets/poetryqw.h"
@@ -83,23 +89,34 @@ QueryWidget* QWContainer::createQueryWidget(int comboIndex)
         return new FullTextQW(nullptr, app);
     case IndexKindsTable::Sacred:
         return new SacredQW(nullptr, app);
+    case IndexKindsTable::Contents:
+        return new ContentsQW(nullptr, app);
+    case IndexKindsTable::Famous:
+        return new FamousQW(nullptr, app);
     case IndexKindsTable::Chains:
         return new ChainsQW(nullptr, app);
+    case IndexKindsTable::Duals:
+        return new DualsQW(nullptr, app);
     case IndexKindsTable::Connections:
         return new TohfaQW(nullptr, app);
     case IndexKindsTable::StrangeWords:
         return new StrangeWordsQW(nullptr, app);
     case IndexKindsTable::Places:
         return new PlacesQW(nullptr, app);
+    case IndexKindsTable::Dates:
+        return new DatesQW(nullptr, app);
+    case IndexKindsTable::Communities:
+        return new CommunitiesQW(nullptr, app);
     case IndexKindsTable::MatenNames:
         return new MatenNamesQW(nullptr, app);
+    case IndexKindsTable::Garh:
+        return new GarhQW(nullptr, app);
     case IndexKindsTable::Poet:
         return new PoetryQW(nullptr, app);
     case IndexKindsTable::Verses:
         return new VersesQW(nullptr, app);
     default:
-        // A kind whose panel this build lacks: an empty area, and the panel's
-        // term fails, so a search with it stops as with any failing panel.
+        // The margins kind has no panel.
         return nullptr;
     }
 }

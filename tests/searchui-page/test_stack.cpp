@@ -56,20 +56,26 @@ TEST_F(StackTest, EachKindMakesItsOwnFreshWidget)
 {
     struct Case {
         int position;
-        const char* className; // null: this build has no panel for the kind
+        const char* className;
     };
     const QList<Case> cases{
-        {IndexKindsTable::Text, "FullTextQW"},        {IndexKindsTable::Chains, "ChainsQW"},
-        {IndexKindsTable::Sacred, "SacredQW"},        {IndexKindsTable::Connections, "TohfaQW"},
-        {IndexKindsTable::StrangeWords, "StrangeWordsQW"}, {IndexKindsTable::Places, "PlacesQW"},
-        {IndexKindsTable::MatenNames, "MatenNamesQW"}, {IndexKindsTable::Poet, "PoetryQW"},
+        {IndexKindsTable::Text, "FullTextQW"},          {IndexKindsTable::Sacred, "SacredQW"},
+        {IndexKindsTable::Contents, "ContentsQW"},      {IndexKindsTable::Famous, "FamousQW"},
+        {IndexKindsTable::Chains, "ChainsQW"},          {IndexKindsTable::Duals, "DualsQW"},
+        {IndexKindsTable::Connections, "TohfaQW"},      {IndexKindsTable::StrangeWords, "StrangeWordsQW"},
+        {IndexKindsTable::Places, "PlacesQW"},          {IndexKindsTable::Dates, "DatesQW"},
+        {IndexKindsTable::Communities, "CommunitiesQW"}, {IndexKindsTable::MatenNames, "MatenNamesQW"},
+        {IndexKindsTable::Garh, "GarhQW"},              {IndexKindsTable::Poet, "PoetryQW"},
         {IndexKindsTable::Verses, "VersesQW"},
     };
     QWContainer panel(nullptr, true, true, nullptr, 1, false);
     QSignalSpy selected(&panel, &QWContainer::SelectedIndexChanged);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
+        const int other = c.position == IndexKindsTable::Poet ? IndexKindsTable::Places : IndexKindsTable::Poet;
+        choose(&panel, other);
         choose(&panel, c.position);
+        ASSERT_FALSE(selected.isEmpty());
         QueryWidget* first = panel.queryWidget();
         ASSERT_NE(first, nullptr);
         EXPECT_STREQ(first->metaObject()->className(), c.className);
@@ -78,7 +84,7 @@ TEST_F(StackTest, EachKindMakesItsOwnFreshWidget)
 
         // Away and back: a new, empty widget; the old one is gone.
         QPointer<QueryWidget> old(first);
-        choose(&panel, c.position == IndexKindsTable::Poet ? IndexKindsTable::Places : IndexKindsTable::Poet);
+        choose(&panel, other);
         choose(&panel, c.position);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(old.isNull());
@@ -88,26 +94,18 @@ TEST_F(StackTest, EachKindMakesItsOwnFreshWidget)
     }
 }
 
-TEST_F(StackTest, KindWithoutAPanelLeavesAnEmptyAreaAndFailsItsTerm)
+TEST_F(StackTest, IndexOutsideTheComboLeavesAnEmptyAreaAndFailsItsTerm)
 {
-    // A kind with no query widget in this build (the first of the combo while the
-    // full-text panel is missing; later, any such kind) must not break the frame.
     QWContainer panel(nullptr, true, true, nullptr, 1, false);
-    for (int position : panel.comboKinds()) {
-        choose(&panel, position);
+    for (int index : {-1, 15, 99}) {
+        panel.on_cbIndex_currentIndexChanged(index);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (panel.queryWidget())
-            continue;
+        EXPECT_EQ(panel.queryWidget(), nullptr) << index;
         QMap<QString, QString> term;
-        EXPECT_FALSE(panel.getParams(term)) << position;
+        EXPECT_FALSE(panel.getParams(term));
         EXPECT_TRUE(term.isEmpty());
         EXPECT_FALSE(panel.resolveValues());
     }
-    // Out of range: nothing.
-    panel.on_cbIndex_currentIndexChanged(-1);
-    EXPECT_EQ(panel.queryWidget(), nullptr);
-    panel.on_cbIndex_currentIndexChanged(15);
-    EXPECT_EQ(panel.queryWidget(), nullptr);
 }
 
 TEST_F(StackTest, FrameHeaderAndConnectionOfItsTerm)
