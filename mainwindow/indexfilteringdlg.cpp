@@ -48,6 +48,7 @@ IndexFilteringDlg::IndexFilteringDlg(const QList<ITextIndex*>& indexList, QWidge
     initArrowIcons();
     ui->setupUi(this);
     ui->splitter->setStretchFactor(1, 3);
+    ui->lwItems->horizontalHeader()->setStretchLastSection(true);
     writeLog(QStringLiteral("IndexFilteringDlg started up"));
     for (ITextIndex* index : indexList) {
         indexes << index;

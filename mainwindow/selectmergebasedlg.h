@@ -20,6 +20,8 @@ public:
     // The chosen row, which is its position in the list given; -1 before any.
     qint32 mergeBase;
 
+    Ui::SelectMergeBaseDlg* form() const { return ui; }
+
 protected:
     void changeEvent(QEvent* e) override;
 
