@@ -5,7 +5,6 @@
 #include "mainwindow/selectmergebasedlg.h"
 #include "query/editable/textindex.h"
 #include "search/result/searchresult.h"
-#include "searchui/arrowicons.h"
 #include "ui_indexfilteringdlg.h"
 #include "views/itemmodels.h"
 
@@ -15,6 +14,12 @@
 #include <QMessageBox>
 
 #include <algorithm>
+
+// The arrow images are the chains panel's, compiled into its library.
+static void initArrowImages()
+{
+    Q_INIT_RESOURCE(querywidgets);
+}
 
 namespace {
 
@@ -45,7 +50,7 @@ IndexFilteringDlg::IndexFilteringDlg(const QList<ITextIndex*>& indexList, QWidge
         if (HadithApplication* app = HadithApplication::instance())
             app->refreshEditedIndex(indexName, occurrencesMoved);
     };
-    initArrowIcons();
+    initArrowImages();
     ui->setupUi(this);
     ui->splitter->setStretchFactor(1, 3);
     ui->lwItems->horizontalHeader()->setStretchLastSection(true);

@@ -127,6 +127,7 @@ TEST_F(IndexReview, OpensOnTheFirstIndexWithEverythingDisabled)
     EXPECT_TRUE(ui->pbMoveUp->text().isEmpty());
     EXPECT_FALSE(ui->pbMoveUp->icon().isNull());
     EXPECT_FALSE(ui->pbMoveDown->icon().isNull());
+    EXPECT_NE(ui->pbMoveUp->icon().pixmap(16).toImage(), ui->pbMoveDown->icon().pixmap(16).toImage());
     EXPECT_EQ(ui->pbMoveUp->toolTip(), QStringLiteral("تحريك لأعلى"));
     EXPECT_EQ(ui->lblItemLabel->text(), QStringLiteral("الاسم: "));
     EXPECT_TRUE(ui->leItemText_2->isHidden());

@@ -6,7 +6,6 @@
 #include "mainwindow/manuscriptsindexdlg.h"
 #include "query/editable/textindex.h"
 #include "sampledb.h"
-#include "searchui/arrowicons.h"
 #include "shaper/renderer/htmltext.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "ui_indexfilteringdlg.h"
@@ -77,28 +76,6 @@ bool waitLoaded(QWebView* view)
 }
 
 } // namespace
-
-TEST(ArrowIcons, ResourcesAreTheDrawnArrows)
-{
-    ensureDialogsApp();
-    initArrowIcons();
-    for (bool up : {true, false}) {
-        const QImage stored(up ? QStringLiteral(":/Velmora/Resources/up_arrow.png")
-                               : QStringLiteral(":/Velmora/Resources/down_arrow.png"));
-        ASSERT_FALSE(stored.isNull());
-        // `zvn-tool icons searchui/icons` refreshes the files after a change of the drawing.
-        EXPECT_EQ(stored.convertToFormat(QImage::Format_ARGB32), drawArrowIcon(up).convertToFormat(QImage::Format_ARGB32));
-    }
-    // The wide head is at the top of the up arrow and at the bottom of the down arrow.
-    auto inked = [](const QImage& image, int row) {
-        int n = 0;
-        for (int x = 0; x < image.width(); ++x)
-            n += qAlpha(image.pixel(x, row)) > 128;
-        return n;
-    };
-    EXPECT_GT(inked(drawArrowIcon(true), 7), inked(drawArrowIcon(true), 13) + 4);
-    EXPECT_GT(inked(drawArrowIcon(false), 8), inked(drawArrowIcon(false), 2) + 4);
-}
 
 TEST(ManuscriptsIndex, SplitTagsCases)
 {
