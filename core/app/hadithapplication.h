@@ -131,7 +131,8 @@ public:
     static QString linkSigla(const QString& note);
     static QString xmlToPlainText(const QString& xml);
     static QString elideText(const QString& text);
-    QStringList getTextFamousList(QString text);
+    // The named-hadith subjects that contain the text; *failed set when the query failed.
+    QStringList getTextFamousList(QString text, bool* failed = nullptr);
     QString getTextFamousSubject(qint32 textNumber);
     qint32 getIndexID(QString indexName);
     Ref<EntityProcessor> getIndexProcessor(qint32 indexId);
