@@ -7,11 +7,13 @@
 #include "core/app/hadithapplication.h"
 #include "core/digits.h"
 #include "core/preferencesfile.h"
+#include "mainwindow/manuscriptinfodlg.h"
 #include "mainwindow/messagebox.h"
 #include "searchui/clickablelabel.h"
 #include "searchui/customtabwidget.h"
 #include "searchui/querydialogscontainer.h"
 #include "storage/cache/contentindexcache.h"
+#include "views/hadithview.h"
 
 #include "ui_mainview.h"
 
@@ -28,6 +30,13 @@ MainView::MainView(QWidget* parent, Qt::WindowFlags flags)
     , app(HadithApplication::instance())
 {
     ui->setupUi(this);
+    // The reading panes' sigla links open the manuscript dialog of this library.
+    HadithView::setManuscriptDialogOpener([](const QString& siglum, HadithApplication* a, QWidget* parent) {
+        if (!a)
+            return;
+        ManuscriptInfoDlg dialog(siglum, *a, parent);
+        dialog.exec();
+    });
     indexReviewTab = nullptr;
     ui->actionUpdate->setEnabled(true);
 
