@@ -7,7 +7,9 @@
 #include "core/app/progressdialogproxy.h"
 #include "core/preferencesfile.h"
 #include "mainwindow/helpwidget.h"
+#include "mainwindow/indexfilteringdlg.h"
 #include "mainwindow/logviewer.h"
+#include "mainwindow/manuscriptsindexdlg.h"
 #include "mainwindow/messagebox.h"
 #include "mainwindow/splashscreen.h"
 #include "mainwindow/webnetwork.h"
@@ -56,6 +58,50 @@ void MainView::on_action_View_log()
     app->writeLogLines();
     LogViewer viewer(app->getLogLines());
     viewer.exec();
+}
+
+void MainView::on_action_ManuscriptsIndex_triggered()
+{
+    ManuscriptsIndexDlg dialog(this);
+    dialog.exec();
+}
+
+void MainView::on_actionFilterIndices_triggered()
+{
+    if (indexReviewTab) {
+        ui->twTabs->setCurrentWidget(indexReviewTab);
+        return;
+    }
+    auto* review = new IndexFilteringDlg(this);
+    connect(review, SIGNAL(displayText(qint32)), this, SLOT(displayText(qint32)));
+    connect(review, SIGNAL(displayText(Ref<SearchResult>, qint32)), this, SLOT(displayText(Ref<SearchResult>, qint32)));
+    ui->twTabs->addTab(review, QStringLiteral("مراجعة الفهارس"));
+    ui->twTabs->setCurrentWidget(review);
+    indexReviewTab = review;
+}
+
+void MainView::printCurrentText(bool pdf)
+{
+    auto* view = qobject_cast<HadithView*>(ui->twTabs->currentWidget());
+    if (!view)
+        return;
+    int paper = 0;
+    QString font;
+    if (!app->getPreferences()->getIndexText(QStringLiteral("PrinterSettings"), paper, font)) {
+        paper = 0;
+        font = QStringLiteral("small");
+    }
+    view->print(QPrinter::PaperSize(paper), font, pdf);
+}
+
+void MainView::on_actionPrint_triggered()
+{
+    printCurrentText(false);
+}
+
+void MainView::on_action_PDF_triggered()
+{
+    printCurrentText(true);
 }
 
 void MainView::openRedirect(const QString& target)

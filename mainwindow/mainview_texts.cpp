@@ -120,8 +120,8 @@ void MainView::on_twTabs_currentChanged(int index)
     const bool isText = qobject_cast<HadithView*>(current) != nullptr;
     ui->actionCopy->setEnabled(isText);
     ui->actionSelectAll->setEnabled(isText);
-    ui->actionPrint->setEnabled(isText && printingBuilt);
-    ui->action_PDF->setEnabled(isText && printingBuilt);
+    ui->actionPrint->setEnabled(isText);
+    ui->action_PDF->setEnabled(isText);
 }
 
 void MainView::on_tabWidget_currentChanged(int) {}

@@ -5,6 +5,7 @@
 
 #include "core/app/hadithapplication.h"
 #include "core/digits.h"
+#include "mainwindow/inputbox.h"
 #include "mainwindow/messagebox.h"
 #include "searchui/customtabwidget.h"
 #include "searchui/validators.h"
@@ -16,10 +17,6 @@
 #include <QMenu>
 #include <QTreeWidgetItem>
 
-#if __has_include("mainwindow/inputbox.h")
-#include "mainwindow/inputbox.h"
-#define ZVN_HAS_INPUTBOX 1
-#endif
 
 QTreeWidgetItem* MainView::makeContentItem(int nodeId, Qt::CheckState state)
 {
@@ -218,7 +215,6 @@ bool MainView::on_checkHadithNumber(QString& text)
 
 void MainView::on_treeWidget_gotoHadith()
 {
-#ifdef ZVN_HAS_INPUTBOX
     int id = 0;
     if (!currentNodeId(id))
         return;
@@ -233,5 +229,4 @@ void MainView::on_treeWidget_gotoHadith()
         return;
     showMessageBox(this, QMessageBox::Information, QStringLiteral("عرض الحديث"),
                    QStringLiteral("لا يمكن الذهاب للحديث المحدد"), {QStringLiteral("حسنًا")});
-#endif
 }

@@ -11,6 +11,7 @@
 #include "views/lineedit.h"
 
 #include <QFutureWatcher>
+#include <QPrinter>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -20,8 +21,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class BusyWidget;
+class PrintDialogs;
+class TextPrinter;
 class ContentBar;
 class HadithApplication;
 class QLabel;
@@ -67,6 +71,11 @@ public:
     // window's library sets it; without one a click does nothing).
     using ManuscriptDialogOpener = std::function<void(const QString& siglum, HadithApplication* app, QWidget* parent)>;
     static void setManuscriptDialogOpener(ManuscriptDialogOpener opener);
+    // The printer and file dialogs of every pane's printing (not owned; null:
+    // the real dialogs). Tests print without them.
+    static void setPrintDialogs(PrintDialogs* dialogs);
+    // What the last print of this pane did; -1 before the first.
+    int lastPrintOutcome() const { return printOutcome; }
 
     // Read access for the window's tests and for printing.
     qint32 currentTextNumber() const { return textNumber; }
@@ -92,8 +101,8 @@ public slots:
     void setSearchResult(Ref<SearchResult> result, int row);
     void copySelectedText();
     void selectAll();
-    // print(QPrinter::PaperSize, QString, bool) belongs to printing
-    // (hadithview_print.cpp) and reads the members loaded here.
+    // The loaded text on a printer or into a PDF file (hadithview_print.cpp).
+    void print(QPrinter::PaperSize paper, QString fontWord, bool pdf);
 
 signals:
     void initiateCompareRequest(qint32 textNumber);
@@ -209,6 +218,8 @@ private:
     QWebView* marginaliaView = nullptr;
     MarginaliaBridge* bridge = nullptr;
     Loaded pending; // written by the job while loadMutex is held
+    std::unique_ptr<TextPrinter> printer;
+    int printOutcome = -1;
 
     static QMap<qint32, QColor> markColours;
     static ManuscriptDialogOpener& manuscriptOpener();
