@@ -22,7 +22,6 @@
 #include "views/contentbar.h"
 #include "views/lineedit.h"
 #include "views/readingmaps.h"
-#include "views/textprinter.h"
 
 #include <QDebug>
 #include <QEvent>

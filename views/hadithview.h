@@ -11,7 +11,6 @@
 #include "views/lineedit.h"
 
 #include <QFutureWatcher>
-#include <QPrinter>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -21,11 +20,8 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class BusyWidget;
-class PrintDialogs;
-class TextPrinter;
 class ContentBar;
 class HadithApplication;
 class QLabel;
@@ -71,11 +67,6 @@ public:
     // window's library sets it; without one a click does nothing).
     using ManuscriptDialogOpener = std::function<void(const QString& siglum, HadithApplication* app, QWidget* parent)>;
     static void setManuscriptDialogOpener(ManuscriptDialogOpener opener);
-    // The printer and file dialogs of every pane's printing (not owned; null:
-    // the real dialogs). Tests print without them.
-    static void setPrintDialogs(PrintDialogs* dialogs);
-    // What the last print of this pane did; -1 before the first.
-    int lastPrintOutcome() const { return printOutcome; }
 
     // Read access for the window's tests and for printing.
     qint32 currentTextNumber() const { return textNumber; }
@@ -101,8 +92,8 @@ public slots:
     void setSearchResult(Ref<SearchResult> result, int row);
     void copySelectedText();
     void selectAll();
-    // The loaded text on a printer or into a PDF file (hadithview_print.cpp).
-    void print(QPrinter::PaperSize paper, QString fontWord, bool pdf);
+    // print(QPrinter::PaperSize, QString, bool) belongs to printing
+    // (hadithview_print.cpp) and reads the members loaded here.
 
 signals:
     void initiateCompareRequest(qint32 textNumber);
@@ -218,8 +209,6 @@ private:
     QWebView* marginaliaView = nullptr;
     MarginaliaBridge* bridge = nullptr;
     Loaded pending; // written by the job while loadMutex is held
-    std::unique_ptr<TextPrinter> printer;
-    int printOutcome = -1;
 
     static QMap<qint32, QColor> markColours;
     static ManuscriptDialogOpener& manuscriptOpener();
