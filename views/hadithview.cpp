@@ -278,6 +278,15 @@ void HadithView::startInitialization()
     busyWidget->raise();
 }
 
+void HadithView::print(QPrinter::PaperSize paper, QString fontWord, bool pdf)
+{
+    if (!loaded)
+        return;
+    // The renderer is shared with every pane's load: printing holds the same lock.
+    ApplicationPrintSource source(app);
+    printer.print(this, &source, textNumber, textData, int(paper), fontWord, pdf, &initializeDataMutex);
+}
+
 bool HadithView::initializeData()
 {
     QMutexLocker hold(&initializeDataMutex);

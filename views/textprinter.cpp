@@ -134,10 +134,8 @@ QList<TextParagraph> printParagraphs(const QList<TextRun>& runs)
     return paragraphs;
 }
 
-TextPrinter::TextPrinter(PrintDialogs* dialogs) : dialogs(dialogs)
+TextPrinter::TextPrinter(PrintDialogs* dialogs) : ownDialogs(new PrintDialogs), dialogs(dialogs ? dialogs : ownDialogs)
 {
-    if (!this->dialogs)
-        this->dialogs = ownDialogs = new PrintDialogs;
 }
 
 TextPrinter::~TextPrinter()
