@@ -18,6 +18,16 @@
 #include <QTreeWidgetItem>
 
 
+namespace {
+// A node's range holds its own serial and its descendants' (the end is the
+// last serial covered), so a node with a single child spans one more than
+// itself: only a node whose range is its own serial is a leaf.
+bool isLeaf(const Ref<ContentIndexNode>& node)
+{
+    return node->endSerial - node->startSerial < 1;
+}
+} // namespace
+
 QTreeWidgetItem* MainView::makeContentItem(int nodeId, Qt::CheckState state)
 {
     Ref<ContentIndexNode> node = app->getContentIndexCache()->getNode(nodeId);
@@ -28,8 +38,7 @@ QTreeWidgetItem* MainView::makeContentItem(int nodeId, Qt::CheckState state)
     item->setData(0, Qt::UserRole, node->id);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsAutoTristate);
     item->setCheckState(0, state);
-    item->setChildIndicatorPolicy(node->endSerial - node->startSerial < 2 ? QTreeWidgetItem::DontShowIndicator
-                                                                           : QTreeWidgetItem::ShowIndicator);
+    item->setChildIndicatorPolicy(isLeaf(node) ? QTreeWidgetItem::DontShowIndicator : QTreeWidgetItem::ShowIndicator);
     nodeItems.insert(node->id, item);
     return item;
 }
@@ -40,7 +49,7 @@ void MainView::loadChildren(QTreeWidgetItem* item, int nodeId)
         return;
     Ref<ContentIndexCache> index = app->getContentIndexCache();
     Ref<ContentIndexNode> node = index.isNull() ? Ref<ContentIndexNode>() : index->getNode(nodeId);
-    if (node.isNull() || node->endSerial - node->startSerial < 2)
+    if (node.isNull() || isLeaf(node))
         return;
     if (expandedNodes.contains(nodeId))
         return;
