@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -62,6 +63,13 @@ MainView::MainView(QWidget* parent, Qt::WindowFlags flags)
     ui->twTabs->setMovable(true);
     ui->twTabs->setTabsClosable(true);
     ui->twTabs->fixTab(ui->tabSearch);
+    // The search tab never closes: it shows no close button at all.
+    for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+        if (QWidget* button = ui->twTabs->tabBar()->tabButton(0, side)) {
+            ui->twTabs->tabBar()->setTabButton(0, side, nullptr);
+            button->deleteLater();
+        }
+    }
     searchTab = ui->twTabs->widget(0);
     ui->twTabs->setDocumentMode(false);
     ui->twTabs->setUsesScrollButtons(true);
@@ -131,16 +139,19 @@ void MainView::resizeEvent(QResizeEvent*)
 void MainView::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    // Without a window manager nobody maximises the window: it takes the
-    // screen's free area itself, still marked maximised.
-    if (!event->spontaneous() && (windowState() & Qt::WindowMaximized)) {
+    // Without a window manager nobody maximises the window: once a window
+    // manager would have done it, a window still far from the screen's free
+    // area takes that area itself.
+    if (event->spontaneous() || !(windowState() & Qt::WindowMaximized))
+        return;
+    QTimer::singleShot(700, this, [this]() {
         QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (s && (width() < s->availableGeometry().width() / 2 || height() < s->availableGeometry().height() / 2))
-            QTimer::singleShot(500, this, [this, s]() {
-                if ((windowState() & Qt::WindowMaximized) && width() < s->availableGeometry().width() / 2)
-                    setGeometry(s->availableGeometry());
-            });
-    }
+        if (!s || !(windowState() & Qt::WindowMaximized))
+            return;
+        const QRect free = s->availableGeometry();
+        if (width() < free.width() * 9 / 10 || height() < free.height() * 3 / 4)
+            setGeometry(free);
+    });
 }
 
 void MainView::addResultTab(const QString& id, QWidget* tab, const QString& title)

@@ -99,8 +99,7 @@ TEST_F(Frame, SearchTabCannotBeClosed)
     Ui::MainViewClass* ui = window->form();
     EXPECT_TRUE(ui->twTabs->isFixed(ui->tabSearch));
     for (auto side : {QTabBar::LeftSide, QTabBar::RightSide})
-        if (QWidget* b = ui->twTabs->tabBar()->tabButton(0, side))
-            EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(ui->twTabs->tabBar()->tabButton(0, side), nullptr) << "no close button";
     window->activateWindow();
     QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
     ui->twTabs->closeCurrentTab();
