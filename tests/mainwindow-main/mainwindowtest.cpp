@@ -8,11 +8,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <iostream>
 
 namespace mwtest {
+
+namespace {
+QList<QPointer<QTimer> >& drivers()
+{
+    static QList<QPointer<QTimer> > list;
+    return list;
+}
+} // namespace
 
 void MainWindowTest::SetUp()
 {
@@ -65,6 +74,10 @@ void MainWindowTest::TearDown()
     window.reset();
     setMessageBoxAnswerer(nullptr);
     testutil::disarmUiCloser();
+    // A driver whose dialog never came must not answer the next test's.
+    for (const QPointer<QTimer>& t : drivers())
+        delete t.data();
+    drivers().clear();
     // Deferred deletions of closed tabs.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
@@ -111,7 +124,10 @@ QString MainWindowTest::screensFolder() const
 
 void onNextDialog(const char* className, std::function<void(QWidget*)> act)
 {
+    // The driver answers this dialog, not the net.
+    testutil::disarmUiCloser();
     auto* timer = new QTimer(qApp);
+    drivers() << timer;
     timer->setInterval(10);
     const QString name = QString::fromLatin1(className);
     QElapsedTimer* since = new QElapsedTimer;

@@ -197,3 +197,14 @@ TEST_F(Frame, SearchButtonWaitsForTheResultsPages)
 {
     EXPECT_FALSE(window->form()->qdContainer->searchButton()->isEnabled());
 }
+
+TEST_F(Frame, SuggestionStepShowsItsProgressText)
+{
+    HadithApplication* app = panetest::app();
+    QSignalSpy texts(app, SIGNAL(progress(QString, qint32, qint32)));
+    ASSERT_TRUE(app->initFullTextSearchHelper());
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.first().at(0).toString(), QStringLiteral("تجهيز أداة البحث فى النص."));
+    EXPECT_EQ(texts.first().at(1).toInt(), 0);
+    EXPECT_EQ(texts.first().at(2).toInt(), 100);
+}
