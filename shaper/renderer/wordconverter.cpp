@@ -6,6 +6,7 @@
 #include "shaper/codes/lamalef.h"
 
 #include <QDebug>
+#include <QMutexLocker>
 #include <QStringList>
 #include <QTextCodec>
 #include <QVector>
@@ -18,6 +19,7 @@ const int blankCode = 0x20;
 const int nodotCode = 0xFF;
 const int kasraCode = 0x72;
 const int kasratanCode = 0x73;
+const int shaddaCode = 0x76;
 
 bool inRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
@@ -48,7 +50,16 @@ struct Run {
 
 class Conversion {
 public:
-    Conversion(const GlyphCodeTable& codes, bool marks) : t(*codes.nameTable()), marks(marks) {}
+    Conversion(const GlyphCodeTable& codes, const WordConverter& owner, bool marks)
+        : t(*codes.nameTable()), owner(owner), marks(marks)
+    {
+    }
+
+    // A mark that the glyph word cannot carry is counted, never lost unseen.
+    void dropMark(int code, const char* why) const
+    {
+        owner.reportOnce(0x10000 + code, QStringLiteral(".***   Z-U-NM-LOGIK: Zeichen %1 %2").arg(code).arg(QLatin1String(why)));
+    }
 
     int codeClass(int code) const
     {
@@ -354,6 +365,9 @@ public:
                             out += QLatin1String(" !") + codeName(run.mark[j][2]);
                         if (run.mark[j][3])
                             out += QLatin1String(" !") + codeName(run.mark[j][3]);
+                        for (int extra = 4; extra <= 5; ++extra)
+                            if (run.mark[j][extra])
+                                dropMark(run.mark[j][extra], "ohne Platz (mehr als drei Zeichen)");
                     } else if (j != lastLetter) {
                         out += QLatin1String(" noacc");
                     }
@@ -415,6 +429,7 @@ public:
     }
 
     const GlyphNameTable& t;
+    const WordConverter& owner;
     bool marks;
 };
 
@@ -429,8 +444,34 @@ QString segmentText(const QVector<int>& segment)
 } // namespace
 
 WordConverter::WordConverter(const Ref<GlyphCodeTable>& codes)
-    : codes(codes), codec(QTextCodec::codecForName("Windows-1256"))
+    : codes(codes), codec(QTextCodec::codecForName("Windows-1256")), charCodes(65536, '\0')
 {
+    // windows-1256 is one byte per character: each byte decoded names the
+    // character that encodes to it.
+    if (!codes.isNull()) {
+        for (int b = 1; b < 256; ++b) {
+            const char byte = char(b);
+            const QString u = codec ? codec->toUnicode(&byte, 1) : QString(QChar(ushort(b)));
+            if (u.size() == 1 && (u[0] != QChar(0xFFFD) || b == 0x3F))
+                charCodes[u[0].unicode()] = char(alphabetCode(codes->inputCode(uchar(b))));
+        }
+        int n = 0;
+        const ExtraCharacter* extra = extraCharacters(&n);
+        for (int i = 0; i < n; ++i)
+            charCodes[extra[i].character] = char(extra[i].code);
+    }
+}
+
+void WordConverter::reportOnce(int key, const QString& message) const
+{
+    errors.ref();
+    {
+        QMutexLocker lock(&loggedMutex);
+        if (logged.contains(key))
+            return;
+        logged.insert(key);
+    }
+    debugReport(message);
 }
 
 void WordConverter::debugReport(const QString& message)
@@ -459,12 +500,21 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
         for (int i = 0; i < word.size(); ++i)
             codeList << int(units[i]);
     } else {
-        const QByteArray bytes = codec ? codec->fromUnicode(word) : word.toLatin1();
-        for (char b : bytes)
-            codeList << alphabetCode(codes->inputCode(static_cast<unsigned char>(b)));
+        codeList.reserve(word.size());
+        for (const QChar c : word) {
+            const int code = characterCode(c);
+            // A character without a code is counted and left out; the letters
+            // around it keep their joins.
+            if (code == 0) {
+                reportOnce(c.unicode(), QStringLiteral(".***   Z-U-NM-LOGIK: Zeichen U+%1 ohne Glyphe")
+                                            .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+                continue;
+            }
+            codeList << code;
+        }
     }
 
-    Conversion conv(*codes, marks);
+    Conversion conv(*codes, *this, marks);
     QString out;
     bool standaloneMarks = false;
     QString previous;
@@ -532,14 +582,30 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
                         run.mark[run.count][s] = 0;
                 } else if (kind >= 11) {
                     if (marks && run.count > 0) {
+                        int* m = run.mark[run.count];
                         int slot = 5;
                         for (int s = 1; s <= 5; ++s)
-                            if (run.mark[run.count][s] == 0) {
+                            if (m[s] == 0) {
                                 slot = s;
                                 break;
                             }
-                        run.mark[run.count][slot] = code;
+                        if (m[5] != 0)
+                            conv.dropMark(m[5], "ersetzt (mehr als fuenf Zeichen)");
+                        if (code == shaddaCode && slot > 1) {
+                            // The shadda goes first, whatever order the text has
+                            // (normalised text puts the vowel before it), so that
+                            // the name rules join it with its vowel.
+                            for (int s = qMin(slot, 5); s > 1; --s)
+                                m[s] = m[s - 1];
+                            m[1] = code;
+                        } else {
+                            m[slot] = code;
+                        }
+                    } else if (marks) {
+                        conv.dropMark(code, "ohne Buchstaben");
                     }
+                } else if (code == 0) {
+                    // Direct codes only: nothing to draw, and no end of the run.
                 } else {
                     break;
                 }
