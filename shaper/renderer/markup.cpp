@@ -21,6 +21,11 @@ const char* const referencePattern =
 
 } // namespace
 
+bool isMarkupArabic(QChar c)
+{
+    return isArabicChar(c);
+}
+
 void appendDigitsReversed(const QString& text, int start, int count, QString& out)
 {
     for (int i = start + count - 1; i >= start; --i) {
