@@ -28,8 +28,8 @@ inline unsigned char alphabetCode(unsigned char pageCode)
 namespace RXZomelShaper {
 
 // Characters of Quranic text that windows-1256 lacks, straight to the codes of
-// the conversion's alphabet: alef wasla is a letter, small waw an in-run code,
-// small yeh a spacing item, the rest are marks (the Quranic sukun U+06E1 is the
+// the conversion's alphabet: alef wasla is a letter, small waw and small yeh
+// spacing items that carry marks, the rest are marks (the Quranic sukun U+06E1 is the
 // sukun). Codes 121 and 122 are left out: they always draw two fixed glyphs.
 // The code-file generator gives each of these codes its record.
 struct ExtraCharacter {
@@ -63,5 +63,9 @@ inline unsigned char extraCharacterCode(unsigned short character)
 const unsigned char smallWawCode = 0xC0;
 const unsigned char smallYehCode = 0xC1;
 const unsigned char alefWaslaCode = 0x45;
+
+// The glyph record drawn for a tatweel that carries marks (a plain tatweel is the
+// layout's kashida, which holds none).
+inline const char* markedTatweelName() { return "tatw"; }
 
 } // namespace RXZomelShaper

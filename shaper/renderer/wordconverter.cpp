@@ -6,6 +6,7 @@
 #include "shaper/codes/lamalef.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QMutexLocker>
 #include <QStringList>
 #include <QTextCodec>
@@ -331,10 +332,13 @@ public:
                 xPrefix = ((dc.d[4] == 1 || dc.d[4] == 2) && dn.d[4] == 9)
                           || (dc.d[4] == 2 && (dn.d[4] == 8 || dn.d[4] == 6));
             }
-            const QString name = glyphName(cur);
             int covered = glyphInt(t.glyphSlots, cur);
             covered = qBound(1, covered, qMax(1, run.count - letterAt + 1));
             const int lastLetter = letterAt + covered - 1;
+            // The layout's kashida holds no marks: a tatweel with marks is drawn as a glyph.
+            QString name = glyphName(cur);
+            if (marks && cur == codeGlyph(t.switchCode1) && run.mark[letterAt][1] != 0 && owner.markedTatweelGlyph() > 0)
+                name = glyphName(owner.markedTatweelGlyph());
 
             if (marks && hasPrevious
                 && (previous.startsWith(QLatin1Char('a')) || previous.contains(QLatin1String("/a")))
@@ -459,6 +463,15 @@ WordConverter::WordConverter(const Ref<GlyphCodeTable>& codes)
         const ExtraCharacter* extra = extraCharacters(&n);
         for (int i = 0; i < n; ++i)
             charCodes[extra[i].character] = char(extra[i].code);
+        const Ref<GlyphNameTable> t = codes->nameTable();
+        if (!t.isNull()) {
+            QHash<QString, int> glyphs;
+            for (int g = 1; g <= t->glyphCount; ++g)
+                glyphs.insert(t->glyphName.at(g), g);
+            for (int c = 1; c <= 255; ++c)
+                carrier[c] = t->codeKind[c] == 1 && !t->codeName[c].isEmpty() && glyphs.contains(t->codeName[c]);
+            markedTatweel = glyphs.value(QLatin1String(markedTatweelName()), 0);
+        }
     }
 }
 
@@ -548,6 +561,19 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
             if (!inRun && k == 1) {
                 out += QLatin1Char(' ') + conv.codeName(c);
                 ++i;
+                // Hamza, small waw and small yeh are drawn by glyph records of
+                // their own name: the marks that follow sit on them.
+                if (marks && carriesMarks(c)) {
+                    int taken = 0;
+                    while (i < seg.size() && conv.codeClass(seg[i]) >= 11) {
+                        if (taken < 3)
+                            out += (taken ? QLatin1String(" !") : QLatin1String(" ")) + conv.codeName(seg[i]);
+                        else
+                            conv.dropMark(seg[i], "ohne Platz (mehr als drei Zeichen)");
+                        ++taken;
+                        ++i;
+                    }
+                }
                 continue;
             }
             if (!inRun && k >= 4 && k <= 6) {

@@ -336,20 +336,25 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
                                                      plan.extraMarks.value(c), plan.extraMarkBelow.value(c) ? 12 : 11,
                                                      0});
     }
-    // Small waw goes into letter runs and shapes as a spacing item, so that the
-    // marks on it stay with it; small yeh stands alone.
-    if (const LetterForm* waw = findForm(plan, QStringLiteral("small-waw.isol"))) {
-        t.glyphs.append(letterRecord(plan, font, *waw, QStringLiteral("w-small"), 1, t.problems));
-        t.switchCode2 = RXZomelShaper::smallWawCode;
-        t.codes.insert(RXZomelShaper::smallWawCode, CodeRecordData{QStringLiteral("w-small"), t.glyphs.size(), 2, 0});
-    } else {
-        t.problems << QStringLiteral("no form of small waw");
-    }
-    if (const LetterForm* yeh = findForm(plan, QStringLiteral("small-yeh.isol"))) {
-        const GlyphRecordData r = letterRecord(plan, font, *yeh, QStringLiteral("y-small"), 1, t.problems);
-        t.codes.insert(RXZomelShaper::smallYehCode, CodeRecordData{QStringLiteral("y-small"), r.code, 1, r.width});
-    } else {
-        t.problems << QStringLiteral("no form of small yeh");
+    // Small waw and small yeh stand alone; each has a glyph record of its name, so
+    // that the marks on it are drawn on it. So has a tatweel that carries marks.
+    const struct {
+        const char* planName;
+        const char* name;
+        int code;
+    } carriers[] = {{"small-waw.isol", "w-small", RXZomelShaper::smallWawCode},
+                    {"small-yeh.isol", "y-small", RXZomelShaper::smallYehCode},
+                    {"tatweel.isol", RXZomelShaper::markedTatweelName(), 0}};
+    for (const auto& c : carriers) {
+        const LetterForm* form = findForm(plan, QLatin1String(c.planName));
+        if (!form) {
+            t.problems << QStringLiteral("no form %1").arg(QLatin1String(c.planName));
+            continue;
+        }
+        const GlyphRecordData r = letterRecord(plan, font, *form, QLatin1String(c.name), 1, t.problems);
+        t.glyphs.append(r);
+        if (c.code)
+            t.codes.insert(c.code, CodeRecordData{r.name, r.code, 1, r.width});
     }
     WidthTables widths = buildWidthTables(plan);
     for (const Spacing& s : spacings) {

@@ -216,6 +216,7 @@ const Letter letters[] = {
 // Placed after everything else, so the slots of the letters above stay put.
 const Letter lateLetters[] = {
     {"alef-wasla", 0x0671, Right},
+    {"tatweel", 0x0640, None},
 };
 
 // Small waw and small yeh follow a word's last letter on the baseline; the font
