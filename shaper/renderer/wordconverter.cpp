@@ -108,7 +108,14 @@ public:
         return 0;
     }
 
-    static QString key(int code) { return QString::asprintf("%03d", code); }
+    // "%03d" of the code, without the cost of a formatted print.
+    static QString key(int code)
+    {
+        if (code < 0 || code > 999)
+            return QString::asprintf("%03d", code);
+        const QChar digits[3] = {QChar('0' + code / 100), QChar('0' + code / 10 % 10), QChar('0' + code % 10)};
+        return QString(digits, 3);
+    }
 
     // Applies the rule of a taken entry; false when it refuses.
     bool applyRule(int rule, int glyph, int P, int L, int A, bool triple, int x3, int x4, int& out) const
@@ -663,14 +670,18 @@ QString WordConverter::glyphNames(const QString& word, bool marks, bool directCo
 {
     if (codes.isNull())
         return QString();
-    QStringList parts = normalizedGlyphNames(word, marks, directCodes).split(QLatin1Char(' '), Qt::KeepEmptyParts);
-    if (!codes->tokenMap.isEmpty())
+    QString joined = normalizedGlyphNames(word, marks, directCodes);
+    // Splitting at blanks and joining again changes nothing unless a token is replaced.
+    if (!codes->tokenMap.isEmpty()) {
+        QStringList parts = joined.split(QLatin1Char(' '), Qt::KeepEmptyParts);
         for (QString& part : parts) {
             auto it = codes->tokenMap.constFind(part);
             if (it != codes->tokenMap.constEnd())
                 part = it.value();
         }
-    QString joined = parts.join(QLatin1Char(' ')).trimmed();
+        joined = parts.join(QLatin1Char(' '));
+    }
+    joined = joined.trimmed();
     return codes->applyNameRules(joined);
 }
 
