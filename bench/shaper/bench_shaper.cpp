@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -46,6 +47,19 @@ ZomelProcessor& renderer()
     return r;
 }
 
+// The machine is shared: each side is timed by the CPU time of its own thread.
+struct CpuTimer {
+    qint64 startNs = 0;
+    static qint64 now()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    void start() { startNs = now(); }
+    qint64 nsecsElapsed() const { return now() - startNs; }
+};
+
 double zvnColdSeconds = 0, zvnWarmSeconds = 0, hbSeconds = 0;
 int characters = 0;
 
@@ -68,7 +82,7 @@ void BM_ZvnCold(benchmark::State& state)
     }
     const Ref<RXZomelShaper::WordConverter> converter = r.wordConverter();
     const QStringList lines = text();
-    QElapsedTimer timer;
+    CpuTimer timer;
     qint64 ns = 0;
     for (auto _ : state) {
         timer.start();
@@ -90,8 +104,10 @@ void BM_ZvnCold(benchmark::State& state)
         }
         ns += timer.nsecsElapsed();
     }
-    zvnColdSeconds = ns / 1e9 / state.iterations();
-    setRate(state, zvnColdSeconds);
+    const double seconds = ns / 1e9 / state.iterations();
+    // The best of the repetitions: the least disturbed by the machine's other work.
+    zvnColdSeconds = zvnColdSeconds > 0 ? qMin(zvnColdSeconds, seconds) : seconds;
+    setRate(state, seconds);
 }
 
 // The renderer's own path with its word caches filled: glyph words, then the
@@ -106,7 +122,7 @@ void BM_ZvnWarm(benchmark::State& state)
     const QStringList lines = text();
     for (const QString& line : lines)
         r.drawWords(nullptr, r.toGlyphWords(line), 16, 0, 0, RXZomelShaper::CmykColor());
-    QElapsedTimer timer;
+    CpuTimer timer;
     qint64 ns = 0;
     for (auto _ : state) {
         timer.start();
@@ -114,8 +130,10 @@ void BM_ZvnWarm(benchmark::State& state)
             benchmark::DoNotOptimize(r.drawWords(nullptr, r.toGlyphWords(line), 16, 0, 0, RXZomelShaper::CmykColor()));
         ns += timer.nsecsElapsed();
     }
-    zvnWarmSeconds = ns / 1e9 / state.iterations();
-    setRate(state, zvnWarmSeconds);
+    const double seconds = ns / 1e9 / state.iterations();
+    // The best of the repetitions: the least disturbed by the machine's other work.
+    zvnWarmSeconds = zvnWarmSeconds > 0 ? qMin(zvnWarmSeconds, seconds) : seconds;
+    setRate(state, seconds);
 }
 
 void BM_HarfBuzz(benchmark::State& state)
@@ -125,7 +143,7 @@ void BM_HarfBuzz(benchmark::State& state)
     hb_font_t* font = hb_font_create(face);
     hb_buffer_t* buffer = hb_buffer_create();
     const QStringList lines = text();
-    QElapsedTimer timer;
+    CpuTimer timer;
     qint64 ns = 0;
     for (auto _ : state) {
         timer.start();
@@ -143,15 +161,17 @@ void BM_HarfBuzz(benchmark::State& state)
     hb_font_destroy(font);
     hb_face_destroy(face);
     hb_blob_destroy(blob);
-    hbSeconds = ns / 1e9 / state.iterations();
-    setRate(state, hbSeconds);
+    const double seconds = ns / 1e9 / state.iterations();
+    // The best of the repetitions: the least disturbed by the machine's other work.
+    hbSeconds = hbSeconds > 0 ? qMin(hbSeconds, seconds) : seconds;
+    setRate(state, seconds);
 }
 
 } // namespace
 
-BENCHMARK(BM_ZvnCold)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ZvnWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HarfBuzz)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZvnCold)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ZvnWarm)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_HarfBuzz)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
@@ -162,7 +182,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (hbSeconds > 0 && zvnColdSeconds > 0)
-        std::printf("shaping %d characters: ZVN cold %.2f ms, warm %.2f ms, HarfBuzz %.2f ms; "
+        std::printf("shaping %d characters (thread CPU time, best of 5): ZVN cold %.2f ms, warm %.2f ms, HarfBuzz %.2f ms; "
                     "ZVN cold speed vs HarfBuzz %.2fx, warm %.2fx\n",
                     characters, zvnColdSeconds * 1e3, zvnWarmSeconds * 1e3, hbSeconds * 1e3,
                     hbSeconds / zvnColdSeconds, zvnWarmSeconds > 0 ? hbSeconds / zvnWarmSeconds : 0.0);
