@@ -1,7 +1,7 @@
 #pragma once
 // An engine whose books, records, words and marks the test sets, and an
 // application host over a small indexer with text records and titles.
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/indexer.h"
 #include "query/engine/textrecords.h"
 #include "search/fts/rtsearch.h"

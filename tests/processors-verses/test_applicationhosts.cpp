@@ -1,6 +1,6 @@
 // Both processors made by their creators over the application object on the
 // sample data, through ApplicationVersesHost.
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/log.h"
 #include "query/engine/indexer.h"
 #include "search/processors/processorhost.h"

@@ -4,7 +4,7 @@
 #include "versesfixture.h"
 
 #include "core/log.h"
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/catalogue.h"
 #include "query/ngram/normalise.h"
 #include "search/processors/verses/versesprocessor.h"

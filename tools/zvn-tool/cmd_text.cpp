@@ -6,7 +6,7 @@
 
 #include "core/log.h"
 #include "core/digits.h"
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "storage/cache/cachehost.h"
 #include "storage/cache/connectionscache.h"
 #include "storage/cache/contentindexcache.h"

@@ -1,7 +1,7 @@
 #include "search/processors/chains/chainsprocessor.h"
 
 #include "core/digits.h"
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/indexer.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/chains/chainshost.h"

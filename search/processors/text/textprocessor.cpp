@@ -1,6 +1,6 @@
 #include "search/processors/text/textprocessor.h"
 
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/textrecords.h"
 #include "search/processors/processorhost.h"
 #include "search/processors/text/textprocessorhost.h"

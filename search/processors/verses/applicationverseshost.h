@@ -4,7 +4,7 @@
 //   addVersesCreators(table, [](IProcessorHost*) { return &hosts; },
 //                     [](IProcessorHost*) { return &hosts; });
 // A template so this library needs no link to the application's.
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "search/processors/verses/verseshost.h"
 #include "storage/cache/connectionscache.h"
 #include "storage/cache/relationscache.h"

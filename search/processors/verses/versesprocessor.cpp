@@ -2,7 +2,7 @@
 
 #include "core/digits.h"
 #include "core/log.h"
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/catalogue.h"
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
