@@ -1,5 +1,7 @@
 #include "app/hadithapplication.h"
 
+#include "app/applicationservices.h"
+
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/preferencesfile.h"
@@ -43,8 +45,10 @@ HadithApplication::HadithApplication(int& argc, char** argv)
       jobHistory(0),
       ftsHelper(nullptr),
       controllerClientObject(this),
-      databaseObject(nullptr)
+      databaseObject(nullptr),
+      servicesObject(nullptr)
 {
+    servicesObject = new ApplicationServices(this);
     // First connections made, so the last-window line is logged before quit() runs.
     connect(this, SIGNAL(aboutToQuit()), this, SLOT(applicationAboutToQuit()));
     connect(this, SIGNAL(lastWindowClosed()), this, SLOT(applicationLastWindowClosed()));
@@ -57,6 +61,7 @@ HadithApplication::~HadithApplication()
         job.waitForFinished();
     if (self == this)
         self = nullptr;
+    delete servicesObject;
     delete databaseObject;
     delete preferences;
 }

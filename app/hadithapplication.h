@@ -1,7 +1,9 @@
 #pragma once
 // The viewer's application object: owns everything loaded for the run (caches,
-// indexer, processors, preferences, controller client, background jobs). Views
-// borrow from it through HadithApplication::instance().
+// indexer, processors, preferences, controller client, background jobs). The
+// window libraries above it borrow from it through HadithApplication::instance();
+// the libraries below reach it only through the host interfaces that its
+// ApplicationServices implements.
 //
 // The loading steps, the text accessors, the search and the database live in
 // their own files next to this one (hadithapplication_*.cpp), written with the
@@ -37,6 +39,7 @@ struct TextConnectionsTable;
 class QueryResult;
 class SearchResult;
 class IProcessorHost;
+class ApplicationServices;
 class TextData;
 struct TextRelations;
 struct TextMarginalia;
@@ -102,12 +105,15 @@ public:
     Ref<TextConnectionsTable> getTextConnections(qint32 textNumber);
     bool readIndexerFile(const QString& fileName);
     bool saveIndexer(const QString& fileName);
-    bool waitTextCache(const QString& where);
+    bool waitForTextCache(const QString& where);
+    bool initIndexCaches();
     TextRecord* getTextRecord(qint32 textNumber);
     qint32 getTextNumber(qint32 refId, qint32 hadithNumber);
     Ref<SearchResult> doSearch(QList<QMap<QString, QString> > terms, Ref<QueryResult> scope);
     QList<int> expandContentNodes(QList<int> nodeIds);
     IProcessorHost* processorHost();
+    // The one implementation of the lower libraries' host interfaces.
+    ApplicationServices* services() const { return servicesObject; }
 
     // Text access (hadithapplication_text.cpp): the cache steps, word data,
     // relations, captions, content navigation, notes and reference tables.
@@ -226,6 +232,7 @@ protected:
     EntityNames names;
     Ref<QueryResult> qudsiTexts;
     zvn::Database* databaseObject;
+    ApplicationServices* servicesObject;
 
 private:
     static HadithApplication* self;

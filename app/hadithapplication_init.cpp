@@ -57,7 +57,7 @@ bool HadithApplication::runLoadingSteps()
         {6, orDefault(hooks.initConnectionsCache, [](HadithApplication& a) { return a.initConnectionsCache(); }),
          "Connections cache initialization"},
         {7, orDefault(hooks.initIndexCaches,
-                      [](HadithApplication& a) { return initApplicationIndexCaches(a, a.indexCaches); }),
+                      [](HadithApplication& a) { return a.initIndexCaches(); }),
          "Indices cache initialization"},
         {8, orDefault(hooks.loadIndexer, [](HadithApplication& a) { return a.loadIndexer(); }),
          "Indexer initialization"},

@@ -2,6 +2,8 @@
 // engine reaches through its interfaces, the indexer and text-record steps, the
 // processor set-up and doSearch.
 #include "app/hadithapplication.h"
+
+#include "app/applicationservices.h"
 #include "app/hadithapplication_init.h"
 
 #include "core/log.h"
@@ -22,7 +24,6 @@
 #include "search/processors/processorsetup.h"
 #include "search/processors/text/textcreators.h"
 #include "search/processors/text/textprocessorhost.h"
-#include "search/processors/verses/applicationverseshost.h"
 #include "search/processors/verses/connectionsprocessor.h"
 #include "search/processors/verses/versescreators.h"
 #include "search/processors/searchrunner.h"
@@ -54,148 +55,6 @@ LoadingStepHooks& loadingStepHooks()
 
 namespace {
 
-struct Catalogue {
-    CatalogueNames names;
-    CatalogueSql sql;
-    Catalogue() { initQueries(names, sql); }
-};
-
-const Catalogue& catalogue()
-{
-    static const Catalogue c;
-    return c;
-}
-
-// What the engine reaches of the application; a child of it, so it lives as
-// long as the application and goes after the jobs have been waited for.
-class ApplicationServices : public QObject,
-                            public ICatalogueHost,
-                            public ITextRecordHost,
-                            public IProcessorHost,
-                            public IProcessorSetupHost,
-                            public IFamousHost,
-                            public IChainsHost,
-                            public IEditableIndexHost,
-                            public ApplicationTextServices<HadithApplication> {
-public:
-    explicit ApplicationServices(HadithApplication* app)
-        : QObject(app), ApplicationTextServices<HadithApplication>(app), app(app)
-    {
-        setObjectName(QStringLiteral("ApplicationServices"));
-        setEditableIndexHost(this);
-    }
-    ~ApplicationServices() override
-    {
-        if (editableIndexHost() == this)
-            setEditableIndexHost(nullptr);
-    }
-
-    // ICatalogueHost / ITextRecordHost
-    QSqlDatabase database() override { return app->getDatabase(); }
-    void closeDatabase() override { app->getDatabase().close(); }
-    QString dataFile(const QString& name) const override { return app->dataFile(name); }
-    void indexProgress(qint32 value) override { emit app->indexProgress(value); }
-    void progress(const QString& text, qint32 value, qint32 maximum) override
-    {
-        emit app->progress(text, value, maximum);
-    }
-    void writeLog(const QString& line) override { ::writeLog(line); }
-    void addBackgroundTask(const QString& name, const QFuture<bool>& future) override
-    {
-        app->addBackgroundTask(name, future);
-    }
-    void logMessage(const QString& where, const QString& message) override { ::logMessage(where, message); }
-
-    // IProcessorHost
-    Ref<EntityProcessor> entityProcessor(const QString& name) const override { return app->getEntityProcessor(name); }
-    Ref<Indexer> getIndexer() const override { return app->getIndexer(); }
-
-    // IProcessorSetupHost
-    IProcessorHost* processorHost() override { return this; }
-    Ref<Indexer> indexer() override { return app->getIndexer(); }
-    const CatalogueNames& names() override { return catalogue().names; }
-    const CatalogueSql& statements() override { return catalogue().sql; }
-    Ref<QueryResult> qudsiTexts() override { return app->getQudsiTexts(); }
-    void logElapsedMsecs(int msecs, const QString& place, const QString& label) override
-    {
-        ::logElapsedMsecs(msecs, place, label);
-    }
-
-    // IChainsHost (addBackgroundTask and logMessage above serve it too)
-    QString dataPath() const override { return app->dataPath(); }
-    QSqlDatabase chainsDatabase() override { return app->getDatabase(); }
-    Ref<TextConnection> textConnection(qint32 connOrder) override
-    {
-        const Ref<ConnectionsCache> c = app->getConnectionsCache();
-        return c.isNull() ? Ref<TextConnection>() : c->getTextConnection(connOrder);
-    }
-    Ref<ConnectionIndex> connectionIndex(qint32 indexId) override
-    {
-        const Ref<ConnectionsCache> c = app->getConnectionsCache();
-        return c.isNull() ? Ref<ConnectionIndex>() : c->getConnectionIndex(indexId);
-    }
-    bool getRanges(qint32 textNumber, qint32 indexId, qint32 entityId, QList<QPair<int, int>>& ranges) override
-    {
-        const Ref<RelationsCache> c = app->getRelationsCache();
-        return !c.isNull() && c->getRanges(textNumber, indexId, entityId, ranges);
-    }
-
-    // IEditableIndexHost; getTextTitle serves the text processors too
-    QString getTextTitle(qint32 textNumber) override { return app->getTextTitle(textNumber); }
-    QSqlDatabase getDatabase(bool* isOpen) override
-    {
-        QSqlDatabase db = app->getDatabase();
-        if (isOpen)
-            *isOpen = db.isOpen();
-        return db;
-    }
-    QString getTextHeadWords(qint32 textNumber) override
-    {
-        const Ref<HadithDataCache> cache = app->getHadithDataCache();
-        QString headWords;
-        if (cache.isNull() || !cache->getTextData(textNumber, nullptr, &headWords, nullptr, nullptr, nullptr))
-            return QString();
-        return headWords;
-    }
-
-    // IFamousHost
-    std::shared_ptr<IIndexCacheHost> indexCacheHost() override
-    {
-        return std::make_shared<ApplicationIndexCacheHost<HadithApplication>>(app);
-    }
-    const CatalogueNames& names() const override { return catalogue().names; }
-    QString indexKindTitle(const QString& key) const override { return IndexKindsTable::instance().titleOf(key); }
-
-    // The viewer's processor classes, each reaching the application through
-    // the host interface its group defines.
-    IEntityProcessorFactory* processorFactory()
-    {
-        if (!factory) {
-            ProcessorCreators creators;
-            addPcseCreators(creators, std::make_shared<PcseApplicationHost<HadithApplication>>(app));
-            addFamousCreators(creators);
-            addTextCreators(creators);
-            addChainsCreators(creators);
-            addVersesCreators(
-                creators, [this](IProcessorHost*) -> IVersesHost* { return &versesHost; },
-                [this](IProcessorHost*) -> IConnectionsHost* { return &versesHost; });
-            factory.reset(new TableProcessorFactory(creators));
-        }
-        return factory.get();
-    }
-
-    HadithApplication* app;
-    TextRecordCache textRecords;
-    std::unique_ptr<TableProcessorFactory> factory;
-    ApplicationVersesHost<HadithApplication> versesHost{app};
-};
-
-ApplicationServices* services(HadithApplication* app)
-{
-    auto* s = app->findChild<ApplicationServices*>(QStringLiteral("ApplicationServices"), Qt::FindDirectChildrenOnly);
-    return s ? s : new ApplicationServices(app);
-}
-
 void copyNames(const CatalogueNames& c, EntityNames& n)
 {
     n.references = c.references, n.text = c.text, n.chains = c.chains, n.persons = c.persons;
@@ -220,11 +79,8 @@ void copyNames(const CatalogueNames& c, EntityNames& n)
 
 void HadithApplication::initQueries()
 {
-    // Made here, on the GUI thread, before any loading job can look it up.
-    services(this);
-    const Catalogue& c = catalogue();
-    copyNames(c.names, names);
-    const CatalogueSql& s = c.sql;
+    copyNames(catalogueNames(), names);
+    const CatalogueSql& s = catalogueStatements();
     queries = {
         {"referenceIds", s.referenceIds}, {"textIds", s.textIds}, {"chainIds", s.chainIds},
         {"personIds", s.personIds}, {"verseIds", s.verseIds}, {"poetryIds", s.poetryIds},
@@ -241,7 +97,7 @@ void HadithApplication::initQueries()
 
 bool HadithApplication::loadIndexer()
 {
-    return ::loadIndexer(*services(this), catalogue().names, catalogue().sql, indexer);
+    return ::loadIndexer(*servicesObject, catalogueNames(), catalogueStatements(), indexer);
 }
 
 bool HadithApplication::readIndexerFile(const QString& fileName)
@@ -267,8 +123,8 @@ bool HadithApplication::saveIndexer(const QString& fileName)
 
 bool HadithApplication::loadReferences()
 {
-    ApplicationServices* s = services(this);
-    if (!s->textRecords.loadReferences(s, indexer, catalogue().names.text))
+    ApplicationServices* s = servicesObject;
+    if (!s->textRecords.loadReferences(s, indexer, catalogueNames().text))
         return false;
     references = s->textRecords.references;
     qudsiTexts = s->textRecords.qudsiTexts;
@@ -276,25 +132,25 @@ bool HadithApplication::loadReferences()
     return true;
 }
 
-bool HadithApplication::waitTextCache(const QString& where)
+bool HadithApplication::waitForTextCache(const QString& where)
 {
-    return services(this)->textRecords.waitTextCache(where);
+    return servicesObject->textRecords.waitForTextCache(where);
 }
 
 TextRecord* HadithApplication::getTextRecord(qint32 textNumber)
 {
-    return services(this)->textRecords.getTextRecord(textNumber);
+    return servicesObject->textRecords.getTextRecord(textNumber);
 }
 
 qint32 HadithApplication::getTextNumber(qint32 refId, qint32 hadithNumber)
 {
-    return services(this)->textRecords.getTextNumber(refId, hadithNumber);
+    return servicesObject->textRecords.getTextNumber(refId, hadithNumber);
 }
 
 bool HadithApplication::initializeEntityProcessors()
 {
     // A factory set from outside (the start-up tests) takes the place of the viewer's own.
-    ApplicationServices* s = services(this);
+    ApplicationServices* s = servicesObject;
     IEntityProcessorFactory* factory = entityProcessorFactory();
     return ::initializeEntityProcessors(*s, factory ? factory : s->processorFactory(), entityProcessors);
 }
@@ -312,19 +168,24 @@ Ref<TextConnectionsTable> HadithApplication::getTextConnections(qint32 textNumbe
 
 bool HadithApplication::initFullTextSearchHelper()
 {
-    ftsHelper = startFtsHelper(this, std::make_unique<ApplicationFtsHost<HadithApplication>>(this),
+    ftsHelper = startFtsHelper(this, servicesObject,
                                [this](qint32 value, qint32 maximum) { emit progress(value, maximum); });
     return ftsHelper != nullptr;
 }
 
 IProcessorHost* HadithApplication::processorHost()
 {
-    return services(this);
+    return servicesObject;
+}
+
+bool HadithApplication::initIndexCaches()
+{
+    return ::initIndexCaches(servicesObject->indexCacheHost(), indexCaches);
 }
 
 Ref<SearchResult> HadithApplication::doSearch(QList<QMap<QString, QString> > terms, Ref<QueryResult> scope)
 {
-    return runSearch(*services(this), terms, scope,
+    return runSearch(*servicesObject, terms, scope,
                      [](const QString& where, const QString& message) { ::logMessage(where, message); });
 }
 

@@ -5,6 +5,8 @@
 // books.
 #include "app/hadithapplication.h"
 
+#include "app/applicationservices.h"
+
 #include "core/log.h"
 #include "storage/cache/textdata.h"
 #include "query/engine/textrecords.h"
@@ -24,68 +26,10 @@
 
 #include <memory>
 
-namespace {
-
-// What the caches and captions reach of the application. Kept outside the
-// QObject tree: loading jobs reach it from pool threads, where walking or
-// adding the application's children would race with the GUI thread.
-class TextAccessServices : public ICacheHost, public ITextPlaces {
-public:
-    explicit TextAccessServices(HadithApplication* app) : app(app) {}
-
-    QSqlDatabase cacheDatabase(bool* opened) override { return app->database()->get(opened); }
-    void addBackgroundTask(const QString& name, const QFuture<bool>& future) override
-    {
-        app->addBackgroundTask(name, future);
-    }
-
-    bool textPlace(qint32 textNumber, TextPlace& place) override
-    {
-        const TextRecord* r = app->getTextRecord(textNumber);
-        if (!r || r->excluded)
-            return false;
-        place.refId = r->refId;
-        place.isHadith = r->isHadith;
-        place.contentNodeId = r->contentNodeId;
-        place.hadithNumber = r->hadithNumber;
-        return true;
-    }
-    QString bookTitle(qint32 refId) override
-    {
-        const ReferenceInfo* book = app->getReference(refId);
-        return book ? book->title : QString();
-    }
-
-    QStringList render(const QString& text, int size, NoteInk ink, int perWord)
-    {
-        return memo.render(text, size, ink, perWord);
-    }
-
-    HadithApplication* app;
-    NoteRenderMemo memo{[](const QString& text, int size, NoteInk ink, int perWord) {
-        return noteRenderer()(text, size, ink, perWord);
-    }};
-};
-
-QMutex servicesLock;
-
-// One per application object; a later application (tests make several in
-// turn) gets its own.
-TextAccessServices* services(HadithApplication* app)
-{
-    static std::unique_ptr<TextAccessServices> current;
-    QMutexLocker hold(&servicesLock);
-    if (!current || current->app != app)
-        current.reset(new TextAccessServices(app));
-    return current.get();
-}
-
-} // namespace
-
 bool HadithApplication::initHadithDataCache()
 {
     const QString path = dataFile(QStringLiteral("2.bin"));
-    hadithDataCache = Ref<HadithDataCache>(new HadithDataCache(services(this), path));
+    hadithDataCache = Ref<HadithDataCache>(new HadithDataCache(servicesObject, path));
     connect(hadithDataCache.get(), SIGNAL(progress(QString, qint32, qint32)), this,
             SIGNAL(progress(QString, qint32, qint32)));
     if (hadithDataCache->open())
@@ -97,7 +41,7 @@ bool HadithApplication::initHadithDataCache()
 bool HadithApplication::initRelationsCache()
 {
     const QString path = dataFile(QStringLiteral("4.bin"));
-    relationsCache = Ref<RelationsCache>(new RelationsCache(services(this), path));
+    relationsCache = Ref<RelationsCache>(new RelationsCache(servicesObject, path));
     if (relationsCache->open())
         return true;
     writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize relations cache."));
@@ -106,7 +50,7 @@ bool HadithApplication::initRelationsCache()
 
 bool HadithApplication::initContentIndexCache()
 {
-    contentIndexCache = Ref<ContentIndexCache>(new ContentIndexCache(services(this)));
+    contentIndexCache = Ref<ContentIndexCache>(new ContentIndexCache(servicesObject));
     if (contentIndexCache->loadItems())
         return true;
     writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize content index cache."));
@@ -115,7 +59,7 @@ bool HadithApplication::initContentIndexCache()
 
 bool HadithApplication::initConnectionsCache()
 {
-    connectionsCache = Ref<ConnectionsCache>(new ConnectionsCache(services(this)));
+    connectionsCache = Ref<ConnectionsCache>(new ConnectionsCache(servicesObject));
     if (connectionsCache->loadItems())
         return true;
     writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize connections cache."));
@@ -124,9 +68,8 @@ bool HadithApplication::initConnectionsCache()
 
 bool HadithApplication::loadManuscriptsInfo()
 {
-    bool opened = false;
-    QSqlDatabase db = database()->get(&opened);
-    if (!opened)
+    QSqlDatabase db = getDatabase();
+    if (!db.isOpen())
         return false;
     ManuscriptsInfo info;
     if (!reftables::loadManuscripts(db, info))
@@ -160,17 +103,17 @@ TextRelations HadithApplication::getTextRelations(qint32 textNumber)
 
 QStringList HadithApplication::getTextContentPath(qint32 textNumber)
 {
-    return textContentPath(*services(this), contentIndexCache.get(), textNumber);
+    return textContentPath(*servicesObject, contentIndexCache.get(), textNumber);
 }
 
 QString HadithApplication::getTextTitle(qint32 textNumber)
 {
-    return textTitle(*services(this), contentIndexCache.get(), textNumber);
+    return textTitle(*servicesObject, contentIndexCache.get(), textNumber);
 }
 
 QString HadithApplication::getTextLocation(qint32 textNumber, QStringList& parts, QList<int>& ids)
 {
-    return textLocation(*services(this), contentIndexCache.get(), textNumber, parts, ids);
+    return textLocation(*servicesObject, contentIndexCache.get(), textNumber, parts, ids);
 }
 
 qint32 HadithApplication::getTextNumberInNode(qint32 nodeId, qint32 hadithNumber)
@@ -195,7 +138,7 @@ qint32 HadithApplication::getNodeIntroText(qint32 nodeId)
 
 Ref<TextMarginalia> HadithApplication::getTextMarginalia(qint32 textNumber, bool plain)
 {
-    TextAccessServices* s = services(this);
+    ApplicationServices* s = servicesObject;
     return readTextMarginalia(getDatabase(), textNumber, plain,
                               [s](const QString& text, int size, NoteInk ink, int perWord) {
                                   return s->render(text, size, ink, perWord);
@@ -204,7 +147,7 @@ Ref<TextMarginalia> HadithApplication::getTextMarginalia(qint32 textNumber, bool
 
 QString HadithApplication::noteXmlToHtml(const QString& note)
 {
-    TextAccessServices* s = services(this);
+    ApplicationServices* s = servicesObject;
     return ::noteXmlToHtml(note, [s](const QString& text, int size, NoteInk ink, int perWord) {
         return s->render(text, size, ink, perWord);
     });

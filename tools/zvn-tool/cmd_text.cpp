@@ -38,7 +38,14 @@ public:
             QSqlDatabase::removeDatabase(name);
     }
 
-    QSqlDatabase cacheDatabase(bool* opened) override
+    QSqlDatabase database() override
+    {
+        bool open = false;
+        QSqlDatabase db = cacheDatabase(&open);
+        return open ? db : QSqlDatabase();
+    }
+    QString dataFile(const QString& name) const override { return QDir(folder).filePath(name); }
+    QSqlDatabase cacheDatabase(bool* opened)
     {
         const QString name = QStringLiteral("zvn-tool-text-%1").arg(quintptr(QThread::currentThreadId()));
         if (!QSqlDatabase::contains(name)) {
