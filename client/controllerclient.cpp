@@ -1,6 +1,6 @@
 #include "client/controllerclient.h"
 
-#include "controller/controllermessage.h"
+#include "client/controllermessage.h"
 #include "client/proxychecker.h"
 #include "core/log.h"
 #include "platform/sharedsegment.h"
