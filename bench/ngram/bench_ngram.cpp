@@ -51,7 +51,8 @@ public:
         return c;
     }
 
-    QString dataPath() const override { return folder; }
+    QString dataPath() const { return folder; }
+    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
     QSqlDatabase database() override
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-ngram"), false);

@@ -165,7 +165,6 @@ public:
             db.open();
         return db;
     }
-    void closeDatabase() override { database().close(); }
     QString dataFile(const QString& name) const override { return dir.filePath(name); }
     void indexProgress(qint32) override {}
     void progress(const QString&, qint32, qint32) override {}

@@ -28,7 +28,14 @@ public:
         static Corpus c;
         return c;
     }
-    QSqlDatabase cacheDatabase(bool* opened) override
+    QSqlDatabase database() override
+    {
+        bool open = false;
+        QSqlDatabase db = cacheDatabase(&open);
+        return open ? db : QSqlDatabase();
+    }
+    QString dataFile(const QString& name) const override { return dir.filePath(name); }
+    QSqlDatabase cacheDatabase(bool* opened)
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"), false);
         if (!db.isValid()) {
