@@ -227,6 +227,16 @@ Ref<QueryResult> QueryResult::Not() const
 {
     const int n = bits.size();
     Array<unsigned char> out(n, Array<unsigned char>::Uninitialized());
-    combine<false>(bits.data(), bits.data(), out.data(), n, [](quint64 x, quint64) { return ~x; });
+    const unsigned char* a = bits.data();
+    unsigned char* o = out.data();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 x;
+        std::memcpy(&x, a + i, 8);
+        x = ~x;
+        std::memcpy(o + i, &x, 8);
+    }
+    for (; i < n; ++i)
+        o[i] = (unsigned char)~a[i];
     return Ref<QueryResult>(new QueryResult(entity, out));
 }
