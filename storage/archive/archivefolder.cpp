@@ -180,7 +180,8 @@ struct Pending {
 bool extractTargets(const QList<ExtractTarget>& plan, QPointer<OperationProgress> progress)
 {
     QThreadPool pool;
-    pool.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+    // More writers than this only queue on the folder's lock in the file system.
+    pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 8));
     const int window = pool.maxThreadCount() * 4;
     std::deque<Pending> inFlight;
     bool ok = true;
