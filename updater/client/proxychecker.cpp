@@ -18,10 +18,11 @@ namespace zvnu {
 namespace {
 
 // QRegExp on purpose: its longest-match alternatives split the value the
-// way this pattern was written for.
+// way this pattern was written for. The user name ends at the first
+    // ":", so a password may hold one and never shows as the user.
 QRegExp httpProxyPattern()
 {
-    return QRegExp(QStringLiteral("(http://)?((?!//)((.*):(.*)|(.*))@)?((.*):(\\d{1,5}))/?"));
+    return QRegExp(QStringLiteral("(http://)?((?!//)(([^:]*):(.*)|(.*))@)?((.*):(\\d{1,5}))/?"));
 }
 
 } // namespace
