@@ -11,7 +11,6 @@
 #include "updater/package/updatepackage.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -330,24 +329,9 @@ TEST_F(Installer, Cancels)
     EXPECT_TRUE(log->text().contains("execution canceled by user."));
 }
 
-// A listing of a folder tree: relative path -> kind, bytes or link text, mode.
 QMap<QString, QString> treeOf(const QString& root)
 {
-    QMap<QString, QString> out;
-    QDirIterator it(root, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        const QString rel = QDir(root).relativeFilePath(info.filePath());
-        if (info.isSymLink())
-            out.insert(rel, "link " + info.symLinkTarget());
-        else
-            out.insert(rel, QString("%1 %2 %3")
-                                .arg(info.isDir() ? "dir" : "file")
-                                .arg(int(info.permissions()), 0, 16)
-                                .arg(info.isDir() ? QString() : QString::fromLatin1(fileBytes(info.filePath()).toHex())));
-    }
-    return out;
+    return testpackage::listing(root);
 }
 
 TEST_F(Installer, OnlyPackagesSignedWithTheReleaseKeyRun)

@@ -5,6 +5,7 @@
 #include "updater/package/packagesignature.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -78,6 +79,36 @@ QByteArray chunkTable(const QByteArray& bytes, int chunk)
     for (int i = 0, at = 0; at < bytes.size(); ++i, at += chunk)
         table += SafeFile::journalRecord(i, bytes.mid(at, chunk));
     return table;
+}
+
+QMap<QString, QString> listing(const QString& root, const QStringList& skip)
+{
+    QMap<QString, QString> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString rel = QDir(root).relativeFilePath(info.filePath());
+        bool skipped = false;
+        for (const QString& s : skip)
+            skipped = skipped || rel == s || rel.startsWith(s + QLatin1Char('/'));
+        if (skipped)
+            continue;
+        if (info.isSymLink()) {
+            out.insert(rel, QStringLiteral("link ") + info.symLinkTarget());
+            continue;
+        }
+        QByteArray bytes;
+        if (!info.isDir()) {
+            QFile f(info.filePath());
+            bytes = f.open(QIODevice::ReadOnly) ? f.readAll().toHex() : QByteArray("unreadable");
+        }
+        out.insert(rel, QStringLiteral("%1 %2 %3")
+                            .arg(info.isDir() ? QStringLiteral("dir") : QStringLiteral("file"))
+                            .arg(int(info.permissions()), 0, 16)
+                            .arg(QString::fromLatin1(bytes)));
+    }
+    return out;
 }
 
 } // namespace testpackage

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace testpackage {
 
@@ -28,5 +29,10 @@ bool sign(const QString& archivePath, const QByteArray& seed = testSeed());
 
 // Records of index, length and MD5 for each `chunk` bytes.
 QByteArray chunkTable(const QByteArray& bytes, int chunk = 1048576);
+
+// A folder tree as path -> "kind mode bytes" (links: their target), hidden
+// entries included, links not followed; paths in `skip` are left out with
+// everything below them. Two equal listings are the same names, bytes and modes.
+QMap<QString, QString> listing(const QString& root, const QStringList& skip = QStringList());
 
 } // namespace testpackage
