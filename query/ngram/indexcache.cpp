@@ -8,16 +8,6 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
-IIndexCacheHost::~IIndexCacheHost() = default;
-
-void IIndexCacheHost::progress(const QString&, qint32, qint32) {}
-
-void IIndexCacheHost::progress(qint32, qint32) {}
-
-void IIndexCacheHost::writeLog(const QString& line)
-{
-    ::writeLog(line);
-}
 
 namespace {
 QStringList lowerCased(const QStringList& names)
@@ -49,7 +39,7 @@ IndexCache::~IndexCache() = default;
 bool IndexCache::init()
 {
     fieldNames = lowerCased(fieldNames);
-    path = host->dataPath() + QStringLiteral("/%1.ng").arg(name);
+    path = host->dataFile(QStringLiteral("%1.ng").arg(name));
     if (load(false))
         return true;
     if (!build())
@@ -73,6 +63,22 @@ bool IndexCache::loadOnDemand()
     if (build() && load(true))
         return true;
     host->writeLog(QStringLiteral("[IndexCache:loadOnDemand] data load/build failed ") + name);
+    return false;
+}
+
+bool IndexCache::rebuild()
+{
+    QMutexLocker lock(&loadLock);
+    if (path.isEmpty())
+        return false;
+    if (build()) {
+        loaded = false;
+        if (load(true))
+            return true;
+    }
+    QFile::remove(path);
+    loaded = false;
+    host->writeLog(QStringLiteral("[IndexCache:rebuild] rebuild failed ") + name);
     return false;
 }
 

@@ -1,5 +1,5 @@
 // The layout of a whole hadith: which tiles, runs and word starts a segment list gives.
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "shaper/layout/hadithlayout.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "shaper/tiles/printtiles.h"
@@ -219,7 +219,8 @@ TEST_F(HadithLayout, VerseSpacers)
     ASSERT_EQ(r.tiles.size(), 11);
     // (index, stretch, factor) of every spacer.
     const int index[] = {0, 2, 4, 6, 8, 10};
-    const int stretch[] = {1, 0, 1, 1, 0, 1};
+    const int stretch[] = {Tile::FixedWidth, Tile::MayWiden, Tile::FixedWidth,
+                           Tile::FixedWidth, Tile::MayWiden, Tile::FixedWidth};
     const float factor[] = {2.0f, 0.5f, 2.0f, 2.0f, 0.5f, 2.0f};
     for (int i = 0; i < 6; ++i) {
         const Tile& t = r.tiles[index[i]];
