@@ -208,7 +208,7 @@ struct ManyPlaces {
     class Host : public IIndexCacheHost {
     public:
         QString folder, path;
-        QString dataPath() const override { return folder; }
+        QString dataFile(const QString& name) const override { return folder + QLatin1Char('/') + name; }
         QSqlDatabase database() override
         {
             QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-places"), false);
