@@ -4,13 +4,14 @@
 // (mainview_*.cpp).
 #include "mainwindow/mainview.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
+#include "app/windowstate.h"
 #include "core/digits.h"
 #include "core/preferencesfile.h"
 #include "mainwindow/manuscriptinfodlg.h"
 #include "mainwindow/messagebox.h"
-#include "searchui/clickablelabel.h"
-#include "searchui/customtabwidget.h"
+#include "widgets/clickablelabel.h"
+#include "mainwindow/customtabwidget.h"
 #include "searchui/querydialogscontainer.h"
 #include "storage/cache/contentindexcache.h"
 #include "views/hadithview.h"
@@ -123,7 +124,7 @@ void MainView::initialize()
 void MainView::storePlacement()
 {
     if (app && app->getPreferences())
-        app->getPreferences()->storeWindowState(QStringLiteral("InitialMainWindowState"), this);
+        storeWindowState(*app->getPreferences(), QStringLiteral("InitialMainWindowState"), this);
 }
 
 void MainView::moveEvent(QMoveEvent*)

@@ -3,8 +3,8 @@
 // printing and the page setup.
 #include "mainwindow/mainview.h"
 
-#include "core/app/hadithapplication.h"
-#include "core/app/progressdialogproxy.h"
+#include "app/hadithapplication.h"
+#include "app/progressdialogproxy.h"
 #include "core/preferencesfile.h"
 #include "mainwindow/helpwidget.h"
 #include "mainwindow/indexfilteringdlg.h"
@@ -14,7 +14,7 @@
 #include "mainwindow/splashscreen.h"
 #include "mainwindow/webnetwork.h"
 #include "search/completion/ftshelper.h"
-#include "searchui/customtabwidget.h"
+#include "mainwindow/customtabwidget.h"
 #include "views/hadithview.h"
 #include "views/pagesetup.h"
 

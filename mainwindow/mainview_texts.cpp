@@ -3,9 +3,9 @@
 // that need a text follow the current tab.
 #include "mainwindow/mainview.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "search/result/searchresult.h"
-#include "searchui/customtabwidget.h"
+#include "mainwindow/customtabwidget.h"
 #include "views/hadithcmp.h"
 #include "views/hadithview.h"
 

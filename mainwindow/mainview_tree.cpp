@@ -3,11 +3,11 @@
 // the context menu and a double click open a node's texts.
 #include "mainwindow/mainview.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/digits.h"
 #include "mainwindow/inputbox.h"
 #include "mainwindow/messagebox.h"
-#include "searchui/customtabwidget.h"
+#include "mainwindow/customtabwidget.h"
 #include "searchui/validators.h"
 #include "storage/cache/contentindexcache.h"
 

@@ -4,11 +4,11 @@
 // after a month without success.
 #include "mainwindow/mainview.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/log.h"
 #include "mainwindow/messagebox.h"
 #include "mainwindow/updatefailuredlg.h"
-#include "searchui/clickablelabel.h"
+#include "widgets/clickablelabel.h"
 
 #include "ui_mainview.h"
 

@@ -1,7 +1,7 @@
 #include "views/hadithcmp.h"
 #include "ui_hadithcmpchoicedialog.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "views/hadithview.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "tests/mainwindow-main/mainwindowtest.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "mainwindow/mainview.h"
 #include "ui_mainview.h"
 #include "views/hadithview.h"

@@ -3,13 +3,13 @@
 // page setup with its suggestion-index rebuild.
 #include "tests/mainwindow-main/mainwindowtest.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/preferencesfile.h"
 #include "mainwindow/indexfilteringdlg.h"
 #include "mainwindow/mainview.h"
 #include "mainwindow/splashscreen.h"
 #include "search/completion/ftshelper.h"
-#include "searchui/customtabwidget.h"
+#include "mainwindow/customtabwidget.h"
 #include "views/hadithview.h"
 #include "views/pagesetup.h"
 #include "views/textprinter.h"

@@ -3,10 +3,10 @@
 // path, the context menu, opening texts and going to a hadith number.
 #include "tests/mainwindow-main/mainwindowtest.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "mainwindow/inputbox.h"
 #include "mainwindow/mainview.h"
-#include "searchui/customtabwidget.h"
+#include "mainwindow/customtabwidget.h"
 #include "views/hadithview.h"
 
 #include "ui_inputbox.h"

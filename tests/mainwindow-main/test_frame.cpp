@@ -2,10 +2,10 @@
 // close rule; functions switched off while a text loads; the placement.
 #include "tests/mainwindow-main/mainwindowtest.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/preferencesfile.h"
 #include "mainwindow/mainview.h"
-#include "searchui/customtabwidget.h"
+#include "mainwindow/customtabwidget.h"
 #include "searchui/querydialogscontainer.h"
 #include "views/hadithview.h"
 

@@ -3,10 +3,10 @@
 // side by side, whose panes the window never keeps.
 #include "tests/mainwindow-main/mainwindowtest.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "mainwindow/mainview.h"
 #include "search/result/searchresult.h"
-#include "searchui/customtabwidget.h"
+#include "mainwindow/customtabwidget.h"
 #include "views/hadithcmp.h"
 #include "views/hadithview.h"
 

@@ -4,9 +4,9 @@
 // really closes.
 #include "tests/mainwindow-main/mainwindowtest.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "mainwindow/mainview.h"
-#include "searchui/clickablelabel.h"
+#include "widgets/clickablelabel.h"
 #include "updateserver.h"
 
 #include "ui_mainview.h"

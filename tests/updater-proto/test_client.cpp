@@ -3,8 +3,8 @@
 #include "protoutil.h"
 
 #include "platform/systemproxy.h"
-#include "updater/client/controllerclient.h"
-#include "updater/client/proxychecker.h"
+#include "client/controllerclient.h"
+#include "client/proxychecker.h"
 #include "updateserver.h"
 
 #include <QCoreApplication>
@@ -17,8 +17,6 @@
 
 namespace {
 
-using zvnu::ControllerClient;
-using zvnu::ProxyChecker;
 
 class UpdaterControllerClient : public ::testing::Test
 {
@@ -112,7 +110,7 @@ protected:
     // Runs one probe; its outcome, or -1 when it never ended.
     int probe(int starts = 1)
     {
-        ProxyChecker checker(nullptr);
+        ProxyChecker checker(nullptr, updaterProxyCheckerOptions());
         int result = -1, ends = 0;
         QObject::connect(&checker, &ProxyChecker::checkFinished, [&](bool ok) {
             result = ok;
@@ -203,12 +201,24 @@ TEST_F(UpdaterProxyChecker, WrongAnswerEndsTheProbe)
 
 TEST(UpdaterProxyValues, HttpProxyForms)
 {
-    struct Case { const char* value; bool ok; const char* host; int port; const char* user; const char* logged; };
+    struct Case
+    {
+        const char* value;
+        bool ok;
+        const char* host;
+        int port;
+        const char* user;
+        const char* password;
+        const char* logged;
+    };
     const Case cases[] = {
-        {"http://proxy.local:3128/", true, "proxy.local", 3128, "", "http://proxy.local:3128/"},
-        {"u:p@proxy.local:8080", true, "proxy.local", 8080, "u", "http://u@proxy.local:8080"},
-        {"onlyuser@proxy.local:8080", true, "proxy.local", 8080, "", "proxy.local:8080"},
-        {"", false, "", 0, "", ""},
+        {"http://proxy.local:3128/", true, "proxy.local", 3128, "", "", "http://proxy.local:3128/"},
+        {"u:p@proxy.local:8080", true, "proxy.local", 8080, "u", "p", "http://u@proxy.local:8080"},
+        // Split at the first ":": the rest, colons and all, is the password.
+        {"u:p:a:ss@proxy.local:8080", true, "proxy.local", 8080, "u", "p:a:ss", "http://u@proxy.local:8080"},
+        {"http://u:p:a:ss@proxy.local:8080", true, "proxy.local", 8080, "u", "p:a:ss", "http://u@proxy.local:8080"},
+        {"onlyuser@proxy.local:8080", true, "proxy.local", 8080, "", "", "proxy.local:8080"},
+        {"", false, "", 0, "", "", ""},
     };
     for (const Case& c : cases) {
         QNetworkProxy proxy;
@@ -217,6 +227,7 @@ TEST(UpdaterProxyValues, HttpProxyForms)
             EXPECT_EQ(proxy.hostName(), QString(c.host)) << c.value;
             EXPECT_EQ(proxy.port(), c.port) << c.value;
             EXPECT_EQ(proxy.user(), QString(c.user)) << c.value;
+            EXPECT_EQ(proxy.password(), QString(c.password)) << c.value;
         }
         EXPECT_EQ(ProxyChecker::withoutPassword(c.value), QString(c.logged)) << c.value;
     }

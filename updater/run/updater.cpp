@@ -1,6 +1,6 @@
 #include "updater/run/updater.h"
 
-#include "updater/client/proxychecker.h"
+#include "client/proxychecker.h"
 #include "updater/fs/filesystemutils.h"
 #include "updater/install/updateinstaller.h"
 #include "updater/protocol/trans.h"
@@ -95,8 +95,8 @@ void Updater::startSoftwareUpdate(QPointer<OperationProgress> p)
     if (progress)
         emit progress->busyIndicatorProgress();
 
-    auto* checker = new zvnu::ProxyChecker(this);
-    connect(checker, &zvnu::ProxyChecker::checkFinished, this, &Updater::proxyCheckFinished);
+    auto* checker = new ProxyChecker(this, updaterProxyCheckerOptions());
+    connect(checker, &ProxyChecker::checkFinished, this, &Updater::proxyCheckFinished);
     checker->start();
 }
 
@@ -391,8 +391,10 @@ Result Updater::restoreBackup(Ref<BackupSnapshot> snap, QStringList exclusions)
                            QLatin1Char('/') + appInfo.fileName();
     const QString target = appInfo.absolutePath();
     // A copy of a folder that is not there "succeeds" with nothing copied;
-    // a lost snapshot must not pass for a restored program folder.
-    const bool ok = QFileInfo(source).isDir() && FileSystemUtils::copyDirectory(target, source, exclusions, progress);
+    // a lost snapshot must not pass for a restored program folder. What the
+    // update added goes first, so the folder ends as the snapshot had it.
+    const bool ok = QFileInfo(source).isDir() && FileSystemUtils::pruneDirectory(appDir, source, exclusions)
+        && FileSystemUtils::copyDirectory(target, source, exclusions, progress);
     enableCancel();
     if (ok) {
         snap->restoreCount += 1;
