@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace mwtest;
@@ -47,15 +48,23 @@ protected:
     }
 
     // Goes to a hadith number through the box, typed as given; returns the box's title.
-    QString goTo(int nodeId, const QString& typed)
+    // keys: typed on the keyboard rather than set; shown then holds what the box shows.
+    QString goTo(int nodeId, const QString& typed, bool keys = false, QString* shown = nullptr)
     {
         tree()->setCurrentItem(item(nodeId));
         QString title;
-        onNextDialog("InputBox", [&title, typed](QWidget* w) {
+        onNextDialog("InputBox", [&title, typed, keys, shown](QWidget* w) {
             auto* box = static_cast<InputBox*>(w);
             title = box->windowTitle() + QLatin1Char('|') + box->form()->lblPrompt->text() + QLatin1Char('|') +
                     box->form()->lineEdit->text();
-            box->form()->lineEdit->setText(typed);
+            if (keys) {
+                box->form()->lineEdit->selectAll();
+                QTest::keyClicks(box->form()->lineEdit, typed);
+            } else {
+                box->form()->lineEdit->setText(typed);
+            }
+            if (shown)
+                *shown = box->form()->lineEdit->text();
             box->form()->pbOK->click();
             if (box->isVisible()) // refused: the box stays; leave it
                 box->form()->pbCancel->click();
@@ -212,8 +221,10 @@ TEST_F(ContentTree, GoesToAHadithNumberTypedInEitherDigitSet)
     EXPECT_EQ(currentText(), 13);
     ASSERT_TRUE(waitLoaded());
 
-    // Anywhere in the node's book, ASCII digits.
-    goTo(2, QStringLiteral("6114"));
+    // Anywhere in the node's book, ASCII digits typed on the keyboard.
+    QString shown;
+    goTo(2, QStringLiteral("6114"), true, &shown);
+    EXPECT_EQ(shown, QStringLiteral("٦١١٤"));
     EXPECT_EQ(currentText(), 21);
     ASSERT_TRUE(waitLoaded());
     EXPECT_TRUE(asked.isEmpty());
