@@ -177,6 +177,7 @@ TEST_F(TextTabs, ComparisonPanesAreNeverKeptByNumber)
     EXPECT_EQ(window->textTab(4), nullptr);
     EXPECT_NE(window->textTab(2), nullptr) << "the text tab of 2 is still found";
 
+    ASSERT_TRUE(waitFor([&]() { return !tabs()->isFixed(compare); }, 10000)) << "loaded: it may close";
     closeTabOf(compare);
     EXPECT_TRUE(comparisons().isEmpty());
     // Opening the texts the comparison showed uses live tabs only.
