@@ -39,16 +39,16 @@ bool ControllerClient::init()
     if (!application || !application->readAppFile(QStringLiteral("zvnc-k"), key))
         return false;
     key = key.trimmed();
-    controllerMemory.setKey(key);
+    controllerMemory.setKey(segmentKey(key));
 
     // A segment that a crashed controller left behind is cleared on the way,
     // so it does not pass for a running controller.
-    if (key.isEmpty() || !segmentHeld(key)) {
+    if (key.isEmpty() || !segmentHeld(controllerMemory.key())) {
         writeLog(QStringLiteral("[ControllerClient::init()]::Controller not exist"));
         return false;
     }
 
-    instanceMemory.setKey(QStringLiteral("ZVN-SI-2010"));
+    instanceMemory.setKey(segmentKey(QStringLiteral("ZVN-SI-2010")));
     if (!createSegment(instanceMemory, 1, QSharedMemory::ReadWrite)) {
         writeLog(QStringLiteral("[ControllerClient::init()]::Process already running"));
         return false;

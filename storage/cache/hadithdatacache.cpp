@@ -7,10 +7,16 @@
 #include <QDebug>
 #include <QFile>
 #include <QSqlError>
+#include <QThreadPool>
 #include <QSqlQuery>
 #include <QVariant>
 
 ICacheHost::~ICacheHost() = default;
+
+QThreadPool* ICacheHost::jobPool()
+{
+    return QThreadPool::globalInstance();
+}
 
 const char* const HadithDataCache::progressText = "تهيئة النص ..";
 

@@ -1,6 +1,7 @@
 // Query evaluation against the brute-force oracle, over the text fixture and
 // over the sample data that the build writes.
 #include "ftsoracle.h"
+#include "tests/testutil/testdata.h"
 #include "ftstestutil.h"
 
 #include <QMap>
@@ -218,7 +219,7 @@ TEST(FtsQuery, HitMarksOfPhrases)
 // the database's own texts and titles.
 TEST(FtsQuery, SampleDataMatchesTheOracle)
 {
-    const QString data = qEnvironmentVariable("ZVN_SAMPLE_DATA");
+    const QString data = testutil::sampleData();
     const QString db = data + "/6.bin";
     if (!QFile::exists(db))
         GTEST_SKIP() << "no sample database in " << qPrintable(data);

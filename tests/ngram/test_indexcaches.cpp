@@ -1,6 +1,7 @@
 // The start-up step of the nine lookup caches: order, progress, which files
 // it builds, how a failing cache stops it, and what each cache answers.
 #include "cachehost.h"
+#include "tests/testutil/testdata.h"
 
 #include "core/ref.h"
 #include "query/ngram/indexcaches.h"
@@ -195,7 +196,7 @@ TEST(InitIndexCaches, ThroughTheApplicationAdapter)
 
 TEST(InitIndexCaches, SampleDataPlaces)
 {
-    const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA") + "/6.bin";
+    const QString sample = testutil::sampleData() + "/6.bin";
     if (!QFile::exists(sample))
         GTEST_SKIP() << "no sample database at " << qPrintable(sample);
     auto host = std::make_shared<CacheHost>(sample);

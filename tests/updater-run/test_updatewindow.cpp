@@ -79,7 +79,7 @@ protected:
         qputenv("ZVN_UPDATE_BASE", server.baseAddress().toUtf8());
 
         key = QString("ZVNC-TEST-%1").arg(QCoreApplication::applicationPid());
-        controllerSegment.setKey(key);
+        controllerSegment.setKey(segmentKey(key));
         ASSERT_TRUE(createSegment(controllerSegment, 4));
         ASSERT_TRUE(putFile(folderFile("zvnc-k"), key.toUtf8()));
         // Spaces inside the element: a rewrite of the same version shows.

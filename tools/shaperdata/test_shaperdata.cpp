@@ -2,6 +2,7 @@
 // through our painter must cover the same ink as FreeType's rendering, and no
 // outline may depend on the fill rule.
 #include "shaper/codes/codealphabet.h"
+#include "tests/testutil/testdata.h"
 #include "shaper/codes/glyphcodetable.h"
 #include "shaper/codes/lamalef.h"
 #include "shaper/glyphs/glyphcommands.h"
@@ -510,7 +511,7 @@ TEST(ShaperCodeFile, AliasesAndRulesNameTheLayoutsTokens)
 TEST(ShaperArchive, TheStagedArchiveHoldsTheResources)
 {
     RXZip archive;
-    const QString data = qEnvironmentVariable("ZVN_SAMPLE_DATA", QStringLiteral(ZVN_STAGE_DATA_PATH));
+    const QString data = testutil::sampleData();
     ASSERT_TRUE(archive.open(data + QStringLiteral("/1.bin")));
     const Array<Ref<IArchiveFolder>> folders = archive.folders();
     ASSERT_GE(folders.size(), 1);

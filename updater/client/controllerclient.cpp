@@ -34,12 +34,12 @@ bool ControllerClient::init()
     key = key.trimmed();
     if (key.isEmpty())
         return false;
-    controllerMemory.setKey(key);
+    controllerMemory.setKey(segmentKey(key));
     // Attaches and detaches once; a segment that a crashed controller left
     // behind is cleared on the way instead of passing for a running one.
-    if (!segmentHeld(key))
+    if (!segmentHeld(controllerMemory.key()))
         return false;
-    instanceMemory.setKey(QString::fromLatin1(UpdaterInstanceKey));
+    instanceMemory.setKey(segmentKey(QString::fromLatin1(UpdaterInstanceKey)));
     return createSegment(instanceMemory, 1, QSharedMemory::ReadWrite);
 }
 
