@@ -245,7 +245,7 @@ TEST(FtsQuery, SampleDataMatchesTheOracle)
     sqlite3_close(h);
     ASSERT_FALSE(books.isEmpty());
 
-    for (const QString kind : {QStringLiteral("text"), QStringLiteral("content")}) {
+    for (const QString& kind : {QStringLiteral("text"), QStringLiteral("content")}) {
         SCOPED_TRACE(kind.toStdString());
         CRTSearch engine;
         ASSERT_TRUE(engine.Initialize(data + "/collections/" + kind + "/dic"));

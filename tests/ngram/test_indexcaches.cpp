@@ -94,8 +94,9 @@ TEST(InitIndexCaches, PresentFilesAreOnlyTested)
     EXPECT_EQ(caches.value("places")->getIDs(u("بكة"), "name"), QList<int>{1});
     EXPECT_NE(host->read("places.ng"), "kept");
     for (const QString& name : kKeyOrder) {
-        if (name != "dates" && name != "places")
+        if (name != "dates" && name != "places") {
             EXPECT_EQ(host->read(name + ".ng"), "kept") << qPrintable(name);
+        }
     }
 }
 

@@ -323,8 +323,9 @@ TEST_F(Initialize, EachFailingStepStopsTheSequenceThere)
         QStringList progress;
         EXPECT_FALSE(start(&progress));
         EXPECT_EQ(tookLines(), kLabels.mid(0, c.completed));
-        if (c.failureLog)
+        if (c.failureLog) {
             EXPECT_TRUE(readAll(programFile("ZVNI.log")).contains(c.failureLog));
+        }
         QStringList main = progress.filter(QStringLiteral("/12"));
         ASSERT_FALSE(main.isEmpty());
         EXPECT_TRUE(main.last().endsWith(QStringLiteral(" %1/12").arg(c.completed == 0 ? 0 : c.completed + 1)))

@@ -5,6 +5,7 @@
 // for a test that writes into it.
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace testutil {
 

@@ -184,8 +184,9 @@ TEST(HadithDataCache, OpenReusesASoundFileAndRebuildsADamagedOne)
         d.apply(path);
         LogCapture log;
         EXPECT_EQ(head5(), d.name);
-        if (QString(d.name) != "deleted")
+        if (QString(d.name) != "deleted") {
             EXPECT_TRUE(log.text().contains("building it again")) << d.name;
+        }
     }
 }
 
