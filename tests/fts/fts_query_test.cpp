@@ -222,7 +222,7 @@ TEST(FtsQuery, SampleDataMatchesTheOracle)
     const QString data = testutil::sampleData();
     const QString db = data + "/6.bin";
     if (!QFile::exists(db))
-        GTEST_SKIP() << "no sample database in " << qPrintable(data);
+        FAIL() << "no sample database in " << qPrintable(data);
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     auto rows = [&](const char* sql) {

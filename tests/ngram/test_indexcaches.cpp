@@ -199,7 +199,7 @@ TEST(InitIndexCaches, SampleDataPlaces)
 {
     const QString sample = testutil::sampleData() + "/6.bin";
     if (!QFile::exists(sample))
-        GTEST_SKIP() << "no sample database at " << qPrintable(sample);
+        FAIL() << "no sample database at " << qPrintable(sample);
     auto host = std::make_shared<CacheHost>(sample);
     QMap<QString, Ref<IndexCache>> caches;
     ASSERT_TRUE(initIndexCaches(host, caches));

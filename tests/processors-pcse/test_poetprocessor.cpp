@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         if (sampleDatabase().isEmpty())
-            GTEST_SKIP() << "no sample data";
+            FAIL() << "no sample data";
         app.reset(new SampleApp());
         ASSERT_TRUE(app->open(QLatin1String(kChanges)));
         ProcessorCreators creators;

@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         if (!ready)
-            GTEST_SKIP() << "no sample data or no database";
+            FAIL() << "no sample data or no database";
     }
 
     static Ref<EntityProcessor> make(const char* className, const QString& name)

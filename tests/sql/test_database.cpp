@@ -256,7 +256,7 @@ TEST_F(DatabaseTest, SampleDatabaseReadsTheSameEnciphered)
 {
     const QString sample = testutil::sampleData() + "/6.bin";
     if (!QFile::exists(sample))
-        GTEST_SKIP() << "no sample database at " << sample.toStdString();
+        FAIL() << "no sample database at " << sample.toStdString();
     ASSERT_TRUE(QFile::copy(sample, path));
     ASSERT_TRUE(Database::isPlainFile(path));
     sqlite3* plain = nullptr;

@@ -71,7 +71,7 @@ protected:
     void SetUp() override
     {
         if (!ready)
-            GTEST_SKIP() << "no sample data or no database";
+            FAIL() << "no sample data or no database";
     }
     static QString log()
     {

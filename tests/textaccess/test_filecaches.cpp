@@ -329,7 +329,7 @@ TEST(FileCaches, SampleCorpusBuildsAndReads)
 {
     const QString sample = sampleDatabase();
     if (sample.isEmpty())
-        GTEST_SKIP() << "no sample data";
+        FAIL() << "no sample data";
     CacheFixture db(QString(), sample);
     HadithDataCache words(&db, db.file("2.bin"));
     RelationsCache relations(&db, db.file("4.bin"));
