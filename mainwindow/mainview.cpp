@@ -2,11 +2,20 @@
 
 #include "core/app/hadithapplication.h"
 #include "core/preferencesfile.h"
+#include "mainwindow/manuscriptinfodlg.h"
+#include "views/hadithview.h"
 
 MainView::MainView(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
     HadithApplication* app = HadithApplication::instance();
     setWindowTitle(app ? QStringLiteral("Sandrel %1").arg(app->getVersion()) : QStringLiteral("Sandrel"));
+    // The reading panes' sigla links open the manuscript dialog of this library.
+    HadithView::setManuscriptDialogOpener([](const QString& siglum, HadithApplication* a, QWidget* parent) {
+        if (!a)
+            return;
+        ManuscriptInfoDlg dialog(siglum, *a, parent);
+        dialog.exec();
+    });
 }
 
 void MainView::storePlacement()

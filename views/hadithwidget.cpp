@@ -20,13 +20,13 @@ bool isSpace(const Tile& t)
 
 bool isDrawnWord(const Tile& t)
 {
-    return t.kind == 1 || t.kind == 2 || t.kind == 3;
+    return t.isDrawn();
 }
 
-// Marks begin and end only on word and narration-word tiles.
+// Marks begin and end only on the tiles of words.
 bool anchorsMark(const Tile& t)
 {
-    return t.kind == 1 || t.kind == 3;
+    return t.isWord();
 }
 
 int tileHeight(const Tile& t)
@@ -238,7 +238,7 @@ int HadithWidget::tileNear(const QPoint& p) const
 float HadithWidget::advance(const Tile& t, float freeWidth) const
 {
     if (isSpace(t))
-        return t.stretch == 1 ? m_spaceUnit * t.width : freeWidth * t.width;
+        return t.widens() ? freeWidth * t.width : m_spaceUnit * t.width;
     if (isDrawnWord(t) && !t.pixmap.isNull())
         return float(t.pixmap.width());
     return t.width;
@@ -257,7 +257,7 @@ int HadithWidget::fitLine(int wrapMode, int s, int n, int avail, float* wOut, in
         W += advance(t, 0);
         if (!isSpace(t))
             T += t.gapPercent;
-        if (isSpace(t) && t.stretch == 0)
+        if (t.widens())
             S += t.width;
         H = std::max(H, float(tileHeight(t)));
     };

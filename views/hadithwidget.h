@@ -14,14 +14,6 @@
 
 class QCursor;
 
-// One paragraph over consecutive tiles; the widget fills the line fields.
-struct TextParagraph {
-    int wrapMode = 0; // 1: the paragraph stays on one line
-    int firstTile = 0;
-    int tileCount = 0;
-    int firstLine = 0;
-    int lineCount = 0;
-};
 
 struct TextMark {
     int firstHeadword = 0;

@@ -100,6 +100,12 @@ public:
     Ref<TextChains> getTextChains(qint32 textNumber);
     // The takhrij connections of a text, from the connections processor; null without one.
     Ref<TextConnectionsTable> getTextConnections(qint32 textNumber);
+    // After the index review changed an editable index in the database: its
+    // lookup cache and, when entries were merged, its indexer relations and
+    // the relations cache are built again (files included), so searches and
+    // panels follow at once and after a restart. False when one of them
+    // failed; its file is then gone, so the next start builds it.
+    bool refreshEditedIndex(const QString& indexName, bool occurrencesMoved);
     bool readIndexerFile(const QString& fileName);
     bool saveIndexer(const QString& fileName);
     bool waitTextCache(const QString& where);
@@ -131,7 +137,8 @@ public:
     static QString linkSigla(const QString& note);
     static QString xmlToPlainText(const QString& xml);
     static QString elideText(const QString& text);
-    QStringList getTextFamousList(QString text);
+    // The named-hadith subjects that contain the text; *failed set when the query failed.
+    QStringList getTextFamousList(QString text, bool* failed = nullptr);
     QString getTextFamousSubject(qint32 textNumber);
     qint32 getIndexID(QString indexName);
     Ref<EntityProcessor> getIndexProcessor(qint32 indexId);

@@ -340,3 +340,53 @@ QList<int> HadithApplication::expandContentNodes(QList<int> nodeIds)
         return true;
     });
 }
+
+bool HadithApplication::refreshEditedIndex(const QString& indexName, bool occurrencesMoved)
+{
+    const QString place = QStringLiteral("bool HadithApplication::refreshEditedIndex(const QString&, bool)");
+    bool ok = true;
+    // The names that the panels resolve.
+    const Ref<IndexCache> cache = indexCaches.value(indexName);
+    if (!cache.isNull() && !cache->rebuild()) {
+        logMessage(place, QStringLiteral("the %1 cache could not be rebuilt").arg(indexName));
+        ok = false;
+    }
+    if (!occurrencesMoved)
+        return ok;
+
+    // The text relations of the index, which searches follow from an entry to
+    // its texts, are made again from dtRelations.
+    const CatalogueSql& sql = catalogue().sql;
+    const QString text = catalogue().names.text;
+    const QString textEntity = text + QLatin1Char('-') + indexName;
+    const QString entityText = indexName + QLatin1Char('-') + text;
+    // Without the entity no processor has made relations of this index yet;
+    // the one that does will read them from the database.
+    if (!indexer.isNull() && !indexer->getEntity(indexName).isNull()) {
+        for (const QString& name : {entityText, textEntity}) {
+            const Ref<Relation> old = indexer->getRelation(name);
+            if (!old.isNull())
+                indexer->removeRelation(old);
+        }
+        const bool made =
+            !indexer->createRelation(getDatabase(), sql.textEntityRanges.arg(indexName), QStringLiteral("TextNumber"),
+                                     QStringLiteral("EntityID"), indexer->getEntity(text),
+                                     indexer->getEntity(indexName), textEntity)
+                 .isNull()
+            && !indexer->createInverse(textEntity, entityText).isNull();
+        const QString indexerFile = dataFile(QStringLiteral("5.bin"));
+        if (!made || !indexer->isComplete() || !saveIndexer(indexerFile)) {
+            // A file that still holds the old relations would bring them back
+            // at the next start; without it the start builds them again.
+            QFile::remove(indexerFile);
+            logMessage(place, QStringLiteral("the indexer relations of %1 could not be rebuilt").arg(indexName));
+            ok = false;
+        }
+    }
+
+    // The per-text ranges that mark an entry in a text.
+    QFile::remove(dataFile(QStringLiteral("4.bin")));
+    if (!initRelationsCache())
+        ok = false;
+    return ok;
+}

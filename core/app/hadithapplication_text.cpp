@@ -230,10 +230,12 @@ QString HadithApplication::elideText(const QString& text)
     return ::elideText(text);
 }
 
-QStringList HadithApplication::getTextFamousList(QString text)
+QStringList HadithApplication::getTextFamousList(QString text, bool* failedOut)
 {
     bool failed = false;
     const QStringList list = reftables::famousList(getDatabase(), text, &failed);
+    if (failedOut)
+        *failedOut = failed;
     if (failed)
         logMessage(QStringLiteral("QStringList HadithApplication::getTextFamousList(QString)"),
                    QStringLiteral("could not get famous list from database."));

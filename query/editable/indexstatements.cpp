@@ -174,6 +174,12 @@ bool applyIndexItemChange(const QString& table, const QString& idColumn, const Q
         qDebug() << "applyIndexItemChange:" << query.lastError().text();
         return false;
     }
+    // An id that names no row saved nothing; saying otherwise would show the
+    // editor a change that is not in the database.
+    if (query.numRowsAffected() == 0) {
+        qDebug() << "applyIndexItemChange:" << "no row with id" << item.id;
+        return false;
+    }
     return true;
 }
 
@@ -210,9 +216,21 @@ bool mergeIndexItems(const QString& indexName, int targetId, const QList<int>& s
     QSqlDatabase db;
     if (!openDatabase(db))
         return false;
+    // All or nothing: a merge cut short would leave the list half merged.
+    if (!db.transaction()) {
+        qDebug() << "mergeIndexItems:" << db.lastError().text();
+        return false;
+    }
     for (int sourceId : sourceIds) {
-        if (!mergeOne(db, indexName, sourceId, targetId))
+        if (!mergeOne(db, indexName, sourceId, targetId)) {
+            db.rollback();
             return false;
+        }
+    }
+    if (!db.commit()) {
+        qDebug() << "mergeIndexItems:" << db.lastError().text();
+        db.rollback();
+        return false;
     }
     return true;
 }

@@ -22,10 +22,11 @@ QList<IndexItem> listIndexItems(const QString& indexName, const QString& table, 
                                 const QStringList& valueColumns);
 // One entry per text, in reading order.
 QList<IndexOccurrence> listIndexItemOccurrences(const QString& indexName, int itemId);
+// False also when no row has the item's id.
 bool applyIndexItemChange(const QString& table, const QString& idColumn, const QStringList& valueColumns,
                           const IndexItem& item);
 bool mergeIndexItems(const QString& indexName, int sourceId, int targetId);
-// Stops at the first failure; the sources before it stay merged.
+// In one transaction: a failure leaves every source as it was.
 bool mergeIndexItems(const QString& indexName, int targetId, const QList<int>& sourceIds);
 
 // The piece of one range (word positions s..e, inclusive) of a text's words.

@@ -1,7 +1,7 @@
 #pragma once
 // The five word lists that the index-review dialog lets an editor correct and
-// merge. Edits reach the database only; the indexer and the lookup caches
-// keep the state they were built from.
+// merge. Edits reach the database only; whoever makes them refreshes the
+// indexer and the lookup caches built from it (the application does).
 #include "query/editable/indexstatements.h"
 
 #include <QList>

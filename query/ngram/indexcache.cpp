@@ -76,6 +76,22 @@ bool IndexCache::loadOnDemand()
     return false;
 }
 
+bool IndexCache::rebuild()
+{
+    QMutexLocker lock(&loadLock);
+    if (path.isEmpty())
+        return false;
+    if (build()) {
+        loaded = false;
+        if (load(true))
+            return true;
+    }
+    QFile::remove(path);
+    loaded = false;
+    host->writeLog(QStringLiteral("[IndexCache:rebuild] rebuild failed ") + name);
+    return false;
+}
+
 void IndexCache::requireField(const QString& lowerName) const
 {
     if (!fieldNames.contains(lowerName))

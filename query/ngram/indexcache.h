@@ -61,6 +61,10 @@ public:
     // already loaded. False, with a log line, when neither works: the caller
     // answers empty rather than stopping the program.
     bool loadOnDemand();
+    // Builds the file again from the database and reads it, for after the
+    // database changed under a loaded cache. False leaves no file behind, so
+    // the next use or start builds it again rather than reading stale names.
+    bool rebuild();
 
     int fieldIndex(const QString& name) const;
     QList<int> getIDs(const QString& value, int fieldIndex);

@@ -1,43 +1,86 @@
 #include "searchui/querywidgets/nameresolve.h"
 
+#include "core/log.h"
 #include "searchui/querywidgets/querywidgethost.h"
 #include "searchui/querywidgets/resolvedialog.h"
 
 #include <QMessageBox>
-#include <QtGlobal>
+#include <QPushButton>
 
-Ref<IndexCache> requireIndexCache(HadithApplication* app, const QString& cacheName)
+void informUser(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    QPushButton* ok = box.addButton(QStringLiteral("حسنًا"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.exec();
+}
+
+void refuseMissingData(QWidget* parent, const QString& title, const QString& logLine)
+{
+    writeLog(logLine);
+    QMessageBox box(QMessageBox::Warning, title,
+                    QStringLiteral("تعذر البحث فى هذا الفهرس: بياناته غير موجودة أو تالفة فى مجلد البيانات. "
+                                   "أعد تثبيت البرنامج أو حدّثه ثم حاول مرة أخرى."),
+                    QMessageBox::NoButton, parent);
+    box.setDefaultButton(box.addButton(QStringLiteral("حسنًا"), QMessageBox::AcceptRole));
+    box.exec();
+}
+
+Ref<IndexCache> panelIndexCache(QWidget* parent, HadithApplication* app, const NameResolveTexts& texts)
 {
     IQueryWidgetHost* host = queryWidgetHost(app);
-    Ref<IndexCache> cache = host ? host->getIndexCache(cacheName) : Ref<IndexCache>();
-    if (cache.isNull())
-        qFatal("[QueryWidget] index cache '%s' doesn't exist", qPrintable(cacheName));
+    Ref<IndexCache> cache = host ? host->getIndexCache(texts.cacheName) : Ref<IndexCache>();
+    if (cache.isNull()) {
+        const QString line = texts.missingLog.isEmpty()
+                                 ? QStringLiteral("[QueryWidget] index cache '%1' doesn't exist").arg(texts.cacheName)
+                                 : texts.missingLog;
+        refuseMissingData(parent, texts.noMatchTitle, line);
+    }
     return cache;
+}
+
+bool pickOneValue(QWidget* parent, const QStringList& values, const NameResolveTexts& texts, int& chosen)
+{
+    if (values.isEmpty()) {
+        informUser(parent, texts.noMatchTitle, texts.noMatchText);
+        return false;
+    }
+    chosen = 0;
+    if (values.size() == 1)
+        return true;
+    ResolveDialog dialog(values, texts.pickTitle, texts.pickPrompt, parent);
+    dialog.setLayoutDirection(Qt::RightToLeft);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedIndex < 0 || dialog.selectedIndex >= values.size())
+        return false;
+    chosen = dialog.selectedIndex;
+    return true;
 }
 
 bool resolveIndexName(QWidget* parent, HadithApplication* app, const NameResolveTexts& texts, QString& name,
                       qint32& id)
 {
-    Ref<IndexCache> cache = requireIndexCache(app, texts.cacheName);
+    Ref<IndexCache> cache = panelIndexCache(parent, app, texts);
+    if (cache.isNull())
+        return false;
     QList<int> ids;
     QStringList names;
-    cache->getIDs(name, QStringLiteral("name"), ids, names);
-
-    if (ids.isEmpty()) {
-        QMessageBox::information(parent, texts.noMatchTitle, texts.noMatchText, QStringLiteral("حسنًا"));
-        return false;
+    if (texts.matchedForms) {
+        cache->getIDs(name, texts.fieldName, ids, names);
+    } else {
+        const int field = texts.fieldName.isEmpty() ? 0 : cache->fieldIndex(texts.fieldName);
+        ids = cache->getIDs(name, field);
+        names = cache->getValues(ids, field);
+    }
+    if (names.size() != ids.size()) { // never read a damaged cache past its end
+        ids.clear();
+        names.clear();
     }
 
     int chosen = 0;
-    bool ask = ids.size() > 1;
-    if (ask && texts.takeSameIdWithoutAsking && ids.first() != -1)
-        ask = ids.count(ids.first()) != ids.size();
-    if (ask) {
-        ResolveDialog dialog(names, texts.pickTitle, texts.pickPrompt, parent);
-        dialog.setLayoutDirection(Qt::RightToLeft);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        chosen = dialog.selectedIndex;
+    const bool oneEntry = ids.size() > 1 && texts.takeSameIdWithoutAsking && ids.first() != -1 &&
+                          ids.count(ids.first()) == ids.size();
+    if (!oneEntry && !pickOneValue(parent, names, texts, chosen)) {
+        return false;
     }
     name = names.at(chosen);
     id = ids.at(chosen);

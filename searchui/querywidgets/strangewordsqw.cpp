@@ -2,6 +2,7 @@
 
 #include "ui_strangewordsqw.h"
 
+#include "searchui/querywidgets/nameresolve.h"
 #include "searchui/querywidgets/querywidgethost.h"
 #include "searchui/querywidgets/resolvedialog.h"
 #include "searchui/searchtextnormalizer.h"
@@ -80,8 +81,11 @@ bool StrangeWordsQW::Resolve(QString& text, qint32& id, bool byRoot)
 {
     const QString field = byRoot ? QStringLiteral("root") : QStringLiteral("wordText");
     Ref<IndexCache> cache = strangeWordsCache(app);
-    if (cache.isNull())
-        qFatal("[StrangeWordsQW:Resolve] could not get indexCache for strangewords.");
+    if (cache.isNull()) {
+        refuseMissingData(this, indexTitle(),
+                          QStringLiteral("[StrangeWordsQW:Resolve] could not get indexCache for strangewords."));
+        return false;
+    }
 
     QList<int> ids;
     if (!text.isEmpty()) {

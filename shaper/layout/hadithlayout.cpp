@@ -30,6 +30,9 @@ QString markGlyphWord(int code)
     return glyph ? QStringLiteral("<303_%1>").arg(glyph) : QString();
 }
 
+// A verse line is [fixed 2.0, opening mark, widening 0.5] words [widening 0.5,
+// closing mark, fixed 2.0]: the marks keep to the edges two space units in and
+// the two widening halves centre the words between them.
 Tile spacer(int stretch, float factor)
 {
     Tile t;
@@ -260,9 +263,9 @@ int layoutHadithText(bool decorateNarration, QList<Tile>* tiles, QList<TextRun>*
                 ++j;
             if (j == n)
                 j = n - 1;
-            tiles->append(spacer(1, 2.0f));
+            tiles->append(spacer(Tile::FixedWidth, 2.0f));
             L.markTile(10);
-            tiles->append(spacer(0, 0.5f));
+            tiles->append(spacer(Tile::MayWiden, 0.5f));
             L.startWord(w);
             if (L.runOpen)
                 L.closeRun();
@@ -272,16 +275,16 @@ int layoutHadithText(bool decorateNarration, QList<Tile>* tiles, QList<TextRun>*
                 const int vcode = text->subtokenCode.at(v);
                 const int vw = text->subtokenWord.at(v);
                 if (vcode == 12) {
-                    tiles->append(spacer(0, 0.5f));
+                    tiles->append(spacer(Tile::MayWiden, 0.5f));
                     L.markTile(12);
-                    tiles->append(spacer(1, 2.0f));
+                    tiles->append(spacer(Tile::FixedWidth, 2.0f));
                     L.startWord(vw);
                     L.closeRun(3);
                     L.t += 3;
                 } else if (vcode == 11) {
-                    tiles->append(spacer(1, 2.0f));
+                    tiles->append(spacer(Tile::FixedWidth, 2.0f));
                     L.markTile(11);
-                    tiles->append(spacer(1, 2.0f));
+                    tiles->append(spacer(Tile::FixedWidth, 2.0f));
                     L.startWord(vw);
                     L.c += 3;
                     L.t += 3;
@@ -300,4 +303,26 @@ int layoutHadithText(bool decorateNarration, QList<Tile>* tiles, QList<TextRun>*
     if (L.runOpen)
         L.closeRun();
     return L.t;
+}
+
+QList<TextParagraph> paragraphsOf(const QList<TextRun>& runs)
+{
+    QList<TextParagraph> out;
+    for (const TextRun& run : runs) {
+        TextParagraph p;
+        p.wrapMode = run.runKind == TextRun::Verse ? 1 : 0;
+        p.firstTile = run.firstTile;
+        p.tileCount = run.tileCount;
+        out.append(p);
+    }
+    return out;
+}
+
+int layoutHadithText(bool decorateNarration, QList<Tile>* tiles, QList<TextParagraph>* paragraphs,
+                     QList<int>* wordStarts, TextData* text, ZomelProcessor* processor, float size, bool forScreen)
+{
+    QList<TextRun> runs;
+    const int n = layoutHadithText(decorateNarration, tiles, &runs, wordStarts, text, processor, size, forScreen);
+    paragraphs->append(paragraphsOf(runs));
+    return n;
 }

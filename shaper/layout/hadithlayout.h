@@ -22,6 +22,14 @@ struct TextRun {
 int layoutHadithText(bool decorateNarration, QList<Tile>* tiles, QList<TextRun>* runs, QList<int>* wordStarts,
                      TextData* text, ZomelProcessor* processor, float size, bool forScreen);
 
+// The runs as the paragraphs that the tiled text widget and printing break into
+// lines: a verse line stays on one line (wrap mode 1), prose wraps (0).
+QList<TextParagraph> paragraphsOf(const QList<TextRun>& runs);
+
+// The same layout with its runs handed over as paragraphs.
+int layoutHadithText(bool decorateNarration, QList<Tile>* tiles, QList<TextParagraph>* paragraphs,
+                     QList<int>* wordStarts, TextData* text, ZomelProcessor* processor, float size, bool forScreen);
+
 // The glyph word of the reference mark of a Quran quotation, empty when the
 // text names no surah letter or no verse letter.
 QString quranReferenceGlyphWord(const QString& reference);

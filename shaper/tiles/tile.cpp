@@ -9,7 +9,7 @@
 
 float Tile::advance() const
 {
-    if ((kind == Word || kind == Mark || kind == NarrationWord) && !pixmap.isNull())
+    if (isDrawn() && !pixmap.isNull())
         return float(pixmap.width());
     return width;
 }
@@ -19,9 +19,9 @@ float lineWidth(const QList<Tile>& line, int mode)
     float total = 0;
     for (int i = 0; i < line.size(); ++i) {
         const Tile& tile = line.at(i);
-        if (tile.kind == Tile::Word || tile.kind == Tile::Mark || tile.kind == Tile::NarrationWord)
+        if (tile.isDrawn())
             total += tile.advance();
-        else if (tile.kind == Tile::Spacer && tile.stretch == 0)
+        else if (tile.kind == Tile::Spacer && tile.stretch == Tile::FixedWidth)
             total += tile.size * tile.width;
         else
             continue;

@@ -10,8 +10,17 @@
 class QPainter;
 class ZomelProcessor;
 
+// Kinds, one meaning for the shaper, the tiled text widget, the reading pane and
+// printing: Word (1) is a word of the text and NarrationWord (3) the decorated
+// opening word; these two are "the tile of a word", on which marks begin and
+// end and whose clicks and hover the reading pane reads. Mark (2) is a sign
+// or a note number in its ring, drawn but never a word. Spacer (4) is never drawn.
 struct Tile {
     enum Kind { Empty = 0, Word = 1, Mark = 2, NarrationWord = 3, Spacer = 4 };
+    // The spacer's `stretch`. FixedWidth: `width` times the space unit (the
+    // point size). MayWiden: `width` times the line's free width, so it takes
+    // nothing while lines are filled and two of factor 0.5 centre a line.
+    enum Stretch { FixedWidth = 0, MayWiden = 1 };
 
     int kind = Empty;
     QString text;
@@ -31,17 +40,32 @@ struct Tile {
     int reserved3 = 0;
     bool joinNext = false;
     int reserved4 = -1;
-    // Spacers: 1 lets the line layout choose the width, 0 is fixed.
-    int stretch = 0;
+    // Spacers: Stretch above (0 fixed, 1 may widen).
+    int stretch = FixedWidth;
+
+    bool isDrawn() const { return kind == Word || kind == Mark || kind == NarrationWord; }
+    bool isWord() const { return kind == Word || kind == NarrationWord; }
+    bool widens() const { return kind == Spacer && stretch == MayWiden; }
 
     // The width the pen moves over this tile when a line is painted.
     float advance() const;
     float gap() const { return gapPercent * size / 100.0f; }
 };
 
+// One paragraph over consecutive tiles, as the tiled text widget and the print
+// layout break them into lines; they fill the line fields. The hadith layout's
+// runs become paragraphs in one place, paragraphsOf (hadithlayout.h).
+struct TextParagraph {
+    int wrapMode = 0; // 1: the paragraph stays on one line (a verse line)
+    int firstTile = 0;
+    int tileCount = 0;
+    int firstLine = 0;
+    int lineCount = 0;
+};
+
 // mode 1: x is the line's left end, 3: its centre, otherwise its right end;
 // tiles are painted right to left from their command streams.
 void paintTiles(ZomelProcessor* processor, QPainter* painter, const QList<Tile>& line, float x, float y, int mode);
-// The width paintTiles gives a line in that mode (stretch spacers count nothing).
+// The width paintTiles gives a line in that mode (widening spacers count nothing).
 float lineWidth(const QList<Tile>& line, int mode);
 void paintGlyphs(ZomelProcessor* processor, QPainter* painter, const Array<float>& commands, float x, float y);

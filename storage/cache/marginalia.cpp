@@ -134,15 +134,17 @@ QString removeColorMarks(QString text)
 
 QString linkSigla(const QString& note)
 {
+    // Markup in, markup out: the text around the sigla is copied as it is (the
+    // caller escapes a plain note once, before linking).
     QRegExp rx = siglaPattern();
     int at = rx.indexIn(note, 0);
     if (at < 0)
-        return note.toHtmlEscaped();
+        return note;
     QString out;
     int cursor = 0;
     while (at >= 0) {
         if (at > cursor)
-            out += note.mid(cursor, at - cursor).toHtmlEscaped();
+            out += note.mid(cursor, at - cursor);
         const QString hit = rx.cap(0);
         cursor = at + hit.size();
         QString clean = hit.trimmed();
@@ -150,14 +152,14 @@ QString linkSigla(const QString& note)
         clean.remove(QLatin1Char(' '));
         if (clean.startsWith(QLatin1Char('/')) || clean.startsWith(QLatin1Char('@')) ||
             clean.startsWith(QLatin1String("--")))
-            out += clean.toHtmlEscaped();
+            out += clean;
         else
-            out += link(clean, clean.toHtmlEscaped());
+            out += QStringLiteral("<a href=\"%1\">").arg(clean) + clean + QStringLiteral("</a>");
         if (hit.isEmpty())
             break; // cannot happen with this pattern; guards the loop
         at = rx.indexIn(note, cursor);
     }
-    out += note.mid(cursor).toHtmlEscaped();
+    out += note.mid(cursor);
     return out;
 }
 
@@ -178,8 +180,9 @@ Ref<TextMarginalia> readTextMarginalia(QSqlDatabase db, qint32 textNumber, bool 
             continue;
         }
         QString html = noteXmlToHtml(note, render);
+        // A plain note is text: escaped here, once, then its sigla linked.
         if (html == note)
-            html = removeColorMarks(linkSigla(note));
+            html = removeColorMarks(linkSigla(note.toHtmlEscaped()));
         result->notes.append(html);
     }
     return result;

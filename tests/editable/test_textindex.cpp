@@ -246,9 +246,9 @@ TEST_F(TextIndexTest, ApplyChangeStoresValuesAsTyped)
     EXPECT_FALSE(words.applyChange(shortItem));
     EXPECT_EQ(words.items()[0].values, (QStringList{u("جذر"), u("ب"), u("م2")}));
 
-    // No row with that id: still a success.
+    // No row with that id: nothing was saved, so no success.
     IndexItem missing{404, {u("x")}};
-    EXPECT_TRUE(places.applyChange(missing));
+    EXPECT_FALSE(places.applyChange(missing));
 }
 
 TEST_F(TextIndexTest, MergeMovesOnlyThatIndexsRows)
@@ -271,7 +271,7 @@ TEST_F(TextIndexTest, MergeMovesOnlyThatIndexsRows)
     EXPECT_TRUE(places.mergeItems(target, none));
 }
 
-TEST_F(TextIndexTest, MergeOfSeveralStopsAtTheFirstFailure)
+TEST_F(TextIndexTest, MergeOfSeveralIsAllOrNothing)
 {
     ASSERT_TRUE(host.exec("create trigger refuse before update on dtRelations when old.EntityID = 3 "
                           "begin select raise(abort, 'refused'); end"));
@@ -279,9 +279,14 @@ TEST_F(TextIndexTest, MergeOfSeveralStopsAtTheFirstFailure)
     int target = 9;
     QList<int> sources{5, 3};
     EXPECT_FALSE(places.mergeItems(target, sources));
-    EXPECT_EQ(host.placeEntities(10), (QList<int>{9, 9}));
-    // Place 5 stays merged; place 3 was refused.
-    EXPECT_EQ(host.placeEntities(11), (QList<int>{3, 9}));
+    // Place 5 was moved before place 3 was refused; both stay as they were.
+    EXPECT_EQ(host.placeEntities(10), (QList<int>{5, 5}));
+    EXPECT_EQ(host.placeEntities(11), (QList<int>{3, 5}));
+    EXPECT_EQ(ids(places.items()), (QList<int>{9, 3, 5}));
+    // The connection is usable afterwards: no transaction was left open.
+    ASSERT_TRUE(host.exec("drop trigger refuse"));
+    EXPECT_TRUE(places.mergeItems(target, sources));
+    EXPECT_EQ(host.placeEntities(11), (QList<int>{9, 9}));
 }
 
 TEST_F(TextIndexTest, FailuresAnswerEmptyOrFalse)

@@ -5,10 +5,12 @@
 
 #include "ui_strangewordsqw.h"
 
+#include "core/log.h"
 #include "query/ngram/indexcaches.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -314,20 +316,22 @@ TEST_F(StrangeWordsTest, LineEditTakesOnlyArabicLettersAndSpaces)
     }
 }
 
-using StrangeWordsDeathTest = StrangeWordsTest;
-
-TEST_F(StrangeWordsDeathTest, MissingCacheStopsTheProgram)
+TEST_F(StrangeWordsTest, MissingCacheRefusesTheSearchAndLogsWhy)
 {
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_DEATH(
-        {
-            MapHost empty;
-            setQueryWidgetHostProvider([&empty](HadithApplication*) -> IQueryWidgetHost* { return &empty; });
-            StrangeWordsQW w(nullptr, nullptr);
-            w.form()->leWord->setText(QStringLiteral("درع"));
-            w.resolveParams();
-        },
-        "could not get indexCache for strangewords");
+    QTemporaryDir logDir;
+    setLogFilePath(logDir.filePath("ZVNI.log"));
+    MapHost empty;
+    setQueryWidgetHostProvider([&empty](HadithApplication*) -> IQueryWidgetHost* { return &empty; });
+    testutil::armUiCloser();
+    StrangeWordsQW w(nullptr, nullptr);
+    w.form()->leWord->setText(QStringLiteral("درع"));
+    EXPECT_FALSE(w.resolveParams());
+    const QList<testutil::ClosedBox> boxes = testutil::closedBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.at(0).title, QStringLiteral("فهرس الألفاظ الغريبة"));
+    QFile log(logDir.filePath("ZVNI.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("[StrangeWordsQW:Resolve] could not get indexCache for strangewords."));
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 #include "ui_matennamesqw.h"
 #include "ui_placesqw.h"
 
+#include "core/log.h"
 #include "query/ngram/indexcaches.h"
+
+#include <QFile>
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -323,20 +326,29 @@ TEST_F(NamePanelsTest, PlacesCompleterListsNamesAndFormsAndClosesOnSubmit)
     EXPECT_EQ(bare.form()->lePlace->completer(), nullptr);
 }
 
-using NamePanelsDeathTest = NamePanelsTest;
-
-TEST_F(NamePanelsDeathTest, MissingCacheStopsTheProgram)
+TEST_F(NamePanelsTest, MissingCacheRefusesTheSearchAndLogsWhy)
 {
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_DEATH(
-        {
-            MapHost empty;
-            setQueryWidgetHostProvider([&empty](HadithApplication*) -> IQueryWidgetHost* { return &empty; });
-            MatenNamesQW w(nullptr, nullptr);
-            w.form()->leMatenName->setText(QStringLiteral("موسى"));
-            w.resolveParams();
-        },
-        "matenNames");
+    // A broken data folder must not end the program: a box, a log line, no term.
+    QTemporaryDir logDir;
+    setLogFilePath(logDir.filePath("ZVNI.log"));
+    MapHost empty;
+    setQueryWidgetHostProvider([&empty](HadithApplication*) -> IQueryWidgetHost* { return &empty; });
+    testutil::armUiCloser();
+    MatenNamesQW maten(nullptr, nullptr);
+    maten.form()->leMatenName->setText(QStringLiteral("موسى"));
+    EXPECT_FALSE(maten.resolveParams());
+    PlacesQW places(nullptr, nullptr);
+    places.form()->lePlace->setText(QStringLiteral("مكة"));
+    EXPECT_FALSE(places.resolveParams());
+    const QList<testutil::ClosedBox> boxes = testutil::closedBoxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes.at(0).title, QStringLiteral("فهرس أعلام المتن"));
+    EXPECT_EQ(boxes.at(1).title, QStringLiteral("فهرس الأماكن والبلدان"));
+    QFile log(logDir.filePath("ZVNI.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("index cache 'matenNames' doesn't exist"));
+    EXPECT_TRUE(logged.contains("index cache 'places' doesn't exist"));
 }
 
 } // namespace

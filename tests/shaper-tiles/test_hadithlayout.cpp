@@ -220,7 +220,8 @@ TEST_F(HadithLayout, VerseSpacers)
     ASSERT_EQ(r.tiles.size(), 11);
     // (index, stretch, factor) of every spacer.
     const int index[] = {0, 2, 4, 6, 8, 10};
-    const int stretch[] = {1, 0, 1, 1, 0, 1};
+    const int stretch[] = {Tile::FixedWidth, Tile::MayWiden, Tile::FixedWidth,
+                           Tile::FixedWidth, Tile::MayWiden, Tile::FixedWidth};
     const float factor[] = {2.0f, 0.5f, 2.0f, 2.0f, 0.5f, 2.0f};
     for (int i = 0; i < 6; ++i) {
         const Tile& t = r.tiles[index[i]];

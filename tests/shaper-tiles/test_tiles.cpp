@@ -64,12 +64,12 @@ QImage blank()
 
 enum { Red = 0, Green = 1, Blue = 2 };
 
-// Red word (20 + gap 10), stretch spacer (advances 15, counts nothing), green mark
+// Red word (20 + gap 10), widening spacer (advances 15, counts nothing), green mark
 // whose 40-pixel picture sets its advance (gap 10), blue word (25, gap 4).
 QList<Tile> sampleLine()
 {
     Tile spacer = tileOf(Tile::Spacer, 15, 0, 0, Array<float>());
-    spacer.stretch = 1;
+    spacer.stretch = Tile::MayWiden;
     Tile mark = tileOf(Tile::Mark, 30, 50, 20, disc(1, 0, 1));
     mark.pixmap = QImage(40, 10, QImage::Format_ARGB32_Premultiplied);
     mark.pixmap.fill(Qt::gray);
@@ -87,7 +87,7 @@ TEST(Tile, DefaultsAndSharedStreamOnCopy)
     EXPECT_TRUE(t.commands.isNull());
     EXPECT_TRUE(t.pixmap.isNull());
     EXPECT_EQ(t.reserved4, -1);
-    EXPECT_EQ(t.stretch, 0);
+    EXPECT_EQ(t.stretch, Tile::FixedWidth);
     EXPECT_FALSE(t.joinNext);
 
     Tile copy;

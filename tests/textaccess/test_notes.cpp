@@ -47,8 +47,9 @@ TEST(Sigla, LinkTable)
         {"-ب", u("-") + a("ب")},                 // one hyphen stays outside the link
         {"كذا فى ب وص", u("كذا فى ") + a("ب") + u(" وص")},
         {"كذا فى ب و ظ 1 وفى ص بالنية", u("كذا فى ") + a("ب") + u(" و ") + a("ظ1") + u(" وفى ") + a("ص") + u(" بالنية")},
-        {"a < ب & \"q\"", u("a &lt; ") + a("ب") + u(" &amp; &quot;q&quot;")},
-        {"no sigla <here>", u("no sigla &lt;here&gt;")},
+        // Markup passes as it is; a note without sigla comes back unchanged.
+        {"a <b>ب</b> &amp;", u("a <b>") + a("ب") + u("</b> &amp;")},
+        {"no sigla <here>", u("no sigla <here>")},
         {"", u("")},
     };
     for (const Case& c : cases)
@@ -146,6 +147,8 @@ TEST(Notes, NotesOfATextForTheReadingPaneAndForPrint)
     db.exec(u("insert into dtMarginalia values (1, 'PUSHTEXTCOLOR قوله POPCOLOR كذا فى ظ 1', 2)"));
     db.exec(u("insert into dtMarginalia values (1, '<n><t type=\"plain\">فى </t><t type=\"man\">ص</t></n>', 1)"));
     db.exec(u("insert into dtMarginalia values (2, 'x', 1)"));
+    db.exec(u("insert into dtMarginalia values (4, 'a < b & \"ب\"', 1)"));
+    db.exec(u("insert into dtMarginalia values (4, 'كذا <i>', 2)"));
     RecordingRenderer r;
     QSqlDatabase c = db.cacheDatabase(nullptr);
     const Ref<TextMarginalia> html = readTextMarginalia(c, 1, false, r.fn());
@@ -156,6 +159,11 @@ TEST(Notes, NotesOfATextForTheReadingPaneAndForPrint)
     const Ref<TextMarginalia> print = readTextMarginalia(c, 1, true, r.fn());
     ASSERT_FALSE(print.isNull());
     EXPECT_EQ(print->notes, QStringList({u("فى ص"), u("PUSHTEXTCOLOR قوله POPCOLOR كذا فى ظ 1")}));
+
+    // A plain note's characters are escaped exactly once, with or without sigla.
+    const Ref<TextMarginalia> escaped = readTextMarginalia(c, 4, false, r.fn());
+    ASSERT_FALSE(escaped.isNull());
+    EXPECT_EQ(escaped->notes, QStringList({u("a &lt; b &amp; &quot;") + a("ب") + u("&quot;"), u("كذا &lt;i&gt;")}));
 
     const Ref<TextMarginalia> none = readTextMarginalia(c, 3, false, r.fn());
     ASSERT_FALSE(none.isNull());

@@ -110,8 +110,8 @@ TEST_F(HadithWidgetTest, LinesBreakAtTheWidthAndKeepWithNextRuns)
         {"unbreakable run widens", {word(40, 20, 10, true), word(40, 20, 10, true), word(40)}, 0, {3}, 120},
         {"over-wide word widens to itself", {word(30), word(150), word(30)}, 0, {1, 1, 1}, 150},
         {"no-wrap paragraph stays one line", {word(40), word(40), word(40)}, 1, {3}, 120},
-        {"fixed spaces take the space unit", {word(40), space(2, 1), word(40), space(3, 1), word(40)}, 0, {3, 2}, 100},
-        {"stretchable spaces take nothing while filling", {word(45), space(1, 0), word(45), space(1, 0)}, 0, {4}, 100},
+        {"fixed spaces take the space unit", {word(40), space(2, Tile::FixedWidth), word(40), space(3, Tile::FixedWidth), word(40)}, 0, {3, 2}, 100},
+        {"stretchable spaces take nothing while filling", {word(45), space(1, Tile::MayWiden), word(45), space(1, Tile::MayWiden)}, 0, {4}, 100},
     };
     for (const Case& c : cases) {
         HadithWidget w;
@@ -162,7 +162,7 @@ TEST_F(HadithWidgetTest, HalfStretchSpacesCentreALine)
 {
     HadithWidget w;
     sizeFor(w, 100);
-    w.setContent({space(0.5f, 0), word(40), space(0.5f, 0)}, {para(0, 3)}, starts(3), {}, 5);
+    w.setContent({space(0.5f, Tile::MayWiden), word(40), space(0.5f, Tile::MayWiden)}, {para(0, 3)}, starts(3), {}, 5);
     const TilePlacement& pl = w.placements().at(1);
     EXPECT_EQ(pl.x, 12 + 30);
     EXPECT_EQ(pl.x + 40, 12 + 70);
@@ -171,8 +171,8 @@ TEST_F(HadithWidgetTest, HalfStretchSpacesCentreALine)
 TEST_F(HadithWidgetTest, MarkRangesSkipSpacesAndRefuseWhatLiesBeyond)
 {
     // Headwords: 0 = tiles 0-1 (word, space), 1 = tiles 2-3 (mark sign, word), 2 = tiles 4-5 (spaces).
-    const QList<Tile> tiles = {word(20), space(1, 1), word(10, 20, 0, false, Tile::Mark), word(20),
-                               space(1, 1), space(1, 1)};
+    const QList<Tile> tiles = {word(20), space(1, Tile::FixedWidth), word(10, 20, 0, false, Tile::Mark), word(20),
+                               space(1, Tile::FixedWidth), space(1, Tile::FixedWidth)};
     const QList<int> heads = {0, 2, 4};
     struct Case {
         int first, count, from, to;

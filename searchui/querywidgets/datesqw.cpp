@@ -1,0 +1,68 @@
+#include "searchui/querywidgets/datesqw.h"
+
+#include "ui_datesqw.h"
+
+#include "searchui/querywidgets/nameresolve.h"
+#include "searchui/querywidgets/querywidgethost.h"
+#include "searchui/searchtextnormalizer.h"
+#include "searchui/validators.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+
+DatesQW::DatesQW(QWidget* parent, HadithApplication* app) : QueryWidget(parent, app), ui(new Ui::DatesQWClass)
+{
+    ui->setupUi(this);
+    ui->leDate->setValidator(new TextValidator(ui->leDate));
+    // Without the cache the line simply gets no completion; a search then
+    // says what is missing.
+    IQueryWidgetHost* host = queryWidgetHost(app);
+    Ref<IndexCache> cache = host ? host->getIndexCache(QStringLiteral("dates")) : Ref<IndexCache>();
+    if (!cache.isNull())
+        ui->leDate->setCompleter(new QCompleter(cache->findValues(QString(), QStringLiteral("name")), this));
+}
+
+DatesQW::~DatesQW()
+{
+    delete ui;
+}
+
+void DatesQW::beforeSubmit()
+{
+    if (QCompleter* completer = ui->leDate->completer())
+        completer->popup()->close();
+}
+
+bool DatesQW::Resolve(QString& text, int& id)
+{
+    NameResolveTexts texts;
+    texts.cacheName = QStringLiteral("dates");
+    texts.missingLog = QStringLiteral("[DatesQW:Resolve] could not get indexCache for dates.");
+    texts.noMatchTitle = QStringLiteral("فهرس الأيام التاريخية");
+    texts.noMatchText = QStringLiteral("لم يتم العثور على يوم تاريخى يحوى النص المحدد.");
+    texts.pickTitle = QStringLiteral("فهرس الأيام التاريخية");
+    texts.pickPrompt = QStringLiteral("اختر اسم يوم تاريخى من القائمة:");
+    return resolveIndexName(this, app, texts, text, id);
+}
+
+bool DatesQW::resolveParams()
+{
+    QString text = normalizeSearchText(ui->leDate->text().trimmed());
+    ui->leDate->setText(text);
+    int id = 0;
+    if (!Resolve(text, id))
+        return false;
+    dateID = id;
+    date = text;
+    ui->leDate->setText(text);
+    return true;
+}
+
+bool DatesQW::fillParams(QMap<QString, QString>& map)
+{
+    map[QStringLiteral("_entityType")] = QStringLiteral("dates");
+    map[QStringLiteral("dateID")] = QString::number(dateID);
+    map[QStringLiteral("date")] = date;
+    map[QStringLiteral("queryTitle")] = QStringLiteral("فهرس الأيام التاريخية عن (%1)").arg(date);
+    return true;
+}

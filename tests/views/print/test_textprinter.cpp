@@ -1,0 +1,445 @@
+// Printing a text: sizes, frame, note lines and headers; then the sample
+// data's longest text with its notes printed to PDF at A4/large and
+// Letter/small, read back with pdfinfo and pdftoppm; the refusals and the
+// failures a user can meet.
+#include "core/textdata.h"
+#include "tests/testutil/testdata.h"
+#include "query/engine/textrecords.h"
+#include "shaper/renderer/zomelprocessor.h"
+#include "storage/cache/marginalia.h"
+#include "views/textprinter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMutex>
+#include <QPrinter>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char name[] = "views_print_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);
+}
+
+// The application's text access on the test's own copy of the sample database.
+class SampleSource : public PrintTextSource {
+public:
+    explicit SampleSource(const QString& dbFile)
+    {
+        db = testutil::addDatabase(QStringLiteral("print-sample"), dbFile);
+        db.open();
+        processor = Ref<ZomelProcessor>(
+            new ZomelProcessor(QDir(testutil::sampleData()).filePath(QStringLiteral("1.bin"))));
+    }
+    ~SampleSource() override
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("print-sample"));
+    }
+
+    TextRecord* textRecord(qint32 textNumber) override
+    {
+        if (records.contains(textNumber))
+            return &records[textNumber];
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select REFID, IsHadith, ContentNodeID, CachedHNUM from dtText where TextNumber = ?"));
+        q.addBindValue(textNumber);
+        if (!q.exec() || !q.next())
+            return nullptr;
+        TextRecord& r = records[textNumber];
+        r.textNumber = textNumber;
+        r.refId = q.value(0).toInt();
+        r.isHadith = q.value(1).toInt();
+        r.contentNodeId = q.value(2).toInt();
+        r.hadithNumber = q.value(3).toInt();
+        return &r;
+    }
+    Ref<TextMarginalia> textMarginalia(qint32 textNumber, bool plain) override
+    {
+        ++marginaliaCalls;
+        EXPECT_TRUE(plain);
+        return readTextMarginalia(db, textNumber, plain, plainNoteFragments);
+    }
+    QStringList textContentPath(qint32 textNumber) override
+    {
+        QStringList path;
+        TextRecord* r = textRecord(textNumber);
+        if (!r)
+            return path;
+        QSqlQuery q(db);
+        int node = r->contentNodeId;
+        while (node > 0) {
+            q.prepare(QStringLiteral("select ParentID, NodeTitle from dtContentIndex where ID = ?"));
+            q.addBindValue(node);
+            if (!q.exec() || !q.next() || q.value(0).toInt() == 0)
+                break;
+            path << q.value(1).toString().replace(QLatin1Char('.'), QLatin1Char(' '));
+            node = q.value(0).toInt();
+        }
+        q.prepare(QStringLiteral("select RefTitle from dtReferences where REFID = ?"));
+        q.addBindValue(r->refId);
+        if (q.exec() && q.next())
+            path << q.value(0).toString();
+        return path;
+    }
+    Ref<ZomelProcessor> renderer() override
+    {
+        if (lock) {
+            bool free = true;
+            std::thread other([&] {
+                free = lock->tryLock();
+                if (free)
+                    lock->unlock();
+            });
+            other.join();
+            lockHeldWhileShaping = !free;
+        }
+        return processor;
+    }
+
+    Ref<TextData> textData(qint32 textNumber)
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select headWords, tokenizedWords, clearedText, ctHeadWords, subtokens from dtXmlText "
+                                 "where TextNumber = ?"));
+        q.addBindValue(textNumber);
+        if (!q.exec() || !q.next())
+            return Ref<TextData>();
+        return Ref<TextData>(new TextData(textNumber, q.value(0).toString(), q.value(1).toString(),
+                                          q.value(2).toString(), q.value(3).toString(), q.value(4).toString()));
+    }
+    // The text with the most words, as the sample data holds it.
+    qint32 longestText()
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("select TextNumber from dtXmlText order by length(tokenizedWords) desc limit 1"));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    int noteCount(qint32 textNumber)
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select count(*) from dtMarginalia where TextNumber = ?"));
+        q.addBindValue(textNumber);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    QSqlDatabase db;
+    QMap<qint32, TextRecord> records;
+    Ref<ZomelProcessor> processor;
+    int marginaliaCalls = 0;
+    QMutex* lock = nullptr;
+    bool lockHeldWhileShaping = false;
+};
+
+class FakeDialogs : public PrintDialogs {
+public:
+    QString pdfFileName(QWidget*) override
+    {
+        ++fileAsks;
+        return file;
+    }
+    bool choosePrinter(QWidget*, QPrinter* printer) override
+    {
+        ++printerAsks;
+        // What a user's printer would be; here a PDF to look at.
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(printerFile);
+        return acceptPrinter;
+    }
+    void warning(QWidget*, const QString& title, const QString& text) override { warnings << title + "|" + text; }
+
+    QString file;
+    QString printerFile;
+    bool acceptPrinter = true;
+    int fileAsks = 0;
+    int printerAsks = 0;
+    QStringList warnings;
+};
+
+QString run(const QString& program, const QStringList& args, bool* ok)
+{
+    QProcess p;
+    p.start(program, args);
+    *ok = p.waitForStarted(10000) && p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
+          p.exitCode() == 0;
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& file, QString* info)
+{
+    bool ok = false;
+    *info = run(QStringLiteral("pdfinfo"), {file}, &ok);
+    if (!ok)
+        return -1;
+    for (const QString& line : info->split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+struct Ink {
+    int red = 0, grey = 0, dark = 0;
+};
+
+// Counts of red, grey and near-black pixels inside a rectangle of a page picture.
+Ink inkIn(const QImage& page, const QRect& area)
+{
+    Ink ink;
+    const QRect r = area.intersected(page.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
+                ++ink.red;
+            else if (qAbs(c.red() - c.green()) < 12 && qAbs(c.green() - c.blue()) < 12 && c.red() > 100 && c.red() < 190)
+                ++ink.grey;
+            else if (c.red() < 60 && c.green() < 60 && c.blue() < 60)
+                ++ink.dark;
+        }
+    return ink;
+}
+
+} // namespace
+
+TEST(PrintSetup, SizesAndFrame)
+{
+    struct Case { const char* word; float text; float note; } cases[] = {
+        {"large", 27, 22.5f}, {"small", 18, 15}, {"Large", 18, 15}, {"", 18, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const PrintSizes s = printSizes(72, QString::fromUtf8(c.word));
+        EXPECT_FLOAT_EQ(s.scale, 1);
+        EXPECT_FLOAT_EQ(s.textSize, c.text);
+        EXPECT_FLOAT_EQ(s.noteSize, c.note);
+    }
+    // A screen-resolution PDF at 96 dpi.
+    const PrintSizes s = printSizes(96, QStringLiteral("small"));
+    EXPECT_FLOAT_EQ(s.scale, 4.0f / 3);
+    EXPECT_FLOAT_EQ(s.textSize, 24);
+    EXPECT_FLOAT_EQ(s.noteSize, 20);
+    const QRect a4(0, 0, 794, 1123);
+    const QRect frame = printFrame(s.scale, a4, a4);
+    EXPECT_EQ(frame.left(), 146);
+    EXPECT_EQ(a4.right() - frame.right(), 146);
+    EXPECT_EQ(frame.top(), 106);
+    EXPECT_EQ(a4.bottom() - frame.bottom(), 106);
+}
+
+TEST(PrintSetup, NoteLinesAndHeaders)
+{
+    const QString word = QString::fromUtf8("كذا");
+    struct Case { QString row; QString line; } cases[] = {
+        {"3-" + word, "1 3 " + word},
+        {"3 -" + word, "1 3  " + word},
+        {"  12 - " + word, "1   12   " + word}, // blanks kept, the dash alone goes
+        {word + " - " + word, "1 " + word + " - " + word},
+        {"- " + word, "1   " + word}, // a leading dash goes too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row.toStdString());
+        EXPECT_EQ(printNoteLines({c.row}).value(0), c.line);
+    }
+    EXPECT_EQ(printNoteLines({"a", "b"}).value(1), "2 b");
+
+    QString title, source;
+    printHeaders(true, 25, {"باب", "صحيح البخارى"}, &title, &source);
+    EXPECT_EQ(title, QString::fromUtf8("حديث 25"));
+    EXPECT_EQ(source, QString::fromUtf8("صحيح البخارى"));
+    printHeaders(false, 0, {"باب", "كتاب", "صحيح البخارى"}, &title, &source);
+    EXPECT_EQ(title, QString::fromUtf8("كتاب"));
+    EXPECT_EQ(source, QString::fromUtf8("صحيح البخارى"));
+    printHeaders(false, 0, {"صحيح مسلم"}, &title, &source);
+    EXPECT_TRUE(title.isEmpty());
+    EXPECT_EQ(source, QString::fromUtf8("صحيح مسلم"));
+    printHeaders(false, 0, {}, &title, &source);
+    EXPECT_TRUE(title.isEmpty() && source.isEmpty());
+}
+
+class PrintSample : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApp();
+        const QString sample = testutil::sampleData() + QStringLiteral("/6.bin");
+        ASSERT_TRUE(QFile::exists(sample)) << "sample data missing";
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QFile::copy(sample, dir.filePath("6.bin")));
+        source.reset(new SampleSource(dir.filePath("6.bin")));
+        ASSERT_TRUE(source->db.isOpen());
+        ASSERT_FALSE(source->processor->failed) << "staged shaper archive missing";
+        screens = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/screens");
+        QDir().mkpath(screens);
+    }
+
+    // Prints to PDF and returns the outcome.
+    TextPrinter::Outcome printPdf(TextPrinter& printer, qint32 text, int paper, const QString& font,
+                                  const QString& file)
+    {
+        dialogs.file = file;
+        return printer.print(nullptr, source.get(), text, source->textData(text), paper, font, true, nullptr);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SampleSource> source;
+    FakeDialogs dialogs;
+    QString screens;
+};
+
+TEST_F(PrintSample, LongestTextToPdfAtA4LargeAndLetterSmall)
+{
+    const qint32 text = source->longestText();
+    ASSERT_GT(text, 0);
+    ASSERT_GE(source->noteCount(text), 3) << "the longest sample text should carry notes";
+
+    struct Case { const char* name; int paper; const char* font; const char* size; } cases[] = {
+        {"print-a4-large", 0, "large", "(A4)"}, {"print-letter-small", 2, "small", "(letter)"}};
+    int pagesA4Large = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = screens + "/" + c.name + ".pdf";
+        QFile::remove(pdf);
+        TextPrinter printer(&dialogs);
+        ASSERT_EQ(printPdf(printer, text, c.paper, c.font, pdf), TextPrinter::Printed);
+        EXPECT_TRUE(dialogs.warnings.isEmpty()) << qPrintable(dialogs.warnings.join("\n"));
+        QString info;
+        const int pages = pdfPages(pdf, &info);
+        ASSERT_GT(pages, 0) << "pdfinfo (poppler-utils) could not read " << qPrintable(pdf);
+        EXPECT_EQ(pages, printer.lastPageCount());
+        EXPECT_GE(pages, 2);
+        EXPECT_TRUE(info.contains(c.size)) << qPrintable(info);
+        if (c.paper == 0)
+            pagesA4Large = pages;
+
+        // One picture pixel per device pixel of the print.
+        bool ok = false;
+        for (const QString& old : QDir(screens).entryList({QString(c.name) + "-*.png"}))
+            QFile::remove(screens + "/" + old);
+        run("pdftoppm", {"-r", "96", "-png", pdf, screens + "/" + c.name}, &ok);
+        ASSERT_TRUE(ok) << "pdftoppm failed";
+        const QStringList pngs = QDir(screens).entryList({QString(c.name) + "-*.png"}, QDir::Files, QDir::Name);
+        ASSERT_EQ(pngs.size(), pages);
+        const float s = 96 / 72.0f;
+        for (int p = 0; p < pngs.size(); ++p) {
+            SCOPED_TRACE(pngs[p].toStdString());
+            const QImage page(screens + "/" + pngs[p]);
+            ASSERT_FALSE(page.isNull());
+            const QRect frame = printFrame(s, page.rect(), page.rect());
+            // The band above the frame, clear of the first line's tallest letters.
+            const Ink header = inkIn(page, QRect(frame.left(), frame.top() - 53, frame.width(), 40));
+            const Ink body = inkIn(page, frame);
+            const Ink number = inkIn(page, QRect(frame.center().x() - 40, frame.bottom() + 13, 80, 53));
+            const Ink margins = inkIn(page, QRect(0, 0, frame.left() - 4, page.height()));
+            EXPECT_GT(header.grey, 20) << "grey headers above the frame";
+            EXPECT_EQ(header.red + header.dark, 0);
+            EXPECT_GT(number.grey, 5) << "grey page number below the frame";
+            EXPECT_GT(body.dark, 500) << "black calligraphy in the frame";
+            EXPECT_EQ(margins.red + margins.dark + margins.grey, 0) << "nothing in the right-hand margin";
+            // The text's notes carry no anchor marks, so they all go below the first page's body.
+            if (p == 0)
+                EXPECT_GT(body.red, 200) << "red notes on the first page";
+            else
+                EXPECT_EQ(body.red, 0);
+        }
+    }
+    // The large print needs more pages for the same text.
+    TextPrinter small(&dialogs);
+    ASSERT_EQ(printPdf(small, text, 0, "small", dir.filePath("a4-small.pdf")), TextPrinter::Printed);
+    EXPECT_LT(small.lastPageCount(), pagesA4Large);
+}
+
+TEST_F(PrintSample, RefusalsAndFailuresAreReportedAndWriteNothing)
+{
+    TextPrinter printer(&dialogs);
+    {
+        SCOPED_TRACE("unwritable file");
+        const QString bad = dir.filePath("missing-folder/out.pdf");
+        EXPECT_EQ(printPdf(printer, 4, 0, "small", bad), TextPrinter::DeviceFailed);
+        ASSERT_EQ(dialogs.warnings.size(), 1);
+        EXPECT_TRUE(dialogs.warnings[0].contains(bad));
+        EXPECT_TRUE(dialogs.warnings[0].contains(QString::fromUtf8("تعذرت كتابة ملف الطباعة")));
+        EXPECT_FALSE(QFile::exists(bad));
+    }
+    dialogs.warnings.clear();
+    {
+        SCOPED_TRACE("cancelled file dialog");
+        EXPECT_EQ(printPdf(printer, 4, 0, "small", QString()), TextPrinter::Cancelled);
+        EXPECT_TRUE(dialogs.warnings.isEmpty());
+        EXPECT_EQ(printer.lastPageCount(), 0);
+    }
+    {
+        SCOPED_TRACE("nothing loaded");
+        const int asks = dialogs.fileAsks;
+        EXPECT_EQ(printer.print(nullptr, source.get(), 4, Ref<TextData>(), 0, "small", true, nullptr),
+                  TextPrinter::NothingLoaded);
+        EXPECT_EQ(dialogs.fileAsks, asks);
+        EXPECT_TRUE(dialogs.warnings.isEmpty());
+    }
+    {
+        SCOPED_TRACE("text data without its record");
+        const int asks = dialogs.fileAsks;
+        dialogs.file = dir.filePath("norecord.pdf");
+        EXPECT_EQ(printer.print(nullptr, source.get(), 999999, source->textData(4), 0, "small", true, nullptr),
+                  TextPrinter::NoRecord);
+        EXPECT_EQ(dialogs.fileAsks, asks);
+        ASSERT_EQ(dialogs.warnings.size(), 1);
+        EXPECT_TRUE(dialogs.warnings[0].contains(TextPrinter::noRecordText()));
+        EXPECT_FALSE(QFile::exists(dialogs.file));
+    }
+    {
+        SCOPED_TRACE("print dialog rejected, then accepted");
+        dialogs.warnings.clear();
+        dialogs.printerFile = dir.filePath("printer.pdf");
+        dialogs.acceptPrinter = false;
+        EXPECT_EQ(printer.print(nullptr, source.get(), 4, source->textData(4), 2, "large", false, nullptr),
+                  TextPrinter::Cancelled);
+        EXPECT_FALSE(QFile::exists(dialogs.printerFile));
+        dialogs.acceptPrinter = true;
+        EXPECT_EQ(printer.print(nullptr, source.get(), 4, source->textData(4), 2, "large", false, nullptr),
+                  TextPrinter::Printed);
+        QString info;
+        EXPECT_EQ(pdfPages(dialogs.printerFile, &info), printer.lastPageCount());
+        EXPECT_TRUE(info.contains("(letter)")) << qPrintable(info); // the paper size overrides the dialog's
+        EXPECT_EQ(dialogs.printerAsks, 2);
+    }
+}
+
+TEST_F(PrintSample, NotesAreFetchedOncePerTextAndTheRendererLockIsHeld)
+{
+    QMutex lock;
+    source->lock = &lock;
+    TextPrinter printer(&dialogs);
+    dialogs.file = dir.filePath("twice.pdf");
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(printer.print(nullptr, source.get(), 2, source->textData(2), 0, "small", true, &lock),
+                  TextPrinter::Printed);
+    EXPECT_EQ(source->marginaliaCalls, 1);
+    ASSERT_FALSE(printer.printMarginalia.isNull());
+    EXPECT_EQ(printer.printMarginalia->notes.size(), 2);
+    ASSERT_EQ(printer.print(nullptr, source.get(), 3, source->textData(3), 0, "small", true, &lock),
+              TextPrinter::Printed);
+    EXPECT_EQ(source->marginaliaCalls, 2);
+    EXPECT_TRUE(source->lockHeldWhileShaping);
+    // Released at the end.
+    EXPECT_TRUE(lock.tryLock());
+    lock.unlock();
+}

@@ -1,0 +1,238 @@
+#include "views/textprinter.h"
+
+#include "core/app/hadithapplication.h"
+#include "core/textdata.h"
+#include "query/engine/textrecords.h"
+#include "shaper/renderer/zomelprocessor.h"
+#include "storage/cache/marginalia.h"
+#include "views/printdocument.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+PrintTextSource::~PrintTextSource() = default;
+
+TextRecord* ApplicationPrintSource::textRecord(qint32 textNumber)
+{
+    return app->getTextRecord(textNumber);
+}
+
+Ref<TextMarginalia> ApplicationPrintSource::textMarginalia(qint32 textNumber, bool plain)
+{
+    return app->getTextMarginalia(textNumber, plain);
+}
+
+QStringList ApplicationPrintSource::textContentPath(qint32 textNumber)
+{
+    return app->getTextContentPath(textNumber);
+}
+
+Ref<ZomelProcessor> ApplicationPrintSource::renderer()
+{
+    return app->getZomelProcessor();
+}
+
+PrintDialogs::~PrintDialogs() = default;
+
+QString PrintDialogs::pdfFileName(QWidget* parent)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("حفظ ملف للطباعة"), QString(),
+                                        QStringLiteral("ملفات الطباعة (*.pdf)"));
+}
+
+bool PrintDialogs::choosePrinter(QWidget* parent, QPrinter* printer)
+{
+    QPrintDialog dialog(printer, parent);
+    dialog.setWindowTitle(QStringLiteral("طباعة موطن"));
+    dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void PrintDialogs::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    box.addButton(QStringLiteral("حسنًا"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+PrintSizes printSizes(int dpi, const QString& fontWord)
+{
+    PrintSizes sizes;
+    sizes.scale = float(dpi / 72.0);
+    const float factor = fontWord == QLatin1String("large") ? 1.5f : 1.0f;
+    sizes.textSize = 18.0f * sizes.scale * factor;
+    sizes.noteSize = 15.0f * sizes.scale * factor;
+    return sizes;
+}
+
+QRect printFrame(float scale, const QRect& paperRect, const QRect& pageRect)
+{
+    const int m110 = int(110 * scale);
+    const int m80 = int(80 * scale);
+    QRect frame;
+    frame.setLeft(m110);
+    frame.setRight(paperRect.right() - m110);
+    frame.setTop(pageRect.top() + m80);
+    frame.setBottom(pageRect.bottom() - m80);
+    return frame;
+}
+
+QStringList printNoteLines(const QStringList& rows)
+{
+    QStringList lines;
+    for (int k = 0; k < rows.size(); ++k) {
+        QString row = rows.at(k);
+        int i = 0;
+        while (i < row.size() && row.at(i).isSpace())
+            ++i;
+        while (i < row.size() && row.at(i).isDigit())
+            ++i;
+        while (i < row.size() && row.at(i).isSpace())
+            ++i;
+        if (i < row.size() && row.at(i) == QLatin1Char('-'))
+            row = row.left(i) + QLatin1Char(' ') + row.mid(i + 1);
+        lines << QStringLiteral("%1 %2").arg(k + 1).arg(row);
+    }
+    return lines;
+}
+
+void printHeaders(bool isHadith, int hadithNumber, const QStringList& contentPath, QString* title,
+                  QString* sourceTitle)
+{
+    if (isHadith)
+        *title = QStringLiteral("حديث %1").arg(hadithNumber);
+    else
+        *title = contentPath.size() >= 2 ? contentPath.at(contentPath.size() - 2) : QString();
+    *sourceTitle = contentPath.isEmpty() ? QString() : contentPath.last();
+}
+
+QList<int> printNoteAnchors(const QList<Tile>& tiles)
+{
+    QList<int> anchors;
+    for (int i = 0; i < tiles.size(); ++i)
+        if (tiles.at(i).noteNumber != 0)
+            anchors << i;
+    return anchors;
+}
+
+QList<TextParagraph> printParagraphs(const QList<TextRun>& runs)
+{
+    QList<TextParagraph> paragraphs;
+    for (const TextRun& run : runs) {
+        TextParagraph p;
+        // A verse line stays on one line; prose is broken.
+        p.wrapMode = run.runKind == TextRun::Verse ? 1 : 2;
+        p.firstTile = run.firstTile;
+        p.tileCount = run.tileCount;
+        paragraphs << p;
+    }
+    return paragraphs;
+}
+
+TextPrinter::TextPrinter(PrintDialogs* dialogs) : dialogs(dialogs)
+{
+    if (!this->dialogs)
+        this->dialogs = ownDialogs = new PrintDialogs;
+}
+
+TextPrinter::~TextPrinter()
+{
+    delete ownDialogs;
+}
+
+QString TextPrinter::cannotWriteText(const QString& fileName)
+{
+    return QStringLiteral("تعذرت كتابة ملف الطباعة:\n%1").arg(fileName);
+}
+
+QString TextPrinter::cannotPrintText()
+{
+    return QStringLiteral("تعذر بدء الطباعة على الطابعة المختارة.");
+}
+
+QString TextPrinter::noRecordText()
+{
+    return QStringLiteral("تعذرت طباعة النص: بيانات النص غير موجودة.");
+}
+
+TextPrinter::Outcome TextPrinter::print(QWidget* parent, PrintTextSource* source, qint32 textNumber,
+                                        const Ref<TextData>& text, int paperSize, const QString& fontWord, bool pdf,
+                                        QMutex* rendererLock)
+{
+    pageCount = 0;
+    if (text.isNull())
+        return NothingLoaded;
+    // A pane whose last load failed can keep text data without a record.
+    TextRecord* record = source->textRecord(textNumber);
+    if (!record) {
+        dialogs->warning(parent, QStringLiteral("طباعة موطن"), noRecordText());
+        return NoRecord;
+    }
+
+    QPrinter printer(QPrinter::ScreenResolution);
+    QString fileName;
+    if (pdf) {
+        fileName = dialogs->pdfFileName(parent);
+        if (fileName.isEmpty())
+            return Cancelled;
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setPageSize(QPageSize(QPageSize::PageSizeId(paperSize)));
+        printer.setOutputFileName(fileName);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+    } else {
+        if (!dialogs->choosePrinter(parent, &printer))
+            return Cancelled;
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setPageSize(QPageSize(QPageSize::PageSizeId(paperSize)));
+    }
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        dialogs->warning(parent, pdf ? QStringLiteral("حفظ ملف للطباعة") : QStringLiteral("طباعة موطن"),
+                         pdf ? cannotWriteText(fileName) : cannotPrintText());
+        return DeviceFailed;
+    }
+    const PrintSizes sizes = printSizes(printer.resolution(), fontWord);
+    const QRect frame = printFrame(sizes.scale, printer.paperRect(QPrinter::DevicePixel).toRect(),
+                                   printer.pageRect(QPrinter::DevicePixel).toRect());
+
+    // The renderer's caches are shared with the panes' loading jobs.
+    QMutexLocker lock(rendererLock);
+    const Ref<ZomelProcessor> processor = source->renderer();
+    QList<Tile> tiles;
+    QList<TextRun> runs;
+    QList<int> wordStarts;
+    layoutHadithText(record->isHadith > 0, &tiles, &runs, &wordStarts, text.get(), processor.get(), sizes.textSize,
+                     false);
+    const QList<int> anchors = printNoteAnchors(tiles);
+
+    if (printMarginalia.isNull() || printMarginalia->textNumber != textNumber)
+        printMarginalia = source->textMarginalia(textNumber, true);
+    const QStringList rows = printMarginalia.isNull() ? QStringList() : printMarginalia->notes;
+    const QStringList noteLines = printNoteLines(rows);
+
+    QString title, sourceTitle;
+    printHeaders(record->isHadith > 0, record->hadithNumber, source->textContentPath(textNumber), &title,
+                 &sourceTitle);
+
+    ZomelPrintRenderer renderer(processor);
+    PrintDocument document(&renderer, tiles, printParagraphs(runs), noteLines, anchors, sizes.textSize,
+                           sizes.noteSize, sourceTitle, title);
+    document.paginate(frame, sizes.scale, false);
+    for (int i = 0; i < document.pages.size(); ++i) {
+        painter.save();
+        document.pages.at(i).paint(&painter, &renderer);
+        painter.restore();
+        if (i + 1 < document.pages.size())
+            printer.newPage();
+    }
+    painter.end();
+    pageCount = document.pages.size();
+    return Printed;
+}
