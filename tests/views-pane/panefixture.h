@@ -15,7 +15,7 @@ namespace panetest {
 // The application, or null when the sample data is missing or the start failed.
 HadithApplication* app();
 // Fails the test without an application (the build always writes the sample data).
-#define PANE_APP_OR_SKIP()                                                                                            \
+#define PANE_APP_OR_FAIL()                                                                                            \
     if (!panetest::app())                                                                                             \
         FAIL() << "no sample data or the start failed";
 
