@@ -332,8 +332,9 @@ TEST(ShaperCodeFile, EveryWrittenFieldLoadsInItsPlace)
             continue;
         }
         EXPECT_EQ(t->codeName[c], t->normalizeName(it->name).toLower());
-        if (c != 121 && c != 122)
+        if (c != 121 && c != 122) {
             EXPECT_EQ(t->codeGlyph[c], it->glyph);
+        }
         EXPECT_EQ(t->codeKind[c], it->kind);
         EXPECT_EQ(t->codeWidth[c], it->width);
     }
@@ -451,10 +452,12 @@ TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
         // Mark units are five design units, y up; the ink of the dot decides.
         QPainterPath dot;
         g.registry->glyphSet(302)->appendGlyph(dot, c.dot, 0, -5.0f * t->dotY[1][i], 1000, 1000);
-        if (c.above > 0)
+        if (c.above > 0) {
             EXPECT_LT(dot.boundingRect().center().y(), 0);
-        if (c.above < 0)
+        }
+        if (c.above < 0) {
             EXPECT_GT(dot.boundingRect().center().y(), 0);
+        }
     }
     // Lam-alef: eight records before the base, alef forms in code order, alone then joined.
     const QStringList names = {"l/a-u", "l/a-f", "l/a-hmz-u", "l/a-hmz-f", "l/a-hmzb-u", "l/a-hmzb-f", "l/a-mad-u", "l/a-mad-f"};
