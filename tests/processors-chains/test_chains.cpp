@@ -374,7 +374,7 @@ TEST_F(ChainsTest, NotLoadedBeforeTheJobStarts)
 TEST(ChainsSample, QueriesAndTextChainsAgreeWithTheDatabase)
 {
     const QString sample = testutil::sampleFile(QStringLiteral("6.bin"));
-    ASSERT_FALSE(sample.isEmpty());
+    ASSERT_TRUE(QFile::exists(sample)) << qPrintable(sample);
     ChainsFixtureHost host(QString(), sample);
     ASSERT_TRUE(buildIndexer(host, catalogueNames(), catalogueSql(), host.indexer));
     ChainsProcessor* processor = new ChainsProcessor(&host, &host, catalogueNames(), 0);

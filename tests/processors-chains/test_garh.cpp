@@ -277,7 +277,7 @@ TEST(GarhNames, RelationNamesFromTheProcessorAndTextNames)
 TEST(GarhSample, QueriesAgreeWithTheDatabase)
 {
     const QString sample = testutil::sampleFile(QStringLiteral("6.bin"));
-    ASSERT_FALSE(sample.isEmpty());
+    ASSERT_TRUE(QFile::exists(sample)) << qPrintable(sample);
     ChainsFixtureHost host(QString(), sample);
     ASSERT_TRUE(buildIndexer(host, catalogueNames(), catalogueSql(), host.indexer));
     const Ref<EntityProcessor> processor = makeGarh(host);

@@ -58,21 +58,22 @@ QString sampleData()
     if (!copy) {
         copy = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zvn-test-data-XXXXXX"));
         const QString from = generatedData();
-        if (from.isEmpty() || !QFileInfo(from).isDir()) {
+        if (!copy->isValid())
+            ADD_FAILURE() << "no temporary folder for the sample data";
+        else if (from.isEmpty() || !QFileInfo(from).isDir())
             ADD_FAILURE() << "no generated data folder (ZVN_SAMPLE_DATA=" << from.toStdString() << ")";
-        } else if (!copy->isValid() || !copyTree(from, copy->path())) {
+        else if (!copyTree(from, copy->path()))
             ADD_FAILURE() << "could not copy the sample data into " << copy->path().toStdString();
-        } else {
-            path = copy->path();
-        }
+        // Even on failure a real (empty) folder: an empty path would stand for
+        // the working folder, which a test could then copy into itself.
+        path = copy->isValid() ? copy->path() : QStringLiteral("/nonexistent/zvn-sample-data");
     }
     return path;
 }
 
 QString sampleFile(const QString& name)
 {
-    const QString folder = sampleData();
-    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
+    return sampleData() + QLatin1Char('/') + name;
 }
 
 bool copySampleData(const QString& folder, const QStringList& names)

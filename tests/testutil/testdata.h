@@ -10,8 +10,8 @@
 namespace testutil {
 
 // This program's copy of the generated data folder (made at the first call,
-// removed when the program ends). Empty, with a test failure, when the build
-// wrote no data folder.
+// removed when the program ends). When the build wrote no data folder the
+// calling test fails and the folder stays empty.
 QString sampleData();
 // A file of that copy.
 QString sampleFile(const QString& name);
