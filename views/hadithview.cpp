@@ -2,10 +2,10 @@
 #include "views/hadithview.h"
 #include "ui_hadithview.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/digits.h"
 #include "core/preferencesfile.h"
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/textrecords.h"
 #include "search/processors/chains/chainsprocessor.h"
 #include "search/processors/entityprocessor.h"
@@ -18,7 +18,7 @@
 #include "storage/cache/marginalia.h"
 #include "storage/cache/relationscache.h"
 #include "views/busywidget.h"
-#include "views/combobox.h"
+#include "widgets/combobox.h"
 #include "views/contentbar.h"
 #include "views/lineedit.h"
 #include "views/readingmaps.h"
@@ -276,6 +276,15 @@ void HadithView::startInitialization()
     busyWidget->move(width() / 2 - busyWidget->width() / 2, height() / 2 - busyWidget->height() / 2);
     busyWidget->show();
     busyWidget->raise();
+}
+
+void HadithView::print(QPrinter::PaperSize paper, QString fontWord, bool pdf)
+{
+    if (!loaded)
+        return;
+    // The renderer is shared with every pane's load: printing holds the same lock.
+    ApplicationPrintSource source(app);
+    printer.print(this, &source, textNumber, textData, int(paper), fontWord, pdf, &initializeDataMutex);
 }
 
 bool HadithView::initializeData()

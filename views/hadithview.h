@@ -6,14 +6,16 @@
 // records and lays the text out into tiles; the GUI thread fills the widgets.
 #include "core/ref.h"
 #include "shaper/tiles/tile.h"
-#include "views/combobox.h"
+#include "widgets/combobox.h"
 #include "views/hadithwidget.h"
 #include "views/lineedit.h"
+#include "views/textprinter.h"
 
 #include <QFutureWatcher>
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QPrinter>
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
@@ -83,6 +85,7 @@ public:
     LineEdit* numberEditor() const { return hadithNumberEdit; }
     QList<ComboBox*> contentPathCombos() const;
     HadithWidget* textWidget() const;
+    TextPrinter& textPrinter() { return printer; }
     ContentBar* indexBar() const;
     static const QMap<qint32, QColor>& kindColours() { return markColours; }
 
@@ -92,8 +95,8 @@ public slots:
     void setSearchResult(Ref<SearchResult> result, int row);
     void copySelectedText();
     void selectAll();
-    // print(QPrinter::PaperSize, QString, bool) belongs to printing
-    // (hadithview_print.cpp) and reads the members loaded here.
+    // The loaded text with its notes on a printer, or into a PDF file (pdf true).
+    void print(QPrinter::PaperSize paper, QString fontWord, bool pdf);
 
 signals:
     void initiateCompareRequest(qint32 textNumber);
@@ -180,7 +183,7 @@ private:
     Ref<TextData> textData;
     Ref<TextChains> textChains;
     Ref<TextMarginalia> marginalia;
-    Ref<TextMarginalia> printMarginalia; // printing's plain notes
+    TextPrinter printer; // keeps the plain notes of the last printed text
     Ref<TextConnectionsTable> textConnections;
     QMap<qint32, qint32> tabOfKind;
     QMap<qint32, Ref<MarksListInfo> > kindMarks;

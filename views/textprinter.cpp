@@ -1,7 +1,7 @@
 #include "views/textprinter.h"
 
-#include "core/app/hadithapplication.h"
-#include "core/textdata.h"
+#include "app/hadithapplication.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/textrecords.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "storage/cache/marginalia.h"
@@ -134,10 +134,8 @@ QList<TextParagraph> printParagraphs(const QList<TextRun>& runs)
     return paragraphs;
 }
 
-TextPrinter::TextPrinter(PrintDialogs* dialogs) : dialogs(dialogs)
+TextPrinter::TextPrinter(PrintDialogs* dialogs) : ownDialogs(new PrintDialogs), dialogs(dialogs ? dialogs : ownDialogs)
 {
-    if (!this->dialogs)
-        this->dialogs = ownDialogs = new PrintDialogs;
 }
 
 TextPrinter::~TextPrinter()

@@ -2,13 +2,7 @@
 // Printing one text, with its marginal notes and headers, on a printer or into
 // a PDF file: the device, the sizes and the page frame, the texts that go on
 // the pages and the page loop. The reading pane owns one TextPrinter and calls
-// it from its print slot:
-//
-//     void HadithView::print(QPrinter::PaperSize paper, QString fontWord, bool pdf)
-//     {
-//         ApplicationPrintSource source(app);
-//         printer.print(this, &source, textNumber, textData, int(paper), fontWord, pdf, &loadMutex);
-//     }
+// it from its print slot.
 #include "core/ref.h"
 #include "shaper/layout/hadithlayout.h"
 #include "views/hadithwidget.h"
@@ -91,6 +85,8 @@ public:
     Outcome print(QWidget* parent, PrintTextSource* source, qint32 textNumber, const Ref<TextData>& text,
                   int paperSize, const QString& fontWord, bool pdf, QMutex* rendererLock);
 
+    // Dialogs of the caller's (tests); null goes back to the real ones.
+    void setDialogs(PrintDialogs* replacement) { dialogs = replacement ? replacement : ownDialogs; }
     int lastPageCount() const { return pageCount; }
     // The plain notes of the last printed text, fetched again only for another text.
     Ref<TextMarginalia> printMarginalia;
@@ -100,7 +96,7 @@ public:
     static QString noRecordText();
 
 private:
-    PrintDialogs* dialogs;
     PrintDialogs* ownDialogs = nullptr;
+    PrintDialogs* dialogs;
     int pageCount = 0;
 };

@@ -7,16 +7,8 @@
 #include <QDebug>
 #include <QFile>
 #include <QSqlError>
-#include <QThreadPool>
 #include <QSqlQuery>
 #include <QVariant>
-
-ICacheHost::~ICacheHost() = default;
-
-QThreadPool* ICacheHost::jobPool()
-{
-    return QThreadPool::globalInstance();
-}
 
 const char* const HadithDataCache::progressText = "تهيئة النص ..";
 

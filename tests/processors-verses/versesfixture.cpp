@@ -2,7 +2,7 @@
 #include "tests/testutil/testdata.h"
 
 #include "core/log.h"
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/indexer.h"
 #include "storage/cache/connectionscache.h"
 

@@ -2,7 +2,7 @@
 #include "platform/sharedsegment.h"
 #include "tests/testutil/testdata.h"
 
-#include "core/app/hadithapplication_init.h"
+#include "app/hadithapplication_init.h"
 #include "core/log.h"
 #include "search/processors/entityprocessor.h"
 #include "search/result/searchresult.h"

@@ -2,7 +2,7 @@
 #include "platform/sharedsegment.h"
 #include "tests/testutil/testdata.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/log.h"
 #include "storage/sql/sqlitedriver.h"
 #include "tests/testutil/uicloser.h"

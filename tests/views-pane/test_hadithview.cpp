@@ -4,12 +4,12 @@
 // the search from a selection finds its text; the look is written to a PNG.
 #include "tests/views-pane/panefixture.h"
 
-#include "core/app/hadithapplication.h"
-#include "core/textdata.h"
+#include "app/hadithapplication.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/textrecords.h"
 #include "search/result/searchresult.h"
 #include "search/tables/indexkindstable.h"
-#include "searchui/coloredpushbutton.h"
+#include "widgets/coloredpushbutton.h"
 #include "views/contentbar.h"
 #include "views/hadithview.h"
 
@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtWebKit/QWebElement>
 #include <QtWebKitWidgets/QWebFrame>
@@ -312,4 +313,37 @@ TEST(HadithView, ScreenshotOfTextTwo)
     const QImage shot = pane.grab().toImage();
     EXPECT_EQ(shot.size(), QSize(1280, 800));
     ASSERT_TRUE(shot.save(dir + QStringLiteral("/reading-pane-2.png")));
+}
+
+namespace {
+class PdfOnlyDialogs : public PrintDialogs {
+public:
+    QString pdfFileName(QWidget*) override { return file; }
+    bool choosePrinter(QWidget*, QPrinter*) override { return false; }
+    void warning(QWidget*, const QString& title, const QString& text) override { warnings << title + "|" + text; }
+    QString file;
+    QStringList warnings;
+};
+} // namespace
+
+TEST(HadithView, PrintsTheLoadedTextToPdf)
+{
+    PANE_APP_OR_SKIP();
+    QTemporaryDir dir;
+    PdfOnlyDialogs dialogs;
+    dialogs.file = dir.filePath("text4.pdf");
+    HadithView pane(nullptr, app(), 4, 1);
+    pane.textPrinter().setDialogs(&dialogs);
+    pane.print(QPrinter::A4, QStringLiteral("large"), true); // nothing loaded yet: nothing printed
+    EXPECT_FALSE(QFile::exists(dialogs.file));
+    ASSERT_TRUE(load(&pane));
+    pane.print(QPrinter::A4, QStringLiteral("large"), true);
+    EXPECT_TRUE(dialogs.warnings.isEmpty()) << qPrintable(dialogs.warnings.join("\n"));
+    ASSERT_TRUE(QFileInfo(dialogs.file).size() > 1000);
+    EXPECT_GE(pane.textPrinter().lastPageCount(), 2);
+    // A path that cannot be written is reported, not passed over.
+    dialogs.file = dir.filePath("missing/folder/text4.pdf");
+    pane.print(QPrinter::A4, QStringLiteral("large"), true);
+    ASSERT_EQ(dialogs.warnings.size(), 1);
+    EXPECT_TRUE(dialogs.warnings.first().contains(QStringLiteral("تعذرت كتابة ملف الطباعة")));
 }
