@@ -328,7 +328,7 @@ public:
 
 TEST(HadithView, PrintsTheLoadedTextToPdf)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     QTemporaryDir dir;
     PdfOnlyDialogs dialogs;
     dialogs.file = dir.filePath("text4.pdf");
