@@ -23,6 +23,8 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 namespace panetest {
 
 namespace {
@@ -98,12 +100,25 @@ QString programFile(const QString& name)
            name;
 }
 
+// Ends the shared application after the last test, so its single-instance
+// segment goes with it instead of staying behind under this run's name.
+class EndApplication : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        delete theApp;
+        theApp = nullptr;
+        controller.reset();
+    }
+};
+
 HadithApplication* app()
 {
     static bool tried = false;
     static bool ready = false;
     if (!tried) {
         tried = true;
+        ::testing::AddGlobalTestEnvironment(new EndApplication);
         ready = start();
     }
     return ready ? theApp : nullptr;
