@@ -26,7 +26,7 @@ QList<QPointer<QTimer> >& drivers()
 void MainWindowTest::SetUp()
 {
     if (!panetest::app())
-        GTEST_SKIP() << "no sample data or the start failed";
+        GTEST_FAIL() << "no sample data or the start failed";
     // The silent check at construction goes nowhere: a refused port fails at once.
     qputenv("ZVN_UPDATE_BASE", "http://127.0.0.1:9");
     qunsetenv("http_proxy");

@@ -6,6 +6,7 @@
 
 #include "app/hadithapplication.h"
 #include "mainwindow/mainview.h"
+#include "platform/sharedsegment.h"
 #include "widgets/clickablelabel.h"
 #include "updateserver.h"
 
@@ -47,13 +48,13 @@ protected:
         qputenv("ZVN_UPDATE_BASE", server.baseAddress().toUtf8());
         QFile keyFile(panetest::programFile(QStringLiteral("zvnc-k")));
         ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
-        controller = std::make_unique<QSharedMemory>(QString::fromUtf8(keyFile.readAll()).trimmed());
+        controller = std::make_unique<QSharedMemory>(segmentKey(QString::fromUtf8(keyFile.readAll()).trimmed()));
         ASSERT_TRUE(controller->attach());
         setMessage(0);
     }
     void TearDown() override
     {
-        if (controller)
+        if (controller && controller->isAttached())
             setMessage(0);
         MainWindowTest::TearDown();
         controller.reset();
@@ -118,8 +119,6 @@ const QByteArray updates = UpdateServer::updateCheckReply(QStringLiteral("2.0.5"
 
 TEST_F(Updates, SilentCheckWithoutUpdatesRecordsSuccessQuietly)
 {
-    if (!window)
-        return;
     setProperties(QStringLiteral("failed"), daysAgo(40));
     reply(noUpdates);
     ASSERT_TRUE(newWindowChecked());
@@ -132,8 +131,6 @@ TEST_F(Updates, SilentCheckWithoutUpdatesRecordsSuccessQuietly)
 
 TEST_F(Updates, SilentCheckWithUpdatesShowsTheLinkAndWaitsForTheClick)
 {
-    if (!window)
-        return;
     reply(updates);
     ASSERT_TRUE(newWindowChecked());
     EXPECT_EQ(property("LUCState"), QStringLiteral("successfull"));
@@ -173,8 +170,6 @@ class SilentFailure : public Updates, public ::testing::WithParamInterface<Failu
 
 TEST_P(SilentFailure, DialogOnlyAfterAMonthOfFailures)
 {
-    if (!window)
-        return;
     const FailureCase& c = GetParam();
     const QString lastSuccess = c.daysSinceSuccess < 0 ? QString() : daysAgo(c.daysSinceSuccess);
     setProperties(QString::fromLatin1(c.previousState), lastSuccess);
@@ -208,8 +203,6 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, SilentFailure, ::testing::ValuesIn(failureCas
 
 TEST_F(Updates, UserCheckWithoutUpdatesSaysSo)
 {
-    if (!window)
-        return;
     reply(noUpdates);
     ASSERT_TRUE(newWindowChecked());
     ASSERT_TRUE(userCheck());
@@ -221,8 +214,6 @@ TEST_F(Updates, UserCheckWithoutUpdatesSaysSo)
 
 TEST_F(Updates, UserCheckFailureOffersRetryAndNeverTheMonthDialog)
 {
-    if (!window)
-        return;
     reply(noUpdates);
     ASSERT_TRUE(newWindowChecked());
     setProperties(QStringLiteral("failed"), daysAgo(45));
@@ -247,8 +238,6 @@ TEST_F(Updates, UserCheckFailureOffersRetryAndNeverTheMonthDialog)
 
 TEST_F(Updates, UserCheckWithUpdatesHandsOverOnlyWhenAgreed)
 {
-    if (!window)
-        return;
     reply(updates);
     ASSERT_TRUE(newWindowChecked());
     delete window->updateLinkLabel(); // the silent check's link is not under test here
@@ -283,8 +272,6 @@ TEST_F(Updates, UserCheckWithUpdatesHandsOverOnlyWhenAgreed)
 
 TEST_F(Updates, FailedHandOverIsReported)
 {
-    if (!window)
-        return;
     emit panetest::app()->controllerClient()->updaterRunFailed();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].title, QStringLiteral("تحديث الموسوعة"));
