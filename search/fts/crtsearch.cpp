@@ -1,6 +1,7 @@
 #include "search/fts/crtsearch.h"
 
 #include "core/log.h"
+#include "search/fts/ftsfold.h"
 
 #include <QTextCodec>
 #include <algorithm>
@@ -166,7 +167,44 @@ bool CRTSearch::loadDictionary(const QString& base)
             d->lastLetter[size_t(k)] = d->pairs.ignorable[t.character[size_t(k)]]
                                            ? d->lastLetter[size_t(t.parent[size_t(k)])]
                                            : k;
+    // The reach index, counted then filled.
+    d->reachStart.assign(65536 + 1, 0);
+    auto reach = [&](qint32 k, auto&& f) {
+        quint8 seen[8];
+        int seenCount = 0;
+        for (qint32 x = t.parent[size_t(k)]; x != 0; x = t.parent[size_t(x)]) {
+            const quint8 a = t.character[size_t(x)];
+            if (std::find(seen, seen + seenCount, a) == seen + seenCount) {
+                if (seenCount < 8)
+                    seen[seenCount++] = a;
+                f(a * 256 + t.character[size_t(k)]);
+            }
+            if (!d->pairs.ignorable[a])
+                break;
+        }
+    };
+    for (qint32 k = 1; k < t.nodeCount; ++k)
+        reach(k, [&](int key) { d->reachStart[size_t(key) + 1]++; });
+    for (size_t i = 1; i < d->reachStart.size(); ++i)
+        d->reachStart[i] += d->reachStart[i - 1];
+    d->reachNodes.resize(size_t(d->reachStart.back()));
+    {
+        std::vector<qint32> fill(d->reachStart.begin(), d->reachStart.end() - 1);
+        for (qint32 k = 1; k < t.nodeCount; ++k)
+            reach(k, [&](int key) { d->reachNodes[size_t(fill[size_t(key)]++)] = k; });
+    }
+    auto indexOf = [&](ushort u) {
+        const QByteArray b = codec->fromUnicode(QString(QChar(u)));
+        const int a = b.size() == 1 ? d->tokens.alphabetIndexOf(uchar(b[0])) : -1;
+        return d->pairs.inAlphabet(a) ? a : -1;
+    };
+    d->alef = indexOf(fts::Alef);
+    d->yeh = indexOf(fts::Yeh);
+    d->alefMaksura = indexOf(fts::AlefMaksura);
+    const int sa = d->tokens.alphabetIndexOf(TokenizerTables::SuperscriptAlefByte);
+    d->superscriptAlef = d->pairs.inAlphabet(sa) ? sa : -1;
     wordBits.assign(size_t((t.wordCount + 63) / 64), 0);
+    member.assign(size_t(t.wordCount), 0);
     dictionary = std::move(d);
     return true;
 }
@@ -287,7 +325,7 @@ int CRTSearch::GetWordString(QString* out, quint32 wordId)
     if (!initialized)
         return -1;
     QByteArray bytes = wordId > quint32(INT_MAX) ? QByteArray() : wordBytes(qint32(wordId));
-    *out = codec->toUnicode(bytes);
+    *out = ftsDecode(codec, bytes);
     return bytes.size();
 }
 
@@ -314,7 +352,7 @@ QString CRTSearch::GetRecordText(qint32 collection, quint32 recordIndex)
         text += wordBytes(ids[i]);
         text += ' ';
     }
-    return codec->toUnicode(text);
+    return ftsDecode(codec, text);
 }
 
 bool CRTSearch::GetWordIDs(QString query, SSearchParameters* params)
@@ -326,8 +364,14 @@ bool CRTSearch::GetWordIDs(QString query, SSearchParameters* params)
     params->termCount = 0;
     if (!initialized)
         return false;
-    const QList<QByteArray> terms = dictionary->tokens.tokenize(ftsEncode(codec, query));
-    if (terms.isEmpty())
+    // Marks standing alone are no term (they would match almost every word), and
+    // a query without a letter is no query, as a blank one.
+    const TokenizerTables& tables = dictionary->tokens;
+    QList<QByteArray> terms = tables.tokenize(ftsEncode(codec, query));
+    terms.erase(std::remove_if(terms.begin(), terms.end(),
+                               [&](const QByteArray& t) { return tables.isWordToken(t) && !holdsLetter(t); }),
+                terms.end());
+    if (std::none_of(terms.begin(), terms.end(), [&](const QByteArray& t) { return holdsLetter(t); }))
         return false;
     const int n = terms.size();
     params->wordIds = static_cast<int**>(std::calloc(size_t(n), sizeof(int*)));
@@ -353,22 +397,52 @@ bool CRTSearch::GetWordIDs(QString query, SSearchParameters* params)
     return true;
 }
 
+bool CRTSearch::holdsLetter(const QByteArray& token) const
+{
+    if (!dictionary->tokens.isWordToken(token))
+        return false;
+    const PairIndex& p = dictionary->pairs;
+    for (char ch : token) {
+        const int a = dictionary->tokens.alphabetIndexOf(uchar(ch));
+        if (uchar(ch) != TokenizerTables::SuperscriptAlefByte && !(p.inAlphabet(a) && p.ignorable[a]))
+            return true;
+    }
+    return false;
+}
+
 std::vector<int> CRTSearch::expandTerm(const QByteArray& term, bool complete)
 {
     std::vector<int> out;
     if (!dictionary || term.isEmpty() || term.size() > WordTrie::MaxWordLength)
         return out;
-    const WordTrie& t = dictionary->trie;
-    const PairIndex& p = dictionary->pairs;
-    const std::vector<qint32>& lastLetter = dictionary->lastLetter;
+    const Dictionary& d = *dictionary;
+    const WordTrie& t = d.trie;
+    const PairIndex& p = d.pairs;
+    const std::vector<qint32>& lastLetter = d.lastLetter;
     const int len = term.size();
-    std::vector<int> c(static_cast<size_t>(len));
+    // Per term character its alphabet index and the one that may stand for it:
+    // a typed alef and a superscript alef either way, and at the term's last
+    // letter alef maksura for a yeh (an index may keep yeh there).
+    std::vector<int> c(static_cast<size_t>(len)), alt(static_cast<size_t>(len), -1);
+    int lastLetterAt = -1;
     for (int k = 0; k < len; ++k) {
-        int a = dictionary->tokens.alphabetIndexOf(uchar(term.at(k)));
+        int a = d.tokens.alphabetIndexOf(uchar(term.at(k)));
+        if (uchar(term.at(k)) == TokenizerTables::SuperscriptAlefByte && d.superscriptAlef < 0)
+            a = d.alef; // a dictionary without it: the typed mark asks for an alef
         if (a < 0 || !p.inAlphabet(a))
             return out; // a character the dictionary has no word with
         c[size_t(k)] = a;
+        if (a == d.alef)
+            alt[size_t(k)] = d.superscriptAlef;
+        else if (a == d.superscriptAlef)
+            alt[size_t(k)] = d.alef;
+        if (!p.ignorable[a])
+            lastLetterAt = k;
     }
+    if (lastLetterAt >= 0 && c[size_t(lastLetterAt)] == d.alefMaksura)
+        alt[size_t(lastLetterAt)] = d.yeh;
+    auto is = [&](int k, int ch) { return ch == c[size_t(k)] || ch == alt[size_t(k)]; };
+
     std::fill(wordBits.begin(), wordBits.end(), 0);
     Bitmap words;
     words.bits.swap(wordBits);
@@ -388,57 +462,63 @@ std::vector<int> CRTSearch::expandTerm(const QByteArray& term, bool complete)
         }
     };
 
-    const int last = c[size_t(len - 1)];
+    const int last = len - 1;
     if (len == 1) {
-        int b, e;
-        p.rowRange(last, &b, &e);
-        for (int i = b; i < e; ++i) {
-            qint32 node = p.pairNodes[size_t(i)];
-            if (node == 0 || t.character[size_t(node)] != last)
+        for (int z : {c[0], alt[0]}) {
+            if (z < 0)
                 continue;
-            if (!complete || lastLetter[size_t(t.parent[size_t(node)])] == 0)
-                take(node);
-        }
-    } else {
-        // The last two characters may stand apart by ignorable characters in a word,
-        // so the candidates are the pair list and the lists under every ignorable letter.
-        auto walk = [&](int b, int e) {
+            int b, e;
+            p.rowRange(z, &b, &e);
             for (int i = b; i < e; ++i) {
                 qint32 node = p.pairNodes[size_t(i)];
-                if (node == 0 || t.character[size_t(node)] != last)
+                if (node == 0 || t.character[size_t(node)] != z)
                     continue;
-                int k = len - 2;
-                qint32 x = t.parent[size_t(node)];
-                qint32 start = 0;
-                while (x != 0) {
-                    const int ch = t.character[size_t(x)];
-                    if (ch == c[size_t(k)]) {
-                        if (k == 0) {
-                            start = x;
-                            break;
-                        }
-                        --k;
-                    } else if (!p.ignorable[ch]) {
-                        break;
-                    }
-                    x = t.parent[size_t(x)];
-                }
-                if (start == 0)
-                    continue; // term characters left over, ignorable or not
-                if (complete && lastLetter[size_t(t.parent[size_t(start)])] != 0)
-                    continue;
-                take(node);
+                if (!complete || lastLetter[size_t(t.parent[size_t(node)])] == 0)
+                    take(node);
             }
+        }
+    } else {
+        // Up from each candidate node, the term positions still open: a word's
+        // ignorable character may be skipped or, when it is the term's character
+        // (a superscript alef for an alef), taken, so both are followed.
+        std::vector<int> open, next;
+        auto add = [](std::vector<int>& v, int k) {
+            if (std::find(v.begin(), v.end(), k) == v.end())
+                v.push_back(k);
         };
-        const int before = c[size_t(len - 2)];
-        int b, e;
-        p.pairRange(before, last, &b, &e);
-        walk(b, e);
-        for (int x = p.baseCode; x < p.baseCode + p.alphabetSize; ++x) {
-            if (x == before || !p.ignorable[x])
+        auto matches = [&](qint32 node) {
+            open.assign(1, last - 1);
+            for (qint32 x = t.parent[size_t(node)]; x != 0 && !open.empty(); x = t.parent[size_t(x)]) {
+                const int ch = t.character[size_t(x)];
+                const bool skip = p.ignorable[ch];
+                next.clear();
+                for (int k : open) {
+                    if (is(k, ch)) {
+                        if (k > 0)
+                            add(next, k - 1);
+                        else if (!complete || lastLetter[size_t(t.parent[size_t(x)])] == 0)
+                            return true;
+                    }
+                    if (skip)
+                        add(next, k);
+                }
+                open.swap(next);
+            }
+            return false;
+        };
+        for (int a : {c[size_t(last - 1)], alt[size_t(last - 1)]}) {
+            if (a < 0)
                 continue;
-            p.pairRange(x, last, &b, &e);
-            walk(b, e);
+            for (int z : {c[size_t(last)], alt[size_t(last)]}) {
+                if (z < 0)
+                    continue;
+                const size_t key = size_t(a) * 256 + size_t(z);
+                for (qint32 i = d.reachStart[key]; i < d.reachStart[key + 1]; ++i) {
+                    const qint32 node = d.reachNodes[size_t(i)];
+                    if (matches(node))
+                        take(node);
+                }
+            }
         }
     }
     words.forEach(t.wordCount, [&](qint64 w) { out.push_back(int(w)); });
@@ -482,7 +562,27 @@ bool CRTSearch::Search(qint32 collection, SSearchParameters* params, quint32** h
         // (ids of the forward index are below the word count, checked at load).
         const qint32 words = dictionary->trie.wordCount;
         const int groups = (terms + 63) / 64;
-        std::vector<quint64> member(size_t(words) * size_t(groups), 0);
+        // Up to 64 terms the engine's own table serves, set for the terms' words
+        // and cleared after them: a phrase with few words costs no pass over the dictionary.
+        std::vector<quint64> wide;
+        if (groups > 1)
+            wide.assign(size_t(words) * size_t(groups), 0);
+        std::vector<quint64>& member = groups > 1 ? wide : this->member;
+        struct Clear {
+            std::vector<quint64>* table;
+            SSearchParameters* params;
+            ~Clear()
+            {
+                if (!table)
+                    return;
+                for (int k = 0; k < params->termCount; ++k)
+                    for (int j = 0; params->wordIds[k] && j < params->counts[k]; ++j) {
+                        const int w = params->wordIds[k][j];
+                        if (w >= 0 && size_t(w) < table->size())
+                            (*table)[size_t(w)] = 0;
+                    }
+            }
+        } clear{groups > 1 ? nullptr : &this->member, params};
         for (int k = 0; k < terms; ++k)
             for (int j = 0; params->wordIds[k] && j < params->counts[k]; ++j) {
                 const int w = params->wordIds[k][j];

@@ -39,6 +39,13 @@ private:
         fts::PairIndex pairs;
         TokenizerTables tokens;
         std::vector<qint32> lastLetter; // per node: nearest ancestor-or-self that is not ignorable (0: root)
+        // Nodes by (a, c): c is the node's character, a that of an ancestor reached
+        // from its parent over ignorable characters only (the first other one included),
+        // so the nodes where a term's last two characters can stand; key a * 256 + c.
+        std::vector<qint32> reachStart;
+        std::vector<qint32> reachNodes;
+        // Alphabet indexes of the letters the folding lets stand for each other (-1: none).
+        int alef = -1, superscriptAlef = -1, yeh = -1, alefMaksura = -1;
     };
     struct CollectionFiles {
         fts::ListFile records; // ".rcd"; its lists are released when they fit 16 bits
@@ -53,6 +60,7 @@ private:
 
     bool loadDictionary(const QString& base);
     QByteArray wordBytes(qint32 wordId) const; // windows-1256 bytes, empty when it has none
+    bool holdsLetter(const QByteArray& token) const;
     const CollectionFiles* files(qint32 collection) const;
 
     bool initialized = false;
@@ -66,4 +74,5 @@ private:
 
     // Scratch of the expansion, sized by the dictionary at load.
     std::vector<quint64> wordBits;
+    std::vector<quint64> member; // per word id, the terms of a phrase it belongs to; zero between searches
 };

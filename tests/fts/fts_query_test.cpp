@@ -50,8 +50,11 @@ int expectOracle(CRTSearch& engine, const Corpus& corpus, const QString& query, 
     int total = 0;
     SCOPED_TRACE(QString("query \"%1\" flags %2").arg(query).arg(flags).toStdString());
     SSearchParameters p{nullptr, nullptr, 0, flags};
-    EXPECT_TRUE(engine.GetWordIDs(query, &p));
-    const oracle::Query q{oracle::words(query), bool(flags & 1), bool(flags & 2), bool(flags & 4)};
+    const oracle::Query q{oracle::terms(query), bool(flags & 1), bool(flags & 2), bool(flags & 4)};
+    // A query without a letter is no query, as a blank one.
+    EXPECT_EQ(engine.GetWordIDs(query, &p), !q.terms.isEmpty());
+    if (q.terms.isEmpty())
+        return 0;
     EXPECT_EQ(p.termCount, q.terms.size());
     if (p.termCount != q.terms.size())
         return 0;
@@ -165,7 +168,7 @@ TEST(FtsQuery, UnknownBytesGiveTermsWithoutWords)
     }
     // The tables are not grown: the same byte is unknown the second time too.
     SSearchParameters p{nullptr, nullptr, 0, 0};
-    ASSERT_TRUE(f.engine.GetWordIDs("#", &p));
+    ASSERT_TRUE(f.engine.GetWordIDs(QString::fromUtf8("# ما"), &p));
     EXPECT_EQ(p.counts[0], 0);
     EXPECT_EQ(f.engine.tokenizerTables()->alphabetIndexOf('#'), -1);
     rtsFreeParameters(&p);
@@ -255,7 +258,7 @@ TEST(FtsQuery, SampleDataMatchesTheOracle)
             corpus.recordWords[b[0].toInt()];
         }
         for (const QStringList& t : kind == "text" ? texts : titles)
-            corpus.recordWords[t[0].toInt()].append(kind == "text" ? t[1].split(' ', Qt::SkipEmptyParts)
+            corpus.recordWords[t[0].toInt()].append(kind == "text" ? oracle::positions(t[1].split(' ', Qt::SkipEmptyParts))
                                                                    : oracle::words(t[1]));
         const QStringList queries = kind == "text"
             ? QStringList{"الأعمال بالنيات", "إِنَّمَا الأَعْمَالُ بِالنِّيَّاتِ", "النبي", "قال رسول الله",
@@ -292,7 +295,7 @@ TEST(FtsQuery, LargeDictionaryMatchesTheOracle)
         if (r % 5 == 0)
             words << QString::fromUtf8("رسول") << QString::fromUtf8("قال");
         w.addWords("big", r + 1, words);
-        corpus.recordWords[1].append(words);
+        corpus.recordWords[1].append(oracle::positions(words));
     }
     QTemporaryDir dir;
     QString error;
