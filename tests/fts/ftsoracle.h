@@ -199,3 +199,60 @@ inline QVector<int> marks(const Query& q, const QStringList& recordWords, bool* 
 }
 
 } // namespace oracle
+
+// The rules before the folding, kept to show that it only adds hits: characters
+// equal as they stand, only harakat and the tatweel skippable.
+namespace oracle::legacy {
+
+inline bool ignorable(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == 0x0640 || (u >= 0x064B && u <= 0x0652);
+}
+
+inline bool matchFrom(const QString& term, int ti, const QString& word, int wi, bool complete)
+{
+    if (ti == term.size()) {
+        for (int k = wi; complete && k < word.size(); ++k)
+            if (!ignorable(word[k]))
+                return false;
+        return true;
+    }
+    if (wi == word.size())
+        return false;
+    if (word[wi] == term[ti] && matchFrom(term, ti + 1, word, wi + 1, complete))
+        return true;
+    return ti > 0 && ignorable(word[wi]) && matchFrom(term, ti, word, wi + 1, complete);
+}
+
+inline bool termMatches(const QString& term, const QString& word, bool complete)
+{
+    for (int i = 0; i < word.size(); ++i) {
+        if (matchFrom(term, 0, word, i, complete))
+            return true;
+        if (complete && !ignorable(word[i]))
+            return false;
+    }
+    return false;
+}
+
+inline bool hit(const QStringList& terms, const QStringList& recordWords, bool all, bool complete, bool exact)
+{
+    if (all && exact) {
+        for (int p = 0; p + terms.size() <= recordWords.size(); ++p) {
+            int k = 0;
+            while (k < terms.size() && termMatches(terms[k], recordWords[p + k], complete))
+                ++k;
+            if (k == terms.size())
+                return true;
+        }
+        return false;
+    }
+    int found = 0;
+    for (const QString& t : terms)
+        found += std::any_of(recordWords.begin(), recordWords.end(),
+                             [&](const QString& w) { return termMatches(t, w, complete); });
+    return all ? found == terms.size() : found > 0;
+}
+
+} // namespace oracle::legacy
