@@ -203,6 +203,7 @@ bool CRTSearch::loadDictionary(const QString& base)
     d->alefMaksura = indexOf(fts::AlefMaksura);
     const int sa = d->tokens.alphabetIndexOf(TokenizerTables::SuperscriptAlefByte);
     d->superscriptAlef = d->pairs.inAlphabet(sa) ? sa : -1;
+    buildSkeletons(d.get());
     wordBits.assign(size_t((t.wordCount + 63) / 64), 0);
     member.assign(size_t(t.wordCount), 0);
     dictionary = std::move(d);
@@ -397,6 +398,114 @@ bool CRTSearch::GetWordIDs(QString query, SSearchParameters* params)
     return true;
 }
 
+namespace {
+
+// A suffix (ended by 0) against a key, over the key's length only.
+int comparePrefix(const quint8* a, const quint8* b, int bLength)
+{
+    for (int i = 0; i < bLength; ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void CRTSearch::buildSkeletons(Dictionary* d) const
+{
+    const WordTrie& t = d->trie;
+    const int maxVariants = 4; // superscript alefs spelled both ways
+    std::vector<quint8> chars;
+    std::vector<int> sa;
+    for (qint32 w = 0; w < t.wordCount; ++w) {
+        chars.clear();
+        for (qint32 node = t.wordNodes[size_t(w)]; node != 0; node = t.parent[size_t(node)])
+            chars.push_back(t.character[size_t(node)]);
+        std::reverse(chars.begin(), chars.end());
+        sa.clear();
+        for (size_t i = 0; i < chars.size(); ++i)
+            if (chars[i] == d->superscriptAlef && d->alef >= 0)
+                sa.push_back(int(i));
+        if (int(sa.size()) > maxVariants) {
+            d->unskeletoned.push_back(w);
+            continue;
+        }
+        for (int variant = 0; variant < (1 << sa.size()); ++variant) {
+            const qint32 start = qint32(d->skeletons.size());
+            int k = 0;
+            for (size_t i = 0; i < chars.size(); ++i) {
+                const quint8 ch = chars[i];
+                if (k < int(sa.size()) && sa[size_t(k)] == int(i)) {
+                    if (variant & (1 << k))
+                        d->skeletons.push_back(quint8(d->alef));
+                    ++k;
+                } else if (!d->pairs.ignorable[ch]) {
+                    d->skeletons.push_back(ch);
+                }
+            }
+            const qint32 end = qint32(d->skeletons.size());
+            d->skeletons.push_back(0);
+            for (qint32 o = start; o < end; ++o)
+                d->suffixes.push_back({o, w});
+            if (end == start)
+                d->suffixes.push_back({start, w}); // a word of ignorable characters only
+        }
+    }
+    const quint8* base = d->skeletons.data();
+    std::sort(d->suffixes.begin(), d->suffixes.end(), [base](const Dictionary::Suffix& a, const Dictionary::Suffix& b) {
+        const int c = std::strcmp(reinterpret_cast<const char*>(base + a.offset),
+                                  reinterpret_cast<const char*>(base + b.offset));
+        return c != 0 ? c < 0 : a.word < b.word;
+    });
+}
+
+bool CRTSearch::wordMatches(qint32 word, const std::vector<int>& c, const std::vector<int>& alt, bool complete) const
+{
+    const WordTrie& t = dictionary->trie;
+    const PairIndex& p = dictionary->pairs;
+    quint8 chars[WordTrie::MaxWordLength + 1];
+    int n = 0;
+    for (qint32 node = t.wordNodes[size_t(word)]; node != 0 && n <= WordTrie::MaxWordLength; node = t.parent[size_t(node)])
+        chars[n++] = t.character[size_t(node)];
+    std::reverse(chars, chars + n);
+    const int len = int(c.size());
+    // Bit k: term characters 0..k-1 matched, k next; a match may start at any
+    // character (whole words: only before the first letter) and skip only the
+    // word's ignorable characters.
+    quint64 open = 0;
+    bool leading = true; // only ignorable characters so far
+    for (int j = 0; j < n; ++j) {
+        const int ch = chars[j];
+        const bool skip = p.ignorable[ch];
+        quint64 states = open;
+        if (!complete || leading)
+            states |= 1;
+        quint64 next = 0;
+        for (quint64 v = states; v; v &= v - 1) {
+            const int k = __builtin_ctzll(v);
+            if (ch == c[size_t(k)] || ch == alt[size_t(k)]) {
+                if (k + 1 == len) {
+                    if (!complete)
+                        return true;
+                    int e = j + 1;
+                    while (e < n && p.ignorable[chars[e]])
+                        ++e;
+                    if (e == n)
+                        return true;
+                } else {
+                    next |= quint64(1) << (k + 1);
+                }
+            }
+            if (k > 0 && skip)
+                next |= quint64(1) << k;
+        }
+        open = next;
+        leading = leading && skip;
+    }
+    return false;
+}
+
 bool CRTSearch::holdsLetter(const QByteArray& token) const
 {
     if (!dictionary->tokens.isWordToken(token))
@@ -446,6 +555,55 @@ std::vector<int> CRTSearch::expandTerm(const QByteArray& term, bool complete)
     std::fill(wordBits.begin(), wordBits.end(), 0);
     Bitmap words;
     words.bits.swap(wordBits);
+
+    // The term's letters (an alef for a superscript one; at the end yeh for alef
+    // maksura too) name the few words that may hold it; when they are few, only those are checked.
+    if (len <= 64 && lastLetterAt >= 0) {
+        QByteArray letters;
+        int lastAt = -1;
+        for (int k = 0; k < len; ++k) {
+            if (k == lastLetterAt)
+                lastAt = letters.size();
+            if (!p.ignorable[c[size_t(k)]] || c[size_t(k)] == d.superscriptAlef)
+                letters.append(char(c[size_t(k)] == d.superscriptAlef ? d.alef : c[size_t(k)]));
+        }
+        std::vector<QByteArray> keys{letters};
+        if (alt[size_t(lastLetterAt)] == d.yeh && d.yeh >= 0) {
+            QByteArray other = letters;
+            other[lastAt] = char(d.yeh);
+            keys.push_back(other);
+        }
+        const quint8* base = d.skeletons.data();
+        std::vector<std::pair<size_t, size_t>> ranges;
+        size_t candidates = d.unskeletoned.size();
+        for (const QByteArray& key : keys) {
+            const quint8* k = reinterpret_cast<const quint8*>(key.constData());
+            const int kl = key.size();
+            auto lo = std::lower_bound(d.suffixes.begin(), d.suffixes.end(), 0, [&](const Dictionary::Suffix& a, int) {
+                return comparePrefix(base + a.offset, k, kl) < 0;
+            });
+            auto hi = std::upper_bound(lo, d.suffixes.end(), 0, [&](int, const Dictionary::Suffix& a) {
+                return comparePrefix(base + a.offset, k, kl) > 0;
+            });
+            ranges.emplace_back(size_t(lo - d.suffixes.begin()), size_t(hi - d.suffixes.begin()));
+            candidates += size_t(hi - lo);
+        }
+        if (candidates <= candidateLimit) {
+            Bitmap& checked = words; // a word is set once it matched; others may be checked twice
+            auto check = [&](qint32 w) {
+                if (!checked.test(w) && wordMatches(w, c, alt, complete))
+                    words.set(w);
+            };
+            for (const auto& r : ranges)
+                for (size_t i = r.first; i < r.second; ++i)
+                    check(d.suffixes[i].word);
+            for (qint32 w : d.unskeletoned)
+                check(w);
+            words.forEach(t.wordCount, [&](qint64 w) { out.push_back(int(w)); });
+            words.bits.swap(wordBits);
+            return out;
+        }
+    }
 
     auto take = [&](qint32 a) {
         const qint32 first = t.firstWord[size_t(a)], count = t.subtreeWords[size_t(a)];

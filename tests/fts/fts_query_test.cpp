@@ -110,11 +110,16 @@ TEST(FtsQuery, FixtureMatchesTheOracle)
         "ه", "ال", "لل", "للّه",
         "q", "الأعمال q",            // a letter of the alphabet that no word has
     };
-    int answered = 0;
-    for (const QString& q : queries)
-        for (int flags : kAllFlags)
-            answered += expectOracle(f.engine, f.corpus, q, flags) > 0;
-    EXPECT_GT(answered, 150); // most cases find something, so the comparison has substance
+    // Candidate words checked one by one, then the trie walked for every term.
+    for (size_t limit : {size_t(1) << 30, size_t(0)}) {
+        SCOPED_TRACE(limit ? "words checked" : "trie walked");
+        f.engine.setCandidateLimit(limit);
+        int answered = 0;
+        for (const QString& q : queries)
+            for (int flags : kAllFlags)
+                answered += expectOracle(f.engine, f.corpus, q, flags) > 0;
+        EXPECT_GT(answered, 150); // most cases find something, so the comparison has substance
+    }
 }
 
 TEST(FtsQuery, HarakatAreSkippableOnlyInTheText)
@@ -396,8 +401,12 @@ TEST(FtsQuery, QuranicScriptMatchesTheOracle)
     for (const Case& c : cases) {
         const QString query = QString::fromUtf16(c.query);
         SCOPED_TRACE(c.what);
-        for (int flags : kAllFlags)
-            expectOracle(engine, corpus, query, flags);
+        for (size_t limit : {size_t(1) << 30, size_t(0)}) {
+            engine.setCandidateLimit(limit);
+            for (int flags : kAllFlags)
+                expectOracle(engine, corpus, query, flags);
+        }
+        engine.setCandidateLimit(2048);
         qint32 index = -1;
         ASSERT_TRUE(engine.GetInternalRecordID(c.text, &index));
         for (int flags : {0, 1, 3, 7}) {
