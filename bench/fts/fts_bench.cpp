@@ -316,6 +316,12 @@ int main(int argc, char** argv)
     bool ok = true;
     // Every class on one corpus: the table, then the same classes under Google Benchmark.
     auto runClasses = [&](std::unique_ptr<Corpus> c, const std::vector<QueryClass>& classes) {
+        // One pass of every class on both engines first, so that no class pays for what the build left cold.
+        for (const QueryClass& q : classes)
+            for (int i = 0; i < 20; ++i) {
+                c->runOurs(q);
+                c->runFts5(q);
+            }
         std::printf("\n%-24s %-6s %9s %9s %9s\n", "class", "engine", "hits", "p50 ms", "p95 ms");
         for (const QueryClass& q : classes) {
             Result ours = measure("ours", q, runs, [&] { return c->runOurs(q); });
