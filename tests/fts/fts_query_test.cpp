@@ -342,10 +342,11 @@ TEST(FtsQuery, FoldingKeepsEveryHitOfThePlainTexts)
                 }
             }
             EXPECT_GT(plainRecords, 30);
-            if (!c.adds)
+            if (!c.adds) {
                 EXPECT_EQ(added, 0);
-            else if (flags == 0)
+            } else if (flags == 0) {
                 EXPECT_GT(added, 0);
+            }
         }
     }
 }
