@@ -1,6 +1,6 @@
 #include "mainwindow/searchresultmodel.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/digits.h"
 #include "shaper/renderer/zomelprocessor.h"
 

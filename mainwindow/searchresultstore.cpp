@@ -1,6 +1,6 @@
 #include "mainwindow/searchresultstore.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/log.h"
 #include "mainwindow/searchscope.h"
 #include "search/processors/text/textprocessorhost.h"

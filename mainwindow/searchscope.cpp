@@ -1,6 +1,6 @@
 #include "mainwindow/searchscope.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/log.h"
 #include "query/engine/indexer.h"
 #include "query/engine/relation.h"

@@ -14,12 +14,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
 #include <cstring>
 #include <random>
 
 namespace {
 
-const int kElements = 1000000;
+const int kElements = 1 << 20;
 
 Ref<Entity> bigEntity()
 {
@@ -48,85 +52,92 @@ void setBytes(benchmark::State& state, int operands)
     state.SetBytesProcessed(int64_t(state.iterations()) * QueryResult::byteCount(kElements) * operands);
 }
 
-// The reference: the same bytes ANDed a word at a time with a popcount, no
-// objects, with the same instruction choice as the engine.
+// The references: the same bytes a 64-bit word at a time, each answer in a block
+// of its own as the engine's are (allocated, not zero-filled), with the same
+// instruction choice. What a caller would write without the engine.
+enum class Op { AndCount, Or, Not };
+
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-int plainAndCount(const unsigned char* a, const unsigned char* b, unsigned char* out, int n)
+int plainLoop(Op op, const unsigned char* a, const unsigned char* b, int n, std::unique_ptr<unsigned char[]>* out)
 {
+    out->reset(new unsigned char[size_t(n)]);
+    unsigned char* o = out->get();
     int total = 0;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        quint64 x, y;
+        quint64 x, y, r;
         std::memcpy(&x, a + i, 8);
         std::memcpy(&y, b + i, 8);
-        const quint64 r = x & y;
-        std::memcpy(out + i, &r, 8);
-        total += __builtin_popcountll(r);
+        r = op == Op::AndCount ? (x & y) : op == Op::Or ? (x | y) : ~x;
+        std::memcpy(o + i, &r, 8);
+        if (op == Op::AndCount)
+            total += __builtin_popcountll(r);
     }
     for (; i < n; ++i) {
-        out[i] = a[i] & b[i];
-        total += __builtin_popcount(out[i]);
+        o[i] = op == Op::AndCount ? (a[i] & b[i]) : op == Op::Or ? (a[i] | b[i]) : (unsigned char)~a[i];
+        if (op == Op::AndCount)
+            total += __builtin_popcount(o[i]);
     }
     return total;
 }
 
-void BM_QueryResultAnd(benchmark::State& state)
+const char* opName(Op op)
 {
-    Ref<QueryResult> a = randomResult(1), b = randomResult(2);
-    // The reference loop over the same bytes, timed in this run, for the ratio.
-    std::vector<unsigned char> out(size_t(a->bits.size()) + 8);
-    const int reps = 200;
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i)
-        benchmark::DoNotOptimize(plainAndCount(a->bits.data(), b->bits.data(), out.data(), a->bits.size()));
-    const double plainNs =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / reps;
-
-    auto t1 = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        Ref<QueryResult> r = a->And(b);
-        benchmark::DoNotOptimize(r->count());
-    }
-    const double andNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t1).count() /
-                         double(state.iterations());
-    setBytes(state, 2);
-    state.counters["plain_ns"] = plainNs;
-    state.counters["x_plain"] = andNs / plainNs; // time of And+count relative to the plain loop
+    return op == Op::AndCount ? "And with count" : op == Op::Or ? "Or" : "Not";
 }
-BENCHMARK(BM_QueryResultAnd);
 
-void BM_PlainAndPopcount(benchmark::State& state)
+std::map<std::string, std::pair<double, double>>& pairs() // name -> (engine ns, plain ns)
+{
+    static std::map<std::string, std::pair<double, double>> m;
+    return m;
+}
+
+double nsPerIteration(benchmark::State& state, std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
+           double(state.iterations());
+}
+
+void BM_Engine(benchmark::State& state, Op op)
 {
     Ref<QueryResult> a = randomResult(1), b = randomResult(2);
-    const int n = a->bits.size();
-    std::vector<unsigned char> out(size_t(n) + 8);
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(plainAndCount(a->bits.data(), b->bits.data(), out.data(), n));
+        if (op == Op::AndCount) {
+            int n = 0;
+            Ref<QueryResult> r = a->And(b, &n);
+            benchmark::DoNotOptimize(n);
+        } else {
+            Ref<QueryResult> r = op == Op::Or ? a->Or(b) : a->Not();
+            benchmark::DoNotOptimize(r->bits.data());
+        }
         benchmark::ClobberMemory();
     }
-    setBytes(state, 2);
+    pairs()[opName(op)].first = nsPerIteration(state, t0);
+    setBytes(state, op == Op::Not ? 1 : 2);
 }
-BENCHMARK(BM_PlainAndPopcount);
 
-void BM_QueryResultOr(benchmark::State& state)
+void BM_Plain(benchmark::State& state, Op op)
 {
     Ref<QueryResult> a = randomResult(1), b = randomResult(2);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(a->Or(b).get());
-    setBytes(state, 2);
+    std::unique_ptr<unsigned char[]> out;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(plainLoop(op, a->bits.data(), b->bits.data(), a->bits.size(), &out));
+        benchmark::ClobberMemory();
+    }
+    pairs()[opName(op)].second = nsPerIteration(state, t0);
+    setBytes(state, op == Op::Not ? 1 : 2);
 }
-BENCHMARK(BM_QueryResultOr);
 
-void BM_QueryResultNot(benchmark::State& state)
-{
-    Ref<QueryResult> a = randomResult(1);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(a->Not().get());
-    setBytes(state, 1);
-}
-BENCHMARK(BM_QueryResultNot);
+BENCHMARK_CAPTURE(BM_Engine, and_count, Op::AndCount);
+BENCHMARK_CAPTURE(BM_Plain, and_count, Op::AndCount);
+BENCHMARK_CAPTURE(BM_Engine, or, Op::Or);
+BENCHMARK_CAPTURE(BM_Plain, or, Op::Or);
+BENCHMARK_CAPTURE(BM_Engine, not, Op::Not);
+BENCHMARK_CAPTURE(BM_Plain, not, Op::Not);
 
 void BM_QueryResultCount(benchmark::State& state)
 {
@@ -165,7 +176,6 @@ public:
             db.open();
         return db;
     }
-    void closeDatabase() override { database().close(); }
     QString dataFile(const QString& name) const override { return dir.filePath(name); }
     void indexProgress(qint32) override {}
     void progress(const QString&, qint32, qint32) override {}
@@ -261,6 +271,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    for (const auto& p : pairs()) {
+        if (p.second.first > 0 && p.second.second > 0)
+            std::printf("bit set %s over 2^20 bits: %.1f us, plain loop %.1f us, ratio %.2f\n", p.first.c_str(),
+                        p.second.first / 1000, p.second.second / 1000, p.second.first / p.second.second);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -8,16 +8,6 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
-IIndexCacheHost::~IIndexCacheHost() = default;
-
-void IIndexCacheHost::progress(const QString&, qint32, qint32) {}
-
-void IIndexCacheHost::progress(qint32, qint32) {}
-
-void IIndexCacheHost::writeLog(const QString& line)
-{
-    ::writeLog(line);
-}
 
 namespace {
 QStringList lowerCased(const QStringList& names)
@@ -49,7 +39,7 @@ IndexCache::~IndexCache() = default;
 bool IndexCache::init()
 {
     fieldNames = lowerCased(fieldNames);
-    path = host->dataPath() + QStringLiteral("/%1.ng").arg(name);
+    path = host->dataFile(QStringLiteral("%1.ng").arg(name));
     if (load(false))
         return true;
     if (!build())

@@ -7,7 +7,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
-class ICacheHost;
+class IAppHost;
+using ICacheHost = IAppHost;
 
 namespace cachefile {
 

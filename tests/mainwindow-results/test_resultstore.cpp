@@ -2,7 +2,7 @@
 // application's own copy of the sample database.
 #include "tests/views-pane/panefixture.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/log.h"
 #include "mainwindow/searchresultstore.h"
 #include "mainwindow/searchscope.h"

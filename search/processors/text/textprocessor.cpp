@@ -1,6 +1,6 @@
 #include "search/processors/text/textprocessor.h"
 
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/textrecords.h"
 #include "search/processors/processorhost.h"
 #include "search/processors/text/textprocessorhost.h"
@@ -39,10 +39,10 @@ SSearchParameters* parametersOf(const Ref<SearchResult>& result)
 
 TextProcessor::TextProcessor(IProcessorHost* app, ITextProcessorHost* host, const QString& name, qint32 entityNumber,
                              IRTSearch* engine)
-    : EntityProcessor(app, name, entityNumber), rts(engine ? engine : crtSearchNew()), dataFolder(host->dataPath()),
+    : EntityProcessor(app, name, entityNumber), rts(engine ? engine : crtSearchNew()), dataFolder(host->dataFile(QStringLiteral("collections"))),
       host(host)
 {
-    const QString base = dataFolder + QStringLiteral("/collections/") + name + QLatin1Char('/');
+    const QString base = dataFolder + QLatin1Char('/') + name + QLatin1Char('/');
     if (!rts->Initialize(base + QStringLiteral("dic"))) {
         host->fatal(QStringLiteral("[TextProcessor::ctor] Failed to initialize Full-Text search runtime"));
         return;
