@@ -12,6 +12,7 @@
 #include "search/result/searchresult.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "storage/sql/sqlitedriver.h"
+#include "bench/ratiolines.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -30,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -169,23 +171,36 @@ struct Table {
     QImage image;
 };
 
+// Nanoseconds per iteration, kept for the ratio lines.
+void record(const std::string& what, bool ours, const QElapsedTimer& timer, const benchmark::State& state)
+{
+    benchratio::Pair& p = benchratio::pairs()[what];
+    (ours ? p.ours : p.reference) = double(timer.nsecsElapsed()) / double(std::max<int64_t>(1, state.iterations()));
+}
+
 void firstPaint(benchmark::State& state, bool calligraphic)
 {
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         Table t(calligraphic);
         t.paint();
         benchmark::DoNotOptimize(t.image.constBits());
     }
+    record("10000-row result, first paint (model, view and one full paint)", calligraphic, timer, state);
 }
 
 void repaint(benchmark::State& state, bool calligraphic)
 {
     Table t(calligraphic);
     t.paint();
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         t.paint();
         benchmark::DoNotOptimize(t.image.constBits());
     }
+    record("10000-row result, full repaint", calligraphic, timer, state);
 }
 
 void scrollTenPages(benchmark::State& state, bool calligraphic)
@@ -193,6 +208,8 @@ void scrollTenPages(benchmark::State& state, bool calligraphic)
     Table t(calligraphic);
     t.paint();
     QScrollBar* bar = t.view.verticalScrollBar();
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         bar->setValue(0);
         for (int page = 0; page < 10; ++page) {
@@ -201,6 +218,7 @@ void scrollTenPages(benchmark::State& state, bool calligraphic)
         }
         benchmark::DoNotOptimize(t.image.constBits());
     }
+    record("10000-row result, ten-page scroll", calligraphic, timer, state);
 }
 
 void BM_ResultTable_FirstPaint(benchmark::State& s) { firstPaint(s, true); }
@@ -257,6 +275,18 @@ Chain makeChain(HadithApplication* app, int depth)
 
 HadithApplication* theApp = nullptr;
 
+// The chain's pairs print apart from the table's, in microseconds.
+std::map<std::string, benchratio::Pair>& chainPairs()
+{
+    static std::map<std::string, benchratio::Pair> m;
+    return m;
+}
+
+std::string chainName(const benchmark::State& state)
+{
+    return "search inside results, chain of depth " + std::to_string(state.range(0)) + " plus a new term";
+}
+
 void chainSearch(benchmark::State& state)
 {
     if (!theApp) {
@@ -271,12 +301,15 @@ void chainSearch(benchmark::State& state)
         return true;
     };
     int rowsFound = 0;
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         QueryTerms terms{wordTerm("بن")};
         Ref<QueryResult> scope = searchscope::resolveResultChain(chain.last, terms, lookup);
         Ref<SearchResult> r = theApp->doSearch(terms, scope);
         rowsFound = r.isNull() ? -1 : r->rowCount();
     }
+    chainPairs()[chainName(state)].ours = double(timer.nsecsElapsed()) / double(state.iterations());
     state.counters["rows"] = rowsFound;
 }
 
@@ -299,10 +332,13 @@ void filterFoundRows(benchmark::State& state)
     for (int r = 0; r < earlier->rowCount(); ++r)
         found->add(earlier->data[0][r]);
     int rowsFound = 0;
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         Ref<SearchResult> r = theApp->doSearch({wordTerm("بن")}, found);
         rowsFound = r.isNull() ? -1 : r->rowCount();
     }
+    chainPairs()[chainName(state)].reference = double(timer.nsecsElapsed()) / double(state.iterations());
     state.counters["rows"] = rowsFound;
 }
 BENCHMARK(chainSearch)->Name("BM_SearchInResultChain")->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
@@ -388,32 +424,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    // One line of ratios, each from a single timed run.
-    auto timed = [](const std::function<void()>& f) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        return double(t.nsecsElapsed()) / 1e6;
-    };
-    double ms[2][3];
-    for (int k = 0; k < 2; ++k) {
-        const bool calligraphic = k == 0;
-        ms[k][0] = timed([&] { Table t(calligraphic); t.paint(); });
-        Table t(calligraphic);
-        t.paint();
-        ms[k][1] = timed([&] { t.paint(); });
-        ms[k][2] = timed([&] {
-            for (int page = 0; page < 10; ++page) {
-                t.view.verticalScrollBar()->setValue(t.view.verticalScrollBar()->value() +
-                                                     t.view.verticalScrollBar()->pageStep());
-                t.paint();
-            }
-        });
-    }
-    std::printf("10000-row result, calligraphic / plain Qt table: first paint %.1f / %.1f ms (ratio %.1f), "
-                "repaint %.1f / %.1f ms (ratio %.1f), ten-page scroll %.1f / %.1f ms (ratio %.1f)\n",
-                ms[0][0], ms[1][0], ms[0][0] / ms[1][0], ms[0][1], ms[1][1], ms[0][1] / ms[1][1], ms[0][2],
-                ms[1][2], ms[0][2] / ms[1][2]);
+    benchratio::print("calligraphic result table", "plain QTableView", 1e-6, "ms");
+    benchratio::pairs() = chainPairs();
+    benchratio::print("re-run of the whole chain", "filtering the rows found", 1e-3, "us");
     delete app;
     QDir(programFile("data")).removeRecursively();
     return 0;
