@@ -402,11 +402,17 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toLocal8Bit());
     QDir(programFile("data")).removeRecursively();
     std::unique_ptr<QSharedMemory> controller;
-    bool ready = copyTree(QStringLiteral(ZVN_STAGE_DATA), programFile("data")) &&
-                 writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n");
+    const char* failed = nullptr;
+    if (!copyTree(QStringLiteral(ZVN_STAGE_DATA), programFile("data")) ||
+        !writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n"))
+        failed = "the copy of the sample data";
     const QString key = QStringLiteral("zvn-bench-results-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     controller.reset(new QSharedMemory(key));
-    ready = ready && controller->create(100) && writeFile("zvnc-k", key.toUtf8() + "\n") && instanceFree();
+    if (!failed && (!controller->create(100) || !writeFile("zvnc-k", key.toUtf8() + "\n")))
+        failed = "the controller segment";
+    if (!failed && !instanceFree())
+        failed = "the single-instance segment, held by another program";
+    const bool ready = !failed;
     setLogFileName(QStringLiteral("ZVNI.log"));
     QLocale arabic(QLocale::Arabic, QLocale::Egypt);
     arabic.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -419,7 +425,8 @@ int main(int argc, char** argv)
     if (ready && app->initialize(ok) && ok)
         theApp = app;
     else
-        std::fprintf(stderr, "the application did not start: the chain benchmarks are skipped\n");
+        std::fprintf(stderr, "the application did not start (%s): the chain benchmarks are skipped\n",
+                     failed ? failed : "its initialisation");
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
