@@ -1,13 +1,13 @@
 #include "mainwindow/searchresultview.h"
 
 #include "core/digits.h"
+#include "mainwindow/messagebox.h"
 #include "mainwindow/searchresultmodel.h"
 #include "ui_searchresultview.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QShortcut>
 #include <QTimer>
 
@@ -133,10 +133,10 @@ void SearchResultView::on_btnShow_clicked()
 {
     const QModelIndexList rows = ui->tvResult->selectionModel()->selectedRows(0);
     if (rows.size() > kMostTextsOpened)
-        QMessageBox::information(this, QStringLiteral("عرض نتائج البحث"),
-                                 QStringLiteral("لقد اخترت أكثر من 10 نتائج بحث لعرضها\r\n"
-                                                "وسيتم عرض أول 10 نتائج مختارة فقط."),
-                                 QStringLiteral("حسنًا"));
+        showMessageBox(this, QMessageBox::Information, QStringLiteral("عرض نتائج البحث"),
+                       QStringLiteral("لقد اخترت أكثر من 10 نتائج بحث لعرضها\r\n"
+                                      "وسيتم عرض أول 10 نتائج مختارة فقط."),
+                       {QStringLiteral("حسنًا")});
     for (int i = 0; i < rows.size() && i < kMostTextsOpened; ++i)
         gotoHadithView(rows.at(i));
 }

@@ -11,6 +11,7 @@
 #include "search/processors/processorhost.h"
 #include "search/result/searchresult.h"
 #include "shaper/renderer/zomelprocessor.h"
+#include "platform/sharedsegment.h"
 #include "storage/sql/sqlitedriver.h"
 #include "bench/ratiolines.h"
 
@@ -26,7 +27,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -369,20 +369,6 @@ bool writeFile(const QString& name, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-// Another program may hold the single-instance segment for a while; wait (bounded) for it.
-bool instanceFree()
-{
-    for (int i = 0; i < 120; ++i) {
-        QSharedMemory probe(QStringLiteral("ZVN-SI-2010"));
-        if (probe.create(1)) {
-            probe.detach();
-            return true;
-        }
-        QThread::msleep(500);
-    }
-    return false;
-}
-
 struct Args {
     int argc = 1;
     char name[16] = "bench_results";
@@ -394,6 +380,8 @@ struct Args {
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Segments of this run's own, so a running viewer or test never stops the start.
+    qputenv("ZVN_SEGMENT_SUFFIX", QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
     if (shaper().failed) {
         std::fprintf(stderr, "staged shaper archive missing\n");
         return 1;
@@ -407,11 +395,9 @@ int main(int argc, char** argv)
         !writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n"))
         failed = "the copy of the sample data";
     const QString key = QStringLiteral("zvn-bench-results-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    controller.reset(new QSharedMemory(key));
+    controller.reset(new QSharedMemory(segmentKey(key)));
     if (!failed && (!controller->create(100) || !writeFile("zvnc-k", key.toUtf8() + "\n")))
         failed = "the controller segment";
-    if (!failed && !instanceFree())
-        failed = "the single-instance segment, held by another program";
     const bool ready = !failed;
     setLogFileName(QStringLiteral("ZVNI.log"));
     QLocale arabic(QLocale::Arabic, QLocale::Egypt);

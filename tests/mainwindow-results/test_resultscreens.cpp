@@ -37,7 +37,7 @@ QMap<QString, QString> wordTerm(const QString& word)
 
 TEST(ResultScreens, AFullTextResultShowsItsRowsWithRedHitsInCalligraphy)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     const QString word = QStringLiteral("الإيمان");
     Ref<SearchResult> result = app()->doSearch({wordTerm(word)}, Ref<QueryResult>());
     ASSERT_FALSE(result.isNull());

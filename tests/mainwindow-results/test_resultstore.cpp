@@ -75,6 +75,11 @@ QList<int> texts(Ref<QueryResult> set)
     return out;
 }
 
+int storedRowsLeft()
+{
+    return sqlCount(QStringLiteral("SELECT COUNT(*) FROM dtSearchResults"));
+}
+
 QString logText()
 {
     QFile f(logFilePath());
@@ -161,7 +166,7 @@ TEST(SearchStoreBlob, DomainDataIsBigEndianModeThenNodes)
 
 TEST(SearchScope, ContentTreeScopeLeavesOutWholeUncheckedBranches)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     // The text entity holds the texts filed under a node.
     const QList<int> all = sqlInts(QStringLiteral(
         "SELECT TextNumber FROM dtText WHERE ContentNodeID IN (SELECT ID FROM dtContentIndex) ORDER BY TextNumber"));
@@ -197,7 +202,7 @@ TEST(SearchScope, ContentTreeScopeLeavesOutWholeUncheckedBranches)
 
 TEST(SearchScope, ChainGivesItsTermsNewestFirstOverTheFirstSearchsTexts)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     QMap<QString, SearchResultRecord> records;
     auto add = [&](const QString& id, const QString& word, const SearchDomain& scope) {
         SearchResultRecord r;
@@ -239,7 +244,7 @@ TEST(SearchScope, ChainGivesItsTermsNewestFirstOverTheFirstSearchsTexts)
 
 TEST(SearchStore, ChainOfHiddenDomainsIsCountedAndReleasedWhole)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     clearStore();
     SearchResultStore store(app());
     const QString a = newId(), b = newId(), c = newId();
@@ -284,7 +289,7 @@ TEST(SearchStore, ChainOfHiddenDomainsIsCountedAndReleasedWhole)
 
 TEST(SearchStore, AFailureWhileGivingUpAReferenceRollsTheDeletionBack)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     clearStore();
     SearchResultStore store(app());
     const QString a = newId(), b = newId();
@@ -305,7 +310,7 @@ TEST(SearchStore, AFailureWhileGivingUpAReferenceRollsTheDeletionBack)
 
 TEST(SearchStore, SavingAHiddenRowShowsItUnderTheNewName)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     clearStore();
     SearchResultStore store(app());
     const QString a = newId(), b = newId();
@@ -338,7 +343,7 @@ TEST(SearchStore, SavingAHiddenRowShowsItUnderTheNewName)
 
 TEST(SearchStore, NamesAreComparedExactly)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     clearStore();
     SearchResultStore store(app());
     const QString a = newId(), h = newId();
@@ -354,7 +359,7 @@ TEST(SearchStore, NamesAreComparedExactly)
 
 TEST(SearchStore, ADamagedRowIsSkippedAndLoggedNotEverySavedSearch)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     clearStore();
     SearchResultStore store(app());
     const QString good1 = "{00000000-0000-0000-0000-000000000001}";
@@ -383,4 +388,30 @@ TEST(SearchStore, ADamagedRowIsSkippedAndLoggedNotEverySavedSearch)
     EXPECT_EQ(again.name, "one");
     EXPECT_EQ(next.getSearchResults().size(), 2);
     clearStore();
+}
+
+TEST(SearchStore, AStoredChainThatComesBackOnItselfIsRefusedNotFollowedForever)
+{
+    PANE_APP_OR_FAIL();
+    clearStore();
+    // P was searched inside Q and Q inside P: a damaged table.
+    QSqlQuery q(app()->getDatabase());
+    for (const char* row : {"('{P}', 'P', 2, '{Q}', NULL, '<Parameters><Term><Param Key=\"k\" Value=\"p\"/></Term></Parameters>', 1, 1)",
+                            "('{Q}', 'Q', 2, '{P}', NULL, '<Parameters><Term><Param Key=\"k\" Value=\"q\"/></Term></Parameters>', 0, 1)"})
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO dtSearchResults VALUES %1").arg(QLatin1String(row))));
+    SearchResultStore store(app());
+    const searchscope::RecordLookup lookup = [&store](const QString& id, SearchResultRecord& out) {
+        return store.getSearchResult(id, out);
+    };
+    QueryTerms terms = term("new");
+    EXPECT_TRUE(searchscope::resolveResultChain("{P}", terms, lookup).isNull());
+    EXPECT_EQ(terms, term("new"));
+    EXPECT_TRUE(logText().contains(QStringLiteral("comes back to")));
+
+    // Deleting ends: each is used by the other, so each is only hidden.
+    ASSERT_TRUE(store.deleteSearchResult("{P}"));
+    EXPECT_EQ(row("{P}"), qMakePair(0, 1));
+    ASSERT_TRUE(store.deleteSearchResult("{Q}"));
+    EXPECT_EQ(row("{Q}"), qMakePair(0, 1));
+    EXPECT_EQ(storedRowsLeft(), 2);
 }

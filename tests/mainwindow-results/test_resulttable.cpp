@@ -3,6 +3,7 @@
 #include "tests/mainwindow-results/resultfakes.h"
 #include "tests/views-pane/panefixture.h"
 
+#include "mainwindow/messagebox.h"
 #include "mainwindow/searchresultmodel.h"
 #include "mainwindow/searchresultview.h"
 #include "ui_searchresultview.h"
@@ -75,7 +76,7 @@ QFont fontOfHeight(int height)
 
 TEST(ResultModel, CellsHeadersAndRoles)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     CellsHost host([](qint32 column, qint32 row) {
         return plainCell({QStringLiteral("r%1c%2").arg(row).arg(column), QStringLiteral("second")});
     });
@@ -107,7 +108,7 @@ TEST(ResultModel, CellsHeadersAndRoles)
 
 TEST(ResultDelegate, LineHeightAndGlyphSizeFollowTheTableFont)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
     // The single-precision factors: 15 * 2.8f is just under 42.
     const struct {
@@ -133,7 +134,7 @@ TEST(ResultDelegate, LineHeightAndGlyphSizeFollowTheTableFont)
 
 TEST(ResultDelegate, SizeHintMeasuresTheLongestPartAndCapsAllColumnsButTheLast)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     const QString longest(60, QLatin1Char('x'));
     CellsHost host([&](qint32, qint32) {
         return plainCell({QStringLiteral("short"), longest, QString(60, QLatin1Char('y'))});
@@ -155,7 +156,7 @@ TEST(ResultDelegate, SizeHintMeasuresTheLongestPartAndCapsAllColumnsButTheLast)
 
 TEST(ResultDelegate, PaintsPiecesFromTheRightEdgeRedForMarksBlackOtherwise)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     struct Case {
         const char* name;
         HighlightedString cell;
@@ -201,7 +202,7 @@ TEST(ResultDelegate, PaintsPiecesFromTheRightEdgeRedForMarksBlackOtherwise)
 
 TEST(ResultDelegate, RowHeightsAreGivenOnceForFiveRowsFromThePaintedOne)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     // The first cell of row r has r % 3 + 1 parts; the second cell always four.
     CellsHost host([](qint32 column, qint32 row) {
         QStringList parts;
@@ -235,7 +236,7 @@ TEST(ResultDelegate, RowHeightsAreGivenOnceForFiveRowsFromThePaintedOne)
 
 TEST(ResultView, InformationCountsThePlacesAndListsTheTermsWithTheirSign)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
     Ref<SearchResult> r = host.result(12, 1);
     r->terms = {{{"_connectionType", "and"}}, {{"_connectionType", "without"}}, {{"_entityType", "places"}}};
@@ -253,7 +254,7 @@ TEST(ResultView, InformationCountsThePlacesAndListsTheTermsWithTheirSign)
 
 TEST(ResultView, TimerSizesColumnsFirstThenRowsAHundredPerTick)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
     {
         Ref<SearchResult> r = host.result(250, 1);
@@ -292,7 +293,7 @@ TEST(ResultView, TimerSizesColumnsFirstThenRowsAHundredPerTick)
 
 TEST(ResultView, ShowOpensAtMostTenSelectedRowsAfterOneNotice)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
     Ref<SearchResult> r = host.result(15, 1);
     SearchResultView view(r);
@@ -309,12 +310,16 @@ TEST(ResultView, ShowOpensAtMostTenSelectedRowsAfterOneNotice)
     for (int row : {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10})
         table->selectionModel()->select(table->model()->index(row, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    panetest::expectBoxes();
+    QStringList boxes;
+    setMessageBoxAnswerer([&boxes](const MessageBoxRequest& r) {
+        boxes << r.title + QStringLiteral(" / ") + r.text + QStringLiteral(" / ") + r.buttons.join(QLatin1Char(','));
+        return 0;
+    });
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Return);
-    const QStringList boxes = panetest::closedBoxTexts();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("لقد اخترت أكثر من 10 نتائج بحث لعرضها\r\n"
-                                                "وسيتم عرض أول 10 نتائج مختارة فقط.")});
+    setMessageBoxAnswerer(nullptr);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("عرض نتائج البحث / لقد اخترت أكثر من 10 نتائج بحث لعرضها\r\n"
+                                                "وسيتم عرض أول 10 نتائج مختارة فقط. / حسنًا")});
     ASSERT_EQ(opened.count(), 10);
     QList<int> rows;
     for (const QList<QVariant>& call : opened) {
@@ -337,7 +342,7 @@ TEST(ResultView, ShowOpensAtMostTenSelectedRowsAfterOneNotice)
 
 TEST(ResultView, SaveRequestAndItsButtonState)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
     Ref<SearchResult> r = host.result(2, 1);
     SearchResultView view(r);
@@ -356,7 +361,7 @@ TEST(ResultView, SaveRequestAndItsButtonState)
 
 TEST(ResultView, DestroyingTheViewReleasesItsHandles)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
     Ref<SearchResult> r = host.result(2, 1);
     EXPECT_EQ(r.refCount(), 1);
