@@ -71,8 +71,9 @@ TEST_F(Frame, FormHasTheMenusActionsAndFirstPages)
         SCOPED_TRACE(r.action->objectName().toStdString());
         EXPECT_EQ(r.action->text(), QString::fromUtf8(r.text));
         EXPECT_EQ(r.action->shortcut(), QKeySequence(QString::fromUtf8(r.shortcut)));
-        if (r.visible) // Qt reports a hidden action disabled
+        if (r.visible) { // Qt reports a hidden action disabled
             EXPECT_EQ(r.action->isEnabled(), r.enabled);
+        }
         EXPECT_EQ(r.action->isVisible(), r.visible);
     }
     EXPECT_EQ(ui->actionShowAbout->menuRole(), QAction::AboutRole);
