@@ -1,5 +1,6 @@
 // The viewer program: the start-up sequence with the real windows.
 #include "core/app/hadithapplication.h"
+#include "core/filemodes.h"
 #include "core/app/viewerentry.h"
 #include "mainwindow/gototemvodlg.h"
 #include "mainwindow/mainview.h"
@@ -31,6 +32,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    filemodes::useOrdinaryModes();
     RealWindows windows;
     return viewerMain(argc, argv, windows);
 }

@@ -1,5 +1,6 @@
 // zvn-tool: the developer's command line to inspect what the programs read.
 #include "toolcommand.h"
+#include "core/filemodes.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -23,6 +24,7 @@ static int usage()
 
 int main(int argc, char** argv)
 {
+    filemodes::useOrdinaryModes();
     // Glyph drawing needs QtGui; run without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,6 +1,8 @@
 #include "search/processors/text/textprocessor.h"
 
 #include "core/textdata.h"
+#include "query/engine/entity.h"
+#include "query/engine/indexer.h"
 #include "query/engine/textrecords.h"
 #include "search/processors/processorhost.h"
 #include "search/processors/text/textprocessorhost.h"
@@ -47,6 +49,10 @@ TextProcessor::TextProcessor(IProcessorHost* app, ITextProcessorHost* host, cons
         host->fatal(QStringLiteral("[TextProcessor::ctor] Failed to initialize Full-Text search runtime"));
         return;
     }
+    const Ref<Indexer> indexer = app ? app->getIndexer() : Ref<Indexer>();
+    const Ref<Entity> records = indexer.isNull() ? Ref<Entity>() : indexer->getEntity(name);
+    if (!records.isNull())
+        rts->SetRecordIdCheck([records](qint32 id) { return records->indexOf(id) >= 0; });
     for (int refId : host->getReferenceIds()) {
         const ReferenceInfo* ref = host->getReference(refId);
         if (ref)
