@@ -2,7 +2,7 @@
 // The working part of ZVNC: owns the message segment and runs the viewer, the
 // updater and an installer one at a time, deciding each step from its state
 // and the word the last child left in the segment.
-#include "controller/controllermessage.h"
+#include "client/controllermessage.h"
 
 #include <QObject>
 #include <QProcess>

@@ -16,6 +16,14 @@ class Array : public RefBase<_Array<T>> {
 public:
     Array() {}
     explicit Array(int n) { create(n); }
+    // Elements are left as they come: only for a block that is overwritten whole.
+    struct Uninitialized {};
+    Array(int n, Uninitialized)
+    {
+        if (n < 0)
+            qFatal("[Array::ctor] can not create array with negative size");
+        this->adopt(new _Array<T>(n, typename _Array<T>::Uninitialized()));
+    }
     Array(const QList<T>& list)
     {
         create(list.size());

@@ -27,12 +27,8 @@ public:
     bool getFlagCount(const QString& key, bool& flag, int& count);
     bool getIndexText(const QString& key, int& index, QString& text) const;
 
-    // Window placement, "M" or "S%1,%2,%3,%4" as fractions of the screen.
-    // Defined with the widgets, in the application library.
-    bool storeWindowState(const QString& key, QWidget* window);
-    bool getWindowState(const QString& key, QWidget* window, bool& maximized, int& x, int& y, int& width,
-                        int& height) const;
-
+    // Window placement, "M" or "S%1,%2,%3,%4" as fractions of the screen; the
+    // functions that take a window are in app/windowstate.h.
     // The placement text for a window geometry on a screen of the given size.
     static QString windowStateText(bool maximized, int x, int y, int width, int height, int screenWidth,
                                    int screenHeight);

@@ -139,6 +139,9 @@ template <typename T>
 class _Array {
 public:
     explicit _Array(int n) : data(new T[n > 0 ? n : 1]()), count(n) {}
+    // For blocks the caller overwrites whole: skips the zero fill.
+    struct Uninitialized {};
+    _Array(int n, Uninitialized) : data(new T[n > 0 ? n : 1]), count(n) {}
     virtual ~_Array() { delete[] data; }
     _Array(const _Array&) = delete;
     _Array& operator=(const _Array&) = delete;

@@ -1,6 +1,6 @@
 #include "mainwindow/gototemvodlg.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "mainwindow/webnetwork.h"
 #include "ui_gototemvodlg.h"
 

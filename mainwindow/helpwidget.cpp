@@ -1,6 +1,6 @@
 #include "mainwindow/helpwidget.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "ui_helpwidget.h"
 
 #include <QEvent>

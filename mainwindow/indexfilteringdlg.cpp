@@ -1,6 +1,6 @@
 #include "mainwindow/indexfilteringdlg.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/log.h"
 #include "mainwindow/selectmergebasedlg.h"
 #include "query/editable/textindex.h"

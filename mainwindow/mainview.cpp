@@ -1,6 +1,7 @@
 #include "mainwindow/mainview.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
+#include "app/windowstate.h"
 #include "core/preferencesfile.h"
 #include "mainwindow/manuscriptinfodlg.h"
 #include "views/hadithview.h"
@@ -22,7 +23,7 @@ void MainView::storePlacement()
 {
     HadithApplication* app = HadithApplication::instance();
     if (app && app->getPreferences())
-        app->getPreferences()->storeWindowState(QStringLiteral("InitialMainWindowState"), this);
+        storeWindowState(*app->getPreferences(), QStringLiteral("InitialMainWindowState"), this);
 }
 
 void MainView::moveEvent(QMoveEvent* event)

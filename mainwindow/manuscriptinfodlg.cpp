@@ -1,6 +1,6 @@
 #include "mainwindow/manuscriptinfodlg.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/log.h"
 #include "ui_manuscriptinfodlg.h"
 

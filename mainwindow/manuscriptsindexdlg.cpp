@@ -1,6 +1,6 @@
 #include "mainwindow/manuscriptsindexdlg.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "mainwindow/localnetworkaccess.h"
 #include "query/engine/textrecords.h"
 #include "ui_manuscriptsindexdlg.h"

@@ -2,7 +2,7 @@
 
 #include "ui_querydialogscontainer.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "searchui/qwcontainer.h"
 #include "searchui/querywidgets/querywidget.h"
 #include "searchui/scrollingwidget.h"

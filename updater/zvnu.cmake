@@ -7,7 +7,7 @@ set_target_properties(zvn_updater PROPERTIES SOURCES "${zvnu_lib_sources}")
 add_library(zvnu_window STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/app/updatewindow.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app/updatewindow.h
-  ${CMAKE_SOURCE_DIR}/resources/forms/updatewindow.ui
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/updatewindow.ui
   ${CMAKE_SOURCE_DIR}/resources/zvnu.qrc)
 target_include_directories(zvnu_window PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(zvnu_window PUBLIC zvn_updater Qt5::Widgets)

@@ -6,7 +6,7 @@
 // records and lays the text out into tiles; the GUI thread fills the widgets.
 #include "core/ref.h"
 #include "shaper/tiles/tile.h"
-#include "views/combobox.h"
+#include "widgets/combobox.h"
 #include "views/hadithwidget.h"
 #include "views/lineedit.h"
 #include "views/textprinter.h"

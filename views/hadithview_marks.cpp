@@ -4,12 +4,12 @@
 #include "views/hadithview.h"
 #include "ui_hadithview.h"
 
-#include "core/app/hadithapplication.h"
-#include "core/textdata.h"
+#include "app/hadithapplication.h"
+#include "storage/cache/textdata.h"
 #include "search/processors/entityprocessor.h"
 #include "search/result/searchresult.h"
 #include "search/tables/indexkindstable.h"
-#include "searchui/coloredpushbutton.h"
+#include "widgets/coloredpushbutton.h"
 #include "views/contentbar.h"
 #include "views/readingmaps.h"
 

@@ -4,7 +4,7 @@
 #include "views/hadithview.h"
 #include "ui_hadithview.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/digits.h"
 #include "query/engine/textrecords.h"
 #include "search/processors/chains/chainsprocessor.h"
@@ -14,7 +14,7 @@
 #include "search/tables/indexkindstable.h"
 #include "storage/cache/contentindexcache.h"
 #include "storage/cache/marginalia.h"
-#include "views/combobox.h"
+#include "widgets/combobox.h"
 #include "views/readingmaps.h"
 
 #include <QHeaderView>

@@ -22,69 +22,6 @@ QString displayText(const QModelIndex& index)
 
 } // namespace
 
-ItemsModel::ItemsModel(const QStringList& h, const QList<QStringList>& r, QObject* parent)
-    : QAbstractTableModel(parent)
-    , headers(h)
-    , rows(r)
-{
-}
-
-int ItemsModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid())
-        return 0;
-    return filterActive ? filteredRows.size() : rows.size();
-}
-
-int ItemsModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : headers.size();
-}
-
-QVariant ItemsModel::data(const QModelIndex& index, int role) const
-{
-    if (role != Qt::DisplayRole || index.row() < 0 || index.column() < 0 || !index.model())
-        return QVariant();
-    int r = index.row();
-    if (filterActive)
-        r = r < filteredRows.size() ? filteredRows.at(r) : -1;
-    if (r < 0 || r >= rows.size())
-        return QString();
-    return rows.at(r).value(index.column());
-}
-
-QVariant ItemsModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role == Qt::DisplayRole)
-        return sectionHeader(headers, section, orientation);
-    return QAbstractItemModel::headerData(section, orientation, role);
-}
-
-void ItemsModel::setFilter(const QStringList& filters)
-{
-    const bool any = std::any_of(filters.cbegin(), filters.cend(), [](const QString& f) { return !f.isEmpty(); });
-    emit layoutAboutToBeChanged();
-    filteredRows.clear();
-    filterActive = any;
-    if (any) {
-        for (int i = 0; i < rows.size(); ++i) {
-            bool pass = true;
-            for (int j = 0; j < filters.size() && pass; ++j)
-                pass = rows.at(i).value(j).indexOf(filters.at(j), 0, Qt::CaseSensitive) != -1;
-            if (pass)
-                filteredRows.append(i);
-        }
-    }
-    emit layoutChanged();
-}
-
-int ItemsModel::sourceRow(int row) const
-{
-    if (!filterActive)
-        return row;
-    return row >= 0 && row < filteredRows.size() ? filteredRows.at(row) : -1;
-}
-
 TableItemsModel::TableItemsModel(const QStringList& h, const QList<QStringList>* s, QObject* parent)
     : QAbstractTableModel(parent)
     , headers(h)

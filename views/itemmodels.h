@@ -1,32 +1,14 @@
 #pragma once
-// Table models of the pick list and the index-review list, and the painter of
-// one-line cells whose "$...#" spans show in red.
+// The table model of the index-review list, and the painter of one-line cells
+// whose "$...#" spans show in red. The pick list's model is ItemsModel (widgets/).
+#include "widgets/itemsmodel.h"
+
 #include <QAbstractItemDelegate>
 #include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
 
 class QAbstractItemView;
-
-class ItemsModel : public QAbstractTableModel {
-public:
-    ItemsModel(const QStringList& headers, const QList<QStringList>& rows, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    // One string per column; only the pick list's first column is used in practice.
-    void setFilter(const QStringList& filters);
-    int sourceRow(int row) const;
-
-private:
-    QStringList headers;
-    QList<QStringList> rows;
-    QList<int> filteredRows;
-    bool filterActive = false;
-};
 
 // Reads the owner's list at every call; the owner keeps it alive.
 class TableItemsModel : public QAbstractTableModel {

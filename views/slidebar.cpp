@@ -1,7 +1,7 @@
 #include "views/slidebar.h"
 
-#include "searchui/draggablescrollarea.h"
-#include "views/smallwidgets.h"
+#include "widgets/draggablescrollarea.h"
+#include "widgets/smallwidgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "views/textprinter.h"
 
-#include "core/app/hadithapplication.h"
-#include "core/textdata.h"
+#include "app/hadithapplication.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/textrecords.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "storage/cache/marginalia.h"

@@ -1,164 +1,159 @@
-// Storing and extracting a 50 MB tree, beside tar czf / tar xzf of the same tree
-// in the same run (both use zlib at its default level).
-#include "storage/archive/archivetree.h"
-#include "storage/archive/rxzip.h"
-
+// Storing and extracting trees with zvn-tool against tar czf / tar xzf of the same
+// trees, process against process, each paying its own start (both use zlib's
+// default level; tar runs gzip beside itself). Two trees: 783 small text files
+// (about 12 MB, the shape of an update package) and 250 files of 200 KB (50 MB,
+// a fifth incompressible).
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
+#include <string>
+
 namespace {
+
+const char* kWords[] = {"حدثنا ", "أخبرنا ", "عن ", "قال ", "رسول ", "الله ", "صلى ", "عليه ",
+                        "وسلم ", "باب ", "كتاب ", "\n"};
 
 struct Tree {
     QTemporaryDir dir;
     qint64 bytes = 0;
+    int files = 0;
     QString src() const { return dir.filePath("src"); }
     QString archive() const { return dir.filePath("tree.rxz"); }
     QString tarball() const { return dir.filePath("tree.tar.gz"); }
 
-    // 10 folders of 25 files of 200 KB: mostly text, a fifth incompressible.
-    Tree()
+    Tree(int folders, int perFolder, int minSize, int maxSize, bool someBinary)
     {
-        static const char* words[] = {"حدثنا ", "أخبرنا ", "عن ", "قال ", "رسول ", "الله ", "صلى ", "عليه ",
-                                      "وسلم ", "باب ", "كتاب ", "\n"};
         quint32 seed = 12345;
         auto next = [&seed]() { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-        for (int d = 0; d < 10; ++d) {
+        for (int d = 0; d < folders; ++d) {
             const QString folder = QStringLiteral("%1/مجلد %2").arg(src()).arg(d);
             QDir().mkpath(folder);
-            for (int f = 0; f < 25; ++f) {
+            for (int f = 0; f < perFolder; ++f) {
+                const int size = minSize + int(next() % quint32(maxSize - minSize + 1));
+                const bool binary = someBinary && f % 5 == 4;
                 QByteArray content;
-                content.reserve(200 * 1024 + 16);
-                const bool binary = f % 5 == 4;
-                while (content.size() < 200 * 1024) {
-                    if (binary)
-                        content += char(next());
-                    else
-                        content += words[next() % 12];
-                }
-                content.truncate(200 * 1024);
+                content.reserve(size + 16);
+                while (content.size() < size)
+                    content += binary ? QByteArray(1, char(next())) : QByteArray(kWords[next() % 12]);
+                content.truncate(size);
                 QFile out(QStringLiteral("%1/%2.txt").arg(folder).arg(f));
                 out.open(QIODevice::WriteOnly);
                 out.write(content);
                 bytes += content.size();
+                ++files;
             }
         }
     }
 };
 
-Tree& tree()
+Tree& smallFiles()
 {
-    static Tree t;
+    static Tree t(27, 29, 2000, 28000, false);
     return t;
 }
 
-double rxzipStoreSeconds = 0;
-double rxzipExtractSeconds = 0;
-
-// Wall-clock rate: tar's work happens in a child process, outside this one's CPU time.
-void setRate(benchmark::State& state, double seconds)
+Tree& largeFiles()
 {
-    state.counters["MB/s"] = double(tree().bytes) / 1e6 / seconds;
+    static Tree t(10, 25, 200 * 1024, 200 * 1024, true);
+    return t;
 }
 
-bool runTar(const QStringList& args)
+bool run(const QString& program, const QStringList& args)
 {
-    return QProcess::execute(QStringLiteral("tar"), args) == 0;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-void BM_RXZipStore(benchmark::State& state)
+bool zvnTool(const QStringList& args)
+{
+    return run(QStringLiteral(ZVN_TOOL_EXE), args);
+}
+
+// name -> (zvn-tool seconds, tar seconds)
+std::map<std::string, std::pair<double, double>>& pairs()
+{
+    static std::map<std::string, std::pair<double, double>> m;
+    return m;
+}
+
+enum class Side { Rxzip, Tar };
+enum class Work { Store, Extract };
+
+void BM_Tree(benchmark::State& state, Tree& (*tree)(), const char* name, Side side, Work work)
 {
     Tree& t = tree();
-    QElapsedTimer timer;
-    qint64 ns = 0;
-    for (auto _ : state) {
-        timer.start();
-        if (!rxzip::createFromDir(t.archive(), t.src()))
-            state.SkipWithError("store failed");
-        ns += timer.nsecsElapsed();
+    if (work == Work::Extract) {
+        // The archive of the tree, made once.
+        if (side == Side::Rxzip && !QFileInfo::exists(t.archive()))
+            zvnTool({"rxzip", "create", t.archive(), t.src()});
+        if (side == Side::Tar && !QFileInfo::exists(t.tarball()))
+            run("tar", {"czf", t.tarball(), "-C", t.src(), "."});
     }
-    rxzipStoreSeconds = ns / 1e9 / state.iterations();
-    setRate(state, rxzipStoreSeconds);
-    state.counters["ratio"] = double(QFileInfo(t.archive()).size()) / t.bytes;
-}
-
-void BM_TarCzf(benchmark::State& state)
-{
-    Tree& t = tree();
-    QElapsedTimer timer;
-    qint64 ns = 0;
-    for (auto _ : state) {
-        timer.start();
-        if (!runTar({"czf", t.tarball(), "-C", t.src(), "."}))
-            state.SkipWithError("tar czf failed");
-        ns += timer.nsecsElapsed();
-    }
-    const double seconds = ns / 1e9 / state.iterations();
-    setRate(state, seconds);
-    state.counters["ratio"] = double(QFileInfo(t.tarball()).size()) / t.bytes;
-    if (rxzipStoreSeconds > 0)
-        state.counters["rxzip_speed_vs_tar"] = seconds / rxzipStoreSeconds;
-}
-
-void BM_RXZipExtract(benchmark::State& state)
-{
-    Tree& t = tree();
-    if (!QFileInfo::exists(t.archive()))
-        rxzip::createFromDir(t.archive(), t.src());
-    RXZip zip;
-    if (!zip.open(t.archive())) {
-        state.SkipWithError("open failed");
-        return;
-    }
-    const QString out = t.dir.filePath("out-rxzip");
-    QElapsedTimer timer;
-    qint64 ns = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QDir(out).removeRecursively();
-        state.ResumeTiming();
-        timer.start();
-        if (!zip.extractAll(out))
-            state.SkipWithError("extract failed");
-        ns += timer.nsecsElapsed();
-    }
-    rxzipExtractSeconds = ns / 1e9 / state.iterations();
-    setRate(state, rxzipExtractSeconds);
-}
-
-void BM_TarXzf(benchmark::State& state)
-{
-    Tree& t = tree();
-    if (!QFileInfo::exists(t.tarball()))
-        runTar({"czf", t.tarball(), "-C", t.src(), "."});
-    const QString out = t.dir.filePath("out-tar");
+    const QString out = t.dir.filePath(side == Side::Rxzip ? "out-rxzip" : "out-tar");
     QElapsedTimer timer;
     qint64 ns = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(out).removeRecursively();
         QDir().mkpath(out);
+        if (work == Work::Store) {
+            QFile::remove(t.archive());
+            QFile::remove(t.tarball());
+        }
         state.ResumeTiming();
         timer.start();
-        if (!runTar({"xzf", t.tarball(), "-C", out}))
-            state.SkipWithError("tar xzf failed");
+        bool ok;
+        if (side == Side::Rxzip)
+            ok = work == Work::Store ? zvnTool({"rxzip", "create", t.archive(), t.src()})
+                                     : zvnTool({"rxzip", "extract", t.archive(), out});
+        else
+            ok = work == Work::Store ? run("tar", {"czf", t.tarball(), "-C", t.src(), "."})
+                                     : run("tar", {"xzf", t.tarball(), "-C", out});
         ns += timer.nsecsElapsed();
+        if (!ok)
+            state.SkipWithError("the command failed");
     }
-    const double seconds = ns / 1e9 / state.iterations();
-    setRate(state, seconds);
-    if (rxzipExtractSeconds > 0)
-        state.counters["rxzip_speed_vs_tar"] = seconds / rxzipExtractSeconds;
+    const double seconds = ns / 1e9 / double(state.iterations());
+    state.counters["MB/s"] = double(t.bytes) / 1e6 / seconds;
+    state.counters["files"] = t.files;
+    const std::string key = std::string(work == Work::Store ? "store " : "extract ") + name;
+    (side == Side::Rxzip ? pairs()[key].first : pairs()[key].second) = seconds;
 }
+
+#define TREE_BENCH(label, tree, name, side, work) \
+    BENCHMARK_CAPTURE(BM_Tree, label, tree, name, side, work)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()
+
+TREE_BENCH(small_store_rxzip, smallFiles, "783 small files", Side::Rxzip, Work::Store);
+TREE_BENCH(small_store_tar, smallFiles, "783 small files", Side::Tar, Work::Store);
+TREE_BENCH(small_extract_rxzip, smallFiles, "783 small files", Side::Rxzip, Work::Extract);
+TREE_BENCH(small_extract_tar, smallFiles, "783 small files", Side::Tar, Work::Extract);
+TREE_BENCH(large_store_rxzip, largeFiles, "250 files of 200 KB", Side::Rxzip, Work::Store);
+TREE_BENCH(large_store_tar, largeFiles, "250 files of 200 KB", Side::Tar, Work::Store);
+TREE_BENCH(large_extract_rxzip, largeFiles, "250 files of 200 KB", Side::Rxzip, Work::Extract);
+TREE_BENCH(large_extract_tar, largeFiles, "250 files of 200 KB", Side::Tar, Work::Extract);
 
 } // namespace
 
-BENCHMARK(BM_RXZipStore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_TarCzf)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_RXZipExtract)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_TarXzf)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& p : pairs()) {
+        if (p.second.first > 0 && p.second.second > 0)
+            std::printf("%s: zvn-tool rxzip %.0f ms, tar %.0f ms, ratio %.2f (below 1: zvn-tool is faster)\n",
+                        p.first.c_str(), p.second.first * 1000, p.second.second * 1000,
+                        p.second.first / p.second.second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

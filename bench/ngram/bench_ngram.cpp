@@ -7,6 +7,7 @@
 #include "core/ref.h"
 #include "query/ngram/indexcaches.h"
 #include "query/ngram/ngram.h"
+#include "query/ngram/normalise.h"
 #include "storage/sql/sqlitedriver.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -51,7 +53,8 @@ public:
         return c;
     }
 
-    QString dataPath() const override { return folder; }
+    QString dataPath() const { return folder; }
+    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
     QSqlDatabase database() override
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-ngram"), false);
@@ -191,35 +194,158 @@ void BM_LoadAllResident(benchmark::State& state)
 }
 BENCHMARK(BM_LoadAllResident)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Per look-up time of the reference, for the ratio of the places look-up.
-double sqlLikeNs = 0;
+// The places look-up at a realistic size: 100,000 places made from the words of
+// the corpus's narrator names, a third with a second name form, some written with
+// harakat. The reference is what a user would write in SQL for the same match:
+// a table of every name and form with the harakat removed, and LIKE over it.
+struct ManyPlaces {
+    QTemporaryDir dir;
+    QString dbPath;
+    Ref<IndexCache> cache;
+    QString typed;
+    bool ok = false;
 
-// Reference for the substring look-up: SQLite scanning the same table.
-void BM_ReferenceSqlLike(benchmark::State& state)
+    class Host : public IIndexCacheHost {
+    public:
+        QString folder, path;
+        QString dataFile(const QString& name) const override { return folder + QLatin1Char('/') + name; }
+        QSqlDatabase database() override
+        {
+            QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-places"), false);
+            if (!db.isValid()) {
+                zvn::sql::registerSqliteDriver();
+                db = QSqlDatabase::addDatabase(QLatin1String(zvn::sql::sqliteDriverName()), QStringLiteral("bench-places"));
+                db.setDatabaseName(path);
+            }
+            if (!db.isOpen())
+                db.open();
+            return db;
+        }
+        void writeLog(const QString& line) override { qWarning("%s", qPrintable(line)); }
+    } host;
+
+    ManyPlaces()
+    {
+        Corpus& c = Corpus::get();
+        if (!c.ready())
+            return;
+        dbPath = dir.filePath(QStringLiteral("6.bin"));
+        if (!QFile::copy(c.dbPath, dbPath))
+            return;
+        host.folder = dir.path();
+        host.path = dbPath;
+        QSqlDatabase db = host.database();
+        QSqlQuery q(db);
+        QStringList words;
+        q.exec(QStringLiteral("select Name from dtPersons"));
+        while (q.next()) {
+            for (const QString& w : q.value(0).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (w.size() > 2 && !words.contains(w))
+                    words.append(w);
+            }
+        }
+        const QStringList kinds{"وادي", "جبل", "بئر", "قرية", "حصن", "عين", "سوق", "دار", "شعب", "ماء"};
+        const int n = 100000;
+        if (words.size() < 40)
+            return;
+        db.transaction();
+        q.exec(QStringLiteral("delete from dtPlaces2"));
+        q.exec(QStringLiteral("delete from dtPlacesForms"));
+        q.exec(QStringLiteral("delete from dtRelations where IndexID = (select IndexID from dtIndices where IndexName = 'places')"));
+        q.exec(QStringLiteral("create table dtBenchPlaceText (PlaceID INTEGER NOT NULL, Text TEXT NOT NULL)"));
+        QSqlQuery place(db), form(db), rel(db), plain(db);
+        place.prepare(QStringLiteral("insert into dtPlaces2 (PlaceID, Name) values (?, ?)"));
+        form.prepare(QStringLiteral("insert into dtPlacesForms (PlaceID, PlaceForm) values (?, ?)"));
+        rel.prepare(QStringLiteral("insert into dtRelations (TextNumber, IndexID, EntityID, RangeStart, RangeEnd) "
+                                   "values (1, (select IndexID from dtIndices where IndexName = 'places'), ?, 0, 0)"));
+        plain.prepare(QStringLiteral("insert into dtBenchPlaceText (PlaceID, Text) values (?, ?)"));
+        quint32 seed = 7;
+        auto next = [&seed]() { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        for (int id = 1; id <= n; ++id) {
+            QString name = kinds.at(int(next() % quint32(kinds.size()))) + QLatin1Char(' ')
+                           + words.at(int(next() % quint32(words.size()))) + QLatin1Char(' ')
+                           + words.at(int(next() % quint32(words.size())));
+            if (id % 7 == 0)
+                name.insert(1, QChar(0x064E)); // a fatha after the first letter
+            place.addBindValue(id);
+            place.addBindValue(name);
+            place.exec();
+            rel.addBindValue(id);
+            rel.exec();
+            plain.addBindValue(id);
+            plain.addBindValue(zvn::removeDiacritics(name));
+            plain.exec();
+            if (id % 3 == 0) {
+                const QString other = words.at(int(next() % quint32(words.size()))) + QLatin1Char(' ') + name.section(QLatin1Char(' '), 1);
+                form.addBindValue(id);
+                form.addBindValue(other);
+                form.exec();
+                plain.addBindValue(id);
+                plain.addBindValue(zvn::removeDiacritics(other));
+                plain.exec();
+            }
+        }
+        db.commit();
+        cache = createIndexCaches(std::shared_ptr<IIndexCacheHost>(&host, [](IIndexCacheHost*) {})).at(1);
+        ok = cache->init() && cache->loadOnDemand();
+        // A word that names about one place in a hundred, typed with a kasra.
+        typed = words.at(words.size() / 2);
+        typed.insert(1, QChar(0x0650));
+    }
+};
+
+ManyPlaces& manyPlaces()
 {
-    Corpus& c = Corpus::get();
-    if (!c.ready()) {
+    static ManyPlaces m;
+    return m;
+}
+
+double placesCacheNs = 0, placesSqlNs = 0;
+int placesCacheHits = -1, placesSqlHits = -1;
+
+void BM_Places100k_Cache(benchmark::State& state)
+{
+    ManyPlaces& m = manyPlaces();
+    if (!m.ok) {
         state.SkipWithError("no scaled corpus");
         return;
     }
-    Ref<IndexCache> places = c.cache(1);
-    const QString typed = typedFor(*places, false);
-    QSqlQuery q(c.database());
-    q.prepare(QStringLiteral("select PlaceID from dtPlaces2 where Name like ?"));
-    int hits = 0;
+    const QString field = m.cache->getFieldNames().first();
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
-        q.addBindValue(QStringLiteral("%") + typed + QStringLiteral("%"));
-        q.exec();
-        hits = 0;
-        while (q.next())
-            ++hits;
+        placesCacheHits = m.cache->getIDs(m.typed, field).size();
+        benchmark::DoNotOptimize(placesCacheHits);
     }
-    sqlLikeNs = double(timer.nsecsElapsed()) / double(state.iterations());
-    state.counters["hits"] = hits;
+    placesCacheNs = double(timer.nsecsElapsed()) / double(state.iterations());
+    state.counters["hits"] = placesCacheHits;
 }
-BENCHMARK(BM_ReferenceSqlLike)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Places100k_Cache)->Unit(benchmark::kMillisecond);
+
+void BM_Places100k_SqlInstr(benchmark::State& state)
+{
+    ManyPlaces& m = manyPlaces();
+    if (!m.ok) {
+        state.SkipWithError("no scaled corpus");
+        return;
+    }
+    QSqlQuery q(m.host.database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select distinct PlaceID from dtBenchPlaceText where instr(Text, ?) > 0"));
+    const QString pattern = zvn::removeDiacritics(m.typed);
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        q.addBindValue(pattern);
+        q.exec();
+        placesSqlHits = 0;
+        while (q.next())
+            ++placesSqlHits;
+    }
+    placesSqlNs = double(timer.nsecsElapsed()) / double(state.iterations());
+    state.counters["hits"] = placesSqlHits;
+}
+BENCHMARK(BM_Places100k_SqlInstr)->Unit(benchmark::kMillisecond);
 
 void BM_LookupName(benchmark::State& state)
 {
@@ -241,8 +367,7 @@ void BM_LookupName(benchmark::State& state)
         benchmark::DoNotOptimize(hits);
     }
     const double ns = double(timer.nsecsElapsed()) / double(state.iterations());
-    if (index == 1 && sqlLikeNs > 0)
-        state.counters["sql_like_over_cache"] = sqlLikeNs / ns;
+    state.counters["us"] = ns / 1000;
     state.SetLabel(QStringLiteral("%1 \"%2\"").arg(kNames[index], typed).toStdString());
     state.counters["hits"] = hits;
 }
@@ -333,6 +458,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (placesCacheNs > 0 && placesSqlNs > 0)
+        std::printf("places look-up over 100,000 places: cache %.2f ms (%d hits), SQL instr() over the stripped names "
+                    "and forms %.2f ms (%d hits), ratio %.2f%s\n",
+                    placesCacheNs / 1e6, placesCacheHits, placesSqlNs / 1e6, placesSqlHits,
+                    placesCacheNs / placesSqlNs, placesCacheHits == placesSqlHits ? "" : "  THE HITS DIFFER");
     benchmark::Shutdown();
     return 0;
 }

@@ -14,12 +14,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <algorithm>
 #include <cstring>
 #include <random>
 
 namespace {
 
-const int kElements = 1000000;
+const int kElements = 1 << 20;
 
 Ref<Entity> bigEntity()
 {
@@ -48,85 +53,104 @@ void setBytes(benchmark::State& state, int operands)
     state.SetBytesProcessed(int64_t(state.iterations()) * QueryResult::byteCount(kElements) * operands);
 }
 
-// The reference: the same bytes ANDed a word at a time with a popcount, no
-// objects, with the same instruction choice as the engine.
+// The references: the same bytes a 64-bit word at a time, each answer in a block
+// of its own as the engine's are (allocated, not zero-filled), with the same
+// instruction choice. What a caller would write without the engine.
+enum class Op { AndCount, Or, Not };
+
+// One loop per operation, specialised at compile time as a caller would write it.
+template <Op op>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-int plainAndCount(const unsigned char* a, const unsigned char* b, unsigned char* out, int n)
+int plainLoopOf(const unsigned char* a, const unsigned char* b, int n, unsigned char* o)
 {
     int total = 0;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        quint64 x, y;
+        quint64 x, y = 0, r;
         std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        const quint64 r = x & y;
-        std::memcpy(out + i, &r, 8);
-        total += __builtin_popcountll(r);
+        if (op != Op::Not)
+            std::memcpy(&y, b + i, 8);
+        r = op == Op::AndCount ? (x & y) : op == Op::Or ? (x | y) : ~x;
+        std::memcpy(o + i, &r, 8);
+        if (op == Op::AndCount)
+            total += __builtin_popcountll(r);
     }
     for (; i < n; ++i) {
-        out[i] = a[i] & b[i];
-        total += __builtin_popcount(out[i]);
+        o[i] = op == Op::AndCount ? (a[i] & b[i]) : op == Op::Or ? (a[i] | b[i]) : (unsigned char)~a[i];
+        if (op == Op::AndCount)
+            total += __builtin_popcount(o[i]);
     }
     return total;
 }
 
-void BM_QueryResultAnd(benchmark::State& state)
+int plainLoop(Op op, const unsigned char* a, const unsigned char* b, int n, std::unique_ptr<unsigned char[]>* out)
 {
-    Ref<QueryResult> a = randomResult(1), b = randomResult(2);
-    // The reference loop over the same bytes, timed in this run, for the ratio.
-    std::vector<unsigned char> out(size_t(a->bits.size()) + 8);
-    const int reps = 200;
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i)
-        benchmark::DoNotOptimize(plainAndCount(a->bits.data(), b->bits.data(), out.data(), a->bits.size()));
-    const double plainNs =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / reps;
-
-    auto t1 = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        Ref<QueryResult> r = a->And(b);
-        benchmark::DoNotOptimize(r->count());
+    out->reset(new unsigned char[size_t(n)]);
+    switch (op) {
+    case Op::AndCount:
+        return plainLoopOf<Op::AndCount>(a, b, n, out->get());
+    case Op::Or:
+        return plainLoopOf<Op::Or>(a, b, n, out->get());
+    default:
+        return plainLoopOf<Op::Not>(a, b, n, out->get());
     }
-    const double andNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t1).count() /
-                         double(state.iterations());
-    setBytes(state, 2);
-    state.counters["plain_ns"] = plainNs;
-    state.counters["x_plain"] = andNs / plainNs; // time of And+count relative to the plain loop
 }
-BENCHMARK(BM_QueryResultAnd);
 
-void BM_PlainAndPopcount(benchmark::State& state)
+const char* opName(Op op)
+{
+    return op == Op::AndCount ? "And with count" : op == Op::Or ? "Or" : "Not";
+}
+
+std::map<std::string, std::pair<double, double>>& pairs() // name -> (engine ns, plain ns)
+{
+    static std::map<std::string, std::pair<double, double>> m;
+    return m;
+}
+
+
+int engineOnce(Op op, const Ref<QueryResult>& a, const Ref<QueryResult>& b)
+{
+    if (op == Op::AndCount) {
+        int n = 0;
+        Ref<QueryResult> r = a->And(b, &n);
+        return n;
+    }
+    Ref<QueryResult> r = op == Op::Or ? a->Or(b) : a->Not();
+    return r->bits.data()[0];
+}
+
+// The engine and the plain loop in alternating blocks within one run, each side
+// timed by its fastest block: a busy machine slows both, and neither gets the
+// quiet moments alone.
+void BM_EngineAgainstPlain(benchmark::State& state, Op op)
 {
     Ref<QueryResult> a = randomResult(1), b = randomResult(2);
-    const int n = a->bits.size();
-    std::vector<unsigned char> out(size_t(n) + 8);
+    std::unique_ptr<unsigned char[]> out;
+    const int block = 200;
+    double engineBest = 1e300, plainBest = 1e300;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(plainAndCount(a->bits.data(), b->bits.data(), out.data(), n));
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < block; ++i)
+            benchmark::DoNotOptimize(engineOnce(op, a, b));
+        auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < block; ++i)
+            benchmark::DoNotOptimize(plainLoop(op, a->bits.data(), b->bits.data(), a->bits.size(), &out));
+        auto t2 = std::chrono::steady_clock::now();
+        engineBest = std::min(engineBest, std::chrono::duration<double, std::nano>(t1 - t0).count() / block);
+        plainBest = std::min(plainBest, std::chrono::duration<double, std::nano>(t2 - t1).count() / block);
         benchmark::ClobberMemory();
     }
-    setBytes(state, 2);
+    pairs()[opName(op)] = {engineBest, plainBest};
+    state.counters["engine_ns"] = engineBest;
+    state.counters["plain_ns"] = plainBest;
+    setBytes(state, op == Op::Not ? 1 : 2);
 }
-BENCHMARK(BM_PlainAndPopcount);
 
-void BM_QueryResultOr(benchmark::State& state)
-{
-    Ref<QueryResult> a = randomResult(1), b = randomResult(2);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(a->Or(b).get());
-    setBytes(state, 2);
-}
-BENCHMARK(BM_QueryResultOr);
-
-void BM_QueryResultNot(benchmark::State& state)
-{
-    Ref<QueryResult> a = randomResult(1);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(a->Not().get());
-    setBytes(state, 1);
-}
-BENCHMARK(BM_QueryResultNot);
+BENCHMARK_CAPTURE(BM_EngineAgainstPlain, and_count, Op::AndCount)->Iterations(50);
+BENCHMARK_CAPTURE(BM_EngineAgainstPlain, or, Op::Or)->Iterations(50);
+BENCHMARK_CAPTURE(BM_EngineAgainstPlain, not, Op::Not)->Iterations(50);
 
 void BM_QueryResultCount(benchmark::State& state)
 {
@@ -165,7 +189,6 @@ public:
             db.open();
         return db;
     }
-    void closeDatabase() override { database().close(); }
     QString dataFile(const QString& name) const override { return dir.filePath(name); }
     void indexProgress(qint32) override {}
     void progress(const QString&, qint32, qint32) override {}
@@ -261,6 +284,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    for (const auto& p : pairs()) {
+        if (p.second.first > 0 && p.second.second > 0)
+            std::printf("bit set %s over 2^20 bits: %.1f us, plain loop %.1f us, ratio %.2f\n", p.first.c_str(),
+                        p.second.first / 1000, p.second.second / 1000, p.second.first / p.second.second);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,6 @@
-// Reading every row of the scaled corpus through the page cipher and through
-// the same database left plain; the cipher's cost is the ratio of the two.
+// Reading every row of the scaled corpus through the page cipher, against stock
+// SQLite (its default VFS) and Qt's own SQLite driver reading the same database
+// left plain: what a user would otherwise run. The cipher's cost is the ratio.
 //   bench_sql [benchmark options]    ZVN_BENCH_SCALE=N texts (default 10000)
 #include "storage/db/database.h"
 #include "storage/sql/ciphervfs.h"
@@ -67,13 +68,13 @@ bool makeCorpus(const QString& path, int scale)
 
 // Every column of every row of every table; a fresh connection each time so
 // that every page is read (and deciphered) again.
-long long readEverything(const QString& path, const QString& key)
+long long readEverything(const QString& driver, const QString& path, const QString& key)
 {
     static int serial = 0;
     const QString name = QStringLiteral("bench-read-%1").arg(++serial);
     long long cells = 0;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("XQSQLITE"), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
         db.setDatabaseName(path);
         if (!db.open(QString(), key)) {
             std::fprintf(stderr, "open failed: %s\n", qPrintable(db.lastError().text()));
@@ -100,12 +101,12 @@ long long readEverything(const QString& path, const QString& key)
     return cells;
 }
 
-// The same through SQLite alone: the page cipher's share without Qt's
-// value conversions around it.
-long long readEverythingRaw(const QString& path, const QByteArray& key)
+// The same through SQLite alone: the page cipher's share without Qt's value
+// conversions around it. A null vfs is stock SQLite.
+long long readEverythingRaw(const QString& path, const char* vfs, const QByteArray& key)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, zvn::sql::cipherVfsName()) != SQLITE_OK)
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, vfs) != SQLITE_OK)
         std::abort();
     if (!key.isEmpty())
         zvn::sql::sqlite3_key(db, key.constData(), key.size());
@@ -130,63 +131,61 @@ long long readEverythingRaw(const QString& path, const QByteArray& key)
     return bytes;
 }
 
-void BM_RawCipherOverPlainRatio(benchmark::State& state)
+QStringList& ratioLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+// Both runs in turn in each iteration, so that the ratio sees the same machine state.
+template <typename Plain, typename Cipher>
+void compare(benchmark::State& state, const char* what, Plain plain, Cipher cipher)
 {
     double plainNs = 0, cipherNs = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const long long a = readEverythingRaw(g_files->plain, QByteArray());
+        const long long a = plain();
         plainNs += t.nsecsElapsed();
         t.restart();
-        const long long b = readEverythingRaw(g_files->enciphered, "QKR");
+        const long long b = cipher();
         cipherNs += t.nsecsElapsed();
         if (a != b)
             state.SkipWithError("the two files differ");
     }
-    state.counters["plain_ms"] = plainNs / 1e6 / state.iterations();
-    state.counters["cipher_ms"] = cipherNs / 1e6 / state.iterations();
+    const double n = double(state.iterations());
+    state.counters["plain_ms"] = plainNs / 1e6 / n;
+    state.counters["cipher_ms"] = cipherNs / 1e6 / n;
     state.counters["ratio"] = plainNs > 0 ? cipherNs / plainNs : 0;
+    ratioLines().append(QStringLiteral("%1: plain %2 ms, enciphered %3 ms, ratio %4")
+                            .arg(QLatin1String(what))
+                            .arg(plainNs / 1e6 / n, 0, 'f', 1)
+                            .arg(cipherNs / 1e6 / n, 0, 'f', 1)
+                            .arg(cipherNs / plainNs, 0, 'f', 3));
 }
 
-void BM_ReadAllPlain(benchmark::State& state)
+void BM_StockSqliteAgainstCipher(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readEverything(g_files->plain, QString()));
-    state.SetBytesProcessed(state.iterations() * QFileInfo(g_files->plain).size());
+    compare(
+        state, "read everything, stock SQLite against the cipher VFS",
+        [] { return readEverythingRaw(g_files->plain, nullptr, QByteArray()); },
+        [] { return readEverythingRaw(g_files->enciphered, zvn::sql::cipherVfsName(), "QKR"); });
 }
 
-void BM_ReadAllCipher(benchmark::State& state)
+void BM_QtSqliteAgainstDriver(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readEverything(g_files->enciphered, QStringLiteral("QKR")));
-    state.SetBytesProcessed(state.iterations() * QFileInfo(g_files->enciphered).size());
-}
-
-// Both runs in turn, so that the ratio sees the same machine state.
-void BM_CipherOverPlainRatio(benchmark::State& state)
-{
-    double plainNs = 0, cipherNs = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const long long a = readEverything(g_files->plain, QString());
-        plainNs += t.nsecsElapsed();
-        t.restart();
-        const long long b = readEverything(g_files->enciphered, QStringLiteral("QKR"));
-        cipherNs += t.nsecsElapsed();
-        if (a != b)
-            state.SkipWithError("the two files differ");
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        state.SkipWithError("Qt's QSQLITE driver is not installed");
+        return;
     }
-    state.counters["plain_ms"] = plainNs / 1e6 / state.iterations();
-    state.counters["cipher_ms"] = cipherNs / 1e6 / state.iterations();
-    state.counters["ratio"] = plainNs > 0 ? cipherNs / plainNs : 0;
+    compare(
+        state, "read everything, Qt's QSQLITE against the XQSQLITE driver with its key",
+        [] { return readEverything(QStringLiteral("QSQLITE"), g_files->plain, QString()); },
+        [] { return readEverything(QStringLiteral("XQSQLITE"), g_files->enciphered, QStringLiteral("QKR")); });
 }
 
-BENCHMARK(BM_ReadAllPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAllCipher)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CipherOverPlainRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_RawCipherOverPlainRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StockSqliteAgainstCipher)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_QtSqliteAgainstDriver)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
@@ -209,6 +208,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "corpus: %d texts, %lld bytes\n", scale, static_cast<long long>(QFileInfo(files.plain).size()));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    for (const QString& line : ratioLines())
+        std::printf("%s\n", qPrintable(line));
     benchmark::Shutdown();
     return 0;
 }

@@ -1,12 +1,14 @@
-// Look-ups of random texts in "2.bin" and "4.bin" of the scaled corpus: the
-// directory read once and searched in memory, beside a reference reader that
-// scans the directory on disk entry by entry for every call.
+// Look-ups of random texts in "2.bin" and "4.bin" of the scaled corpus beside
+// what a user would otherwise run: indexed SQLite look-ups of the same fields in
+// the database the caches are built from, with prepared statements.
 // ZVN_BENCH_DB names a scaled database; otherwise one of 20000 texts is generated.
 #include "storage/cache/cachehost.h"
 #include "storage/cache/hadithdatacache.h"
 #include "storage/cache/relationscache.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -16,6 +18,10 @@
 #include <QVector>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -28,7 +34,14 @@ public:
         static Corpus c;
         return c;
     }
-    QSqlDatabase cacheDatabase(bool* opened) override
+    QSqlDatabase database() override
+    {
+        bool open = false;
+        QSqlDatabase db = cacheDatabase(&open);
+        return open ? db : QSqlDatabase();
+    }
+    QString dataFile(const QString& name) const override { return dir.filePath(name); }
+    QSqlDatabase cacheDatabase(bool* opened)
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"), false);
         if (!db.isValid()) {
@@ -82,120 +95,124 @@ private:
     }
 };
 
-// The reference: the directory scanned on disk, one read and seek per entry.
-bool scanLookup(const QString& path, qint32 textNumber, int entrySize, qint64* offset)
+void report(benchmark::State& state)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QDataStream s(&f);
-    s.setByteOrder(QDataStream::LittleEndian);
-    qint32 n = 0;
-    s >> n;
-    for (qint32 i = 0; i < n; ++i) {
-        f.seek(4 + qint64(entrySize) * i);
-        qint32 number = 0;
-        s >> number;
-        if (s.status() != QDataStream::Ok)
-            return false;
-        if (number == textNumber) {
-            qint32 at = 0;
-            s >> at;
-            *offset = at;
-            return true;
-        }
-    }
-    return false;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
 }
 
-// The on-disk scan costs a system call per entry: the reference takes a
-// slice of the picks so that it ends in seconds.
-const int kReferenceLookups = 200;
-
-void report(benchmark::State& state, int lookups = kLookups)
+// name -> (cache ns per look-up, SQL ns per look-up)
+std::map<std::string, std::pair<double, double>>& pairs()
 {
-    state.SetItemsProcessed(int64_t(state.iterations()) * lookups);
-    state.counters["per_lookup"] =
-        benchmark::Counter(double(state.iterations()) * lookups, benchmark::Counter::kIsRate |
-                                                                     benchmark::Counter::kInvert);
+    static std::map<std::string, std::pair<double, double>> m;
+    return m;
 }
 
-void BM_HadithData_Directory(benchmark::State& state)
+enum class What { HeadWords, AllStrings, Relations };
+
+const char* whatName(What w)
+{
+    return w == What::HeadWords ? "head words of a text"
+         : w == What::AllStrings ? "the five word strings of a text"
+                                 : "index relations of a text";
+}
+
+void BM_Cache(benchmark::State& state, What what)
 {
     Corpus& c = Corpus::get();
     if (!c.ready()) {
         state.SkipWithError("no scaled corpus");
         return;
     }
+    QElapsedTimer timer;
+    timer.start();
+    qint64 chars = 0;
     for (auto _ : state) {
         int found = 0;
         for (qint32 t : c.texts) {
-            QString head;
-            found += c.words->getTextData(t, nullptr, &head, nullptr, nullptr, nullptr);
+            if (what == What::Relations) {
+                TextRelations r;
+                found += c.relations->getTextRelations(t, r);
+            } else if (what == What::HeadWords) {
+                QString head;
+                found += c.words->getTextData(t, nullptr, &head, nullptr, nullptr, nullptr);
+                chars += head.size();
+            } else {
+                QString a, b, d, e, f;
+                found += c.words->getTextData(t, &a, &b, &d, &e, &f);
+                chars += a.size() + b.size() + d.size() + e.size() + f.size();
+            }
         }
         benchmark::DoNotOptimize(found);
     }
+    benchmark::DoNotOptimize(chars);
+    pairs()[whatName(what)].first = double(timer.nsecsElapsed()) / double(state.iterations()) / kLookups;
     report(state);
 }
-BENCHMARK(BM_HadithData_Directory)->Unit(benchmark::kMillisecond);
 
-void BM_HadithData_ScanReference(benchmark::State& state)
+void BM_IndexedSql(benchmark::State& state, What what)
 {
     Corpus& c = Corpus::get();
     if (!c.ready()) {
         state.SkipWithError("no scaled corpus");
         return;
     }
-    for (auto _ : state) {
-        int found = 0;
-        for (qint32 t : c.texts.mid(0, kReferenceLookups)) {
-            qint64 at = 0;
-            found += scanLookup(c.wordsPath, t, 28, &at);
-        }
-        benchmark::DoNotOptimize(found);
-    }
-    report(state, kReferenceLookups);
-}
-BENCHMARK(BM_HadithData_ScanReference)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_Relations_Directory(benchmark::State& state)
-{
-    Corpus& c = Corpus::get();
-    if (!c.ready()) {
-        state.SkipWithError("no scaled corpus");
-        return;
-    }
+    QSqlQuery q(c.cacheDatabase(nullptr));
+    q.setForwardOnly(true);
+    q.prepare(what == What::HeadWords ? QStringLiteral("select headWords from dtXmlText where TextNumber = ?")
+              : what == What::AllStrings
+                  ? QStringLiteral("select tokenizedWords, headWords, clearedText, ctHeadWords, subtokens "
+                                   "from dtXmlText where TextNumber = ?")
+                  : QStringLiteral("select IndexID, EntityID, RangeStart, RangeEnd from dtRelations "
+                                   "where TextNumber = ? order by IndexID, EntityID, RangeStart, RangeEnd"));
+    QElapsedTimer timer;
+    timer.start();
+    qint64 chars = 0;
     for (auto _ : state) {
         int found = 0;
         for (qint32 t : c.texts) {
-            TextRelations r;
-            found += c.relations->getTextRelations(t, r);
+            q.addBindValue(t);
+            q.exec();
+            if (what == What::Relations) {
+                QVector<qint32> rows;
+                while (q.next()) {
+                    for (int k = 0; k < 4; ++k)
+                        rows.append(q.value(k).toInt());
+                }
+                found += rows.isEmpty() ? 0 : 1;
+            } else if (q.next()) {
+                const int columns = what == What::HeadWords ? 1 : 5;
+                for (int k = 0; k < columns; ++k)
+                    chars += q.value(k).toString().size();
+                ++found;
+            }
         }
         benchmark::DoNotOptimize(found);
     }
+    benchmark::DoNotOptimize(chars);
+    pairs()[whatName(what)].second = double(timer.nsecsElapsed()) / double(state.iterations()) / kLookups;
     report(state);
 }
-BENCHMARK(BM_Relations_Directory)->Unit(benchmark::kMillisecond);
 
-void BM_Relations_ScanReference(benchmark::State& state)
-{
-    Corpus& c = Corpus::get();
-    if (!c.ready()) {
-        state.SkipWithError("no scaled corpus");
-        return;
-    }
-    for (auto _ : state) {
-        int found = 0;
-        for (qint32 t : c.texts.mid(0, kReferenceLookups)) {
-            qint64 at = 0;
-            found += scanLookup(c.relationsPath, t, 12, &at);
-        }
-        benchmark::DoNotOptimize(found);
-    }
-    report(state, kReferenceLookups);
-}
-BENCHMARK(BM_Relations_ScanReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Cache, head_words, What::HeadWords)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IndexedSql, head_words, What::HeadWords)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Cache, all_strings, What::AllStrings)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IndexedSql, all_strings, What::AllStrings)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Cache, relations, What::Relations)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IndexedSql, relations, What::Relations)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& p : pairs()) {
+        if (p.second.first > 0 && p.second.second > 0)
+            std::printf("%s: cache %.2f us, indexed SQL %.2f us, ratio %.2f (below 1: the cache is faster)\n",
+                        p.first.c_str(), p.second.first / 1000, p.second.second / 1000,
+                        p.second.first / p.second.second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,15 +2,14 @@
 // What the editable indexes reach of the application. The index-review dialog
 // makes its index objects without arguments, so the application registers
 // itself here once at start-up.
+#include "storage/db/apphost.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
-class IEditableIndexHost {
+class IEditableIndexHost : public virtual IAppHost {
 public:
     virtual ~IEditableIndexHost();
-    // The application's connection, opened when it is not; isOpen (when
-    // given) receives whether it is open afterwards.
-    virtual QSqlDatabase getDatabase(bool* isOpen) = 0;
     // The caption of a text; empty when it has none.
     virtual QString getTextTitle(qint32 textNumber) = 0;
     // The text's words, each in "<w>" and "</w>"; empty when it has none.

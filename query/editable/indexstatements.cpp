@@ -16,9 +16,8 @@ bool openDatabase(QSqlDatabase& db)
 {
     if (!g_host)
         return false;
-    bool isOpen = false;
-    db = g_host->getDatabase(&isOpen);
-    return isOpen;
+    db = g_host->database();
+    return db.isOpen();
 }
 
 const char* const kIndexIdOfName = "(select IndexID from dtIndices where IndexName = ?)";

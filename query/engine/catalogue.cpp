@@ -5,6 +5,11 @@
 
 ICatalogueHost::~ICatalogueHost() = default;
 
+void ICatalogueHost::closeDatabase()
+{
+    database().close();
+}
+
 void initQueries(CatalogueNames& n, CatalogueSql& s)
 {
     n.references = QStringLiteral("references");

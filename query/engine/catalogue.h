@@ -5,6 +5,7 @@
 #include "core/ref.h"
 #include "query/engine/indexer.h"
 #include "query/engine/indexerfile.h"
+#include "storage/db/apphost.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -33,15 +34,13 @@ struct CatalogueSql {
 void initQueries(CatalogueNames& names, CatalogueSql& sql);
 
 // What building and loading need of the application.
-class ICatalogueHost {
+class ICatalogueHost : public virtual IAppHost {
 public:
     virtual ~ICatalogueHost();
-    virtual QSqlDatabase database() = 0; // the connection of the calling thread, opened when possible
-    virtual void closeDatabase() = 0;
-    virtual QString dataFile(const QString& name) const = 0;
+    // After a build: the calling thread's connection closed.
+    virtual void closeDatabase();
+    // Percent of the indexer build.
     virtual void indexProgress(qint32 value) = 0;
-    virtual void progress(const QString& text, qint32 value, qint32 maximum) = 0;
-    virtual void writeLog(const QString& line) = 0;
 };
 
 // Builds a new indexer into `indexer` (it replaces the earlier one at once).

@@ -8,9 +8,15 @@ namespace {
 
 // Whole 64-bit words first, then the tail byte by byte; the layout stays the
 // byte layout of the bit set (little-endian words keep bit p at p mod 64).
-template <typename Op>
-void combine(const unsigned char* a, const unsigned char* b, unsigned char* out, int n, Op op)
+// With WithCount the set bits of the output are counted in the same pass, so a
+// caller that wants both reads the operands once.
+template <bool WithCount, typename Op>
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+int combine(const unsigned char* a, const unsigned char* b, unsigned char* out, int n, Op op)
 {
+    int total = 0;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         quint64 x, y;
@@ -18,9 +24,15 @@ void combine(const unsigned char* a, const unsigned char* b, unsigned char* out,
         std::memcpy(&y, b + i, 8);
         const quint64 r = op(x, y);
         std::memcpy(out + i, &r, 8);
+        if (WithCount)
+            total += __builtin_popcountll(r);
     }
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
         out[i] = (unsigned char)op(quint64(a[i]), quint64(b[i]));
+        if (WithCount)
+            total += __builtin_popcount(out[i]);
+    }
+    return total;
 }
 
 // Set bits of a byte block; a hardware popcount where the processor has one.
@@ -107,9 +119,7 @@ int QueryResult::removeArray(const Array<int>& ids)
 
 void QueryResult::clearSpareBits()
 {
-    const int spare = elementCount % 8;
-    if (spare && bits.size() > 0)
-        bits.data()[bits.size() - 1] &= (unsigned char)(0xFF >> (8 - spare));
+    clearSpareBits(bits.data(), bits.size(), elementCount);
 }
 
 int QueryResult::count()
@@ -164,15 +174,40 @@ void QueryResult::clear()
         std::memset(bits.data(), 0, size_t(bits.size()));
 }
 
+void QueryResult::clearSpareBits(unsigned char* block, int byteCount, int elementCount)
+{
+    const int spare = elementCount % 8;
+    if (spare && byteCount > 0)
+        block[byteCount - 1] &= (unsigned char)(0xFF >> (8 - spare));
+}
+
 Ref<QueryResult> QueryResult::And(const Ref<QueryResult>& other) const
+{
+    return And(other, nullptr);
+}
+
+Ref<QueryResult> QueryResult::And(const Ref<QueryResult>& other, int* setCount) const
 {
     if (entity.get() != other->entity.get())
         qFatal("[QueryResult::And] in-compatible entities");
     const int n = bits.size();
-    Array<unsigned char> out(n);
     if (other->bits.size() < n)
         qFatal("[Array::operator[]] Argument out of range");
-    combine(bits.data(), other->bits.data(), out.data(), n, [](quint64 x, quint64 y) { return x & y; });
+    Array<unsigned char> out(n, Array<unsigned char>::Uninitialized());
+    const auto op = [](quint64 x, quint64 y) { return x & y; };
+    if (!setCount) {
+        combine<false>(bits.data(), other->bits.data(), out.data(), n, op);
+        return Ref<QueryResult>(new QueryResult(entity, out));
+    }
+    int total = combine<true>(bits.data(), other->bits.data(), out.data(), n, op);
+    if (n > 0) {
+        // The spare bits of the last byte stand for nothing: count without them.
+        unsigned char& last = out.data()[n - 1];
+        total -= __builtin_popcount(last);
+        clearSpareBits(out.data(), n, elementCount);
+        total += __builtin_popcount(last);
+    }
+    *setCount = total;
     return Ref<QueryResult>(new QueryResult(entity, out));
 }
 
@@ -181,17 +216,27 @@ Ref<QueryResult> QueryResult::Or(const Ref<QueryResult>& other) const
     if (entity.get() != other->entity.get())
         qFatal("[QueryResult::Or] in-compatible entities");
     const int n = bits.size();
-    Array<unsigned char> out(n);
     if (other->bits.size() < n)
         qFatal("[Array::operator[]] Argument out of range");
-    combine(bits.data(), other->bits.data(), out.data(), n, [](quint64 x, quint64 y) { return x | y; });
+    Array<unsigned char> out(n, Array<unsigned char>::Uninitialized());
+    combine<false>(bits.data(), other->bits.data(), out.data(), n, [](quint64 x, quint64 y) { return x | y; });
     return Ref<QueryResult>(new QueryResult(entity, out));
 }
 
 Ref<QueryResult> QueryResult::Not() const
 {
     const int n = bits.size();
-    Array<unsigned char> out(n);
-    combine(bits.data(), bits.data(), out.data(), n, [](quint64 x, quint64) { return ~x; });
+    Array<unsigned char> out(n, Array<unsigned char>::Uninitialized());
+    const unsigned char* a = bits.data();
+    unsigned char* o = out.data();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 x;
+        std::memcpy(&x, a + i, 8);
+        x = ~x;
+        std::memcpy(o + i, &x, 8);
+    }
+    for (; i < n; ++i)
+        o[i] = (unsigned char)~a[i];
     return Ref<QueryResult>(new QueryResult(entity, out));
 }

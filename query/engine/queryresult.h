@@ -30,6 +30,8 @@ public:
     void clear();
 
     Ref<QueryResult> And(const Ref<QueryResult>& other) const;
+    // The same, with the result's count taken in the same pass.
+    Ref<QueryResult> And(const Ref<QueryResult>& other, int* setCount) const;
     Ref<QueryResult> Or(const Ref<QueryResult>& other) const;
     Ref<QueryResult> Not() const;
 
@@ -43,4 +45,5 @@ public:
 
 private:
     void clearSpareBits();
+    static void clearSpareBits(unsigned char* block, int byteCount, int elementCount);
 };

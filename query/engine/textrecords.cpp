@@ -3,8 +3,6 @@
 #include <QSqlQuery>
 #include <QtConcurrent>
 
-ITextRecordHost::~ITextRecordHost() = default;
-
 TextRecordCache::TextRecordCache() = default;
 
 TextRecordCache::~TextRecordCache()
@@ -69,7 +67,7 @@ bool loadTextCacheItems(TextRecordCache* cache)
     return true;
 }
 
-bool TextRecordCache::waitTextCache(const QString& where)
+bool TextRecordCache::waitForTextCache(const QString& where)
 {
     if (!m_jobStarted)
         return false;
@@ -84,14 +82,14 @@ bool TextRecordCache::waitTextCache(const QString& where)
 
 TextRecord* TextRecordCache::getTextRecord(qint32 textNumber)
 {
-    if (!waitTextCache(QStringLiteral("TextRecord* HadithApplication::getTextRecord(qint32)")))
+    if (!waitForTextCache(QStringLiteral("TextRecord* HadithApplication::getTextRecord(qint32)")))
         return nullptr;
     return textRecords.value(textNumber).get();
 }
 
 qint32 TextRecordCache::getTextNumber(qint32 refId, qint32 hadithNumber)
 {
-    if (!waitTextCache(QStringLiteral("qint32 HadithApplication::getTextNumber(qint32, qint32)")))
+    if (!waitForTextCache(QStringLiteral("qint32 HadithApplication::getTextNumber(qint32, qint32)")))
         return -1;
     return hadithNumberIndex.value(hadithKey(refId, hadithNumber), -1);
 }

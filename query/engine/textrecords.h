@@ -5,6 +5,7 @@
 #include "core/ref.h"
 #include "query/engine/indexer.h"
 #include "query/engine/queryresult.h"
+#include "storage/db/apphost.h"
 
 #include <QFuture>
 #include <QHash>
@@ -35,15 +36,9 @@ public:
     QString accessName;
 };
 
-// What the cache needs of the application.
-class ITextRecordHost {
-public:
-    virtual ~ITextRecordHost();
-    // The calling thread's connection (the job runs on a pool thread).
-    virtual QSqlDatabase database() = 0;
-    virtual void addBackgroundTask(const QString& name, const QFuture<bool>& future) = 0;
-    virtual void logMessage(const QString& where, const QString& message) = 0;
-};
+// What the cache needs of the application: the calling thread's connection
+// (the job runs on a pool thread), the job list and the log.
+using ITextRecordHost = IAppHost;
 
 class TextRecordCache {
 public:
@@ -57,7 +52,7 @@ public:
     bool loadReferences(ITextRecordHost* host, const Ref<Indexer>& indexer, const QString& textEntityName);
 
     // Waits for a running job; a failed job is logged under `where`.
-    bool waitTextCache(const QString& where);
+    bool waitForTextCache(const QString& where);
 
     TextRecord* getTextRecord(qint32 textNumber);
     qint32 getTextNumber(qint32 refId, qint32 hadithNumber);

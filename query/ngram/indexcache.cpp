@@ -11,16 +11,6 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
-IIndexCacheHost::~IIndexCacheHost() = default;
-
-void IIndexCacheHost::progress(const QString&, qint32, qint32) {}
-
-void IIndexCacheHost::progress(qint32, qint32) {}
-
-void IIndexCacheHost::writeLog(const QString& line)
-{
-    ::writeLog(line);
-}
 
 namespace {
 QStringList lowerCased(const QStringList& names)
@@ -52,7 +42,7 @@ IndexCache::~IndexCache() = default;
 bool IndexCache::init()
 {
     fieldNames = lowerCased(fieldNames);
-    path = host->dataPath() + QStringLiteral("/%1.ng").arg(name);
+    path = host->dataFile(QStringLiteral("%1.ng").arg(name));
     if (load(false))
         return true;
     if (!build())
@@ -75,6 +65,8 @@ bool IndexCache::loadOnDemand()
         return true;
     if (build() && load(true))
         return true;
+    // Logged, and every look-up then answers empty, rather than stopping the
+    // program: the panel that asked tells the user, the open texts stay.
     host->writeLog(QStringLiteral("[IndexCache:loadOnDemand] data load/build failed ") + name);
     return false;
 }

@@ -2,6 +2,8 @@
 // Lookup cache of one index: the text fields of every element by id, built
 // from SQL into "<data folder>/<name>.ng" and read from there on first use.
 // It turns what a user types into element ids and ids back into names.
+#include "storage/db/apphost.h"
+
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -24,18 +26,9 @@ struct FormsSource {
     QString sql;
 };
 
-// What the caches need of the application.
-class IIndexCacheHost {
-public:
-    virtual ~IIndexCacheHost();
-    virtual QString dataPath() const = 0;
-    // The calling thread's connection, opened when possible.
-    virtual QSqlDatabase database() = 0;
-    // Progress of the start-up step that initialises the caches.
-    virtual void progress(const QString& text, qint32 value, qint32 maximum);
-    virtual void progress(qint32 value, qint32 maximum);
-    virtual void writeLog(const QString& line);
-};
+// What the caches need of the application: its connection, data folder,
+// log and start-up progress, nothing of their own.
+using IIndexCacheHost = IAppHost;
 
 class IndexCache {
 public:

@@ -19,24 +19,3 @@ QList<Ref<IndexCache>> createIndexCaches(const std::shared_ptr<IIndexCacheHost>&
 // progress through the host. False, with a log line naming the cache, at the
 // first cache that fails; the caches after it stay uninitialised.
 bool initIndexCaches(const std::shared_ptr<IIndexCacheHost>& host, QMap<QString, Ref<IndexCache>>& caches);
-
-// The application's side of the caches: App needs dataPath(), getDatabase()
-// and the two progress signals. The caches keep the host for the whole run.
-template <class App>
-class ApplicationIndexCacheHost : public IIndexCacheHost {
-public:
-    explicit ApplicationIndexCacheHost(App* app) : app(app) {}
-    QString dataPath() const override { return app->dataPath(); }
-    QSqlDatabase database() override { return app->getDatabase(); }
-    void progress(const QString& text, qint32 value, qint32 maximum) override { app->progress(text, value, maximum); }
-    void progress(qint32 value, qint32 maximum) override { app->progress(value, maximum); }
-
-private:
-    App* app;
-};
-
-template <class App>
-bool initApplicationIndexCaches(App& app, QMap<QString, Ref<IndexCache>>& caches)
-{
-    return initIndexCaches(std::make_shared<ApplicationIndexCacheHost<App>>(&app), caches);
-}

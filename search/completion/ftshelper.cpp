@@ -91,8 +91,15 @@ void FTSHelper::adoptHost(std::unique_ptr<IFTSHelperHost> owned)
 FTSHelper* startFtsHelper(QObject* parent, std::unique_ptr<IFTSHelperHost> host,
                           std::function<void(qint32, qint32)> progress)
 {
-    auto* helper = new FTSHelper(QStringLiteral("fth"), parent, host.get());
-    helper->adoptHost(std::move(host));
+    FTSHelper* helper = startFtsHelper(parent, host.get(), std::move(progress));
+    if (helper)
+        helper->adoptHost(std::move(host));
+    return helper;
+}
+
+FTSHelper* startFtsHelper(QObject* parent, IFTSHelperHost* host, std::function<void(qint32, qint32)> progress)
+{
+    auto* helper = new FTSHelper(QStringLiteral("fth"), parent, host);
     if (progress)
         QObject::connect(helper, &FTSHelper::progress, helper, progress);
     if (!helper->initialize(-1, false)) {
@@ -116,7 +123,7 @@ bool FTSHelper::initialize(qint32 n, bool rebuild)
     } else {
         order = n;
     }
-    indexPath = host->dataPath() + QStringLiteral("/%1.ng").arg(name);
+    indexPath = host->dataFile(QStringLiteral("%1.ng").arg(name));
     if (rebuild && !build())
         return false;
     if (load())

@@ -5,6 +5,7 @@
 // kept in "<name>.ng" in the data folder and built from the texts when missing.
 #include "query/ngram/ngram.h"
 #include "query/ngram/ngram2.h"
+#include "storage/db/apphost.h"
 
 #include <QMap>
 #include <QObject>
@@ -17,28 +18,12 @@
 class PreferencesFile;
 class ProgressProxy;
 
-// What the helper needs of the application.
-class IFTSHelperHost {
+// What the helper needs of the application beyond its connection and data folder.
+class IFTSHelperHost : public virtual IAppHost {
 public:
     virtual ~IFTSHelperHost();
-    virtual QString dataPath() const = 0;
-    virtual QSqlDatabase database() = 0;
     // Null: suggestions on with runs of three words, nothing stored.
     virtual PreferencesFile* preferences() = 0;
-};
-
-// The application's object as a host: anything with dataPath(), getDatabase()
-// and getPreferences().
-template <typename App>
-class ApplicationFtsHost : public IFTSHelperHost {
-public:
-    explicit ApplicationFtsHost(App* app) : app(app) {}
-    QString dataPath() const override { return app->dataPath(); }
-    QSqlDatabase database() override { return app->getDatabase(); }
-    PreferencesFile* preferences() override { return app->getPreferences(); }
-
-private:
-    App* app;
 };
 
 class FTSHelper : public QObject {
@@ -92,3 +77,5 @@ extern const char* const ftsHelperSettingsKey;
 // with the start-up's failure line in the log, when it cannot be made ready.
 FTSHelper* startFtsHelper(QObject* parent, std::unique_ptr<IFTSHelperHost> host,
                           std::function<void(qint32, qint32)> progress);
+// The same over a borrowed host, which must outlive the helper.
+FTSHelper* startFtsHelper(QObject* parent, IFTSHelperHost* host, std::function<void(qint32, qint32)> progress);

@@ -123,6 +123,8 @@ bool CRTSearch::loadDictionary(const QString& base)
 {
     dictionary.reset();
     wordBits.clear();
+    // Without its codec the engine answers false here rather than throwing from
+    // the constructor: nothing would catch the throw, and the caller can report it.
     if (!codec) {
         logError("CRTSearch::Initialize", "the windows-1256 text codec is not available");
         return false;

@@ -2,7 +2,7 @@
 
 #include "ui_resolvedialog.h"
 
-#include "searchui/querywidgets/resolveitemsmodel.h"
+#include "widgets/itemsmodel.h"
 
 #include <QItemSelectionModel>
 
@@ -14,7 +14,7 @@ ResolveDialog::ResolveDialog(const QStringList& items, const QString& title, con
     rows.reserve(items.size());
     for (const QString& item : items)
         rows.append(QStringList{item});
-    model = new querywidgets::ItemsModel(QStringList{QString()}, rows, {}, false, ui->listWidget);
+    model = new ItemsModel(QStringList{QString()}, rows, ui->listWidget);
     ui->listWidget->setModel(model);
     ui->listWidget->resizeColumnsToContents();
     finish(title, label);
@@ -26,7 +26,7 @@ ResolveDialog::ResolveDialog(const QStringList& headers, const QList<QStringList
 {
     ui->setupUi(this);
     ui->listWidget->horizontalHeader()->show();
-    model = new querywidgets::ItemsModel(headers, rows, {}, false, ui->listWidget);
+    model = new ItemsModel(headers, rows, ui->listWidget);
     ui->listWidget->setModel(model);
     if (!headers.isEmpty())
         connect(ui->listWidget->selectionModel(), &QItemSelectionModel::selectionChanged, this,

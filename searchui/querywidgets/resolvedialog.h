@@ -8,9 +8,7 @@
 namespace Ui {
 class ResolveDialogClass;
 }
-namespace querywidgets {
 class ItemsModel;
-}
 
 class ResolveDialog : public QDialog {
     Q_OBJECT
@@ -39,5 +37,5 @@ private:
     void finish(const QString& title, const QString& label);
 
     Ui::ResolveDialogClass* ui;
-    querywidgets::ItemsModel* model = nullptr;
+    ItemsModel* model = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "ui_sacredqw.h"
 
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "search/tables/indexkindstable.h"
 #include "searchui/searchtextnormalizer.h"
 #include "searchui/validators.h"

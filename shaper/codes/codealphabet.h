@@ -24,3 +24,48 @@ inline unsigned char alphabetCode(unsigned char pageCode)
 }
 
 } // namespace RXZomelShaper
+
+namespace RXZomelShaper {
+
+// Characters of Quranic text that windows-1256 lacks, straight to the codes of
+// the conversion's alphabet: alef wasla is a letter, small waw and small yeh
+// spacing items that carry marks, the rest are marks (the Quranic sukun U+06E1 is the
+// sukun). Codes 121 and 122 are left out: they always draw two fixed glyphs.
+// The code-file generator gives each of these codes its record.
+struct ExtraCharacter {
+    unsigned short character;
+    unsigned char code;
+};
+
+inline const ExtraCharacter* extraCharacters(int* count)
+{
+    static const ExtraCharacter table[] = {
+        {0x0671, 0x45}, {0x0670, 0x77}, {0x0653, 0x78}, {0x0654, 0xD4}, {0x0655, 0xD5}, {0x0656, 0x7B},
+        {0x0657, 0x7C}, {0x065E, 0x7D}, {0x06E1, 0x7E}, {0x06E5, 0xC0}, {0x06E6, 0xC1}, {0x06D6, 0xC2},
+        {0x06D7, 0xC3}, {0x06D8, 0xC4}, {0x06D9, 0xC5}, {0x06DA, 0xC6}, {0x06DB, 0xC7}, {0x06DC, 0xC8},
+        {0x06DF, 0xC9}, {0x06E0, 0xCA}, {0x06E2, 0xCB}, {0x06E3, 0xCC}, {0x06E4, 0xCD}, {0x06E7, 0xCE},
+        {0x06E8, 0xCF}, {0x06EA, 0xD0}, {0x06EB, 0xD1}, {0x06EC, 0xD2}, {0x06ED, 0xD3},
+    };
+    *count = int(sizeof table / sizeof table[0]);
+    return table;
+}
+
+inline unsigned char extraCharacterCode(unsigned short character)
+{
+    int n = 0;
+    const ExtraCharacter* t = extraCharacters(&n);
+    for (int i = 0; i < n; ++i)
+        if (t[i].character == character)
+            return t[i].code;
+    return 0;
+}
+
+const unsigned char smallWawCode = 0xC0;
+const unsigned char smallYehCode = 0xC1;
+const unsigned char alefWaslaCode = 0x45;
+
+// The glyph record drawn for a tatweel that carries marks (a plain tatweel is the
+// layout's kashida, which holds none).
+inline const char* markedTatweelName() { return "tatw"; }
+
+} // namespace RXZomelShaper

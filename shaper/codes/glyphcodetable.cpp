@@ -78,10 +78,13 @@ QString GlyphCodeTable::applyNameRules(QString& text) const
             text.replace(q, shadda.size(), QStringLiteral("shadd/"));
         q = text.indexOf(shadda, q + 6);
     }
-    text.replace(QLatin1String("l/l-i e shadd/e <k2> ha'-f"), QLatin1String("l/l/ha' e shadd/e"));
-    text.replace(QLatin1String("l/l-i noacc shadd/e <k2> ha'-f"), QLatin1String("l/l/ha' noacc shadd/e"));
-    text.replace(QLatin1String("l/l-i i shadd/e <k2> ha'-f"), QLatin1String("l/l/ha' i shadd/e"));
-    text.replace(QLatin1String("l/l-i <k2> ha'-f"), QLatin1String("l/l/ha' noacc shadd/e"));
+    // All four rules begin with the lam pair.
+    if (text.contains(QLatin1String("l/l-i "))) {
+        text.replace(QLatin1String("l/l-i e shadd/e <k2> ha'-f"), QLatin1String("l/l/ha' e shadd/e"));
+        text.replace(QLatin1String("l/l-i noacc shadd/e <k2> ha'-f"), QLatin1String("l/l/ha' noacc shadd/e"));
+        text.replace(QLatin1String("l/l-i i shadd/e <k2> ha'-f"), QLatin1String("l/l/ha' i shadd/e"));
+        text.replace(QLatin1String("l/l-i <k2> ha'-f"), QLatin1String("l/l/ha' noacc shadd/e"));
+    }
     if (!nameFilter.isNull())
         nameFilter->filter(text);
     return text;

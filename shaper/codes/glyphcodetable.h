@@ -29,6 +29,10 @@ public:
     Ref<NamFilter> filter() const { return nameFilter; }
     unsigned char inputCode(unsigned char windows1256) const { return inputMap[windows1256]; }
 
+    // Fills tokenMap: every glyph name of the table whose ya components carry
+    // "-dots" maps to the name without them (withoutYaDots of the sheets).
+    void fillTokenMap();
+
     unsigned char inputMap[256];
     QString letterForms[10];
     QHash<QString, QString> tokenMap;

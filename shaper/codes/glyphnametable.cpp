@@ -190,7 +190,12 @@ QString GlyphNameTable::normalizeName(QString name) const
     name.replace(QLatin1String("double-"), QLatin1String("double:"));
     name.replace(QLatin1String("kashida-"), QLatin1String("kashida:"));
     auto isSeparator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('/') || c == QLatin1Char('-'); };
+    // Only tokens as long as some alias key can be one.
+    quint64 keyLengths = 0;
+    for (auto it = aliases.constBegin(); it != aliases.constEnd(); ++it)
+        keyLengths |= quint64(1) << qMin(it.key().size(), 63);
     QString out;
+    out.reserve(name.size() + 8);
     int p = 0;
     while (p < name.size()) {
         const QChar first = name.at(p);
@@ -201,13 +206,17 @@ QString GlyphNameTable::normalizeName(QString name) const
         int end = p;
         while (end < name.size() && !isSeparator(name.at(end)))
             ++end;
-        QString token = name.mid(p, end - p);
-        if (token.size() >= 2 && !token.startsWith(QLatin1Char('<'))) {
-            auto alias = aliases.constFind(token);
-            if (alias != aliases.constEnd())
-                token = alias.value();
+        const QStringRef token = name.midRef(p, end - p);
+        bool replaced = false;
+        if (token.size() >= 2 && token.at(0) != QLatin1Char('<') && (keyLengths >> qMin(token.size(), 63)) & 1) {
+            auto alias = aliases.constFind(token.toString());
+            if (alias != aliases.constEnd()) {
+                out += alias.value();
+                replaced = true;
+            }
         }
-        out += token;
+        if (!replaced)
+            out += token;
         if (end < name.size())
             out += name.at(end);
         p = end + 1;

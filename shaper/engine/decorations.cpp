@@ -95,6 +95,9 @@ void pushCaller(GlyphStreamBuilder& b, const CmykColor& c) { b.pushColor(c.cyan,
 bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEnvironment* env, int size,
                                  int& counter, float& width, CmykColor colour, GlyphStreamBuilder& b)
 {
+    // Every tag opens with "<".
+    if (token.isEmpty() || token.at(0) != QLatin1Char('<'))
+        return false;
     Family family = None;
     int prefixLength = 0;
     for (const Prefix& p : prefixes) {

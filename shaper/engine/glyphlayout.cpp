@@ -83,19 +83,22 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
     w = 0;
     builder.newSection(0, 0, colour.cyan, colour.magenta, colour.yellow, colour.black, -1, -1, -1, -1);
 
+    // The word is read from `at` on; what lies before it is done.
     QString rest = word;
-    while (!rest.isEmpty()) {
-        for (int k = 1; k <= 3; ++k)
-            rest.replace(gapShorthands[k], gapExpansions[k]);
-        QString token;
-        const int blank = rest.indexOf(QLatin1Char(' '));
-        if (blank < 0) {
-            token = rest;
-            rest.clear();
-        } else {
-            token = rest.left(blank);
-            rest = rest.mid(blank + 1);
+    int at = 0;
+    while (at < rest.size()) {
+        // Every shorthand holds a "+": without one there is nothing to expand.
+        if (rest.indexOf(QLatin1Char('+'), at) >= 0) {
+            rest = rest.mid(at);
+            at = 0;
+            for (int k = 1; k <= 3; ++k)
+                rest.replace(gapShorthands[k], gapExpansions[k]);
         }
+        int blank = rest.indexOf(QLatin1Char(' '), at);
+        if (blank < 0)
+            blank = rest.size();
+        QString token = rest.mid(at, blank - at);
+        at = blank + 1;
         if (token.isEmpty())
             continue;
 
@@ -215,14 +218,7 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
             continue;
         }
 
-        int glyph = 0;
-        if (names && !token.isEmpty()) {
-            for (int i = 1; i <= names->glyphCount; ++i)
-                if (names->glyphName.at(i) == token) {
-                    glyph = i;
-                    break;
-                }
-        }
+        const int glyph = names && !token.isEmpty() ? glyphNamed(token) : 0;
         if (glyph > 0) {
             place.putLetter(names->glyphCode.at(glyph));
             m.lamAlef = token == QLatin1String("l/a-u") || token == QLatin1String("l/a-f");
@@ -247,14 +243,7 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
             continue;
         }
 
-        int code = 0;
-        if (names && !token.isEmpty()) {
-            for (int c = 1; c <= 255; ++c)
-                if (names->codeName.at(c) == token) {
-                    code = c;
-                    break;
-                }
-        }
+        const int code = names && !token.isEmpty() ? codeNamed(token) : 0;
         if (code > 0) {
             const int kind = names->codeKind.at(code);
             const int glyphCode = names->codeGlyph.at(code);

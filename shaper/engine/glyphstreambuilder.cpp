@@ -4,7 +4,11 @@
 
 namespace RXZomelShaper {
 
-GlyphStreamBuilder::GlyphStreamBuilder(float yScale) : yScale(yScale) {}
+GlyphStreamBuilder::GlyphStreamBuilder(float yScale) : yScale(yScale)
+{
+    // A word's stream is a few hundred floats: room for them up front.
+    pending.reserve(512);
+}
 
 GlyphStreamBuilder::~GlyphStreamBuilder()
 {

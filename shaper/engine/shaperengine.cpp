@@ -35,6 +35,15 @@ void ShaperEngine::ensureInitialized()
 
 void ShaperEngine::fillTables()
 {
+    if (nameTable.get()) {
+        const GlyphNameTable& t = *nameTable;
+        for (int i = t.glyphCount; i >= 1; --i)
+            if (!t.glyphName.at(i).isEmpty())
+                glyphIndex.insert(t.glyphName.at(i), i);
+        for (int c = 255; c >= 1; --c)
+            if (!t.codeName.at(c).isEmpty())
+                codeIndex.insert(t.codeName.at(c), c);
+    }
     gapShorthands[1] = QStringLiteral("+v");
     gapShorthands[2] = QStringLiteral("+h");
     gapShorthands[3] = QStringLiteral("+g");

@@ -5,6 +5,7 @@
 #include "core/ref.h"
 #include "shaper/engine/cmykcolor.h"
 
+#include <QHash>
 #include <QString>
 
 #include <atomic>
@@ -68,8 +69,15 @@ public:
     float halfScale = 0;
     QString fallbackColors[7];
 
+    // The first glyph record, and the first code record, of each name: the
+    // layout's token lookups (0: none).
+    int glyphNamed(const QString& token) const { return glyphIndex.value(token, 0); }
+    int codeNamed(const QString& token) const { return codeIndex.value(token, 0); }
+
 private:
     void fillTables();
+    QHash<QString, int> glyphIndex;
+    QHash<QString, int> codeIndex;
 
     std::atomic<bool> initialized{false};
     std::once_flag initOnce;

@@ -117,6 +117,82 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
     }
 }
 
+QVector<GlyphInk> glyphCommandInk(const Array<float>& s, const Ref<GlyphSetRegistry>& glyphSets, float x0, float y0)
+{
+    using namespace GlyphCommand;
+    QVector<GlyphInk> items;
+    double ox = x0, oy = y0;
+    QPainterPath path;
+    auto addPath = [&] {
+        if (!path.isEmpty() && !path.boundingRect().isEmpty())
+            items.append(GlyphInk{0, 0, 0, path.boundingRect()});
+    };
+    const int n = s.size();
+    int i = 0;
+    while (i < n) {
+        const int code = codeAt(s, i);
+        (void)s[i + recordSize(code) - 1];
+        switch (code) {
+        case PutGlyph: {
+            const int font = int(std::trunc(s[i + 1]));
+            const int glyph = int(std::trunc(s[i + 2]));
+            const Ref<GlyphSet> set = glyphSets.isNull() ? Ref<GlyphSet>() : glyphSets->glyphSet(font);
+            if (!set.isNull()) {
+                QPainterPath glyphPath;
+                set->appendGlyph(glyphPath, glyph, at(ox, s[i + 5]), at(oy, s[i + 6]), s[i + 3], s[i + 4]);
+                if (!glyphPath.isEmpty())
+                    items.append(GlyphInk{font, glyph, int(std::trunc(s[i + 7])), glyphPath.boundingRect()});
+            }
+            break;
+        }
+        case BeginPath:
+            path = QPainterPath();
+            break;
+        case EndPath:
+        case ClosePath:
+            path.closeSubpath();
+            addPath();
+            break;
+        case MoveTo:
+            path.moveTo(ox + double(s[i + 1]), oy + double(s[i + 2]));
+            break;
+        case LineTo:
+            path.lineTo(at(ox, s[i + 1]), at(oy, s[i + 2]));
+            break;
+        case CurveTo:
+            path.cubicTo(at(ox, s[i + 1]), at(oy, s[i + 2]), at(ox, s[i + 3]), at(oy, s[i + 4]), at(ox, s[i + 5]),
+                         at(oy, s[i + 6]));
+            break;
+        case StartSection:
+            ox = double(x0) + double(s[i + 1]);
+            oy = double(y0) + double(s[i + 2]);
+            path.moveTo(ox, oy);
+            break;
+        case CloseSubpath:
+            path.closeSubpath();
+            break;
+        case PutEllipse: {
+            const float x1 = at(ox, s[i + 1]), y1 = at(oy, s[i + 2]);
+            const float x2 = at(ox, s[i + 3]), y2 = at(oy, s[i + 4]);
+            path.addEllipse(QRectF(x1, y1, x2 - x1, y2 - y1));
+            break;
+        }
+        default:
+            break;
+        }
+        i += recordSize(code);
+    }
+    return items;
+}
+
+QRectF glyphCommandInkBounds(const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets, float x0, float y0)
+{
+    QRectF all;
+    for (const GlyphInk& g : glyphCommandInk(commands, glyphSets, x0, y0))
+        all = all.united(g.ink);
+    return all;
+}
+
 QStringList describeGlyphCommands(const Array<float>& s, float x0, float y0)
 {
     using namespace GlyphCommand;

@@ -4,7 +4,9 @@
 #include "core/array.h"
 #include "core/ref.h"
 
+#include <QRectF>
 #include <QStringList>
+#include <QVector>
 
 class GlyphSetRegistry;
 class QPainter;
@@ -36,6 +38,22 @@ int recordSize(int code);
 // and transform are left as they were.
 void renderGlyphCommands(QPainter* painter, const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets,
                          float x0, float y0);
+
+// What one drawing record of a stream covers: a glyph (its set, glyph and the
+// record's placement info: 2 dots, 4 marks) or a path (set 0), with its ink.
+struct GlyphInk {
+    int set = 0;
+    int glyph = 0;
+    int info = 0;
+    QRectF ink;
+};
+// The ink of every record that draws, at the base origin (x0, y0), in the
+// painter's units; records that draw nothing are left out.
+QVector<GlyphInk> glyphCommandInk(const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets, float x0,
+                                  float y0);
+// All of it in one rectangle (empty when nothing draws).
+QRectF glyphCommandInkBounds(const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets, float x0,
+                             float y0);
 
 // One line per record, for maintenance.
 QStringList describeGlyphCommands(const Array<float>& commands, float x0, float y0);

@@ -1,4 +1,4 @@
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "shaper/engine/cmykcolor.h"
 #include "shaper/layout/hadithlayout.h"
 #include "shaper/layout/layoutcodes.h"

@@ -1,6 +1,6 @@
 #include "shaper/layout/hadithlayout.h"
 
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "shaper/engine/cmykcolor.h"
 #include "shaper/layout/layoutcodes.h"
 #include "shaper/renderer/zomelprocessor.h"

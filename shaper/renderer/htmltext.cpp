@@ -49,7 +49,9 @@ QStringList renderTextHtml(ZomelProcessor* renderer, const QString& text, int po
         if (words.isEmpty())
             continue;
         if (maxWidth < 1) {
-            result << renderer->wordToHtmlImage(words.join(QLatin1Char(' ')), pointSize, cmyk, valign, nullptr);
+            const QString image = renderer->wordToHtmlImage(words.join(QLatin1Char(' ')), pointSize, cmyk, valign, nullptr);
+            if (!image.isEmpty())
+                result << image;
             continue;
         }
         QString lineText;
@@ -73,6 +75,8 @@ QStringList renderTextHtml(ZomelProcessor* renderer, const QString& text, int po
                 QMutexLocker lock(&htmlCacheMutex);
                 htmlWordCache()[key].insert(word, image);
             }
+            if (image.markup.isEmpty())
+                continue; // draws nothing
             if (!lineText.isEmpty() && maxWidth < lineWidth + image.width) {
                 result << lineText;
                 lineText.clear();
@@ -81,7 +85,8 @@ QStringList renderTextHtml(ZomelProcessor* renderer, const QString& text, int po
             lineText += image.markup;
             lineWidth += image.width;
         }
-        result << lineText;
+        if (!lineText.isEmpty())
+            result << lineText;
     }
     return result;
 }

@@ -4,17 +4,27 @@
 
 namespace {
 
-// Letters, tatweel and the harakat; digits, punctuation and the superscript alef
-// are not.
+// Letters, tatweel and the harakat, and the marks and letters of Quranic text
+// (superscript alef, alef wasla, open tanween, the small high marks), so that a
+// word is never cut at them; digits and punctuation are not.
 bool isArabicChar(QChar c)
 {
-    return c.unicode() >= 0x0621 && c.unicode() <= 0x0655;
+    const ushort u = c.unicode();
+    if (u >= 0x0621 && u <= 0x065F)
+        return true;
+    return u == 0x0670 || u == 0x0671 || (u >= 0x06D6 && u <= 0x06DC) || (u >= 0x06DF && u <= 0x06E8)
+        || (u >= 0x06EA && u <= 0x06ED);
 }
 
 const char* const referencePattern =
     "\\@\\s*\xd8\xb3\\s*(\\d+)\\s*[\xd8\xa3\xd8\xa7]\\s*(\\d+\\s*(\\-\\s*\\d+\\s*)?)\\@\\s*\\(";
 
 } // namespace
+
+bool isMarkupArabic(QChar c)
+{
+    return isArabicChar(c);
+}
 
 void appendDigitsReversed(const QString& text, int start, int count, QString& out)
 {

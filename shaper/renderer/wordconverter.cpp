@@ -6,6 +6,8 @@
 #include "shaper/codes/lamalef.h"
 
 #include <QDebug>
+#include <QHash>
+#include <QMutexLocker>
 #include <QStringList>
 #include <QTextCodec>
 #include <QVector>
@@ -18,6 +20,7 @@ const int blankCode = 0x20;
 const int nodotCode = 0xFF;
 const int kasraCode = 0x72;
 const int kasratanCode = 0x73;
+const int shaddaCode = 0x76;
 
 bool inRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
@@ -48,7 +51,16 @@ struct Run {
 
 class Conversion {
 public:
-    Conversion(const GlyphCodeTable& codes, bool marks) : t(*codes.nameTable()), marks(marks) {}
+    Conversion(const GlyphCodeTable& codes, const WordConverter& owner, bool marks)
+        : t(*codes.nameTable()), owner(owner), marks(marks)
+    {
+    }
+
+    // A mark that the glyph word cannot carry is counted, never lost unseen.
+    void dropMark(int code, const char* why) const
+    {
+        owner.reportOnce(0x10000 + code, QStringLiteral(".***   Z-U-NM-LOGIK: Zeichen %1 %2").arg(code).arg(QLatin1String(why)));
+    }
 
     int codeClass(int code) const
     {
@@ -96,7 +108,14 @@ public:
         return 0;
     }
 
-    static QString key(int code) { return QString::asprintf("%03d", code); }
+    // "%03d" of the code, without the cost of a formatted print.
+    static QString key(int code)
+    {
+        if (code < 0 || code > 999)
+            return QString::asprintf("%03d", code);
+        const QChar digits[3] = {QChar('0' + code / 100), QChar('0' + code / 10 % 10), QChar('0' + code % 10)};
+        return QString(digits, 3);
+    }
 
     // Applies the rule of a taken entry; false when it refuses.
     bool applyRule(int rule, int glyph, int P, int L, int A, bool triple, int x3, int x4, int& out) const
@@ -320,10 +339,13 @@ public:
                 xPrefix = ((dc.d[4] == 1 || dc.d[4] == 2) && dn.d[4] == 9)
                           || (dc.d[4] == 2 && (dn.d[4] == 8 || dn.d[4] == 6));
             }
-            const QString name = glyphName(cur);
             int covered = glyphInt(t.glyphSlots, cur);
             covered = qBound(1, covered, qMax(1, run.count - letterAt + 1));
             const int lastLetter = letterAt + covered - 1;
+            // The layout's kashida holds no marks: a tatweel with marks is drawn as a glyph.
+            QString name = glyphName(cur);
+            if (marks && cur == codeGlyph(t.switchCode1) && run.mark[letterAt][1] != 0 && owner.markedTatweelGlyph() > 0)
+                name = glyphName(owner.markedTatweelGlyph());
 
             if (marks && hasPrevious
                 && (previous.startsWith(QLatin1Char('a')) || previous.contains(QLatin1String("/a")))
@@ -354,6 +376,9 @@ public:
                             out += QLatin1String(" !") + codeName(run.mark[j][2]);
                         if (run.mark[j][3])
                             out += QLatin1String(" !") + codeName(run.mark[j][3]);
+                        for (int extra = 4; extra <= 5; ++extra)
+                            if (run.mark[j][extra])
+                                dropMark(run.mark[j][extra], "ohne Platz (mehr als drei Zeichen)");
                     } else if (j != lastLetter) {
                         out += QLatin1String(" noacc");
                     }
@@ -415,6 +440,7 @@ public:
     }
 
     const GlyphNameTable& t;
+    const WordConverter& owner;
     bool marks;
 };
 
@@ -429,8 +455,43 @@ QString segmentText(const QVector<int>& segment)
 } // namespace
 
 WordConverter::WordConverter(const Ref<GlyphCodeTable>& codes)
-    : codes(codes), codec(QTextCodec::codecForName("Windows-1256"))
+    : codes(codes), codec(QTextCodec::codecForName("Windows-1256")), charCodes(65536, '\0')
 {
+    // windows-1256 is one byte per character: each byte decoded names the
+    // character that encodes to it.
+    if (!codes.isNull()) {
+        for (int b = 1; b < 256; ++b) {
+            const char byte = char(b);
+            const QString u = codec ? codec->toUnicode(&byte, 1) : QString(QChar(ushort(b)));
+            if (u.size() == 1 && (u[0] != QChar(0xFFFD) || b == 0x3F))
+                charCodes[u[0].unicode()] = char(alphabetCode(codes->inputCode(uchar(b))));
+        }
+        int n = 0;
+        const ExtraCharacter* extra = extraCharacters(&n);
+        for (int i = 0; i < n; ++i)
+            charCodes[extra[i].character] = char(extra[i].code);
+        const Ref<GlyphNameTable> t = codes->nameTable();
+        if (!t.isNull()) {
+            QHash<QString, int> glyphs;
+            for (int g = 1; g <= t->glyphCount; ++g)
+                glyphs.insert(t->glyphName.at(g), g);
+            for (int c = 1; c <= 255; ++c)
+                carrier[c] = t->codeKind[c] == 1 && !t->codeName[c].isEmpty() && glyphs.contains(t->codeName[c]);
+            markedTatweel = glyphs.value(QLatin1String(markedTatweelName()), 0);
+        }
+    }
+}
+
+void WordConverter::reportOnce(int key, const QString& message) const
+{
+    errors.ref();
+    {
+        QMutexLocker lock(&loggedMutex);
+        if (logged.contains(key))
+            return;
+        logged.insert(key);
+    }
+    debugReport(message);
 }
 
 void WordConverter::debugReport(const QString& message)
@@ -459,12 +520,21 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
         for (int i = 0; i < word.size(); ++i)
             codeList << int(units[i]);
     } else {
-        const QByteArray bytes = codec ? codec->fromUnicode(word) : word.toLatin1();
-        for (char b : bytes)
-            codeList << alphabetCode(codes->inputCode(static_cast<unsigned char>(b)));
+        codeList.reserve(word.size());
+        for (const QChar c : word) {
+            const int code = characterCode(c);
+            // A character without a code is counted and left out; the letters
+            // around it keep their joins.
+            if (code == 0) {
+                reportOnce(c.unicode(), QStringLiteral(".***   Z-U-NM-LOGIK: Zeichen U+%1 ohne Glyphe")
+                                            .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+                continue;
+            }
+            codeList << code;
+        }
     }
 
-    Conversion conv(*codes, marks);
+    Conversion conv(*codes, *this, marks);
     QString out;
     bool standaloneMarks = false;
     QString previous;
@@ -498,6 +568,19 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
             if (!inRun && k == 1) {
                 out += QLatin1Char(' ') + conv.codeName(c);
                 ++i;
+                // Hamza, small waw and small yeh are drawn by glyph records of
+                // their own name: the marks that follow sit on them.
+                if (marks && carriesMarks(c)) {
+                    int taken = 0;
+                    while (i < seg.size() && conv.codeClass(seg[i]) >= 11) {
+                        if (taken < 3)
+                            out += (taken ? QLatin1String(" !") : QLatin1String(" ")) + conv.codeName(seg[i]);
+                        else
+                            conv.dropMark(seg[i], "ohne Platz (mehr als drei Zeichen)");
+                        ++taken;
+                        ++i;
+                    }
+                }
                 continue;
             }
             if (!inRun && k >= 4 && k <= 6) {
@@ -532,14 +615,30 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
                         run.mark[run.count][s] = 0;
                 } else if (kind >= 11) {
                     if (marks && run.count > 0) {
+                        int* m = run.mark[run.count];
                         int slot = 5;
                         for (int s = 1; s <= 5; ++s)
-                            if (run.mark[run.count][s] == 0) {
+                            if (m[s] == 0) {
                                 slot = s;
                                 break;
                             }
-                        run.mark[run.count][slot] = code;
+                        if (m[5] != 0)
+                            conv.dropMark(m[5], "ersetzt (mehr als fuenf Zeichen)");
+                        if (code == shaddaCode && slot > 1) {
+                            // The shadda goes first, whatever order the text has
+                            // (normalised text puts the vowel before it), so that
+                            // the name rules join it with its vowel.
+                            for (int s = qMin(slot, 5); s > 1; --s)
+                                m[s] = m[s - 1];
+                            m[1] = code;
+                        } else {
+                            m[slot] = code;
+                        }
+                    } else if (marks) {
+                        conv.dropMark(code, "ohne Buchstaben");
                     }
+                } else if (code == 0) {
+                    // Direct codes only: nothing to draw, and no end of the run.
                 } else {
                     break;
                 }
@@ -571,14 +670,18 @@ QString WordConverter::glyphNames(const QString& word, bool marks, bool directCo
 {
     if (codes.isNull())
         return QString();
-    QStringList parts = normalizedGlyphNames(word, marks, directCodes).split(QLatin1Char(' '), Qt::KeepEmptyParts);
-    if (!codes->tokenMap.isEmpty())
+    QString joined = normalizedGlyphNames(word, marks, directCodes);
+    // Splitting at blanks and joining again changes nothing unless a token is replaced.
+    if (!codes->tokenMap.isEmpty()) {
+        QStringList parts = joined.split(QLatin1Char(' '), Qt::KeepEmptyParts);
         for (QString& part : parts) {
             auto it = codes->tokenMap.constFind(part);
             if (it != codes->tokenMap.constEnd())
                 part = it.value();
         }
-    QString joined = parts.join(QLatin1Char(' ')).trimmed();
+        joined = parts.join(QLatin1Char(' '));
+    }
+    joined = joined.trimmed();
     return codes->applyNameRules(joined);
 }
 

@@ -5,6 +5,9 @@
 #include "core/ref.h"
 
 #include <QAtomicInt>
+#include <QByteArray>
+#include <QMutex>
+#include <QSet>
 #include <QString>
 
 class QTextCodec;
@@ -30,12 +33,28 @@ public:
 
     static const int maxRunLetters = 40;
 
+    // The alphabet code of one character: windows-1256 through the input map and
+    // the alphabet step, or the extra Quranic characters; 0 when there is none.
+    int characterCode(QChar c) const { return uchar(charCodes.at(c.unicode())); }
+    bool carriesMarks(int code) const { return code > 0 && code < 256 && carrier[code]; }
+    int markedTatweelGlyph() const { return markedTatweel; }
+
+    // Counts an error; its message goes out once per key (a character, or a
+    // mark code offset by 0x10000), so a long text does not flood the log.
+    void reportOnce(int key, const QString& message) const;
+
 private:
     void report(const QString& message) const;
 
     Ref<GlyphCodeTable> codes;
     QTextCodec* codec;
+    QByteArray charCodes; // one code per UTF-16 unit
+    // Spacing codes drawn by a glyph record of their name, so marks can sit on them.
+    bool carrier[256] = {false};
+    int markedTatweel = 0; // glyph record of a tatweel with marks, 0: none
     mutable QAtomicInt errors;
+    mutable QMutex loggedMutex;
+    mutable QSet<int> logged;
 };
 
 // n digits of value, most significant first, zero-padded, then a 0 unit.

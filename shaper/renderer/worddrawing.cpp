@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QSize>
 
+#include <cmath>
+
 using RXZomelShaper::CmykColor;
 
 Array<float> ZomelProcessor::shapeWord(const QString& glyphWord, float pointSize, const CmykColor& colour,
@@ -85,15 +87,27 @@ QImage ZomelProcessor::paintWord(const QString& glyphWord, int pointSize, const 
     else
         commands = engine->shape(&environment, glyphWord, 10 * s, &W, colour);
     const float w = float(W / 10000.0);
-    const int width = int(w * 1.14f);
-    const int height = int(float(s) * 1.98f);
+    int width = int(w * 1.14f);
+    int height = int(float(s) * 1.98f);
+    float ox = w * 1.07f, oy = float(s) * 1.35f;
+    // The image grows to the word's ink, so no mark that reaches past the box
+    // is cut off; a word that draws nothing gives no image.
+    const QRectF ink = glyphCommandInkBounds(commands, glyphSets, ox, oy);
+    if (ink.isEmpty())
+        return QImage();
+    const int left = qMin(0, int(std::floor(ink.left())));
+    const int top = qMin(0, int(std::floor(ink.top())));
+    width = qMax(width, int(std::ceil(ink.right()))) - left;
+    height = qMax(height, int(std::ceil(ink.bottom()))) - top;
+    ox -= float(left);
+    oy -= float(top);
     if (width <= 0 || height <= 0)
         return QImage();
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    renderGlyphCommands(&painter, commands, glyphSets, w * 1.07f, float(s) * 1.35f);
+    renderGlyphCommands(&painter, commands, glyphSets, ox, oy);
     painter.end();
     return image;
 }
@@ -117,14 +131,18 @@ QString ZomelProcessor::wordToHtmlImage(const QString& glyphWord, int pointSize,
     Array<float> commands;
     // Drawn as an image so that HTML can be made off the GUI thread too.
     const QImage image = paintWord(glyphWord, pointSize, colour, commands);
+    if (size)
+        *size = image.isNull() ? QSize(0, 0) : image.size();
+    // An image without data shows as a broken image: a word that draws nothing
+    // has no element at all.
+    if (image.isNull())
+        return QString();
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    if (!image.isNull())
-        image.save(&buffer, "PNG");
+    if (!image.save(&buffer, "PNG") || buffer.data().isEmpty())
+        return QString();
     QString html = QStringLiteral("<img style=\"vertical-align: $IMAGE_VALIGN\" src=\"data:image/png;base64,$IMAGE_DATA\"/>");
     html.replace(QLatin1String("$IMAGE_DATA"), QString::fromLatin1(buffer.data().toBase64()));
     html.replace(QLatin1String("$IMAGE_VALIGN"), valign);
-    if (size)
-        *size = image.size().isValid() ? image.size() : QSize(0, 0);
     return html;
 }

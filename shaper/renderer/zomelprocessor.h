@@ -104,6 +104,10 @@ public:
     int shapedWordCacheSize() const;
     // Engine calls made by drawWord (cache misses).
     int shapeCallCount() const;
+    // The word conversion itself, uncached (maintenance and checks).
+    Ref<RXZomelShaper::WordConverter> wordConverter() const { return converter; }
+    // Characters and marks the word conversion could not draw, so far.
+    int conversionErrors() const { return converter.isNull() ? 0 : converter->errorCount(); }
 
 private:
     QStringList glyphWordsOf(QString text, QRegExp& reference);
@@ -124,6 +128,8 @@ private:
 bool isArabicLetter(QChar c);
 QChar toLatinDigit(QChar c);
 
+// Characters that toGlyphWords keeps together in one Arabic run.
+bool isMarkupArabic(QChar c);
 // Markup helpers of toGlyphWords.
 void appendDigitsReversed(const QString& text, int start, int count, QString& out);
 QString reverseVerseRange(QString range);

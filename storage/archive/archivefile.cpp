@@ -186,6 +186,76 @@ bool ArchiveFile::extractStored(QIODevice* device, const QString& text, QPointer
     return true;
 }
 
+bool ArchiveFile::readStoredChunks(QList<QByteArray>* chunks) const
+{
+    chunks->clear();
+    if (m_state != Stored || !m_device || !m_device->isOpen())
+        return false;
+    if (m_firstChunk < 0)
+        return m_size == 0;
+    QIODevice* archive = m_device.data();
+    const qint64 archiveSize = archive->size();
+    qint64 total = 0;
+    qint64 c = m_firstChunk;
+    QSet<qint64> seen;
+    while (c != -1) {
+        ChunkHeader h;
+        if (seen.contains(c))
+            return false;
+        seen.insert(c);
+        if (c < kFileHeaderSize || c + kChunkHeaderSize > archiveSize || !readChunkHeader(archive, c, &h)
+            || h.type != m_streamID || h.length < 4 || c + kChunkHeaderSize + h.length > archiveSize)
+            return false;
+        const QByteArray data = archive->read(h.length);
+        if (data.size() != h.length)
+            return false;
+        const quint32 expected = qFromBigEndian<quint32>(data.constData());
+        if (expected == 0 || expected > quint32(kBlockSize) || total + expected > m_size)
+            return false;
+        total += expected;
+        chunks->append(data);
+        c = h.next;
+    }
+    return total == m_size;
+}
+
+int ArchiveFile::inflateToFile(const QList<QByteArray>& chunks, qint64 size, const QString& path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return chunks.size();
+    qint64 written = 0;
+    for (int i = 0; i < chunks.size(); ++i) {
+        const QByteArray& data = chunks.at(i);
+        const quint32 expected = qFromBigEndian<quint32>(data.constData());
+        const QByteArray block = qUncompress(data);
+        if (block.size() != int(expected) || out.write(block) != block.size())
+            return i;
+        written += block.size();
+    }
+    if (!out.flush() || written != size)
+        return chunks.size();
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                       | QFile::ReadGroup | QFile::ReadOther);
+    return -1;
+}
+
+void ArchiveFile::reportExtracted(QPointer<OperationProgress> progress, int chunkCount) const
+{
+    if (!progress)
+        return;
+    const QString text = path();
+    progress::caption(progress, kExtractCaption);
+    progress::update(progress, 0, text);
+    if (m_firstChunk < 0) {
+        progress::update(progress, 100, text);
+        return;
+    }
+    const qint64 blocks = qMax<qint64>(1, (qint64(m_size) + kBlockSize - 1) / kBlockSize);
+    for (qint64 i = 1; i <= chunkCount; ++i)
+        progress::update(progress, qint32(qMin<qint64>(100, 100 * i / blocks)), text);
+}
+
 bool ArchiveFile::store(ChunkWriter& writer)
 {
     if (m_state != New)

@@ -5,6 +5,7 @@
 #include "storage/archive/iarchive.h"
 
 #include <QIODevice>
+#include <QList>
 #include <QPointer>
 
 class ArchiveFolder;
@@ -27,6 +28,17 @@ public:
     // An entry read from a manifest.
     static Ref<IArchiveFile> makeStored(ArchiveFolder* folder, const QString& name, int size,
                                         quint16 streamId, qint64 firstChunk, QIODevice* device);
+
+    // For extraction in parallel: the raw chunk data of a stored entry, read with
+    // the same checks as extract(); false on anything unexpected (the caller then
+    // extracts the entry the ordinary way, which reports the failure).
+    bool readStoredChunks(QList<QByteArray>* chunks) const;
+    // Inflates chunks read above into a new file at path; -1 when all went well,
+    // else the index of the chunk that failed (the chunk count when the file could
+    // not be written). Touches nothing shared: safe on any thread.
+    static int inflateToFile(const QList<QByteArray>& chunks, qint64 size, const QString& path);
+    // The progress reports that extract() makes for an entry of that many chunks.
+    void reportExtracted(QPointer<OperationProgress> progress, int chunkCount) const;
 
     quint16 streamID() const { return m_streamID; }
     qint64 firstChunk() const { return m_firstChunk; }

@@ -2,6 +2,13 @@
 
 #include "storage/archive/archivefile.h"
 
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <deque>
+
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -123,6 +130,14 @@ bool ArchiveFolder::extractInto(const QString& path, QPointer<OperationProgress>
 bool ArchiveFolder::extractInto(const QString& path, QPointer<OperationProgress> progress,
                                 const QString& base)
 {
+    QList<rxzip::ExtractTarget> plan;
+    if (!planInto(path, base, &plan))
+        return false;
+    return rxzip::extractTargets(plan, progress);
+}
+
+bool ArchiveFolder::planInto(const QString& path, const QString& base, QList<rxzip::ExtractTarget>* plan)
+{
     // A link in the target folder would carry the tree elsewhere; mkpath follows links.
     if (QFileInfo(path).isSymLink())
         return false;
@@ -133,15 +148,81 @@ bool ArchiveFolder::extractInto(const QString& path, QPointer<OperationProgress>
         auto* folder = dynamic_cast<ArchiveFolder*>(sub.get());
         if (!folder || !rxzip::isSafeEntryName(folder->name()))
             return false;
-        if (!folder->extractInto(path + QLatin1Char('/') + folder->name(), progress, base))
+        if (!folder->planInto(path + QLatin1Char('/') + folder->name(), base, plan))
             return false;
     }
+    // The folder itself was checked above: a file of a safe name stays in it unless
+    // the name is already a link there.
     for (const Ref<IArchiveFile>& file : m_files) {
         const QString target = path + QLatin1Char('/') + file->name();
-        if (!rxzip::isSafeEntryName(file->name()) || !rxzip::fileTargetAllowed(target, base))
+        if (!rxzip::isSafeEntryName(file->name()) || QFileInfo(target).isSymLink())
             return false;
-        if (!file->extract(target, progress))
-            return false;
+        plan->append({file, target});
     }
     return true;
 }
+
+namespace rxzip {
+
+namespace {
+// Entries above this size stream through the ordinary path: their compressed data
+// is not held in memory whole.
+constexpr qint64 kParallelLimit = 4 * 1024 * 1024;
+
+struct Pending {
+    ArchiveFile* file;
+    QString path;
+    QList<QByteArray> chunks;
+    QFuture<int> outcome;
+};
+} // namespace
+
+bool extractTargets(const QList<ExtractTarget>& plan, QPointer<OperationProgress> progress)
+{
+    QThreadPool pool;
+    // More writers than this only queue on the folder's lock in the file system.
+    pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 8));
+    const int window = pool.maxThreadCount() * 4;
+    std::deque<Pending> inFlight;
+    bool ok = true;
+    // Completes the oldest job: its reports as extraction makes them, or, when it
+    // failed, the entry once more the ordinary way, so the failure is reported as ever.
+    const auto finishOldest = [&]() {
+        Pending& p = inFlight.front();
+        const int failedAt = p.outcome.result();
+        if (ok) {
+            if (failedAt < 0)
+                p.file->reportExtracted(progress, p.chunks.size());
+            else
+                ok = p.file->extract(p.path, progress);
+        }
+        inFlight.pop_front();
+    };
+    for (const ExtractTarget& t : plan) {
+        if (!ok)
+            break;
+        auto* file = dynamic_cast<ArchiveFile*>(t.file.get());
+        QList<QByteArray> chunks;
+        if (!file || file->state() != ArchiveFile::Stored || file->size() > kParallelLimit
+            || !file->readStoredChunks(&chunks)) {
+            while (!inFlight.empty())
+                finishOldest();
+            if (ok)
+                ok = t.file->extract(t.path, progress);
+            continue;
+        }
+        const qint64 size = file->size();
+        const QString path = t.path;
+        inFlight.push_back({file, path, chunks,
+                            QtConcurrent::run(&pool, [chunks, size, path]() {
+                                return ArchiveFile::inflateToFile(chunks, size, path);
+                            })});
+        if (int(inFlight.size()) >= window)
+            finishOldest();
+    }
+    while (!inFlight.empty())
+        finishOldest();
+    return ok;
+}
+
+} // namespace rxzip

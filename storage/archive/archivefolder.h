@@ -4,6 +4,14 @@
 #include "storage/archive/iarchive.h"
 
 #include <QList>
+#include <QPointer>
+
+namespace rxzip {
+struct ExtractTarget {
+    Ref<IArchiveFile> file;
+    QString path;
+};
+} // namespace rxzip
 
 class ArchiveFolder : public IArchiveFolder {
 public:
@@ -22,6 +30,10 @@ public:
     bool extractInto(const QString& path, QPointer<OperationProgress> progress);
     // As above, with every target checked to stay inside base (a canonical path).
     bool extractInto(const QString& path, QPointer<OperationProgress> progress, const QString& base);
+
+    // Makes the folders of this subtree under path and lists its files with their
+    // targets, each checked as extraction checks it; false on the first refusal.
+    bool planInto(const QString& path, const QString& base, QList<rxzip::ExtractTarget>* plan);
 
     Ref<IArchiveFolder> parent() const { return m_parent; }
     void setParent(const Ref<IArchiveFolder>& parent) { m_parent = parent; }
@@ -48,4 +60,8 @@ QString canonicalTargetDir(const QString& dir);
 bool dirStaysInside(const QString& dir, const QString& base);
 // A file target is refused when it is a link, wherever that points.
 bool fileTargetAllowed(const QString& path, const QString& base);
+// Writes the planned files in order. Small stored files are inflated and written on
+// worker threads while the archive is read here; the progress reports and the
+// outcome are those of extracting them one by one.
+bool extractTargets(const QList<ExtractTarget>& plan, QPointer<OperationProgress> progress);
 } // namespace rxzip

@@ -86,6 +86,11 @@ QString archiveManifestText(const Ref<IArchiveFolder>& root)
     return text;
 }
 
+int archiveManifestBytes(const Ref<IArchiveFolder>& root)
+{
+    return archiveManifestText(root).toUtf8().size();
+}
+
 QByteArray buildArchiveManifest(const Ref<IArchiveFolder>& root)
 {
     const QString text = archiveManifestText(root);

@@ -10,6 +10,8 @@ struct ChunkWriter;
 
 // The manifest text of the tree below root.
 QString archiveManifestText(const Ref<IArchiveFolder>& root);
+// The UTF-8 size of that text, which the manifest's string form limits.
+int archiveManifestBytes(const Ref<IArchiveFolder>& root);
 // The manifest chunk's data; empty when the text would not fit its 16-bit length
 // or would not read back.
 QByteArray buildArchiveManifest(const Ref<IArchiveFolder>& root);

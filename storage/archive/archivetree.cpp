@@ -3,6 +3,7 @@
 #include "storage/archive/rxzip.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 
@@ -44,11 +45,21 @@ bool createFromDir(const QString& archivePath, const QString& dir, QString* erro
             *error = QStringLiteral("cannot create %1").arg(archivePath);
         return false;
     }
-    if (!addTree(zip, dir, Ref<IArchiveFolder>(), error))
+    // A tree that cannot be stored leaves no half-made archive behind.
+    const auto discard = [&zip, &archivePath]() {
+        zip.close();
+        QFile::remove(archivePath);
+    };
+    if (!addTree(zip, dir, Ref<IArchiveFolder>(), error)) {
+        discard();
         return false;
+    }
     if (!zip.save(progress)) {
         if (error)
-            *error = QStringLiteral("cannot save %1").arg(archivePath);
+            *error = zip.errorString().isEmpty()
+                         ? QStringLiteral("cannot save %1").arg(archivePath)
+                         : QStringLiteral("cannot save %1: %2").arg(archivePath, zip.errorString());
+        discard();
         return false;
     }
     zip.close();

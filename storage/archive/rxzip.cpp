@@ -2,6 +2,7 @@
 
 #include "storage/archive/archivefile.h"
 #include "storage/archive/archivefolder.h"
+#include "core/bindatastream.h"
 #include "storage/archive/archivemanifest.h"
 #include "storage/archive/operationprogress.h"
 
@@ -312,20 +313,21 @@ bool RXZip::extractAll(const QString& dir, QPointer<OperationProgress> progress)
     const QString base = canonicalTargetDir(d);
     if (base.isEmpty())
         return false;
+    QList<ExtractTarget> plan;
     const Array<Ref<IArchiveFile>> rootFiles = files();
     for (int i = 0; i < rootFiles.size(); ++i) {
         const QString name = rootFiles[i]->name();
         if (!isSafeEntryName(name) || !fileTargetAllowed(d + name, base))
             return false;
-        if (!rootFiles[i]->extract(d + name, progress))
-            return false;
+        plan.append({rootFiles[i], d + name});
     }
     const Array<Ref<IArchiveFolder>> subs = folders();
     for (int i = 0; i < subs.size(); ++i) {
-        if (!subs[i]->extract(d, progress))
+        auto* folder = dynamic_cast<ArchiveFolder*>(subs[i].get());
+        if (!folder || !isSafeEntryName(folder->name()) || !folder->planInto(d + folder->name(), base, &plan))
             return false;
     }
-    return true;
+    return extractTargets(plan, progress);
 }
 
 QList<RXZip::Region> RXZip::chainOf(quint16 streamId, qint64 firstChunk) const
@@ -439,10 +441,36 @@ void RXZip::moveManifestBack(const QByteArray& manifest)
     m_manifestLen = len;
 }
 
+QString RXZip::manifestLimitMessage(int bytes)
+{
+    return QStringLiteral("the archive's manifest takes %1 bytes, over its limit of %2 bytes; store fewer files or shorter names")
+        .arg(bytes)
+        .arg(BinDataStream::maxStringBytes);
+}
+
+int RXZip::pendingStoredCount() const
+{
+    int n = 0;
+    for (const Ref<IArchiveFile>& entry : m_pendingAdditions)
+        n += entry->size() > 0 ? 1 : 0;
+    return n;
+}
+
 bool RXZip::save(QPointer<OperationProgress> progress)
 {
+    m_error.clear();
     if (!isWritable() || m_root.isNull())
         return false;
+    // The manifest is one data-stream string: a tree whose manifest cannot fit is
+    // refused before any chunk is written. Files not yet stored are counted with a
+    // one-digit first chunk, the least their offset can take.
+    {
+        const int least = archiveManifestBytes(*m_root) - int(pendingStoredCount());
+        if (least > BinDataStream::maxStringBytes) {
+            m_error = manifestLimitMessage(least);
+            return false;
+        }
+    }
     progress::update(progress, 0, QString());
     progress::caption(progress, kSaveCaption);
     const int D = m_pendingDeletions.size();
@@ -481,6 +509,12 @@ bool RXZip::save(QPointer<OperationProgress> progress)
         }
     }
 
+    const int manifestBytes = archiveManifestBytes(*m_root);
+    if (manifestBytes > BinDataStream::maxStringBytes) {
+        m_error = manifestLimitMessage(manifestBytes);
+        rollback(before, oldEnd);
+        return false;
+    }
     const QByteArray manifest = buildArchiveManifest(*m_root);
     const qint64 manifestPos = manifest.isEmpty() ? -1 : writeChunk(writer, kManifestType, manifest);
     if (manifestPos < 0 || !m_file->flush()) {

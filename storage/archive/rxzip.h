@@ -44,6 +44,9 @@ public:
     // Writes the root's files and folders into dir.
     bool extractAll(const QString& dir, QPointer<OperationProgress> progress = QPointer<OperationProgress>());
 
+    // Why the last save failed, when it can say (the manifest over its limit); else empty.
+    QString errorString() const { return m_error; }
+
     bool isOpen() const { return m_isOpen; }
     bool isWritable() const { return m_isOpen && m_writable; }
     QString fileName() const { return m_fileName; }
@@ -65,6 +68,8 @@ private:
     void freeRegion(qint64 offset, int length);
     void rollback(const FreeChunkMaps& before, qint64 oldEnd);
     void moveManifestBack(const QByteArray& manifest);
+    int pendingStoredCount() const;
+    static QString manifestLimitMessage(int bytes);
 
     quint16 m_nextStreamId = rxzip::kFirstStreamId;
     qint32 m_entryCount = 0;
@@ -82,4 +87,5 @@ private:
     int m_manifestLen = 0;
     // Manifests before the last one, left by a save cut off before its clean-up.
     QList<Region> m_staleManifests;
+    QString m_error;
 };

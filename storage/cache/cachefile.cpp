@@ -134,9 +134,8 @@ bool startBuild(Writer& out, ICacheHost* host, const QString& countSql, QSqlData
         qDebug() << "failed to open destination file for writing.\r\n";
         return false;
     }
-    bool opened = false;
-    *db = host ? host->cacheDatabase(&opened) : QSqlDatabase();
-    if (!opened) {
+    *db = host ? host->database() : QSqlDatabase();
+    if (!db->isOpen()) {
         qDebug() << "failed to open database connection.\r\n";
         return false;
     }

@@ -8,7 +8,8 @@
 #include <QString>
 #include <QVector>
 
-class ICacheHost;
+class IAppHost;
+using ICacheHost = IAppHost;
 
 namespace cachefile {
 

@@ -1,15 +1,6 @@
 #pragma once
 // What the caches need of the application: the calling thread's database
-// connection and the background-job list. The application implements it; tests
-// give a fake.
-#include <QFuture>
-#include <QSqlDatabase>
-#include <QString>
+// connection and the background-job list, nothing of their own.
+#include "storage/db/apphost.h"
 
-class ICacheHost {
-public:
-    virtual ~ICacheHost();
-    // The calling thread's connection; *opened tells whether it is open.
-    virtual QSqlDatabase cacheDatabase(bool* opened) = 0;
-    virtual void addBackgroundTask(const QString& name, const QFuture<bool>& future) = 0;
-};
+using ICacheHost = IAppHost;

@@ -23,7 +23,7 @@ ConnectionsCache::~ConnectionsCache()
 
 bool ConnectionsCache::loadItems()
 {
-    QSqlQuery q(host->cacheDatabase(nullptr));
+    QSqlQuery q(host->database());
     if (!q.exec(QStringLiteral("select [IndexID], [Title], [IndexName] from dtConnectionIndex order by [IndexID]")))
         return false;
     connectionIndexes.clear();
@@ -54,9 +54,8 @@ bool ConnectionsCache::loadItems()
 bool ConnectionsCache::loadConnections()
 {
     QMutexLocker lock(&mutex);
-    bool opened = false;
-    QSqlDatabase db = host->cacheDatabase(&opened);
-    if (!opened)
+    QSqlDatabase db = host->database();
+    if (!db.isOpen())
         return false;
     QSqlQuery q(db);
     q.setForwardOnly(true);

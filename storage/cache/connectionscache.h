@@ -12,7 +12,8 @@
 #include <QMutex>
 #include <QString>
 
-class ICacheHost;
+class IAppHost;
+using ICacheHost = IAppHost;
 
 struct ConnectionIndex {
     qint32 indexId = 0;

@@ -15,9 +15,8 @@ ContentIndexCache::~ContentIndexCache() = default;
 
 bool ContentIndexCache::loadItems()
 {
-    bool opened = false;
-    QSqlDatabase db = host->cacheDatabase(&opened);
-    if (!opened)
+    QSqlDatabase db = host->database();
+    if (!db.isOpen())
         return false;
     QSqlQuery q(db);
     q.setForwardOnly(true);

@@ -9,7 +9,8 @@
 #include <QString>
 #include <QVector>
 
-class ICacheHost;
+class IAppHost;
+using ICacheHost = IAppHost;
 
 class ContentIndexNode {
 public:

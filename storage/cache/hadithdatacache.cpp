@@ -11,8 +11,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-ICacheHost::~ICacheHost() = default;
-
 const char* const HadithDataCache::progressText = "تهيئة النص ..";
 
 namespace {

@@ -11,7 +11,8 @@
 #include <QString>
 #include <QVector>
 
-class ICacheHost;
+class IAppHost;
+using ICacheHost = IAppHost;
 
 class HadithDataCache : public QObject {
     Q_OBJECT

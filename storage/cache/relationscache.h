@@ -12,7 +12,8 @@
 #include <QString>
 #include <QVector>
 
-class ICacheHost;
+class IAppHost;
+using ICacheHost = IAppHost;
 
 struct RelationRange {
     qint32 entityId = 0;

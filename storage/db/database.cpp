@@ -12,6 +12,7 @@
 #include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThreadStorage>
 
 namespace zvn {
 
@@ -76,7 +77,8 @@ struct Database::ThreadConnections
 namespace {
 
 // Every database whose connection this thread holds, released when the thread
-// ends (pool threads, Qt threads and plain ones alike).
+// ends: Qt deletes a thread's storage as it finishes, before a wait() on it
+// returns (pool threads, Qt threads and adopted ones alike).
 struct HeldByThread
 {
     std::vector<std::weak_ptr<void>> held;
@@ -89,7 +91,14 @@ struct HeldByThread
     }
 };
 
-thread_local HeldByThread t_held;
+HeldByThread& heldByThisThread()
+{
+    // Never destroyed before the threads that use it: it lives to the end.
+    static QThreadStorage<HeldByThread*> held;
+    if (!held.hasLocalData())
+        held.setLocalData(new HeldByThread);
+    return *held.localData();
+}
 
 }  // namespace
 
@@ -237,6 +246,7 @@ QSqlDatabase Database::threadConnection(bool* opened)
         if (name.isEmpty()) {
             name = uniqueConnectionName("thread");
             m_threadConnections->names.insert(self, name);
+            HeldByThread& t_held = heldByThisThread();
             for (size_t i = t_held.held.size(); i-- > 0;) {
                 if (t_held.held[i].expired()) {
                     t_held.held.erase(t_held.held.begin() + long(i));

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace archivetest;
@@ -260,4 +262,45 @@ TEST_F(ExtractTest, TargetsThatCannotBeWrittenFail)
     }
     buffer.seek(0);
     EXPECT_FALSE(root->find("x")->extract(&buffer, QPointer<OperationProgress>()));
+}
+
+TEST_F(ExtractTest, ManyFilesInParallelMatchOneByOne)
+{
+    // Enough files to fill the worker window several times, of sizes around the
+    // block size: reports and contents are those of extracting one by one.
+    const int sizes[] = {0, 1, 777, 40960, 40961, 123457};
+    QDir().mkpath(path("src/tree/a/b"));
+    for (int i = 0; i < 240; ++i) {
+        const QString folder = i % 3 == 0 ? "tree" : i % 3 == 1 ? "tree/a" : "tree/a/b";
+        source(QStringLiteral("%1/f%2").arg(folder).arg(i, 3, 10, QLatin1Char('0')),
+               i % 2 ? textLike(sizes[i % 6], quint32(i)) : pseudoRandom(sizes[i % 6], quint32(i)));
+    }
+    ASSERT_TRUE(rxzip::createFromDir(path("t.rxz"), path("src")));
+
+    RXZip zip;
+    ASSERT_TRUE(zip.open(path("t.rxz")));
+    OperationProgress parallel;
+    ProgressLog parallelLog(&parallel);
+    ASSERT_TRUE(zip.extractAll(path("out"), &parallel));
+
+    // The same entries one at a time, in the order extraction visits them.
+    OperationProgress single;
+    ProgressLog singleLog(&single);
+    std::function<void(const Ref<IArchiveFolder>&, const QString&)> walk = [&](const Ref<IArchiveFolder>& f,
+                                                                              const QString& dir) {
+        const Array<Ref<IArchiveFolder>> subs = f->subFolders();
+        for (int i = 0; i < subs.size(); ++i)
+            walk(subs[i], dir + "/" + subs[i]->name());
+        const Array<Ref<IArchiveFile>> files = f->files();
+        for (int i = 0; i < files.size(); ++i) {
+            QDir().mkpath(dir);
+            ASSERT_TRUE(files[i]->extract(dir + "/" + files[i]->name(), &single));
+        }
+    };
+    walk(zip.rootFolder(), path("one"));
+    EXPECT_EQ(parallelLog.events, singleLog.events);
+    EXPECT_GT(parallelLog.events.size(), 240 * 2);
+
+    for (const auto& entry : rxzip::listFiles(zip.rootFolder()))
+        ASSERT_EQ(readFile(path("out/") + entry.first), readFile(path("src/") + entry.first)) << qPrintable(entry.first);
 }

@@ -2,12 +2,14 @@
 // cancelled leaves the archive on disk exactly as it was.
 #include "archivetestutil.h"
 #include "storage/archive/archivefile.h"
+#include "storage/archive/archivemanifest.h"
 #include "storage/archive/archivetree.h"
 #include "storage/archive/operationprogress.h"
 #include "storage/archive/rxzip.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -268,7 +270,56 @@ TEST_F(SaveTest, ManifestTooLargeFailsTheSave)
     for (int i = 0; i < 3000; ++i)
         zip.getFolder(QStringLiteral("a-rather-long-folder-name-%1").arg(i));
     EXPECT_FALSE(zip.save());
+    EXPECT_TRUE(zip.errorString().contains(QLatin1String("65535")));
     EXPECT_EQ(readFile(archive()), before);
+}
+
+TEST_F(SaveTest, TreesAtTheManifestLimit)
+{
+    // Files of one byte with names of one length: each entry adds about the same to
+    // the manifest, so the largest tree that fits sits within one entry of the limit.
+    const QString src = path("big");
+    QDir().mkpath(src);
+    auto fill = [&](int n) {
+        QDir(src).removeRecursively();
+        QDir().mkpath(src);
+        for (int i = 0; i < n; ++i)
+            writeFile(QStringLiteral("%1/file-%2.txt").arg(src).arg(i, 5, 10, QLatin1Char('0')), QByteArray(1, char('a' + i % 26)));
+    };
+    auto fits = [&](int n, QString* error) {
+        fill(n);
+        QFile::remove(archive());
+        return rxzip::createFromDir(archive(), src, error);
+    };
+    int lo = 100, hi = 4000; // lo fits, hi does not
+    QString error;
+    ASSERT_TRUE(fits(lo, &error)) << qPrintable(error);
+    ASSERT_FALSE(fits(hi, &error));
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        (fits(mid, &error) ? lo : hi) = mid;
+    }
+
+    // Just past the limit: refused with the limit and the size named, nothing left behind.
+    ASSERT_FALSE(fits(hi, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("65535"))) << qPrintable(error);
+    EXPECT_TRUE(error.contains(QRegularExpression(QStringLiteral("takes 6[5-9][0-9]{3} bytes")))) << qPrintable(error);
+    EXPECT_FALSE(QFile::exists(archive()));
+
+    // Just within: every file comes back, and the manifest is near the limit.
+    ASSERT_TRUE(fits(lo, &error)) << qPrintable(error);
+    RXZip zip;
+    ASSERT_TRUE(zip.open(archive()));
+    const int bytes = archiveManifestBytes(zip.rootFolder());
+    EXPECT_LE(bytes, 65535);
+    EXPECT_GT(bytes, 65535 - 100);
+    const QString out = path("out");
+    ASSERT_TRUE(zip.extractAll(out));
+    const QStringList names = QDir(src).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), lo);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), names);
+    for (const QString& name : names)
+        ASSERT_EQ(readFile(out + "/" + name), readFile(src + "/" + name)) << qPrintable(name);
 }
 
 TEST_F(SaveTest, FreedChunkLinkingPastTheCutStillOpens)

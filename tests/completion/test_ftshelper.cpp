@@ -40,7 +40,8 @@ public:
         QSqlDatabase::database(connection).close();
     }
 
-    QString dataPath() const override { return dir.path(); }
+    QString dataPath() const { return dir.path(); }
+    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
     QSqlDatabase database() override
     {
         return useDatabase ? QSqlDatabase::database(connection) : QSqlDatabase();
@@ -287,7 +288,8 @@ public:
         db.open();
     }
     ~SampleHost() override { QSqlDatabase::database(connection).close(); }
-    QString dataPath() const override { return dir.path(); }
+    QString dataPath() const { return dir.path(); }
+    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
     QSqlDatabase database() override { return QSqlDatabase::database(connection); }
     PreferencesFile* preferences() override { return nullptr; }
 

@@ -2,7 +2,7 @@
 // message 1, and the update check against the local update server.
 #include "netfixture.h"
 
-#include "core/app/controllerclient.h"
+#include "client/controllerclient.h"
 #include "platform/sharedsegment.h"
 #include "updateserver.h"
 

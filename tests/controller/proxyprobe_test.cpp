@@ -1,7 +1,7 @@
 // The proxy probe against the local update server.
 #include "netfixture.h"
 
-#include "core/app/proxyprobe.h"
+#include "client/proxychecker.h"
 #include "platform/systemproxy.h"
 #include "updateserver.h"
 

@@ -33,7 +33,15 @@ public:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("editable-sample"));
     }
-    QSqlDatabase getDatabase(bool* isOpen) override
+    // The host's connection only while it is to be had.
+    QSqlDatabase database() override
+    {
+        bool open = false;
+        QSqlDatabase db = getDatabase(&open);
+        return open ? db : QSqlDatabase();
+    }
+    QString dataFile(const QString& name) const override { return dir.filePath(name); }
+    QSqlDatabase getDatabase(bool* isOpen)
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("editable-sample"), false);
         if (!db.isValid()) {

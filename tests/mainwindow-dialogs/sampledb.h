@@ -10,7 +10,15 @@ class SampleDatabase : public IEditableIndexHost {
 public:
     SampleDatabase();
     ~SampleDatabase() override;
-    QSqlDatabase getDatabase(bool* isOpen) override;
+    // The connection only while it is to be had.
+    QSqlDatabase database() override
+    {
+        bool open = false;
+        QSqlDatabase db = getDatabase(&open);
+        return open ? db : QSqlDatabase();
+    }
+    QString dataFile(const QString& name) const override { return dir.filePath(name); }
+    QSqlDatabase getDatabase(bool* isOpen);
     QString getTextTitle(qint32 textNumber) override;
     QString getTextHeadWords(qint32 textNumber) override;
 

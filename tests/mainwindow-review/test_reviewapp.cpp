@@ -1,8 +1,8 @@
 // The index review page in a started viewer on a copy of the sample data:
 // a renamed place reaches the places panel at once and after a restart;
 // merges move the relations in one transaction, and a failed one moves none.
-#include "core/app/hadithapplication.h"
-#include "core/app/hadithapplication_init.h"
+#include "app/hadithapplication.h"
+#include "app/hadithapplication_init.h"
 #include "core/log.h"
 #include "mainwindow/indexfilteringdlg.h"
 #include "query/engine/indexer.h"

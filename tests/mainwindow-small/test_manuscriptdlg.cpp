@@ -1,4 +1,4 @@
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "mainwindow/manuscriptinfodlg.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "mainwindow/splashscreen.h"
-#include "views/smallwidgets.h"
+#include "widgets/smallwidgets.h"
 
 #include <QApplication>
 #include <QPushButton>

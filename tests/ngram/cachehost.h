@@ -13,7 +13,7 @@
 // The tables the nine lookup statements read, with rows small enough to check by hand.
 extern const char* const kCacheFixtureSql;
 
-class CacheHost : public IIndexCacheHost {
+class CacheHost : public virtual IIndexCacheHost {
 public:
     // Copies `sourceDb` when given; otherwise an empty database.
     explicit CacheHost(const QString& sourceDb = QString());
@@ -24,7 +24,8 @@ public:
     bool exec(const QString& sql);
     bool execScript(const QString& script);
 
-    QString dataPath() const override { return dir.path(); }
+    QString dataPath() const { return dir.path(); }
+    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
     QSqlDatabase database() override;
     void progress(const QString& text, qint32 value, qint32 maximum) override;
     void progress(qint32 value, qint32 maximum) override;

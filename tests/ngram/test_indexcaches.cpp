@@ -168,28 +168,15 @@ TEST(InitIndexCaches, LookupsOfEveryCache)
     }
 }
 
-namespace {
-
-// What the application adapter reaches: the data folder, the database and the two signals.
-struct FakeApp {
-    explicit FakeApp(std::shared_ptr<CacheHost> host) : host(std::move(host)) {}
-    QString dataPath() const { return host->dataPath(); }
-    QSqlDatabase getDatabase() { return host->database(); }
-    void progress(QString text, qint32 value, qint32 maximum) { host->progress(text, value, maximum); }
-    void progress(qint32 value, qint32 maximum) { host->progress(value, maximum); }
-    std::shared_ptr<CacheHost> host;
-};
-
-}  // namespace
-
-TEST(InitIndexCaches, ThroughTheApplicationAdapter)
+TEST(InitIndexCaches, TheCachesKeepTheirHost)
 {
-    FakeApp app(CacheHost::withFixture());
+    std::shared_ptr<CacheHost> host = CacheHost::withFixture();
     QMap<QString, Ref<IndexCache>> caches;
-    ASSERT_TRUE(initApplicationIndexCaches(app, caches));
-    EXPECT_EQ(app.host->progressLines, progressUpTo(9));
-    EXPECT_EQ(cacheFiles(*app.host).size(), 9);
-    // The adapter outlives the step: the first use reads through it later.
+    ASSERT_TRUE(initIndexCaches(host, caches));
+    EXPECT_EQ(host->progressLines, progressUpTo(9));
+    EXPECT_EQ(cacheFiles(*host).size(), 9);
+    // The host outlives the step: the first use reads through it later.
+    host.reset();
     EXPECT_EQ(caches.value("matenNames")->getIDs(u("الصديق"), "name"), QList<int>{1});
 }
 

@@ -26,8 +26,8 @@ public:
     Ref<EntityProcessor> entityProcessor(const QString& name) const override { return registry.value(name); }
     Ref<Indexer> getIndexer() const override { return indexer; }
     // IChainsHost
-    QString dataPath() const override { return dataDir; }
-    QSqlDatabase chainsDatabase() override { return database(); }
+    QString dataPath() const { return dataDir; }
+    QString dataFile(const QString& name) const override { return dataDir + QLatin1Char('/') + name; }
     void addBackgroundTask(const QString& name, const QFuture<bool>&) override { tasks.append(name); }
     void logMessage(const QString& where, const QString& message) override;
     Ref<TextConnection> textConnection(qint32 connOrder) override { return connections.value(connOrder); }
@@ -35,8 +35,6 @@ public:
     bool getRanges(qint32 textNumber, qint32 indexId, qint32 entityId, QList<QPair<int, int>>& ranges) override;
     // ICatalogueHost
     QSqlDatabase database() override;
-    void closeDatabase() override {}
-    QString dataFile(const QString& name) const override { return dir.filePath(name); }
     void indexProgress(qint32) override {}
     void progress(const QString&, qint32, qint32) override {}
     void writeLog(const QString& line) override { logMessage(QString(), line); }

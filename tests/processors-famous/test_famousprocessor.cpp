@@ -21,7 +21,7 @@ QString u(const char* text)
     return QString::fromUtf8(text);
 }
 
-class SqlCacheHost : public IIndexCacheHost {
+class SqlCacheHost : public virtual IIndexCacheHost {
 public:
     SqlCacheHost() : connection(QStringLiteral("famous-test-") + QUuid::createUuid().toString())
     {
@@ -36,7 +36,8 @@ public:
         }
         QSqlDatabase::removeDatabase(connection);
     }
-    QString dataPath() const override { return dir.path(); }
+    QString dataPath() const { return dir.path(); }
+    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
     QSqlDatabase database() override
     {
         QSqlDatabase db = QSqlDatabase::database(connection, false);

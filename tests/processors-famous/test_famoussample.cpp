@@ -20,7 +20,7 @@ namespace {
 
 const char* const kConnection = "famous-sample";
 
-class SampleHost : public ICatalogueHost, public IIndexCacheHost, public IProcessorHost, public IFamousHost {
+class SampleHost : public ICatalogueHost, public virtual IIndexCacheHost, public IProcessorHost, public IFamousHost {
 public:
     SampleHost()
     {
@@ -52,7 +52,7 @@ public:
             db.close();
     }
     QString dataFile(const QString& name) const override { return dir.filePath(name); }
-    QString dataPath() const override { return dir.path(); }
+    QString dataPath() const { return dir.path(); }
     void indexProgress(qint32) override {}
     void progress(const QString&, qint32, qint32) override {}
     void writeLog(const QString& line) override { log << line; }

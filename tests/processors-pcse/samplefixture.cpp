@@ -66,14 +66,6 @@ QSqlDatabase SampleApp::getDatabase()
     return db;
 }
 
-QSqlDatabase SampleApp::cacheDatabase(bool* opened)
-{
-    QSqlDatabase db = getDatabase();
-    if (opened)
-        *opened = db.isOpen();
-    return db;
-}
-
 qint32 SampleApp::getIndexID(const QString& name)
 {
     ++indexIdCalls;

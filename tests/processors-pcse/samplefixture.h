@@ -3,6 +3,7 @@
 // test when it needs to, with the indexer, "2.bin" and "4.bin" built from it:
 // the application's side as far as the index processors reach it.
 #include "query/engine/catalogue.h"
+#include "search/processors/pcse/pcsehost.h"
 #include "search/processors/processorhost.h"
 #include "storage/cache/cachehost.h"
 #include "storage/cache/hadithdatacache.h"
@@ -14,7 +15,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-class SampleApp : public IProcessorHost, public ICatalogueHost, public ICacheHost {
+class SampleApp : public IProcessorHost, public ICatalogueHost, public IPcseHost {
 public:
     struct Names {
         QString text = QStringLiteral("text");
@@ -29,15 +30,36 @@ public:
     bool open(const QString& changes = QString());
     bool exec(const QString& sql);
 
-    // What PcseApplicationHost reaches.
+    // One connection per thread, as the application gives.
     QSqlDatabase getDatabase();
-    qint32 getIndexID(const QString& name);
+
+    // IPcseHost
+    qint32 getIndexID(const QString& name) override;
+    bool getRanges(qint32 textNumber, qint32 indexId, qint32 entityId, QList<QPair<int, int>>& ranges) override
+    {
+        return !relations.isNull() && relations->getRanges(textNumber, indexId, entityId, ranges);
+    }
+    bool getHeadWords(qint32 textNumber, QString& headWords) override
+    {
+        return !words.isNull() && words->getTextData(textNumber, nullptr, &headWords, nullptr, nullptr, nullptr);
+    }
+    QString textEntityName() override { return names.text; }
+    // Not owned: the processors live no longer than the fixture.
+    std::shared_ptr<IIndexCacheHost> indexCacheHost() override
+    {
+        return std::shared_ptr<IIndexCacheHost>(std::shared_ptr<IIndexCacheHost>(), static_cast<IAppHost*>(this));
+    }
+    std::shared_ptr<IPcseHost> pcseHost()
+    {
+        return std::shared_ptr<IPcseHost>(std::shared_ptr<IPcseHost>(), this);
+    }
+
     Ref<RelationsCache> getRelationsCache() const { return relations; }
     Ref<HadithDataCache> getHadithDataCache() const { return words; }
     const Names& entityNames() const { return names; }
     QString dataPath() const { return dir.path(); }
     void progress(const QString&, qint32, qint32) override {}
-    void progress(qint32, qint32) {}
+    void progress(qint32, qint32) override {}
 
     // IProcessorHost
     Ref<EntityProcessor> entityProcessor(const QString& name) const override { return registry.value(name); }
@@ -45,13 +67,11 @@ public:
 
     // ICatalogueHost
     QSqlDatabase database() override { return getDatabase(); }
-    void closeDatabase() override {}
     QString dataFile(const QString& name) const override { return dir.filePath(name); }
     void indexProgress(qint32) override {}
     void writeLog(const QString& line) override { log << line; }
 
-    // ICacheHost
-    QSqlDatabase cacheDatabase(bool* opened) override;
+    // IAppHost
     void addBackgroundTask(const QString&, const QFuture<bool>& future) override { QFuture<bool>(future).waitForFinished(); }
 
     CatalogueNames catalogueNames;

@@ -58,7 +58,7 @@ protected:
             GTEST_SKIP() << "no sample data";
         app.reset(new SampleApp());
         ASSERT_TRUE(app->open(changes));
-        host = std::make_shared<PcseApplicationHost<SampleApp>>(app.get());
+        host = app->pcseHost();
         addPcseCreators(creators, host);
     }
 
@@ -149,15 +149,6 @@ TEST_F(PcseTest, CreatorsBuildEachKindsEntityAndRelationsWithTheText)
     EXPECT_EQ(targetSet(indexer->getRelation(QStringLiteral("places-text")), 2), (std::set<int>{16, 17, 18}));
 }
 
-// A processor host that is the application's services object too.
-class ServicesHost : public IProcessorHost, public PcseApplicationHost<SampleApp> {
-public:
-    explicit ServicesHost(SampleApp* app) : PcseApplicationHost<SampleApp>(app), app(app) {}
-    Ref<EntityProcessor> entityProcessor(const QString& name) const override { return app->entityProcessor(name); }
-    Ref<Indexer> getIndexer() const override { return app->getIndexer(); }
-    SampleApp* app;
-};
-
 TEST_F(PcseTest, CreatorsWithoutAHostFindItBehindTheProcessorHost)
 {
     ProcessorCreators table;
@@ -166,7 +157,8 @@ TEST_F(PcseTest, CreatorsWithoutAHostFindItBehindTheProcessorHost)
                                   "CommunitiesProcessor", "MatenNamesProcessor", "PoetProcessor"})
         EXPECT_TRUE(table.contains(QLatin1String(className))) << className;
 
-    ServicesHost services(app.get());
+    // The fixture is the processor host and the application's services at once.
+    SampleApp& services = *app;
     ProcessorRow row{"PlacesProcessor", QStringLiteral("places"), QStringLiteral("places"), ProcessorMaker::PCSEFactory};
     ProcessorInputs inputs;
     inputs.sql = processorStatements(row, app->sql);
@@ -177,7 +169,13 @@ TEST_F(PcseTest, CreatorsWithoutAHostFindItBehindTheProcessorHost)
     EXPECT_EQ(static_cast<PCSEProcessor*>(made.get())->indexID, 5);
 
     // A processor host without the services: nothing is made.
-    inputs.app = app.get();
+    struct EngineOnly : IProcessorHost {
+        Ref<EntityProcessor> entityProcessor(const QString&) const override { return {}; }
+        Ref<Indexer> getIndexer() const override { return indexer; }
+        Ref<Indexer> indexer;
+    } engineOnly;
+    engineOnly.indexer = app->getIndexer();
+    inputs.app = &engineOnly;
     EXPECT_TRUE(table.value(QStringLiteral("PlacesProcessor"))(row, inputs).isNull());
     ProcessorRow poetRow{"PoetProcessor", QStringLiteral("poet"), QStringLiteral("poet"), ProcessorMaker::Constructor};
     EXPECT_TRUE(table.value(QStringLiteral("PoetProcessor"))(poetRow, inputs).isNull());
@@ -403,7 +401,7 @@ TEST(PcseDescription, DigitsInTheLocalesFormOnALoadingThread)
         GTEST_SKIP() << "no sample data";
     SampleApp app;
     ASSERT_TRUE(app.open(QStringLiteral("insert into dtDates2 (DateID, Name) values (77, 'سنة 12 للهجرة')")));
-    auto host = std::make_shared<PcseApplicationHost<SampleApp>>(&app);
+    auto host = app.pcseHost();
     const Ref<EntityProcessor> dates = createPCSEProcessor<DatesProcessor>(
         &app, host, QStringLiteral("dates"), app.sql.entityIds.arg(QStringLiteral("dates")),
         app.sql.textEntityRanges.arg(QStringLiteral("dates")));

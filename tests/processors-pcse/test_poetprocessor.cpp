@@ -52,7 +52,7 @@ protected:
         app.reset(new SampleApp());
         ASSERT_TRUE(app->open(QLatin1String(kChanges)));
         ProcessorCreators creators;
-        addPcseCreators(creators, std::make_shared<PcseApplicationHost<SampleApp>>(app.get()));
+        addPcseCreators(creators, app->pcseHost());
         for (const ProcessorRow& row : processorRows(app->catalogueNames)) {
             if (QLatin1String(row.className) != QLatin1String("PoetProcessor"))
                 continue;

@@ -27,7 +27,8 @@ QString withoutHarakat(QString s)
 class SampleTextHost : public FakeTextHost {
 public:
     QString folder;
-    QString dataPath() const override { return folder; }
+    QString dataPath() const { return folder; }
+    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
 };
 
 struct Sample {
@@ -197,12 +198,22 @@ struct SampleApp {
     TextRecord* getTextRecord(qint32 textNumber) { return records.value(textNumber).get(); }
     QString getTextTitle(qint32 textNumber) { return QStringLiteral("t%1").arg(textNumber); }
     Ref<TextData> getTextData(qint32) { return Ref<TextData>(); }
-    bool waitTextCache(const QString&) { return true; }
+    bool waitForTextCache(const QString&) { return true; }
 };
 
-struct SampleServices : ApplicationTextServices<SampleApp> {
-    using ApplicationTextServices::ApplicationTextServices;
+struct SampleServices : ITextProcessorHost {
+    explicit SampleServices(SampleApp* app) : app(app) {}
+    QSqlDatabase database() override { return QSqlDatabase(); }
+    QString dataFile(const QString& name) const override { return app->dataPath() + QLatin1Char('/') + name; }
+    QList<int> getReferenceIds() const override { return app->getReferenceIds(); }
+    ReferenceInfo* getReference(qint32 refId) const override { return app->getReference(refId); }
+    TextRecord* getTextRecord(qint32 textNumber) override { return app->getTextRecord(textNumber); }
+    QString getTextTitle(qint32 textNumber) override { return app->getTextTitle(textNumber); }
+    Ref<TextData> getTextData(qint32 textNumber) override { return app->getTextData(textNumber); }
+    bool waitForTextCache(const QString& where) override { return app->waitForTextCache(where); }
+    void fatal(const QString& message) override { stopWithFatalMessage(message); }
     QString indexKindTitle(const QString&) const override { return QStringLiteral("النص"); }
+    SampleApp* app;
 };
 
 // The engine's side of the application, without the text services.

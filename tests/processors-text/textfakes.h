@@ -1,7 +1,7 @@
 #pragma once
 // An engine whose books, records, words and marks the test sets, and an
 // application host over a small indexer with text records and titles.
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/indexer.h"
 #include "query/engine/textrecords.h"
 #include "search/fts/rtsearch.h"
@@ -148,7 +148,9 @@ public:
     Ref<Indexer> getIndexer() const override { return indexer; }
 
     // ITextProcessorHost
-    QString dataPath() const override { return QStringLiteral("/data"); }
+    QSqlDatabase database() override { return QSqlDatabase(); } // the text processors read no SQL
+    QString dataPath() const { return QStringLiteral("/data"); }
+    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
     QList<int> getReferenceIds() const override { return references.keys(); }
     ReferenceInfo* getReference(qint32 refId) const override { return references.value(refId).get(); }
     TextRecord* getTextRecord(qint32 textNumber) override { return records.value(textNumber).get(); }
@@ -158,7 +160,7 @@ public:
     {
         return kind == QLatin1String("text") ? QStringLiteral("المتون") : QString();
     }
-    bool waitTextCache(const QString&) override
+    bool waitForTextCache(const QString&) override
     {
         ++waits;
         if (onWait)

@@ -1,10 +1,10 @@
 // Both processors made by their creators over the application object on the
-// sample data, through ApplicationVersesHost.
-#include "core/app/hadithapplication.h"
+// sample data, through the application's services.
+#include "app/hadithapplication.h"
 #include "core/log.h"
 #include "query/engine/indexer.h"
 #include "search/processors/processorhost.h"
-#include "search/processors/verses/applicationverseshost.h"
+#include "app/applicationservices.h"
 #include "search/processors/verses/connectionsprocessor.h"
 #include "search/processors/verses/versescreators.h"
 #include "search/processors/verses/versesprocessor.h"
@@ -54,13 +54,14 @@ protected:
         app->initQueries();
         ready = app->initializeSettings() && app->checkDatabase() && app->loadIndexer() && app->loadReferences() &&
                 app->initHadithDataCache() && app->initRelationsCache() && app->initConnectionsCache();
-        hosts = new ApplicationVersesHost<HadithApplication>(app);
-        addVersesCreators(creators, [](IProcessorHost*) { return hosts; }, [](IProcessorHost*) { return hosts; });
+        hosts = app->services();
+        addVersesCreators(
+            creators, [](IProcessorHost*) -> IVersesHost* { return hosts; },
+            [](IProcessorHost*) -> IConnectionsHost* { return hosts; });
     }
     static void TearDownTestSuite()
     {
         processors.clear();
-        delete hosts;
         hosts = nullptr;
         delete app;
         app = nullptr;
@@ -83,14 +84,14 @@ protected:
     }
 
     static HadithApplication* app;
-    static ApplicationVersesHost<HadithApplication>* hosts;
+    static ApplicationServices* hosts;
     static ProcessorCreators creators;
     static QList<Ref<EntityProcessor>> processors;
     static bool ready;
 };
 
 HadithApplication* ApplicationHosts::app = nullptr;
-ApplicationVersesHost<HadithApplication>* ApplicationHosts::hosts = nullptr;
+ApplicationServices* ApplicationHosts::hosts = nullptr;
 ProcessorCreators ApplicationHosts::creators;
 QList<Ref<EntityProcessor>> ApplicationHosts::processors;
 bool ApplicationHosts::ready = false;

@@ -4,7 +4,7 @@
 #include "versesfixture.h"
 
 #include "core/log.h"
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/catalogue.h"
 #include "query/ngram/normalise.h"
 #include "search/processors/verses/versesprocessor.h"
@@ -28,8 +28,12 @@ public:
     {
     }
 
-    QSqlDatabase database() override { return cacheDatabase(nullptr); }
-    void closeDatabase() override {}
+    QSqlDatabase database() override
+    {
+        bool open = false;
+        QSqlDatabase db = cacheDatabase(&open);
+        return open ? db : QSqlDatabase();
+    }
     QString dataFile(const QString& name) const override { return file(name); }
     void indexProgress(qint32) override {}
     void progress(const QString&, qint32, qint32) override {}

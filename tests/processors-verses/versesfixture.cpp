@@ -1,7 +1,7 @@
 #include "versesfixture.h"
 
 #include "core/log.h"
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/indexer.h"
 #include "storage/cache/connectionscache.h"
 

@@ -16,7 +16,7 @@
 
 class TextData;
 
-class FixtureHost : public IProcessorHost, public IVersesHost, public IConnectionsHost, public ICacheHost {
+class FixtureHost : public IProcessorHost, public IVersesHost, public IConnectionsHost, public virtual ICacheHost {
 public:
     // `sql`: statements separated by ";" that make the database; with
     // `copyOf` the database is a copy of that file instead.
@@ -32,8 +32,9 @@ public:
     Ref<EntityProcessor> entityProcessor(const QString&) const override { return Ref<EntityProcessor>(); }
     Ref<Indexer> getIndexer() const override { return indexer; }
     // IVersesHost
-    QString dataPath() const override { return dir.path(); }
-    QSqlDatabase getDatabase() override { return cacheDatabase(nullptr); }
+    QString dataPath() const { return dir.path(); }
+    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
+    QSqlDatabase getDatabase() { return cacheDatabase(nullptr); }
     void addBackgroundTask(const QString& name, const QFuture<bool>& future) override;
     Ref<TextData> getTextData(qint32 textNumber) override;
     qint32 getIndexID(const QString& indexName) override;
@@ -44,7 +45,13 @@ public:
     qint32 getTextNumber(qint32 refId, qint32 hadithNumber) override;
     QString getTextTitle(qint32 textNumber) override { return QStringLiteral("title %1").arg(textNumber); }
     // ICacheHost
-    QSqlDatabase cacheDatabase(bool* opened) override;
+    QSqlDatabase database() override
+    {
+        bool open = false;
+        QSqlDatabase db = cacheDatabase(&open);
+        return open ? db : QSqlDatabase();
+    }
+    QSqlDatabase cacheDatabase(bool* opened);
 
     Ref<Indexer> indexer;
     Ref<ConnectionsCache> connections;

@@ -1,8 +1,8 @@
 // initialize() in process on the sample corpus: the real indexer, text-record
 // and processor set-up steps, the steps of subsystems this build lacks replaced.
-#include "core/app/hadithapplication.h"
-#include "core/app/hadithapplication_init.h"
-#include "core/app/viewerentry.h"
+#include "app/hadithapplication.h"
+#include "app/hadithapplication_init.h"
+#include "app/viewerentry.h"
 #include "query/editable/textindex.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "mainwindow/gototemvodlg.h"

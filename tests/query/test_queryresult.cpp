@@ -162,6 +162,29 @@ TEST(QueryResult, AndOrNotAgreeWithBitByBitOracle)
     EXPECT_EQ(a->Or(a->Not())->count(), n);
 }
 
+TEST(QueryResult, AndWithCountIgnoresSpareBits)
+{
+    // 1003 elements: the last byte has five spare bits, which Not() sets.
+    for (const int n : {0, 1, 7, 8, 9, 64, 1003}) {
+        Ref<Entity> e = entityOf(n);
+        Ref<QueryResult> a = emptyOf(e), b = emptyOf(e);
+        int expected = 0;
+        for (int i = 0; i < n; ++i) {
+            const bool inA = i % 3 != 0, inB = i % 2 == 0;
+            if (!inA)
+                a->add(100 + i);
+            if (!inB)
+                b->add(100 + i);
+            expected += inA && inB;
+        }
+        int fused = -1;
+        Ref<QueryResult> r = a->Not()->And(b->Not(), &fused);
+        EXPECT_EQ(fused, expected) << n;
+        EXPECT_EQ(r->count(), expected) << n;
+        EXPECT_EQ(a->Not()->And(b->Not())->count(), expected) << n;
+    }
+}
+
 TEST(QueryResult, ResultsOverOneArrayShareBits)
 {
     Ref<Entity> e = entityOf(10);

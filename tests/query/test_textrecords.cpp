@@ -104,5 +104,5 @@ TEST(TextRecords, UnreadableReferencesFailWithoutAJob)
     x.host.exec(QStringLiteral("drop table dtReferences"));
     EXPECT_FALSE(x.cache.loadReferences(&x.host, x.indexer, QStringLiteral("text")));
     EXPECT_TRUE(x.host.tasks.isEmpty());
-    EXPECT_FALSE(x.cache.waitTextCache(QStringLiteral("w")));
+    EXPECT_FALSE(x.cache.waitForTextCache(QStringLiteral("w")));
 }

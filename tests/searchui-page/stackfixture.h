@@ -34,7 +34,7 @@
 class StackCacheHost : public IIndexCacheHost {
 public:
     explicit StackCacheHost(const QString& dir) : dir(dir) {}
-    QString dataPath() const override { return dir; }
+    QString dataFile(const QString& name) const override { return dir + QLatin1Char('/') + name; }
     QSqlDatabase database() override { return QSqlDatabase::database(QStringLiteral("stack-fixture")); }
 
 private:

@@ -1,6 +1,6 @@
 #include "tests/searchui-panels/panelsapp.h"
 
-#include "core/app/hadithapplication_init.h"
+#include "app/hadithapplication_init.h"
 #include "core/log.h"
 #include "search/processors/entityprocessor.h"
 #include "search/result/searchresult.h"

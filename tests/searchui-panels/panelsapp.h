@@ -2,7 +2,7 @@
 // One started viewer application per test program, on its own copy of the
 // sample data (database and full-text collections) in the program's folder,
 // with the query panels' host installed; and drivers for the modal boxes.
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "searchui/querywidgets/querywidget.h"
 #include "searchui/querywidgets/resolvedialog.h"
 #include "tests/testutil/uicloser.h"

@@ -23,10 +23,11 @@
 
 namespace {
 
-class FixtureCacheHost : public IIndexCacheHost {
+class FixtureCacheHost : public virtual IIndexCacheHost {
 public:
     explicit FixtureCacheHost(const QString& dir) : dir(dir) {}
-    QString dataPath() const override { return dir; }
+    QString dataPath() const { return dir; }
+    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
     QSqlDatabase database() override { return QSqlDatabase::database(QStringLiteral("sw-fixture")); }
 
 private:

@@ -17,15 +17,22 @@ namespace {
 
 // The books come from the fixture's dtConnectionIndex; the background job gets no
 // connection (the panel never reads connections).
-class FixtureHost : public ICacheHost {
+class FixtureHost : public virtual ICacheHost {
 public:
-    QSqlDatabase cacheDatabase(bool* opened) override
+    QSqlDatabase database() override
+    {
+        bool open = false;
+        QSqlDatabase db = cacheDatabase(&open);
+        return open ? db : QSqlDatabase();
+    }
+    QSqlDatabase cacheDatabase(bool* opened)
     {
         const bool gui = QThread::currentThread() == qApp->thread();
         if (opened)
             *opened = gui;
         return gui ? QSqlDatabase::database(QStringLiteral("tohfa-fixture")) : QSqlDatabase();
     }
+    QString dataFile(const QString& name) const override { return name; } // the panel reads no files
     void addBackgroundTask(const QString&, const QFuture<bool>&) override {}
 };
 

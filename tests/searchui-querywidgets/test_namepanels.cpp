@@ -26,10 +26,11 @@
 namespace {
 
 // A small database with the tables the places and maten-names caches read.
-class FixtureCacheHost : public IIndexCacheHost {
+class FixtureCacheHost : public virtual IIndexCacheHost {
 public:
     explicit FixtureCacheHost(const QString& dir) : dir(dir) {}
-    QString dataPath() const override { return dir; }
+    QString dataPath() const { return dir; }
+    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
     QSqlDatabase database() override { return QSqlDatabase::database(QStringLiteral("qw-fixture")); }
 
 private:

@@ -1,5 +1,5 @@
-#include "searchui/clickablelabel.h"
-#include "searchui/coloredpushbutton.h"
+#include "widgets/clickablelabel.h"
+#include "widgets/coloredpushbutton.h"
 #include "tests/searchui/widgetapp.h"
 
 #include <gtest/gtest.h>

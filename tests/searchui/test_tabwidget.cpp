@@ -1,6 +1,6 @@
-#include "searchui/customtabwidget.h"
-#include "searchui/opentabsbrowser.h"
-#include "searchui/tabbar.h"
+#include "mainwindow/customtabwidget.h"
+#include "mainwindow/opentabsbrowser.h"
+#include "mainwindow/tabbar.h"
 #include "tests/searchui/widgetapp.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "searchui/colorlisteditor.h"
-#include "searchui/draggablescrollarea.h"
+#include "widgets/draggablescrollarea.h"
 #include "tests/searchui/widgetapp.h"
 
 #include <gtest/gtest.h>

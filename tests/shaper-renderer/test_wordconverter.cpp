@@ -205,9 +205,36 @@ TEST_F(WordConversion, ArabicTextGoesThroughTheCodePage)
     // بلا: beh, then lam-alef joined to it.
     EXPECT_EQ(converter->glyphNames(QString::fromUtf8("بلا"), true, false), QStringLiteral("b-i l/a-f"));
     EXPECT_EQ(converter->glyphNames(QString::fromUtf8("بَ"), true, false), QStringLiteral("b-u e"));
-    // A Latin letter has no code: nothing, and no report.
-    EXPECT_EQ(converter->glyphNames(QStringLiteral("x"), true, false), QString());
-    EXPECT_EQ(converter->errorCount(), 0);
+}
+
+namespace {
+QStringList* capturedLog = nullptr;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (capturedLog && !message.trimmed().isEmpty())
+        capturedLog->append(message);
+}
+} // namespace
+
+TEST_F(WordConversion, ACharacterWithoutACodeIsCountedLoggedOnceAndKeepsTheJoins)
+{
+    QStringList log;
+    capturedLog = &log;
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    // The letters on both sides of it keep their joined forms.
+    const QString a = converter->glyphNames(QString::fromUtf8("بxب"), true, false);
+    const QString b = converter->glyphNames(QString::fromUtf8("xب"), true, false);
+    const QString c = converter->glyphNames(QString::fromUtf8("بy"), true, false);
+    qInstallMessageHandler(previous);
+    capturedLog = nullptr;
+    EXPECT_EQ(a, QStringLiteral("b-i b-f"));
+    EXPECT_EQ(b, QStringLiteral("b-u"));
+    EXPECT_EQ(c, QStringLiteral("b-u"));
+    // Every occurrence counts; each character is logged once.
+    EXPECT_EQ(converter->errorCount(), 3);
+    ASSERT_EQ(log.size(), 2) << log.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(log[0].contains(QLatin1String("U+0078")));
+    EXPECT_TRUE(log[1].contains(QLatin1String("U+0079")));
 }
 
 TEST(FormatDigits, PadsAndDropsFromTheFront)

@@ -173,8 +173,9 @@ TEST(WordDrawing, HtmlImageCarriesThePng)
     EXPECT_EQ(decoded.size(), size);
     EXPECT_EQ(size.height(), 29);
 
+    // A word that draws nothing gives no element: one without data shows as a broken image.
     const QString empty = r.wordToHtmlImage(QString(), 10, black, QStringLiteral("top"), &size);
-    EXPECT_EQ(empty, QStringLiteral("<img style=\"vertical-align: top\" src=\"data:image/png;base64,\"/>"));
+    EXPECT_TRUE(empty.isEmpty());
     EXPECT_EQ(size, QSize(0, 0));
 }
 

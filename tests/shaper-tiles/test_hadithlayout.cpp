@@ -1,5 +1,5 @@
 // The layout of a whole hadith: which tiles, runs and word starts a segment list gives.
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "shaper/layout/hadithlayout.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "shaper/tiles/printtiles.h"

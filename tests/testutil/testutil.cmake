@@ -1,5 +1,5 @@
-# Helpers shared by the test programs. Included from core/ so the library exists
-# before the test folders are read, and zvn_add_test links it into every test.
+# Helpers shared by the test programs. Included from the top folder so the library
+# exists before any folder adds a test; zvn_add_test links it into every test.
 add_library(zvn_testutil STATIC
   ${CMAKE_SOURCE_DIR}/tests/testutil/uicloser.cpp ${CMAKE_SOURCE_DIR}/tests/testutil/uicloser.h)
 target_include_directories(zvn_testutil PUBLIC ${CMAKE_SOURCE_DIR})

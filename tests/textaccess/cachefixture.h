@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-class CacheFixture : public ICacheHost {
+class CacheFixture : public virtual ICacheHost {
 public:
     // `sql`: statements separated by ";" run on a new database; with
     // `copyOf` the database is a copy of that file instead.
@@ -20,8 +20,15 @@ public:
 
     bool exec(const QString& sql);
     QString file(const QString& name) const { return dir.filePath(name); }
+    QString dataFile(const QString& name) const override { return dir.filePath(name); }
 
-    QSqlDatabase cacheDatabase(bool* opened) override;
+    QSqlDatabase database() override
+    {
+        bool open = false;
+        QSqlDatabase db = cacheDatabase(&open);
+        return open ? db : QSqlDatabase();
+    }
+    QSqlDatabase cacheDatabase(bool* opened);
     void addBackgroundTask(const QString& name, const QFuture<bool>& future) override;
 
     QStringList taskNames;

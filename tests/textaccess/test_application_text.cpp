@@ -1,9 +1,9 @@
 // The application's text access on the sample data, in process: the cache
 // steps build "2.bin" and "4.bin", reuse them and rebuild damaged ones; the
 // accessors answer from the caches, the text records and the database.
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/log.h"
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "storage/cache/connectionscache.h"
 #include "storage/cache/contentindexcache.h"
 #include "storage/cache/manuscripts.h"

@@ -2,7 +2,7 @@
 // reuses a sound file and rebuilds a missing or damaged one.
 #include "cachefixture.h"
 
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "storage/cache/hadithdatacache.h"
 #include "storage/cache/relationscache.h"
 

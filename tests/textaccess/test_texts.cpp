@@ -2,7 +2,7 @@
 // navigation queries that place a text in its book.
 #include "cachefixture.h"
 
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "storage/cache/contentindexcache.h"
 #include "storage/cache/contentnavigation.h"
 #include "storage/cache/textlocation.h"

@@ -3,8 +3,8 @@
 #include "protoutil.h"
 
 #include "platform/systemproxy.h"
-#include "updater/client/controllerclient.h"
-#include "updater/client/proxychecker.h"
+#include "client/controllerclient.h"
+#include "client/proxychecker.h"
 #include "updateserver.h"
 
 #include <QCoreApplication>
@@ -17,8 +17,6 @@
 
 namespace {
 
-using zvnu::ControllerClient;
-using zvnu::ProxyChecker;
 
 class UpdaterControllerClient : public ::testing::Test
 {
@@ -112,7 +110,7 @@ protected:
     // Runs one probe; its outcome, or -1 when it never ended.
     int probe(int starts = 1)
     {
-        ProxyChecker checker(nullptr);
+        ProxyChecker checker(nullptr, updaterProxyCheckerOptions());
         int result = -1, ends = 0;
         QObject::connect(&checker, &ProxyChecker::checkFinished, [&](bool ok) {
             result = ok;

@@ -23,7 +23,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "controller/controllermessage.h"
+#include "client/controllermessage.h"
 
 #include <cstring>
 #include <functional>

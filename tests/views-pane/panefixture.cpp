@@ -1,6 +1,6 @@
 #include "tests/views-pane/panefixture.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/log.h"
 #include "storage/sql/sqlitedriver.h"
 #include "tests/testutil/uicloser.h"

@@ -4,12 +4,12 @@
 // the search from a selection finds its text; the look is written to a PNG.
 #include "tests/views-pane/panefixture.h"
 
-#include "core/app/hadithapplication.h"
-#include "core/textdata.h"
+#include "app/hadithapplication.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/textrecords.h"
 #include "search/result/searchresult.h"
 #include "search/tables/indexkindstable.h"
-#include "searchui/coloredpushbutton.h"
+#include "widgets/coloredpushbutton.h"
 #include "views/contentbar.h"
 #include "views/hadithview.h"
 

@@ -2,7 +2,7 @@
 // Arabic-Indic digits, and the content-path combos.
 #include "tests/views-pane/panefixture.h"
 
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "query/engine/textrecords.h"
 #include "search/result/searchresult.h"
 #include "views/hadithview.h"

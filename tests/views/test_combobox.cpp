@@ -1,4 +1,4 @@
-#include "views/combobox.h"
+#include "widgets/combobox.h"
 #include "tests/views/widgetapp.h"
 
 #include <gtest/gtest.h>

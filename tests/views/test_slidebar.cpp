@@ -2,7 +2,7 @@
 // follow the scroll position, and the highlight records.
 #include "views/slidebar.h"
 
-#include "searchui/draggablescrollarea.h"
+#include "widgets/draggablescrollarea.h"
 #include "tests/views/widgetapp.h"
 
 #include <QGridLayout>

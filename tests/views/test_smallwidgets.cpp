@@ -1,4 +1,4 @@
-#include "views/smallwidgets.h"
+#include "widgets/smallwidgets.h"
 #include "tests/views/widgetapp.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the verse spacers, the tiled text widget and lineWidth read them. A verse line
 // keeps its marks two space units in from the edges and centres its words; read
 // the other way round the widening factors (2.0 each) overflow the line.
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "shaper/layout/hadithlayout.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "views/hadithwidget.h"

@@ -1,5 +1,6 @@
 #include "tools/shaperdata/codefile.h"
 
+#include "shaper/codes/codealphabet.h"
 #include "shaper/codes/lamalef.h"
 
 #include <QDataStream>
@@ -88,47 +89,62 @@ const LetterForm* findForm(const GlyphPlan& plan, const QString& name)
     return nullptr;
 }
 
-// Where the font puts a mark on this form: the mark's origin from the letter's
-// origin (font units, y up), or false when shaping does not attach it.
-bool markOffset(const FontSource& font, const LetterForm& form, uint mark, QPointF* offset)
+// Where the font's own mark attachment (GPOS mark-to-base and mark-to-ligature)
+// puts the ink centre of a mark on letter j of the form: from the form's origin,
+// design units, y down. False when the font does not attach it there.
+bool fontMarkCentre(const FontSource& font, const LetterForm& form, int j, uint mark, QPointF* centre)
 {
-    const QChar zwj(0x200D);
-    QString text = form.core + QChar(mark);
-    if (form.form == QLatin1String("fina") || form.form == QLatin1String("medi"))
-        text.prepend(zwj);
-    if (form.form == QLatin1String("init") || form.form == QLatin1String("medi"))
-        text.append(zwj);
-    const unsigned markGlyph = font.glyphForChar(mark);
-    const unsigned letterGlyph = form.fontGlyphs.isEmpty() ? 0 : form.fontGlyphs.last().glyph;
-    const QVector<PlacedGlyph> shaped = font.shape(text);
-    const PlacedGlyph* letter = nullptr;
-    const PlacedGlyph* placed = nullptr;
-    for (const PlacedGlyph& g : shaped) {
-        if (g.glyph == letterGlyph)
-            letter = &g;
-        else if (g.glyph == markGlyph || (g.advance == 0 && !font.outline(g.glyph).isEmpty() && !placed))
-            placed = &g;
-    }
-    if (!letter || !placed)
+    const int at = form.text.indexOf(form.core);
+    if (at < 0 || j < 0 || j >= form.core.size() || form.fontGlyphs.isEmpty())
         return false;
-    *offset = placed->position - letter->position;
+    const int insertAt = at + j + 1;
+    const QString text = form.text.left(insertAt) + QChar(mark) + form.text.mid(insertAt);
+    const unsigned markCluster = unsigned(text.left(insertAt).toUtf8().size());
+    const unsigned coreFrom = unsigned(text.left(at).toUtf8().size());
+    const unsigned coreTo = unsigned(text.left(at + form.core.size() + 1).toUtf8().size());
+    const QVector<PlacedGlyph> shaped = font.shape(text, true);
+    const PlacedGlyph* placed = nullptr;
+    const PlacedGlyph* origin = nullptr;
+    const PlacedGlyph* firstBase = nullptr;
+    for (const PlacedGlyph& g : shaped) {
+        if (g.cluster == markCluster) {
+            if (!placed && !font.outline(g.glyph).isEmpty())
+                placed = &g;
+            continue;
+        }
+        if (g.cluster < coreFrom || g.cluster >= coreTo)
+            continue;
+        if (!origin && g.glyph == form.fontGlyphs.first().glyph)
+            origin = &g;
+        if (!firstBase && g.advance > 0)
+            firstBase = &g;
+    }
+    if (!origin)
+        origin = firstBase;
+    if (!placed || !origin)
+        return false;
+    const QPointF offset = placed->position - origin->position + form.fontGlyphs.first().position;
+    *centre = QPointF(offset.x(), -offset.y()) + font.outline(placed->glyph).bounds().center();
     return true;
 }
 
-// Anchors name where a mark's ink centre goes: the font's placement of fatha
-// (above) and kasra (below) plus the centre of the stored, centred mark.
-void measureAnchors(const GlyphPlan& plan, const FontSource& font, const LetterForm& form, int width,
-                    GlyphRecordData& r)
+// Anchors name where a mark's ink centre goes, per letter slot: the font's
+// placement of fatha (above) and kasra (below) on that letter of the form.
+void measureAnchors(const FontSource& font, const LetterForm& form, int width, int slotCount, GlyphRecordData& r)
 {
-    QPointF above(width / 2.0 - 120, 0), below(width / 2.0 - 120, 0);
-    markOffset(font, form, 0x064E, &above);
-    markOffset(font, form, 0x0650, &below);
-    const QPointF ca = plan.markCentres.value(8), cb = plan.markCentres.value(9);
+    QPointF above(width / 2.0, -600), below(width / 2.0, 250);
     for (int j = 0; j < 5; ++j) {
-        r.anchor1[j] = round((width - above.x() - ca.x()) / markUnit) - markNudge;
-        r.anchor2[j] = round((above.y() - ca.y()) / markUnit);
-        r.anchor3[j] = round((width - below.x() - cb.x()) / markUnit) - markNudge;
-        r.anchor4[j] = round((below.y() - cb.y()) / markUnit) + lowerMarkShift;
+        if (j < slotCount) {
+            QPointF c;
+            if (fontMarkCentre(font, form, j, 0x064E, &c))
+                above = c;
+            if (fontMarkCentre(font, form, j, 0x0650, &c))
+                below = c;
+        }
+        r.anchor1[j] = round((width - above.x()) / markUnit) - markNudge;
+        r.anchor2[j] = round(-above.y() / markUnit);
+        r.anchor3[j] = round((width - below.x()) / markUnit) - markNudge;
+        r.anchor4[j] = round(-below.y() / markUnit) + lowerMarkShift;
     }
 }
 
@@ -152,7 +168,7 @@ GlyphRecordData letterRecord(const GlyphPlan& plan, const FontSource& font, cons
         r.dotX[j] = round((r.width - m.offset.x()) / markUnit);
         r.dotY[j] = round(-m.offset.y() / markUnit);
     }
-    measureAnchors(plan, font, form, r.width, r);
+    measureAnchors(font, form, r.width, slotCount, r);
     return r;
 }
 
@@ -178,7 +194,7 @@ const QVector<AlphabetLetter>& alphabetLetters()
         {0x62, "heh", "ha'", true},          {0x63, "teh-marbuta", "ta'", false},
         {0x64, "waw", "w", false},           {0x65, "waw-hamza", "w-hmz", false},
         {0x66, "yeh-hamza", "y-hmz", true},  {0x68, "alef-maksura", "ya", true},
-        {0x69, "yeh", "y", true},
+        {0x69, "yeh", "y", true},            {0x45, "alef-wasla", "a-wsl", false},
     };
     return letters;
 }
@@ -301,6 +317,44 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
     for (const Mark& m : marks) {
         const int glyph = plan.shaddaPairs.value(QLatin1String(m.name), m.glyph);
         t.codes.insert(m.code, CodeRecordData{QLatin1String(m.name), glyph, m.kind, 0});
+    }
+    // Quranic marks that windows-1256 lacks: the ones with a fixed glyph, then
+    // those the plan took from the font.
+    const Mark quranic[] = {
+        {0x77, "alef-sup", 16, 11, 0x0670}, {0x78, "mad", 19, 11, 0x0653},      {0xD4, "hmz-a", 14, 11, 0x0654},
+        {0xD5, "hmz-b", 15, 12, 0x0655},    {0x7B, "alef-sub", 17, 12, 0x0656},
+    };
+    for (const Mark& m : quranic)
+        t.codes.insert(m.code, CodeRecordData{QLatin1String(m.name), m.glyph, m.kind, 0});
+    int extraCount = 0;
+    const RXZomelShaper::ExtraCharacter* extra = RXZomelShaper::extraCharacters(&extraCount);
+    for (int i = 0; i < extraCount; ++i) {
+        const uint c = extra[i].character;
+        if (!plan.extraMarks.contains(c))
+            continue;
+        t.codes.insert(extra[i].code, CodeRecordData{QStringLiteral("mark-%1").arg(c, 4, 16, QLatin1Char('0')),
+                                                     plan.extraMarks.value(c), plan.extraMarkBelow.value(c) ? 12 : 11,
+                                                     0});
+    }
+    // Small waw and small yeh stand alone; each has a glyph record of its name, so
+    // that the marks on it are drawn on it. So has a tatweel that carries marks.
+    const struct {
+        const char* planName;
+        const char* name;
+        int code;
+    } carriers[] = {{"small-waw.isol", "w-small", RXZomelShaper::smallWawCode},
+                    {"small-yeh.isol", "y-small", RXZomelShaper::smallYehCode},
+                    {"tatweel.isol", RXZomelShaper::markedTatweelName(), 0}};
+    for (const auto& c : carriers) {
+        const LetterForm* form = findForm(plan, QLatin1String(c.planName));
+        if (!form) {
+            t.problems << QStringLiteral("no form %1").arg(QLatin1String(c.planName));
+            continue;
+        }
+        const GlyphRecordData r = letterRecord(plan, font, *form, QLatin1String(c.name), 1, t.problems);
+        t.glyphs.append(r);
+        if (c.code)
+            t.codes.insert(c.code, CodeRecordData{r.name, r.code, 1, r.width});
     }
     WidthTables widths = buildWidthTables(plan);
     for (const Spacing& s : spacings) {

@@ -167,10 +167,12 @@ QVector<Component> FontSource::components(unsigned glyph) const
     return result;
 }
 
-QVector<PlacedGlyph> FontSource::shape(const QString& text) const
+QVector<PlacedGlyph> FontSource::shape(const QString& text, bool ownClusters) const
 {
     QVector<PlacedGlyph> result;
     hb_buffer_t* buffer = hb_buffer_create();
+    if (ownClusters)
+        hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_CHARACTERS);
     const QByteArray utf8 = text.toUtf8();
     hb_buffer_add_utf8(buffer, utf8.constData(), utf8.size(), 0, utf8.size());
     hb_buffer_guess_segment_properties(buffer);

@@ -48,7 +48,10 @@ public:
     // composite whose parts are scaled (treated as one piece).
     QVector<Component> components(unsigned glyph) const;
 
-    QVector<PlacedGlyph> shape(const QString& text) const;
+    // Clusters are UTF-8 byte offsets. With ownClusters every character keeps its
+    // own cluster (marks are not merged into their base), so a placed mark can be
+    // told from the letter it sits on.
+    QVector<PlacedGlyph> shape(const QString& text, bool ownClusters = false) const;
 
     // The glyph rendered by FreeType at ppem pixels per em, as 8-bit coverage,
     // with its origin at (originX, originY) of an image of the given size.

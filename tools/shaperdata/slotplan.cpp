@@ -213,6 +213,19 @@ const Letter letters[] = {
     {"yeh", 0x064A, Dual},
 };
 
+// Placed after everything else, so the slots of the letters above stay put.
+const Letter lateLetters[] = {
+    {"alef-wasla", 0x0671, Right},
+    {"tatweel", 0x0640, None},
+};
+
+// Small waw and small yeh follow a word's last letter on the baseline; the font
+// draws them low after heh, the letter they mostly follow.
+const Letter smallLetters[] = {
+    {"small-waw", 0x06E5, None},
+    {"small-yeh", 0x06E6, None},
+};
+
 struct Ligature {
     const char* name;
     const char* text;
@@ -316,6 +329,11 @@ public:
             placeContextual(QLatin1String(l.name), QString::fromUtf8(l.text), Right);
         placeContextual(QLatin1String(allah.name), QString::fromUtf8(allah.text), None, true);
         placeShaddaPairs();
+        for (const Letter& l : lateLetters)
+            placeLetter(l);
+        for (const Letter& l : smallLetters)
+            placeSmallLetter(l);
+        placeExtraMarks();
         return plan;
     }
 
@@ -676,6 +694,43 @@ private:
                       glyphsOf(font.shape(f.text), f.start, coreBytes), marksInBody);
     }
 
+    void placeSmallLetter(const Letter& l)
+    {
+        if (font.glyphForChar(l.codepoint) == 0) {
+            plan.problems << QStringLiteral("no glyph for the letter %1").arg(QLatin1String(l.name));
+            return;
+        }
+        const QString heh(QChar(0x0647));
+        const QString core(QChar(l.codepoint));
+        const QString text = heh + core;
+        placeForm(QLatin1String(l.name) + QStringLiteral(".isol"), text, core, QStringLiteral("isol"),
+                  glyphsOf(font.shape(text), heh.toUtf8().size(), core.toUtf8().size()), false);
+    }
+
+    // Each extra mark as the font draws it on a beh; its side (above or below)
+    // from where the font's own attachment puts its ink.
+    void placeExtraMarks()
+    {
+        const QString beh(QChar(0x0628));
+        for (uint c : extraMarkCharacters()) {
+            const unsigned g = font.glyphForChar(c);
+            if (g == 0) {
+                plan.problems << QStringLiteral("no glyph for U+%1").arg(c, 4, 16, QLatin1Char('0'));
+                continue;
+            }
+            int slot;
+            QPointF shift;
+            if (!markSlot(g, &slot, &shift))
+                continue;
+            bool below = false;
+            for (const PlacedGlyph& p : font.shape(beh + QChar(c), true))
+                if (p.cluster > 0 && !font.outline(p.glyph).isEmpty())
+                    below = p.position.y() - font.outline(p.glyph).bounds().center().y() < 0;
+            plan.extraMarks.insert(c, slot);
+            plan.extraMarkBelow.insert(c, below);
+        }
+    }
+
     void placeLetter(const Letter& l)
     {
         if (font.glyphForChar(l.codepoint) == 0) {
@@ -687,6 +742,14 @@ private:
 };
 
 } // namespace
+
+const QVector<uint>& extraMarkCharacters()
+{
+    static const QVector<uint> marks = {0x0657, 0x065E, 0x06D6, 0x06D7, 0x06D8, 0x06D9, 0x06DA, 0x06DB, 0x06DC,
+                                        0x06DF, 0x06E0, 0x06E2, 0x06E3, 0x06E4, 0x06E7, 0x06E8, 0x06EA, 0x06EB,
+                                        0x06EC, 0x06ED};
+    return marks;
+}
 
 bool setHasMap(int id)
 {

@@ -52,6 +52,10 @@ struct GlyphPlan {
     QMap<int, QPointF> markCentres;
     // Shadda-with-vowel marks ("shadd/e", ...) -> their set-302 code, placed like the shadda.
     QMap<QString, int> shaddaPairs;
+    // Quranic marks outside windows-1256 that have a set-302 glyph of their own:
+    // code point -> slot, and whether the font hangs the mark below its letter.
+    QMap<uint, int> extraMarks;
+    QMap<uint, bool> extraMarkBelow;
     QStringList problems;
 
     GlyphSetData setData(int id) const;
@@ -60,6 +64,10 @@ struct GlyphPlan {
 
 // Which sets carry a glyph map (the others are addressed by outline number).
 bool setHasMap(int id);
+
+// The combining marks of Quranic text that the code table draws with a glyph of
+// their own (the small high marks, open tanween and the like).
+const QVector<uint>& extraMarkCharacters();
 
 GlyphPlan buildGlyphPlan(const FontSource& font);
 

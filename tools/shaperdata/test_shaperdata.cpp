@@ -266,9 +266,10 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
         EXPECT_FALSE(path.isEmpty()) << t->glyphName[i].toStdString();
         ++letters;
     }
-    // 24 dual-joining letters in four forms, 11 right-joining in two, hamza, the name of God,
-    // eight meem pairs in two forms, lam-alef.
-    EXPECT_EQ(letters, 24 * 4 + 11 * 2 + 1 + 1 + 8 * 2 + 8);
+    // 24 dual-joining letters in four forms, 12 right-joining (alef wasla among them) in
+    // two, hamza, the name of God, eight meem pairs in two forms, lam-alef; small waw,
+    // small yeh and the tatweel that carries marks.
+    EXPECT_EQ(letters, 24 * 4 + 12 * 2 + 1 + 1 + 8 * 2 + 8 + 3);
     // The engine's fixed rows.
     const struct {
         const QVector<int>& table;

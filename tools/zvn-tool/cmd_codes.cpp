@@ -101,4 +101,4 @@ int listCodes(const QStringList& args)
 
 } // namespace
 
-ZVN_TOOL_COMMAND("codes", "DATAFOLDER   list the shaper's code file and name-filter rules", listCodes);
+ZVN_TOOL_GUI_COMMAND("codes", "DATAFOLDER   list the shaper's code file and name-filter rules", listCodes);

@@ -123,4 +123,4 @@ int drawGlyphs(const QStringList& args)
 
 } // namespace
 
-ZVN_TOOL_COMMAND("glyphs", "DATAFOLDER SET out.png   draw every glyph of a glyph set in a numbered grid", drawGlyphs);
+ZVN_TOOL_GUI_COMMAND("glyphs", "DATAFOLDER SET out.png   draw every glyph of a glyph set in a numbered grid", drawGlyphs);

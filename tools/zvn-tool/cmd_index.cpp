@@ -44,7 +44,6 @@ public:
         }
         return db;
     }
-    void closeDatabase() override { QSqlDatabase::database(name(), false).close(); }
     QString dataFile(const QString& file) const override { return QDir(m_folder).filePath(file); }
     void indexProgress(qint32) override {}
     void progress(const QString&, qint32, qint32) override {}

@@ -28,7 +28,7 @@ public:
         }
     }
 
-    QString dataPath() const override { return folder; }
+    QString dataFile(const QString& name) const override { return folder + QLatin1Char('/') + name; }
     QSqlDatabase database() override
     {
         if (!added) {

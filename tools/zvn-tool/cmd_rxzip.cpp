@@ -72,7 +72,8 @@ int add(const QStringList& args)
         }
     }
     if (!zip.save())
-        return fail(QStringLiteral("cannot save %1").arg(args[0]));
+        return fail(zip.errorString().isEmpty() ? QStringLiteral("cannot save %1").arg(args[0])
+                                                : QStringLiteral("cannot save %1: %2").arg(args[0], zip.errorString()));
     return 0;
 }
 
@@ -95,7 +96,8 @@ int remove(const QStringList& args)
         removeTree(zip, folder);
     }
     if (!zip.save())
-        return fail(QStringLiteral("cannot save %1").arg(args[0]));
+        return fail(zip.errorString().isEmpty() ? QStringLiteral("cannot save %1").arg(args[0])
+                                                : QStringLiteral("cannot save %1: %2").arg(args[0], zip.errorString()));
     return 0;
 }
 

@@ -6,7 +6,7 @@
 
 #include "core/log.h"
 #include "core/digits.h"
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "storage/cache/cachehost.h"
 #include "storage/cache/connectionscache.h"
 #include "storage/cache/contentindexcache.h"
@@ -38,7 +38,14 @@ public:
             QSqlDatabase::removeDatabase(name);
     }
 
-    QSqlDatabase cacheDatabase(bool* opened) override
+    QSqlDatabase database() override
+    {
+        bool open = false;
+        QSqlDatabase db = cacheDatabase(&open);
+        return open ? db : QSqlDatabase();
+    }
+    QString dataFile(const QString& name) const override { return QDir(folder).filePath(name); }
+    QSqlDatabase cacheDatabase(bool* opened)
     {
         const QString name = QStringLiteral("zvn-tool-text-%1").arg(quintptr(QThread::currentThreadId()));
         if (!QSqlDatabase::contains(name)) {

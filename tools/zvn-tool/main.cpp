@@ -3,6 +3,7 @@
 #include "core/filemodes.h"
 
 #include <QGuiApplication>
+#include <QScopedPointer>
 #include <QTextStream>
 #include <cstdio>
 #include <cstring>
@@ -25,17 +26,23 @@ static int usage()
 int main(int argc, char** argv)
 {
     filemodes::useOrdinaryModes();
-    // Glyph drawing needs QtGui; run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty())
-        return usage();
-    const QString name = args.takeFirst();
+    const ToolCommand* command = nullptr;
     for (const ToolCommand& c : toolCommands()) {
-        if (name == QLatin1String(c.name))
-            return c.run(args);
+        if (argc > 1 && std::strcmp(argv[1], c.name) == 0)
+            command = &c;
     }
-    return usage();
+    if (!command) {
+        QCoreApplication app(argc, argv);
+        return usage();
+    }
+    // Only glyph drawing needs QtGui (without a display); the rest starts as fast as a plain tool.
+    QScopedPointer<QCoreApplication> app;
+    if (command->needsGui) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app.reset(new QGuiApplication(argc, argv));
+    } else {
+        app.reset(new QCoreApplication(argc, argv));
+    }
+    return command->run(app->arguments().mid(2));
 }

@@ -7,6 +7,7 @@ struct ToolCommand {
     const char* name;
     const char* usage;
     int (*run)(const QStringList& args); // args after the command name
+    bool needsGui = false;               // draws glyphs: runs under QGuiApplication
 };
 
 QList<ToolCommand>& toolCommands();
@@ -19,3 +20,5 @@ struct ToolCommandRegistrar {
 #define ZVN_TOOL_CONCAT(a, b) ZVN_TOOL_CONCAT2(a, b)
 #define ZVN_TOOL_COMMAND(name, usage, fn) \
     static ToolCommandRegistrar ZVN_TOOL_CONCAT(toolCommandRegistrar_, __LINE__)(ToolCommand{name, usage, fn})
+#define ZVN_TOOL_GUI_COMMAND(name, usage, fn) \
+    static ToolCommandRegistrar ZVN_TOOL_CONCAT(toolCommandRegistrar_, __LINE__)(ToolCommand{name, usage, fn, true})

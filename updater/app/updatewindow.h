@@ -3,7 +3,7 @@
 // and progress, records the version reached and offers the error report.
 #include "core/ref.h"
 #include "storage/archive/operationprogress.h"
-#include "updater/client/controllerclient.h"
+#include "client/controllerclient.h"
 #include "updater/records/updaterecords.h"
 
 #include <QMainWindow>
@@ -49,7 +49,7 @@ private:
     QPointer<OperationProgress> progress;
     Updater* updater = nullptr;
     Ref<UpdateSettings> settings;
-    zvnu::ControllerClient controller;
+    ControllerClient controller;
     bool finished = false;
     QMovie* busyMovie = nullptr;
 };

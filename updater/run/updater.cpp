@@ -1,6 +1,6 @@
 #include "updater/run/updater.h"
 
-#include "updater/client/proxychecker.h"
+#include "client/proxychecker.h"
 #include "updater/fs/filesystemutils.h"
 #include "updater/install/updateinstaller.h"
 #include "updater/protocol/trans.h"
@@ -95,8 +95,8 @@ void Updater::startSoftwareUpdate(QPointer<OperationProgress> p)
     if (progress)
         emit progress->busyIndicatorProgress();
 
-    auto* checker = new zvnu::ProxyChecker(this);
-    connect(checker, &zvnu::ProxyChecker::checkFinished, this, &Updater::proxyCheckFinished);
+    auto* checker = new ProxyChecker(this, updaterProxyCheckerOptions());
+    connect(checker, &ProxyChecker::checkFinished, this, &Updater::proxyCheckFinished);
     checker->start();
 }
 

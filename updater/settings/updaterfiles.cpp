@@ -1,5 +1,6 @@
 #include "updater/settings/updaterfiles.h"
 
+#include "client/proxychecker.h"
 #include "core/log.h"
 #include "core/paths.h"
 
@@ -12,26 +13,15 @@
 const char* const UpdaterSoftwareID = "net.example.zvn.encyclopedia";
 
 namespace {
-const char* const BuiltInUpdateBase = "http://update.zvn.example.net";
 const char* const VersionFileName = "zvn-ver.xml";
 const char* const ExclusionListName = "zvnu-befs";
 const char* const StartMarkerName = "zvn-ru";
 const char* const UpdaterLogName = "ZVNU.log";
 } // namespace
 
-QString updaterServerBase()
-{
-    QString base = qEnvironmentVariable("ZVN_UPDATE_BASE");
-    if (base.isEmpty())
-        base = QString::fromLatin1(BuiltInUpdateBase);
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base;
-}
-
 QString updaterUpdateUrl()
 {
-    return updaterServerBase() + QStringLiteral("/update.aspx");
+    return updateServerBase() + QStringLiteral("/update.aspx");
 }
 
 QString versionFileText(const QString& version)

@@ -12,10 +12,7 @@
 // the packages' instructions.
 extern const char* const UpdaterSoftwareID;
 
-// The update server's base address: the built-in one unless ZVN_UPDATE_BASE
-// names another; no trailing "/".
-QString updaterServerBase();
-// The base address followed by "/update.aspx".
+// The update server's base address (updateServerBase, client/) followed by "/update.aspx".
 QString updaterUpdateUrl();
 
 // The text of "zvn-ver.xml" for a version text: declaration and version

@@ -1,7 +1,7 @@
 #include "search/processors/chains/chainsprocessor.h"
 
 #include "core/digits.h"
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/indexer.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/chains/chainshost.h"
@@ -74,11 +74,11 @@ ChainsProcessor::~ChainsProcessor()
 
 bool ChainsProcessor::backgroundLoad()
 {
-    const QString chainsPath = services->dataPath() + QStringLiteral("/chains.ng");
-    if (!QFile::exists(chainsPath) && !buildChainsIndex(services->chainsDatabase(), chainsPath))
+    const QString chainsPath = services->dataFile(QStringLiteral("chains.ng"));
+    if (!QFile::exists(chainsPath) && !buildChainsIndex(services->database(), chainsPath))
         return false;
-    const QString personsPath = services->dataPath() + QStringLiteral("/persons.map");
-    if (!QFile::exists(personsPath) && !buildPersonsMap(services->chainsDatabase(), personsPath))
+    const QString personsPath = services->dataFile(QStringLiteral("persons.map"));
+    if (!QFile::exists(personsPath) && !buildPersonsMap(services->database(), personsPath))
         return false;
     loadFuture = QtConcurrent::run(this, &ChainsProcessor::load, chainsPath, personsPath, false, false);
     services->addBackgroundTask(QStringLiteral("ChainsProcessor::backgroundLoad"), loadFuture);
@@ -160,7 +160,7 @@ bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath
                     return true;
             }
             services->logMessage(QLatin1String(kLoadPlace), QStringLiteral("%1 is damaged; building it again").arg(path));
-            if (attempt > 0 || !rebuild(services->chainsDatabase(), path))
+            if (attempt > 0 || !rebuild(services->database(), path))
                 return false;
         }
         return false;

@@ -189,7 +189,7 @@ QVariant GarhProcessor::getSearchResult(const QueryTerms& terms, qint32 index, c
 
 bool GarhProcessor::selectById(const QString& sql, int id, QVariantList& row) const
 {
-    QSqlQuery q(services->chainsDatabase());
+    QSqlQuery q(services->database());
     if (!q.prepare(sql))
         return false;
     q.addBindValue(id);
@@ -280,7 +280,7 @@ Ref<EntityProcessor> createGarhProcessor(IProcessorHost* app, IChainsHost* servi
                                          const QString& narratorPairsSql)
 {
     const GarhProcessor::Relations relations = GarhProcessor::relationNames(name, names.text);
-    const QSqlDatabase db = services->chainsDatabase();
+    const QSqlDatabase db = services->database();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("Select indexID from dtIndices where IndexName=?"));
     q.addBindValue(name);

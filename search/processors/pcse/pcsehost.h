@@ -6,6 +6,7 @@
 #include "query/ngram/indexcaches.h"
 #include "storage/cache/hadithdatacache.h"
 #include "storage/cache/relationscache.h"
+#include "storage/db/apphost.h"
 
 #include <QList>
 #include <QPair>
@@ -14,11 +15,10 @@
 
 #include <memory>
 
-class IPcseHost {
+// database() is called on a pool thread too (getEntitiesInfo).
+class IPcseHost : public virtual IAppHost {
 public:
     virtual ~IPcseHost();
-    // The connection of the calling thread: getEntitiesInfo runs on a pool thread.
-    virtual QSqlDatabase database() = 0;
     // IndexID of the dtIndices row named indexName; -1 when there is none.
     virtual qint32 getIndexID(const QString& indexName) = 0;
     // The (start, end) word ranges of an entity of an index in a text; false
@@ -29,35 +29,4 @@ public:
     virtual QString textEntityName() = 0;
     // For the caches a processor makes of its own.
     virtual std::shared_ptr<IIndexCacheHost> indexCacheHost() = 0;
-};
-
-// The application's side: App needs getDatabase(), getIndexID(QString),
-// getRelationsCache(), getHadithDataCache(), entityNames().text, dataPath()
-// and the two progress signals.
-template <class App>
-class PcseApplicationHost : public IPcseHost {
-public:
-    explicit PcseApplicationHost(App* app) : app(app) {}
-
-    QSqlDatabase database() override { return app->getDatabase(); }
-    qint32 getIndexID(const QString& indexName) override { return app->getIndexID(indexName); }
-    bool getRanges(qint32 textNumber, qint32 indexId, qint32 entityId, QList<QPair<int, int>>& ranges) override
-    {
-        const auto cache = app->getRelationsCache();
-        return cache.isNull() ? false : cache->getRanges(textNumber, indexId, entityId, ranges);
-    }
-    bool getHeadWords(qint32 textNumber, QString& headWords) override
-    {
-        const auto cache = app->getHadithDataCache();
-        return cache.isNull() ? false
-                              : cache->getTextData(textNumber, nullptr, &headWords, nullptr, nullptr, nullptr);
-    }
-    QString textEntityName() override { return app->entityNames().text; }
-    std::shared_ptr<IIndexCacheHost> indexCacheHost() override
-    {
-        return std::make_shared<ApplicationIndexCacheHost<App>>(app);
-    }
-
-private:
-    App* app;
 };

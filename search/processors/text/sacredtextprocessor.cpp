@@ -28,7 +28,7 @@ QString SacredTextProcessor::getResultEntityType()
 QVariant SacredTextProcessor::query(const QueryTerm& term, Ref<QueryResult>& result, QString& title)
 {
     const QVariant answer = textProcessor->query(term, result, title);
-    host->waitTextCache(QStringLiteral("QVariant SacredTextProcessor::query(QMap<QString, QString>, "
+    host->waitForTextCache(QStringLiteral("QVariant SacredTextProcessor::query(QMap<QString, QString>, "
                                        "Ref<QueryResult>&, QString&)"));
     if (!result.isNull())
         result = result->And(sacredTexts);
@@ -39,7 +39,7 @@ QVariant SacredTextProcessor::getSearchResult(const QueryTerms& terms, qint32 te
                                               const Ref<QueryResult>& restriction, Ref<SearchResult>& searchResult,
                                               QString& title)
 {
-    host->waitTextCache(QStringLiteral("QVariant SacredTextProcessor::getSearchResult(QList<QMap<QString, QString> >, "
+    host->waitForTextCache(QStringLiteral("QVariant SacredTextProcessor::getSearchResult(QList<QMap<QString, QString> >, "
                                        "qint32, Ref<QueryResult>, Ref<SearchResult>&, QString&)"));
     const Ref<QueryResult> scope = restriction.isNull() ? sacredTexts : restriction->And(sacredTexts);
     return textProcessor->getSearchResult(terms, termIndex, scope, searchResult, title);

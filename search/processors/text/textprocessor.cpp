@@ -1,8 +1,6 @@
 #include "search/processors/text/textprocessor.h"
 
-#include "core/textdata.h"
-#include "query/engine/entity.h"
-#include "query/engine/indexer.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/textrecords.h"
 #include "search/processors/processorhost.h"
 #include "search/processors/text/textprocessorhost.h"
@@ -41,18 +39,14 @@ SSearchParameters* parametersOf(const Ref<SearchResult>& result)
 
 TextProcessor::TextProcessor(IProcessorHost* app, ITextProcessorHost* host, const QString& name, qint32 entityNumber,
                              IRTSearch* engine)
-    : EntityProcessor(app, name, entityNumber), rts(engine ? engine : crtSearchNew()), dataFolder(host->dataPath()),
+    : EntityProcessor(app, name, entityNumber), rts(engine ? engine : crtSearchNew()), dataFolder(host->dataFile(QStringLiteral("collections"))),
       host(host)
 {
-    const QString base = dataFolder + QStringLiteral("/collections/") + name + QLatin1Char('/');
+    const QString base = dataFolder + QLatin1Char('/') + name + QLatin1Char('/');
     if (!rts->Initialize(base + QStringLiteral("dic"))) {
         host->fatal(QStringLiteral("[TextProcessor::ctor] Failed to initialize Full-Text search runtime"));
         return;
     }
-    const Ref<Indexer> indexer = app ? app->getIndexer() : Ref<Indexer>();
-    const Ref<Entity> records = indexer.isNull() ? Ref<Entity>() : indexer->getEntity(name);
-    if (!records.isNull())
-        rts->SetRecordIdCheck([records](qint32 id) { return records->indexOf(id) >= 0; });
     for (int refId : host->getReferenceIds()) {
         const ReferenceInfo* ref = host->getReference(refId);
         if (ref)

@@ -39,7 +39,7 @@ public:
     };
     QVector<CachedParameters> parameterCache;
     std::unique_ptr<IRTSearch> rts;
-    QString dataFolder;
+    QString dataFolder; // the data folder's "collections"
 
 protected:
     // The term's hits (by this processor's query) inside the restriction, with

@@ -3,6 +3,7 @@
 // IProcessorHost. The application's processor host implements these (or a
 // resolver given to addVersesCreators supplies them); tests give fakes.
 #include "core/ref.h"
+#include "storage/db/apphost.h"
 
 #include <QFuture>
 #include <QList>
@@ -13,13 +14,9 @@
 class ConnectionsCache;
 class TextData;
 
-class IVersesHost {
+class IVersesHost : public virtual IAppHost {
 public:
     virtual ~IVersesHost();
-    virtual QString dataPath() const = 0;
-    // The calling thread's connection to the encyclopedia database.
-    virtual QSqlDatabase getDatabase() = 0;
-    virtual void addBackgroundTask(const QString& name, const QFuture<bool>& future) = 0;
     // Null when the text has no word data.
     virtual Ref<TextData> getTextData(qint32 textNumber) = 0;
     // -1 when dtIndices has no such index.

@@ -2,7 +2,7 @@
 
 #include "core/digits.h"
 #include "core/log.h"
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/catalogue.h"
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
@@ -94,12 +94,12 @@ bool VersesProcessor::backgroundLoad()
     partsEntityName = QStringLiteral("verseParts");
     partsTextRelationName = QStringLiteral("verseParts-text");
     partsVersesRelationName = QStringLiteral("verseParts-verses");
-    const QString path = host->dataPath() + QStringLiteral("/verses.ng");
+    const QString path = host->dataFile(QStringLiteral("verses.ng"));
     const Ref<Indexer> indexer = app->getIndexer();
     if (indexer.isNull())
         return false;
     if (!QFile::exists(path) || indexer->getEntity(partsEntityName).isNull()) {
-        if (!buildVersesIndex(host->getDatabase(), path))
+        if (!buildVersesIndex(host->database(), path))
             return false;
     }
     loadFuture = QtConcurrent::run([this, path] { return load(path); });

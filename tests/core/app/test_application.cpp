@@ -1,4 +1,4 @@
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/settingsmap.h"

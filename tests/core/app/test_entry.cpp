@@ -1,5 +1,5 @@
-#include "core/app/hadithapplication.h"
-#include "core/app/viewerentry.h"
+#include "app/hadithapplication.h"
+#include "app/viewerentry.h"
 #include "core/preferencesfile.h"
 #include "mainwindow/gototemvodlg.h"
 #include "mainwindow/mainview.h"
@@ -8,8 +8,8 @@
 #include "tests/core/app/appfixture.h"
 #include "tests/testutil/uicloser.h"
 
-#if __has_include("core/app/hadithapplication_init.h")
-#include "core/app/hadithapplication_init.h"
+#if __has_include("app/hadithapplication_init.h")
+#include "app/hadithapplication_init.h"
 #define ZVN_TEST_LOADING_HOOKS 1
 #endif
 

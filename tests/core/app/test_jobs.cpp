@@ -1,4 +1,4 @@
-#include "core/app/hadithapplication.h"
+#include "app/hadithapplication.h"
 #include "tests/core/app/appfixture.h"
 
 #include <QAtomicInt>

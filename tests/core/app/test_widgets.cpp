@@ -1,4 +1,5 @@
-#include "core/app/progressdialogproxy.h"
+#include "app/progressdialogproxy.h"
+#include "app/windowstate.h"
 #include "core/log.h"
 #include "core/preferencesfile.h"
 #include "mainwindow/gototemvodlg.h"
@@ -81,18 +82,18 @@ TEST_F(Widgets, WindowStateRoundTripThroughPreferences)
         QWidget window;
         const QRect s = QGuiApplication::primaryScreen()->geometry();
         window.setGeometry(s.width() / 4, s.height() / 4, s.width() / 2, s.height() / 2);
-        EXPECT_TRUE(prefs.storeWindowState("W", &window));
+        EXPECT_TRUE(storeWindowState(prefs, "W", &window));
         EXPECT_EQ(prefs.value("W"), QString("S0.25,0.25,0.5,0.5"));
         bool maximized = true;
         int x = 0, y = 0, w = 0, h = 0;
-        EXPECT_TRUE(prefs.getWindowState("W", &window, maximized, x, y, w, h));
+        EXPECT_TRUE(getWindowState(prefs, "W", &window, maximized, x, y, w, h));
         EXPECT_FALSE(maximized);
         EXPECT_EQ(QRect(x, y, w, h), QRect(s.width() / 4, s.height() / 4, s.width() / 2, s.height() / 2));
 
         window.setWindowState(Qt::WindowMaximized);
-        EXPECT_TRUE(prefs.storeWindowState("W", &window));
+        EXPECT_TRUE(storeWindowState(prefs, "W", &window));
         EXPECT_EQ(prefs.value("W"), QString("M"));
-        EXPECT_FALSE(prefs.storeWindowState("W", nullptr));
+        EXPECT_FALSE(storeWindowState(prefs, "W", nullptr));
     }
     qputenv("HOME", savedHome);
 }

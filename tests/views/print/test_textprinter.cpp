@@ -2,7 +2,7 @@
 // data's longest text with its notes printed to PDF at A4/large and
 // Letter/small, read back with pdfinfo and pdftoppm; the refusals and the
 // failures a user can meet.
-#include "core/textdata.h"
+#include "storage/cache/textdata.h"
 #include "query/engine/textrecords.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "storage/cache/marginalia.h"

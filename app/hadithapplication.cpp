@@ -1,0 +1,230 @@
+#include "app/hadithapplication.h"
+
+#include "app/applicationservices.h"
+
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/preferencesfile.h"
+#include "storage/db/database.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QNetworkReply>
+#include <QTextStream>
+
+HadithApplication* HadithApplication::self = nullptr;
+const char* const HadithApplication::initializePlace = "bool HadithApplication::initialize(bool&)";
+
+QString removeDiacritics(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x064B || u > 0x0652)
+            out.append(c);
+    }
+    return out;
+}
+
+void logElapsedSecs(const QString& place, const QDateTime& start, const QString& label)
+{
+    logMessage(place, QStringLiteral("%1 took %2 secs").arg(label).arg(start.secsTo(QDateTime::currentDateTime())));
+}
+
+void logElapsedMsecs(int msecs, const QString& place, const QString& label)
+{
+    logMessage(place, QStringLiteral("%1 took %2 msecs").arg(label).arg(msecs));
+}
+
+HadithApplication::HadithApplication(int& argc, char** argv)
+    : BasicApplication(argc, argv),
+      preferences(nullptr),
+      jobHistory(0),
+      ftsHelper(nullptr),
+      controllerClientObject(this),
+      databaseObject(nullptr),
+      servicesObject(nullptr)
+{
+    servicesObject = new ApplicationServices(this);
+    // First connections made, so the last-window line is logged before quit() runs.
+    connect(this, SIGNAL(aboutToQuit()), this, SLOT(applicationAboutToQuit()));
+    connect(this, SIGNAL(lastWindowClosed()), this, SLOT(applicationLastWindowClosed()));
+}
+
+HadithApplication::~HadithApplication()
+{
+    // Jobs read the data released below; without a quit (a failed start) nobody waited yet.
+    for (QFuture<bool>& job : jobs)
+        job.waitForFinished();
+    if (self == this)
+        self = nullptr;
+    delete servicesObject;
+    delete databaseObject;
+    delete preferences;
+}
+
+HadithApplication* HadithApplication::instance()
+{
+    return self;
+}
+
+QString HadithApplication::setupText()
+{
+    return QString::fromUtf8("الإعداد لبدء تشغيل الموسوعة");
+}
+
+QString HadithApplication::openingText()
+{
+    return QString::fromUtf8("جارى فتح Sandrel الإصدار الثانى");
+}
+
+bool HadithApplication::checkController(bool& ok)
+{
+    if (controllerClientObject.init())
+        return true;
+    ok = false;
+    return false;
+}
+
+bool HadithApplication::initialize(bool& ok)
+{
+    if (!readVersionFile())
+        return false;
+    preferences = new PreferencesFile(QStringLiteral(".KVO-ZVN-2"));
+    if (!checkController(ok))
+        return false;
+    ok = true;
+    self = this;
+    if (!initializeSettings())
+        return false;
+    if (!checkDatabase())
+        return false;
+    return runLoadingSteps();
+}
+
+bool HadithApplication::initializeSettings()
+{
+    const QString path = applicationDirPath() + QStringLiteral("/settings.xml");
+    if (!SettingsMap::writeSettingsFile(path, SettingsMap::builtInText())) {
+        writeLog(QStringLiteral("HadithApplication::initialize() failed to write settings to file."));
+        return false;
+    }
+    if (!loadSettings(path)) {
+        writeLog(QStringLiteral("HadithApplication::initialize() failed to read settings from file %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+bool HadithApplication::readAppFile(const QString& name, QString& text)
+{
+    QString path = applicationDirPath();
+    if (!path.endsWith(QDir::separator()))
+        path += QLatin1Char('/');
+    path += name;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    text = in.readAll();
+    file.close();
+    return true;
+}
+
+bool HadithApplication::readVersionFile()
+{
+    QString content;
+    if (!readAppFile(QStringLiteral("zvn-ver.xml"), content))
+        return false;
+    QDomDocument doc;
+    doc.setContent(content); // a document that does not parse has an empty root text
+    version = doc.documentElement().text();
+    versionIdText = QStringLiteral("ZVN-Windows-") + version;
+    return true;
+}
+
+QString HadithApplication::dataPath() const
+{
+    const QString value = setting(QStringLiteral("DataPath"));
+    if (!value.isEmpty())
+        return value + QStringLiteral("/data");
+    return applicationDirPath();
+}
+
+QString HadithApplication::dataFile(const QString& name) const
+{
+    QString path = dataPath();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + name;
+}
+
+void HadithApplication::writeLogLines()
+{
+    QFile file(dataPath() + QStringLiteral("/log.txt"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    for (const QString& line : logLines)
+        out << line << Qt::endl;
+}
+
+void HadithApplication::addBackgroundTask(QString name, QFuture<bool> future)
+{
+    jobs.append(future);
+    jobNames.append(name);
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, SIGNAL(finished()), this, SLOT(backgroundJobFinished()));
+    watcher->setFuture(future);
+    ++jobHistory;
+    logMessage(QStringLiteral("void HadithApplication::addBackgroundTask(QString, QFuture<bool>)"),
+               QStringLiteral("background job ( %1 ) added : count-now = %2, history = %3")
+                   .arg(name)
+                   .arg(jobs.size() - 1)
+                   .arg(jobHistory));
+}
+
+void HadithApplication::backgroundJobFinished()
+{
+    static const QString place = QStringLiteral("void HadithApplication::backgroundJobFinished()");
+    auto* watcher = dynamic_cast<QFutureWatcher<bool>*>(sender());
+    const int at = watcher ? jobs.indexOf(watcher->future()) : -1;
+    if (at < 0) {
+        logMessage(place, QStringLiteral("in-recognized background job"));
+        return;
+    }
+    const QString name = jobNames.takeAt(at);
+    jobs.removeAt(at);
+    logMessage(place, QStringLiteral("background job ( %1 ) finished : count-now= %2").arg(name).arg(jobs.size()));
+}
+
+void HadithApplication::applicationLastWindowClosed()
+{
+    logMessage(QStringLiteral("void HadithApplication::applicationLastWindowClosed()"), QString());
+}
+
+void HadithApplication::applicationAboutToQuit()
+{
+    static const QString place = QStringLiteral("void HadithApplication::applicationAboutToQuit()");
+    logMessage(place, QString());
+    if (!jobs.isEmpty()) {
+        logMessage(place, QStringLiteral("background jobs still running: %1").arg(jobs.size()));
+        // No events run here, so the list does not change during the walk.
+        for (int i = 0; i < jobs.size(); ++i) {
+            jobs[i].waitForFinished();
+            logMessage(place, QStringLiteral("One finished."));
+        }
+        logMessage(place, QStringLiteral("Now you can quit."));
+    }
+    // A copy: the aborted replies' handlers take themselves off the list.
+    const QList<QNetworkReply*> replies = pendingReplyList;
+    for (QNetworkReply* reply : replies) {
+        reply->abort();
+        QCoreApplication::processEvents();
+    }
+}

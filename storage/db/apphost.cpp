@@ -1,0 +1,21 @@
+#include "storage/db/apphost.h"
+
+#include "core/log.h"
+
+IAppHost::~IAppHost() = default;
+
+void IAppHost::writeLog(const QString& line)
+{
+    ::writeLog(line);
+}
+
+void IAppHost::logMessage(const QString& where, const QString& message)
+{
+    ::logMessage(where, message);
+}
+
+void IAppHost::progress(const QString&, qint32, qint32) {}
+
+void IAppHost::progress(qint32, qint32) {}
+
+void IAppHost::addBackgroundTask(const QString&, const QFuture<bool>&) {}

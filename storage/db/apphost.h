@@ -1,0 +1,26 @@
+#pragma once
+// What every library below the application needs of it: the calling thread's
+// database connection, the files of the data folder, the log, the progress of
+// the start-up and the background-job list. The application implements it
+// once; each specific host adds only what is its own. Tests give fakes.
+#include <QFuture>
+#include <QSqlDatabase>
+#include <QString>
+
+class IAppHost {
+public:
+    virtual ~IAppHost();
+    // The calling thread's connection to the encyclopedia database, opened when
+    // possible; the application's zvn::Database gives each thread its own.
+    virtual QSqlDatabase database() = 0;
+    // "<data folder>/<name>".
+    virtual QString dataFile(const QString& name) const = 0;
+    // The program's log, unless a host keeps its own.
+    virtual void writeLog(const QString& line);
+    virtual void logMessage(const QString& where, const QString& message);
+    // Progress of a start-up step; nobody listens unless a host does.
+    virtual void progress(const QString& text, qint32 value, qint32 maximum);
+    virtual void progress(qint32 value, qint32 maximum);
+    // A job the application waits for at quit; a host without jobs lets it run.
+    virtual void addBackgroundTask(const QString& name, const QFuture<bool>& future);
+};
