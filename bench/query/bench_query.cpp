@@ -3,6 +3,7 @@
 // ZVN_BENCH_DB names a scaled database; otherwise one of 20000 texts is generated.
 #include "query/engine/catalogue.h"
 #include "query/engine/indexerfile.h"
+#include "ratiolines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,11 +104,6 @@ const char* opName(Op op)
     return op == Op::AndCount ? "And with count" : op == Op::Or ? "Or" : "Not";
 }
 
-std::map<std::string, std::pair<double, double>>& pairs() // name -> (engine ns, plain ns)
-{
-    static std::map<std::string, std::pair<double, double>> m;
-    return m;
-}
 
 
 int engineOnce(Op op, const Ref<QueryResult>& a, const Ref<QueryResult>& b)
@@ -142,7 +138,7 @@ void BM_EngineAgainstPlain(benchmark::State& state, Op op)
         plainBest = std::min(plainBest, std::chrono::duration<double, std::nano>(t2 - t1).count() / block);
         benchmark::ClobberMemory();
     }
-    pairs()[opName(op)] = {engineBest, plainBest};
+    benchratio::pairs()[std::string("bit set ") + opName(op) + " over 2^20 bits"] = {engineBest, plainBest};
     state.counters["engine_ns"] = engineBest;
     state.counters["plain_ns"] = plainBest;
     setBytes(state, op == Op::Not ? 1 : 2);
@@ -284,11 +280,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& p : pairs()) {
-        if (p.second.first > 0 && p.second.second > 0)
-            std::printf("bit set %s over 2^20 bits: %.1f us, plain loop %.1f us, ratio %.2f\n", p.first.c_str(),
-                        p.second.first / 1000, p.second.second / 1000, p.second.first / p.second.second);
-    }
+    benchratio::print("the engine", "a plain loop", 1e-3, "us");
     benchmark::Shutdown();
     return 0;
 }
