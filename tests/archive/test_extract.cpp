@@ -209,8 +209,15 @@ TEST_F(ExtractTest, DamagedStoredContentFails)
             EXPECT_TRUE(log.events.contains(kFailed)) << c.what;
             EXPECT_LE(out.size(), 10) << c.what << ": stops at the first bad chunk";
         }
-        // On disk as well: a failed extraction is reported, never a short file as success.
+        // On disk as well: a failed extraction is reported, never a short file as
+        // success, and removes what it wrote, the folder it made included.
         EXPECT_EQ(zip.extractAll(path("out")), c.ok) << c.what;
+        const QString fresh = path("fresh/") + QString::fromUtf8(c.what) + "/deeper";
+        EXPECT_EQ(zip.extractAll(fresh), c.ok) << c.what;
+        EXPECT_EQ(QFileInfo::exists(fresh + "/x"), c.ok) << c.what;
+        if (!c.ok) {
+            EXPECT_FALSE(QFileInfo::exists(path("fresh/") + QString::fromUtf8(c.what))) << c.what;
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 #include "ftstestutil.h"
 
 #include "core/log.h"
+#include "tests/testutil/mutants.h"
+
+#include <QSet>
 
 #include <QTextCodec>
 #include <functional>
@@ -218,6 +221,8 @@ TEST(FtsLayout, DamagedFilesAreRefused)
         {"header not a whole number of offsets", false, [&](TinyIndex& t) { setInt(t.rcd, 0, 13); }},
         {"header beyond the file", false, [&](TinyIndex& t) { setInt(t.rcd, 0, 400); }},
         {"fewer records than record ids", false, [](TinyIndex& t) { t.rid = ints({1, 2, 3}); }},
+        {"record id not positive", false, [](TinyIndex& t) { t.rid = ints({100, -1}); }},
+        {"record id twice", false, [](TinyIndex& t) { t.rid = ints({200, 200}); }},
         {"posting beyond the records", false, [&](TinyIndex& t) { setInt(t.wrd, 20, 2); }},
         {"negative posting", false, [&](TinyIndex& t) { setInt(t.wrd, 24, -1); }},
         {"posting lists cut short", false, [](TinyIndex& t) { t.wrd.chop(8); }},
@@ -249,6 +254,42 @@ TEST(FtsLayout, DamagedFilesAreRefused)
             << qPrintable(log);
         EXPECT_TRUE(log.contains(dir.path())) << qPrintable(log);
     }
+    setLogFilePath(QString());
+}
+
+// With the table of the data's record ids set, every mutant of a ".rid" is
+// refused or gives the good ids: a flipped id never names another record.
+TEST(FtsLayout, RecordIdsOutsideTheirTableAreRefused)
+{
+    QTemporaryDir logDir;
+    setLogFilePath(logDir.path() + "/fts.log");
+    const QSet<qint32> table{100, 200, 300, 57857 ^ 0xe000};
+    auto load = [&](const QByteArray& rid, QList<qint32>* ids) {
+        QTemporaryDir dir;
+        TinyIndex t;
+        t.rid = rid;
+        t.write(dir.path());
+        CRTSearch e;
+        EXPECT_TRUE(e.Initialize(dir.path() + "/dic"));
+        e.SetRecordIdCheck([&](qint32 id) { return table.contains(id); });
+        const bool added = e.AddCollection(1, dir.path() + "/book");
+        *ids = e.GetRecordIDs(1);
+        return added;
+    };
+    QList<qint32> ids;
+    ASSERT_TRUE(load(ints({100, 200}), &ids));
+    EXPECT_EQ(ids, (QList<qint32>{100, 200}));
+    EXPECT_FALSE(load(ints({100, 57857}), &ids));
+    EXPECT_TRUE(ids.isEmpty());
+
+    int refused = 0;
+    for (const testutil::Mutant& m : testutil::mutantsOf(ints({100, 200}), 64, 0)) {
+        if (load(m.bytes, &ids))
+            EXPECT_EQ(ids, (QList<qint32>{100, 200})) << qPrintable(m.what);
+        else
+            ++refused;
+    }
+    EXPECT_EQ(refused, 64); // every flip of an 8-byte file changes an id
     setLogFilePath(QString());
 }
 

@@ -1,5 +1,7 @@
 #include "cachehost.h"
 
+#include "core/checksumfile.h"
+
 #include "storage/sql/sqlitedriver.h"
 
 #include <QFile>
@@ -125,6 +127,12 @@ QByteArray CacheHost::read(const QString& name) const
 }
 
 void CacheHost::write(const QString& name, const QByteArray& bytes) const
+{
+    writeUnsealed(name, bytes);
+    checksum::sealWhole(file(name), bytes);
+}
+
+void CacheHost::writeUnsealed(const QString& name, const QByteArray& bytes) const
 {
     QFile f(file(name));
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -33,7 +33,11 @@ public:
 
     QString file(const QString& name) const { return dir.filePath(name); }
     QByteArray read(const QString& name) const;
+    // As the program writes a cache: with its checksum beside it, so what
+    // the reader makes of the bytes themselves is what a test sees.
     void write(const QString& name, const QByteArray& bytes) const;
+    // The bytes alone, as damage or a foreign writer leaves them.
+    void writeUnsealed(const QString& name, const QByteArray& bytes) const;
 
     int databaseCalls = 0;
     QStringList log;

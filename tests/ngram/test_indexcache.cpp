@@ -6,6 +6,7 @@
 #include "query/ngram/indexcaches.h"
 #include "query/ngram/ngramindexcache.h"
 #include "query/ngram/pcdindexcache.h"
+#include "tests/testutil/mutants.h"
 
 #include <gtest/gtest.h>
 
@@ -217,4 +218,32 @@ TEST_F(IndexCacheDeathTest, CallerErrorsStopTheProgram)
     EXPECT_DEATH(places->getValues(ids, "title"), "\\[IndexCache:getIDs\\] field index -1 out of range");
     EXPECT_DEATH(places->getValue(1, 3), "\\[IndexCache:getValue\\] field index 3 out of range");
     EXPECT_DEATH(grades->getIDs("x", "gradestatement", ids, values), "Not implemented");
+}
+
+// Damage that keeps the old checksum beside the file: every mutant is
+// rebuilt, so the answers are the good file's, whatever the reader alone
+// would have made of the bytes.
+TEST(PCDIndexCache, MutantsAreRebuilt)
+{
+    auto host = CacheHost::withFixture();
+    ASSERT_TRUE(fixtureCache(host, "places")->init());
+    const QByteArray good = host->read("places.ng");
+    const QByteArray sums = host->read("places.ng.crc");
+    ASSERT_FALSE(sums.isEmpty());
+    int rebuilt = 0;
+    for (const testutil::Mutant& m : testutil::mutantsOf(good, 100, 10)) {
+        host->writeUnsealed("places.ng", m.bytes);
+        Ref<IndexCache> places = fixtureCache(host, "places");
+        ASSERT_TRUE(places->init());
+        EXPECT_EQ(places->getIDs(u("يثرب"), "name"), QList<int>{2}) << qPrintable(m.what);
+        EXPECT_EQ(places->getAllIDs(), (QList<int>{1, 2, 3})) << qPrintable(m.what);
+        rebuilt += host->read("places.ng") == good;
+    }
+    EXPECT_EQ(rebuilt, 110);
+    // A damaged checksum file rebuilds a sound cache too.
+    host->writeUnsealed("places.ng.crc", sums.left(sums.size() - 1));
+    Ref<IndexCache> places = fixtureCache(host, "places");
+    ASSERT_TRUE(places->init());
+    EXPECT_EQ(places->getIDs(u("يثرب"), "name"), QList<int>{2});
+    EXPECT_EQ(host->read("places.ng.crc"), sums);
 }

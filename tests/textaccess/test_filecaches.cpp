@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QtConcurrent>
 
+#include "tests/testutil/mutants.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -352,3 +354,84 @@ TEST(FileCaches, SampleCorpusBuildsAndReads)
 }
 
 } // namespace
+
+namespace {
+
+// Everything the two caches answer for the sample corpus: per text, its word
+// strings and its relations, "-" where the look-up is refused.
+QVector<QPair<QString, QString>> answersOf(ICacheHost* host, const QString& words, const QString& relations,
+                                           const QList<int>& texts)
+{
+    HadithDataCache w(host, words);
+    RelationsCache r(host, relations);
+    EXPECT_TRUE(w.open());
+    EXPECT_TRUE(r.open());
+    QVector<QPair<QString, QString>> answers;
+    for (int t : texts) {
+        QString a, b, c, d, e;
+        const bool hasWords = w.getTextData(t, &a, &b, &c, &d, &e);
+        TextRelations rel;
+        const bool hasRelations = r.getTextRelations(t, rel);
+        QStringList items;
+        for (auto it = rel.relations.constBegin(); it != rel.relations.constEnd(); ++it)
+            for (const RelationRange& x : it.value())
+                items << QStringLiteral("%1:%2:%3-%4").arg(it.key()).arg(x.entityId).arg(x.rangeStart).arg(x.rangeEnd);
+        answers.append({hasWords ? QStringList{a, b, c, d, e}.join(QChar(0x1f)) : QStringLiteral("-"),
+                        hasRelations ? items.join(',') : QStringLiteral("-")});
+    }
+    return answers;
+}
+
+} // namespace
+
+// Mutated files, their checksum files too: every answer is the unmutated
+// file's or a refusal, never a different text.
+TEST(FileCaches, MutantsAreRefusedRebuiltOrAnswerAsTheGoodFile)
+{
+    const QString sample = sampleDatabase();
+    if (sample.isEmpty())
+        GTEST_SKIP() << "no sample data";
+    CacheFixture db(QString(), sample);
+    QList<int> texts;
+    {
+        QSqlQuery q(db.cacheDatabase(nullptr));
+        ASSERT_TRUE(q.exec("select TextNumber from dtText order by TextNumber"));
+        while (q.next())
+            texts << q.value(0).toInt();
+    }
+    ASSERT_GT(texts.size(), 10);
+    const QString words = db.file("2.bin"), relations = db.file("4.bin");
+    const auto good = answersOf(&db, words, relations, texts);
+
+    int refused = 0, rebuilt = 0, same = 0;
+    for (const QString& target : {words, words + ".crc", relations, relations + ".crc"}) {
+        const QByteArray original = readBytes(target);
+        ASSERT_FALSE(original.isEmpty()) << qPrintable(target);
+        for (const testutil::Mutant& m : testutil::mutantsOf(original, 60, 12)) {
+            writeBytes(target, m.bytes);
+            const auto got = answersOf(&db, words, relations, texts);
+            bool anyRefused = false;
+            for (int i = 0; i < texts.size(); ++i) {
+                for (int part = 0; part < 2; ++part) {
+                    const QString& g = part ? got[i].second : got[i].first;
+                    const QString& o = part ? good[i].second : good[i].first;
+                    if (g == o)
+                        continue;
+                    EXPECT_EQ(g, QStringLiteral("-")) << qPrintable(target) << " " << qPrintable(m.what) << ": text "
+                                                      << texts[i] << (part ? " relations" : " words") << " differ";
+                    anyRefused = true;
+                }
+            }
+            if (anyRefused)
+                ++refused;
+            else if (readBytes(target) == original)
+                ++rebuilt;
+            else
+                ++same;
+            writeBytes(target, original);
+        }
+    }
+    EXPECT_GT(rebuilt, 0);
+    EXPECT_GT(refused, 0); // flips inside a record are caught on its read
+    std::printf("2.bin/4.bin mutants: %d refused, %d rebuilt, %d answered as the good file\n", refused, rebuilt, same);
+}
