@@ -23,16 +23,13 @@
 
 namespace {
 
+using testutil::programFile;
+
 struct Args {
     int argc = 1;
     char name[40] = "zvn_textaccess_app_tests";
     char* argv[2] = {name, nullptr};
 };
-
-QString programFile(const QString& name)
-{
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + QLatin1Char('/') + name;
-}
 
 quint64 inode(const QString& path)
 {
@@ -56,9 +53,7 @@ protected:
         setLogFilePath(programFile("ZVNI.log"));
         QFile::remove(programFile("ZVNI.log"));
         zvn::sql::registerSqliteDriver();
-        QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-        arabic.setNumberOptions(QLocale::OmitGroupSeparator);
-        QLocale::setDefault(arabic);
+        testutil::useArabicLocale();
         static Args args;
         app = new HadithApplication(args.argc, args.argv);
         ready = app->initializeSettings() && app->checkDatabase();

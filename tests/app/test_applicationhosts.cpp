@@ -23,16 +23,13 @@
 
 namespace {
 
+using testutil::programFile;
+
 struct Args {
     int argc = 1;
     char name[40] = "zvn_processors_verses_app_tests";
     char* argv[2] = {name, nullptr};
 };
-
-QString programFile(const QString& name)
-{
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + QLatin1Char('/') + name;
-}
 
 class ApplicationHosts : public ::testing::Test {
 protected:
@@ -47,9 +44,7 @@ protected:
             return;
         setLogFilePath(programFile("ZVNI.log"));
         zvn::sql::registerSqliteDriver();
-        QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-        arabic.setNumberOptions(QLocale::OmitGroupSeparator);
-        QLocale::setDefault(arabic);
+        testutil::useArabicLocale();
         static Args args;
         app = new HadithApplication(args.argc, args.argv);
         app->initQueries();

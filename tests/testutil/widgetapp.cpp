@@ -1,9 +1,9 @@
 #include "tests/testutil/widgetapp.h"
 
+#include "tests/testutil/testdata.h"
 #include "tests/testutil/uicloser.h"
 
 #include <QDir>
-#include <QLocale>
 
 namespace testutil {
 
@@ -15,11 +15,8 @@ QApplication* ensureWidgetApp(const WidgetAppOptions& options)
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return app;
     auto* app = new QApplication(argc, argv);
-    if (options.arabicLocale) {
-        QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-        arabic.setNumberOptions(QLocale::OmitGroupSeparator);
-        QLocale::setDefault(arabic);
-    }
+    if (options.arabicLocale)
+        useArabicLocale();
     if (options.rightToLeft)
         QApplication::setLayoutDirection(Qt::RightToLeft);
     return app;

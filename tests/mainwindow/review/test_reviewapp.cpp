@@ -32,10 +32,7 @@
 
 namespace {
 
-QString programFile(const QString& name)
-{
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + QLatin1Char('/') + name;
-}
+using testutil::programFile;
 
 void writeFile(const QString& name, const QByteArray& bytes)
 {

@@ -10,8 +10,7 @@
 #include "searchui/querywidgets/resolvedialog.h"
 #include "searchui/querywidgets/sacredqw.h"
 #include "searchui/qwcontainer.h"
-#include "storage/sql/sqlitedriver.h"
-#include "tests/searchui/querywidgets/uihelpers.h"
+#include "tests/searchui/querywidgets/indexfixture.h"
 
 #include "ui_matennamesqw.h"
 #include "ui_placesqw.h"
@@ -31,81 +30,28 @@
 #include <functional>
 #include <memory>
 
-class StackCacheHost : public IIndexCacheHost {
-public:
-    explicit StackCacheHost(const QString& dir) : dir(dir) {}
-    QString dataFile(const QString& name) const override { return dir + QLatin1Char('/') + name; }
-    QSqlDatabase database() override { return QSqlDatabase::database(QStringLiteral("stack-fixture")); }
-
-private:
-    QString dir;
-};
-
-class StackMapHost : public IQueryWidgetHost {
-public:
-    Ref<IndexCache> getIndexCache(const QString& name) override { return caches.value(name); }
-    QMap<QString, Ref<IndexCache>> caches;
-};
-
-class StackFixture : public ::testing::Test {
+class StackFixture : public IndexPanelsTest {
 protected:
     static void SetUpTestSuite()
     {
-        testutil::ensureWidgetApp(testutil::kArabicLocale);
         qRegisterMetaType<QList<QMap<QString, QString>>>();
-        dir = new QTemporaryDir;
-        // Our own driver: the build needs no Qt SQLite plugin.
-        zvn::sql::registerSqliteDriver();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(zvn::sql::sqliteDriverName()),
-                                                    QStringLiteral("stack-fixture"));
-        db.setDatabaseName(dir->filePath("fixture.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (const char* sql : {
-                 "create table dtIndices (IndexID integer, IndexName text)",
-                 "insert into dtIndices values (1, 'places'), (2, 'matenNames')",
-                 "create table dtRelations (IndexID integer, EntityID integer)",
-                 "insert into dtRelations values (1, 1), (1, 2), (1, 3), (2, 10), (2, 11), (2, 12)",
-                 "create table dtPlaces2 (PlaceID integer, Name text)",
-                 "insert into dtPlaces2 values (1, 'مَكَّة'), (2, 'المدينة'), (3, 'مدين')",
-                 "create table dtPlacesForms (PlaceID integer, PlaceForm text)",
-                 "insert into dtPlacesForms values (2, 'يثرب')",
-                 "create table dtMatenNames (MatenNameID integer, Name text)",
-                 "insert into dtMatenNames values (10, 'عيسى'), (11, 'موسى'), (12, 'عبد الله بن عمر')",
-                 "create table dtMatenNamesForms (MatenNameID integer, MatenNameForm text)",
-                 "insert into dtMatenNamesForms values (12, 'ابن عمر')",
-             })
-            ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << sql;
-        cacheHost = std::make_shared<StackCacheHost>(dir->path());
-        host = new StackMapHost;
-        for (const Ref<IndexCache>& c : createIndexCaches(cacheHost)) {
-            if (c->getName() == "places" || c->getName() == "matenNames") {
-                ASSERT_TRUE(c->init()) << c->getName().toStdString();
-                host->caches.insert(c->getName(), c);
-            }
-        }
-        ASSERT_EQ(host->caches.size(), 2);
+        openIndexes(QStringLiteral("stack-fixture"),
+                    {
+                        "create table dtIndices (IndexID integer, IndexName text)",
+                        "insert into dtIndices values (1, 'places'), (2, 'matenNames')",
+                        "create table dtRelations (IndexID integer, EntityID integer)",
+                        "insert into dtRelations values (1, 1), (1, 2), (1, 3), (2, 10), (2, 11), (2, 12)",
+                        "create table dtPlaces2 (PlaceID integer, Name text)",
+                        "insert into dtPlaces2 values (1, 'مَكَّة'), (2, 'المدينة'), (3, 'مدين')",
+                        "create table dtPlacesForms (PlaceID integer, PlaceForm text)",
+                        "insert into dtPlacesForms values (2, 'يثرب')",
+                        "create table dtMatenNames (MatenNameID integer, Name text)",
+                        "insert into dtMatenNames values (10, 'عيسى'), (11, 'موسى'), (12, 'عبد الله بن عمر')",
+                        "create table dtMatenNamesForms (MatenNameID integer, MatenNameForm text)",
+                        "insert into dtMatenNamesForms values (12, 'ابن عمر')",
+                    },
+                    {QStringLiteral("places"), QStringLiteral("matenNames")});
     }
-    static void TearDownTestSuite()
-    {
-        setQueryWidgetHostProvider(nullptr);
-        delete host;
-        host = nullptr;
-        cacheHost.reset();
-        QSqlDatabase::database(QStringLiteral("stack-fixture")).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("stack-fixture"));
-        delete dir;
-    }
-    void SetUp() override
-    {
-        setQueryWidgetHostProvider([](HadithApplication*) -> IQueryWidgetHost* { return host; });
-        armSlowCloser();
-    }
-    void TearDown() override { testutil::disarmUiCloser(); }
-
-    static inline QTemporaryDir* dir = nullptr;
-    static inline std::shared_ptr<StackCacheHost> cacheHost;
-    static inline StackMapHost* host = nullptr;
 };
 
 // The index combo's item of an index-kinds position.

@@ -32,10 +32,7 @@
 namespace panels {
 namespace {
 
-QString programFile(const QString& name)
-{
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + QLatin1Char('/') + name;
-}
+using testutil::programFile;
 
 bool copyTree(const QString& from, const QString& to)
 {
@@ -87,9 +84,7 @@ public:
         if (!QSqlDatabase::drivers().contains(QLatin1String(zvn::sql::sqliteDriverName())))
             QSqlDatabase::registerSqlDriver(QLatin1String(zvn::sql::sqliteDriverName()),
                                             new QSqlDriverCreator<zvn::sql::QSQLiteDriver>);
-        QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-        arabic.setNumberOptions(QLocale::OmitGroupSeparator);
-        QLocale::setDefault(arabic);
+        testutil::useArabicLocale();
         QApplication::setLayoutDirection(Qt::RightToLeft);
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
         bool ok = true;

@@ -2,7 +2,7 @@
 #include "tests/testutil/testdata.h"
 #include "searchui/querywidgets/placesqw.h"
 #include "searchui/querywidgets/querywidgethost.h"
-#include "tests/searchui/querywidgets/uihelpers.h"
+#include "tests/searchui/querywidgets/indexfixture.h"
 
 #include "ui_matennamesqw.h"
 #include "ui_placesqw.h"
@@ -26,24 +26,6 @@
 
 namespace {
 
-// A small database with the tables the places and maten-names caches read.
-class FixtureCacheHost : public virtual IIndexCacheHost {
-public:
-    explicit FixtureCacheHost(const QString& dir) : dir(dir) {}
-    QString dataPath() const { return dir; }
-    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
-    QSqlDatabase database() override { return QSqlDatabase::database(QStringLiteral("qw-fixture")); }
-
-private:
-    QString dir;
-};
-
-class MapHost : public IQueryWidgetHost {
-public:
-    Ref<IndexCache> getIndexCache(const QString& name) override { return caches.value(name); }
-    QMap<QString, Ref<IndexCache>> caches;
-};
-
 // Several matches that all name one entry: the real caches list an entry once,
 // so only a cache of this kind shows the case.
 class SameIdCache : public IndexCache {
@@ -63,74 +45,29 @@ public:
     bool build() override { return true; }
 };
 
-class NamePanelsTest : public ::testing::Test {
+class NamePanelsTest : public IndexPanelsTest {
 protected:
     static void SetUpTestSuite()
     {
-        testutil::ensureWidgetApp(testutil::kArabicLocale);
-        dir = new QTemporaryDir;
-        QSqlDatabase db = testutil::addDatabase(QStringLiteral("qw-fixture"), dir->filePath("fixture.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (const char* sql : {
-                 "create table dtIndices (IndexID integer, IndexName text)",
-                 "insert into dtIndices values (1, 'places'), (2, 'matenNames')",
-                 "create table dtRelations (IndexID integer, EntityID integer)",
-                 "insert into dtRelations values (1, 1), (1, 2), (1, 3), (2, 10), (2, 11), (2, 12)",
-                 "create table dtPlaces2 (PlaceID integer, Name text)",
-                 // 9 is in no relation and must not be offered.
-                 "insert into dtPlaces2 values (1, 'مَكَّة'), (2, 'المدينة'), (3, 'مدين'), (9, 'مدائن')",
-                 "create table dtPlacesForms (PlaceID integer, PlaceForm text)",
-                 "insert into dtPlacesForms values (2, 'يثرب'), (1, 'بكة')",
-                 "create table dtMatenNames (MatenNameID integer, Name text)",
-                 "insert into dtMatenNames values (10, 'عيسى'), (11, 'موسى'), (12, 'عبد الله بن عمر')",
-                 "create table dtMatenNamesForms (MatenNameID integer, MatenNameForm text)",
-                 "insert into dtMatenNamesForms values (12, 'ابن عمر')",
-             })
-            ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << sql;
-
-        cacheHost = std::make_shared<FixtureCacheHost>(dir->path());
-        host = new MapHost;
-        for (const Ref<IndexCache>& c : createIndexCaches(cacheHost)) {
-            if (c->getName() == "places" || c->getName() == "matenNames") {
-                ASSERT_TRUE(c->init()) << c->getName().toStdString();
-                host->caches.insert(c->getName(), c);
-            }
-        }
-        ASSERT_EQ(host->caches.size(), 2);
+        openIndexes(QStringLiteral("qw-fixture"),
+                    {
+                        "create table dtIndices (IndexID integer, IndexName text)",
+                        "insert into dtIndices values (1, 'places'), (2, 'matenNames')",
+                        "create table dtRelations (IndexID integer, EntityID integer)",
+                        "insert into dtRelations values (1, 1), (1, 2), (1, 3), (2, 10), (2, 11), (2, 12)",
+                        "create table dtPlaces2 (PlaceID integer, Name text)",
+                        // 9 is in no relation and must not be offered.
+                        "insert into dtPlaces2 values (1, 'مَكَّة'), (2, 'المدينة'), (3, 'مدين'), (9, 'مدائن')",
+                        "create table dtPlacesForms (PlaceID integer, PlaceForm text)",
+                        "insert into dtPlacesForms values (2, 'يثرب'), (1, 'بكة')",
+                        "create table dtMatenNames (MatenNameID integer, Name text)",
+                        "insert into dtMatenNames values (10, 'عيسى'), (11, 'موسى'), (12, 'عبد الله بن عمر')",
+                        "create table dtMatenNamesForms (MatenNameID integer, MatenNameForm text)",
+                        "insert into dtMatenNamesForms values (12, 'ابن عمر')",
+                    },
+                    {QStringLiteral("places"), QStringLiteral("matenNames")});
     }
-    static void TearDownTestSuite()
-    {
-        setQueryWidgetHostProvider(nullptr);
-        delete host;
-        host = nullptr;
-        cacheHost.reset();
-        QSqlDatabase::database(QStringLiteral("qw-fixture")).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("qw-fixture"));
-        delete dir;
-    }
-    void SetUp() override
-    {
-        setQueryWidgetHostProvider([](HadithApplication*) -> IQueryWidgetHost* { return host; });
-        armSlowCloser();
-    }
-    void TearDown() override { testutil::disarmUiCloser(); }
-
-    static QMap<QString, QString> paramsOf(QueryWidget& w)
-    {
-        QMap<QString, QString> map;
-        EXPECT_TRUE(w.fillParams(map));
-        return map;
-    }
-
-    static QTemporaryDir* dir;
-    static std::shared_ptr<FixtureCacheHost> cacheHost;
-    static MapHost* host;
 };
-
-QTemporaryDir* NamePanelsTest::dir = nullptr;
-std::shared_ptr<FixtureCacheHost> NamePanelsTest::cacheHost;
-MapHost* NamePanelsTest::host = nullptr;
 
 TEST_F(NamePanelsTest, SingleMatchSubmitsTheMatchedFormWithAsciiId)
 {

@@ -1,7 +1,7 @@
 #include "searchui/querywidgets/querywidgethost.h"
 #include "tests/testutil/testdata.h"
 #include "searchui/querywidgets/strangewordsqw.h"
-#include "tests/searchui/querywidgets/uihelpers.h"
+#include "tests/searchui/querywidgets/indexfixture.h"
 
 #include "ui_strangewordsqw.h"
 
@@ -23,23 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class FixtureCacheHost : public virtual IIndexCacheHost {
-public:
-    explicit FixtureCacheHost(const QString& dir) : dir(dir) {}
-    QString dataPath() const { return dir; }
-    QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
-    QSqlDatabase database() override { return QSqlDatabase::database(QStringLiteral("sw-fixture")); }
-
-private:
-    QString dir;
-};
-
-class MapHost : public IQueryWidgetHost {
-public:
-    Ref<IndexCache> getIndexCache(const QString& name) override { return caches.value(name); }
-    QMap<QString, Ref<IndexCache>> caches;
-};
 
 struct Offered {
     QString title;
@@ -77,58 +60,22 @@ void onPickList(Offered& seen, const QStringList& pick)
     });
 }
 
-class StrangeWordsTest : public ::testing::Test {
+class StrangeWordsTest : public IndexPanelsTest {
 protected:
     static void SetUpTestSuite()
     {
-        testutil::ensureWidgetApp(testutil::kArabicLocale);
-        dir = new QTemporaryDir;
-        QSqlDatabase db = testutil::addDatabase(QStringLiteral("sw-fixture"), dir->filePath("fixture.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (const char* sql : {
-                 "create table dtIndices (IndexID integer, IndexName text)",
-                 "insert into dtIndices values (1, 'strange-words')",
-                 "create table dtRelations (IndexID integer, EntityID integer)",
-                 "insert into dtRelations values (1, 1), (1, 2), (1, 3), (1, 4)",
-                 "create table dtStrangeWords2 (WordID integer, WordText text, Root text)",
-                 // 9 is in no relation and must never be offered.
-                 "insert into dtStrangeWords2 values (1, 'كاتب', 'كتب'), (2, 'مكتب', 'كتب'), (3, 'عسى', 'عسو'),"
-                 " (4, 'درع', 'درع'), (9, 'كتاب', 'كتب')",
-             })
-            ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << sql;
-        cacheHost = std::make_shared<FixtureCacheHost>(dir->path());
-        host = new MapHost;
-        for (const Ref<IndexCache>& c : createIndexCaches(cacheHost)) {
-            if (c->getName() == "strange-words") {
-                ASSERT_TRUE(c->init());
-                host->caches.insert(c->getName(), c);
-            }
-        }
-        ASSERT_EQ(host->caches.size(), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        setQueryWidgetHostProvider(nullptr);
-        delete host;
-        host = nullptr;
-        cacheHost.reset();
-        QSqlDatabase::database(QStringLiteral("sw-fixture")).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("sw-fixture"));
-        delete dir;
-    }
-    void SetUp() override
-    {
-        setQueryWidgetHostProvider([](HadithApplication*) -> IQueryWidgetHost* { return host; });
-        armSlowCloser();
-    }
-    void TearDown() override { testutil::disarmUiCloser(); }
-
-    static QMap<QString, QString> paramsOf(QueryWidget& w)
-    {
-        QMap<QString, QString> map;
-        EXPECT_TRUE(w.fillParams(map));
-        return map;
+        openIndexes(QStringLiteral("sw-fixture"),
+                    {
+                        "create table dtIndices (IndexID integer, IndexName text)",
+                        "insert into dtIndices values (1, 'strange-words')",
+                        "create table dtRelations (IndexID integer, EntityID integer)",
+                        "insert into dtRelations values (1, 1), (1, 2), (1, 3), (1, 4)",
+                        "create table dtStrangeWords2 (WordID integer, WordText text, Root text)",
+                        // 9 is in no relation and must never be offered.
+                        "insert into dtStrangeWords2 values (1, 'كاتب', 'كتب'), (2, 'مكتب', 'كتب'), (3, 'عسى', 'عسو'),"
+                        " (4, 'درع', 'درع'), (9, 'كتاب', 'كتب')",
+                    },
+                    {QStringLiteral("strange-words")});
     }
     static QStringList completions(StrangeWordsQW& w)
     {
@@ -140,15 +87,7 @@ protected:
             out << c->model()->index(r, 0).data().toString();
         return out;
     }
-
-    static QTemporaryDir* dir;
-    static std::shared_ptr<FixtureCacheHost> cacheHost;
-    static MapHost* host;
 };
-
-QTemporaryDir* StrangeWordsTest::dir = nullptr;
-std::shared_ptr<FixtureCacheHost> StrangeWordsTest::cacheHost;
-MapHost* StrangeWordsTest::host = nullptr;
 
 TEST_F(StrangeWordsTest, SingleMatchIsTakenWithoutAsking)
 {

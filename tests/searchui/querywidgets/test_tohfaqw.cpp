@@ -1,7 +1,7 @@
 #include "searchui/querywidgets/takhrijbooks.h"
 #include "tests/testutil/testdata.h"
 #include "searchui/querywidgets/tohfaqw.h"
-#include "tests/searchui/querywidgets/uihelpers.h"
+#include "tests/searchui/querywidgets/indexfixture.h"
 
 #include "ui_tohfaqw.h"
 
@@ -43,16 +43,13 @@ protected:
     {
         testutil::ensureWidgetApp(testutil::kArabicLocale);
         dir = new QTemporaryDir;
-        QSqlDatabase db = testutil::addDatabase(QStringLiteral("tohfa-fixture"), dir->filePath("fixture.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (const char* sql : {
-                 "create table dtConnectionIndex (IndexID integer, Title text, IndexName text)",
-                 "insert into dtConnectionIndex values (5, 'تحفة الأشراف', 'التحفة'), (2, 'إتحاف المهرة', 'الإتحاف')",
-                 "create table dtConnections (connOrder integer, IndexID integer, ConnID text, isAttached integer,"
-                 " attachmentNumber integer)",
-             })
-            ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << sql;
+        makeFixtureDatabase(QStringLiteral("tohfa-fixture"), *dir,
+                            {
+                                "create table dtConnectionIndex (IndexID integer, Title text, IndexName text)",
+                                "insert into dtConnectionIndex values (5, 'تحفة الأشراف', 'التحفة'), (2, 'إتحاف المهرة', 'الإتحاف')",
+                                "create table dtConnections (connOrder integer, IndexID integer, ConnID text, isAttached integer,"
+                                " attachmentNumber integer)",
+                            });
         host = new FixtureHost;
         books = new ConnectionsCache(host);
         ASSERT_TRUE(books->loadItems());
@@ -62,8 +59,7 @@ protected:
         setTakhrijBooksProvider(nullptr);
         delete books;
         delete host;
-        QSqlDatabase::database(QStringLiteral("tohfa-fixture")).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("tohfa-fixture"));
+        dropFixtureDatabase(QStringLiteral("tohfa-fixture"));
         delete dir;
     }
     void SetUp() override
@@ -72,13 +68,6 @@ protected:
         armSlowCloser();
     }
     void TearDown() override { testutil::disarmUiCloser(); }
-
-    static QMap<QString, QString> paramsOf(QueryWidget& w)
-    {
-        QMap<QString, QString> map;
-        EXPECT_TRUE(w.fillParams(map));
-        return map;
-    }
 
     static QTemporaryDir* dir;
     static FixtureHost* host;

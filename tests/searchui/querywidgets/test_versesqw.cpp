@@ -1,5 +1,5 @@
 #include "searchui/querywidgets/versesqw.h"
-#include "tests/searchui/querywidgets/uihelpers.h"
+#include "tests/searchui/querywidgets/indexfixture.h"
 
 #include "ui_versesqw.h"
 
@@ -19,13 +19,6 @@ protected:
         armSlowCloser();
     }
     void TearDown() override { testutil::disarmUiCloser(); }
-
-    static QMap<QString, QString> paramsOf(QueryWidget& w)
-    {
-        QMap<QString, QString> map;
-        EXPECT_TRUE(w.fillParams(map));
-        return map;
-    }
 };
 
 TEST_F(VersesTest, SurahPositionIsItsNumber)

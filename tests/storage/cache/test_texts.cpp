@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QMap>
 
+#include "tests/testutil/testdata.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,9 +129,7 @@ protected:
     void SetUp() override
     {
         saved = QLocale();
-        QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-        arabic.setNumberOptions(QLocale::OmitGroupSeparator);
-        QLocale::setDefault(arabic);
+        testutil::useArabicLocale();
         tree.setNodes({node(1, 0, "root"), node(2, 1, QString::fromUtf8("كتاب.الإيمان 2")),
                        node(3, 2, QString::fromUtf8("1 - باب.الأول ")), node(9, 5, "orphan")});
         texts.books = {{1, QString::fromUtf8("صحيح")}};

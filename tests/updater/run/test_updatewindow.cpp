@@ -9,6 +9,8 @@
 #include "tests/testutil/updateserver/updateserver.h"
 #include "updater/settings/updaterfiles.h"
 
+#include "tests/testutil/testdata.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -37,9 +39,7 @@ QApplication* app()
     static char name[] = "updater_window_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* a = [] {
-        QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-        arabic.setNumberOptions(QLocale::OmitGroupSeparator);
-        QLocale::setDefault(arabic);
+        testutil::useArabicLocale();
         return new QApplication(argc, argv);
     }();
     return a;

@@ -76,9 +76,7 @@ bool start()
     if (!controller->create(100) || !writeFile("zvnc-k", key.toUtf8() + "\n"))
         return false;
     setLogFileName(QStringLiteral("ZVNI.log"));
-    QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-    arabic.setNumberOptions(QLocale::OmitGroupSeparator);
-    QLocale::setDefault(arabic);
+    testutil::useArabicLocale();
     static Args args;
     theApp = new HadithApplication(args.argc, args.argv);
     zvn::sql::registerSqliteDriver();
@@ -96,8 +94,7 @@ bool start()
 
 QString programFile(const QString& name)
 {
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + QLatin1Char('/') +
-           name;
+    return testutil::programFile(name);
 }
 
 // Ends the shared application after the last test, so its single-instance

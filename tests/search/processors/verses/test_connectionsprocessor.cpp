@@ -10,6 +10,8 @@
 
 #include <QLocale>
 
+#include "tests/testutil/testdata.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,9 +38,7 @@ protected:
     {
         previousLocale = QLocale();
         // As the viewer sets it: Arabic digits, no group separators.
-        QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-        arabic.setNumberOptions(QLocale::OmitGroupSeparator);
-        QLocale::setDefault(arabic);
+        testutil::useArabicLocale();
         const Ref<Indexer>& ix = host.indexer;
         addEntity(ix, QStringLiteral("text"), {20, 10, 30, 40});
         addEntity(ix, QStringLiteral("connections"), {1, 2, 3, 4, 5, 6, 7, 8});
