@@ -1,7 +1,7 @@
 // The search page's request, built by a stack of three filled panels, run
 // through the application's search on the sample data and compared with the
 // same conditions asked of the database directly.
-#include "tests/searchui/panels/panelsapp.h"
+#include "tests/testutil/panelsapp.h"
 
 #include "search/result/searchresult.h"
 #include "search/tables/indexkindstable.h"

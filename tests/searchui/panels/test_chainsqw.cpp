@@ -1,6 +1,6 @@
 // The chains panel: the ordered narrator list and its buttons, the resolve
 // through the sample data's persons index, the term and its search.
-#include "tests/searchui/panels/panelsapp.h"
+#include "tests/testutil/panelsapp.h"
 
 #include "searchui/querywidgets/chainsqw.h"
 #include "searchui/querywidgets/tinylistwidget.h"

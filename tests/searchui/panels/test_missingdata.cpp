@@ -1,7 +1,7 @@
 // A broken data folder at the user's search: every panel that needs an index
 // cache or the famous table refuses with a box and logs the cause, and the
 // program goes on.
-#include "tests/searchui/panels/panelsapp.h"
+#include "tests/testutil/panelsapp.h"
 
 #include "searchui/querywidgets/chainsqw.h"
 #include "searchui/querywidgets/communitiesqw.h"

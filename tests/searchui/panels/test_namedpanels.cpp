@@ -1,6 +1,6 @@
 // The panels that resolve one name: duals, narrator criticism, famous,
 // communities and dates, over the sample data's caches and famous table.
-#include "tests/searchui/panels/panelsapp.h"
+#include "tests/testutil/panelsapp.h"
 
 #include "searchui/querywidgets/communitiesqw.h"
 #include "searchui/querywidgets/datesqw.h"
@@ -306,7 +306,7 @@ TEST_F(NamedPanels, NameLinesRefuseDigitsAndOtherScripts)
     const QList<QPair<QString, bool>> cases{
         {QStringLiteral("يوم عَرَفَة"), true}, {QStringLiteral("عرفـة"), true}, {QStringLiteral("عرفة 9"), false},
         {QStringLiteral("عرفة ٩"), false},     {QStringLiteral("عرفة ی"), false}, // Farsi yeh
-        {QStringLiteral("ٱلعرب"), false},       // alef wasla
+        {QStringLiteral("ٱلعرب"), true},        // alef wasla: a pasted verse; the normaliser folds it
         {QStringLiteral("abc"), false},
     };
     for (QLineEdit* line : lines) {

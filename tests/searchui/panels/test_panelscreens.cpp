@@ -1,6 +1,6 @@
 // Each panel as the reader sees it: right to left, filled with sample input,
 // written to build/screens/panel-<kind>.png.
-#include "tests/searchui/panels/panelsapp.h"
+#include "tests/testutil/panelsapp.h"
 
 #include "searchui/querywidgets/chainsqw.h"
 #include "searchui/querywidgets/communitiesqw.h"

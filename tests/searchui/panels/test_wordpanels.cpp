@@ -1,6 +1,6 @@
 // The panels that pass typed words on: contents (with its search over the
 // content titles), margins and comments (no back end answers these two).
-#include "tests/searchui/panels/panelsapp.h"
+#include "tests/testutil/panelsapp.h"
 
 #include "searchui/querywidgets/contentsqw.h"
 #include "searchui/querywidgets/marginsqw.h"

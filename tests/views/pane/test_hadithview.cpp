@@ -2,7 +2,7 @@
 // chains, the takhrij and the index tables (checked against SQL over the same
 // database); failures, a double start and destroying a loading pane are safe;
 // the search from a selection finds its text; the look is written to a PNG.
-#include "tests/views/pane/panefixture.h"
+#include "tests/testutil/panefixture.h"
 
 #include "app/hadithapplication.h"
 #include "storage/cache/textdata.h"

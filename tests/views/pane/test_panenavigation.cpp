@@ -1,6 +1,6 @@
 // Moving through a book and through a result, the number editor with
 // Arabic-Indic digits, and the content-path combos.
-#include "tests/views/pane/panefixture.h"
+#include "tests/testutil/panefixture.h"
 
 #include "app/hadithapplication.h"
 #include "query/engine/textrecords.h"

@@ -1,4 +1,4 @@
-#include "tests/searchui/panels/panelsapp.h"
+#include "tests/testutil/panelsapp.h"
 #include "platform/sharedsegment.h"
 #include "tests/testutil/testdata.h"
 

@@ -1,4 +1,4 @@
-#include "tests/views/pane/panefixture.h"
+#include "tests/testutil/panefixture.h"
 #include "platform/sharedsegment.h"
 #include "tests/testutil/testdata.h"
 
