@@ -1,7 +1,7 @@
 // The menu actions: the index review page, the web network's links, the about
 // box, help, the log, the manuscripts index, PDF of the current text and the
 // page setup with its suggestion-index rebuild.
-#include "tests/mainwindow/main/mainwindowtest.h"
+#include "tests/testutil/mainwindowtest.h"
 
 #include "app/hadithapplication.h"
 #include "core/preferencesfile.h"

@@ -1,7 +1,7 @@
 // The content tree on the sample data: books at the start, children on first
 // expansion, the tristate checks and the selection commands, showing a node's
 // path, the context menu, opening texts and going to a hadith number.
-#include "tests/mainwindow/main/mainwindowtest.h"
+#include "tests/testutil/mainwindowtest.h"
 
 #include "app/hadithapplication.h"
 #include "mainwindow/inputbox.h"

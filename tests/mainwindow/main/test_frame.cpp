@@ -1,6 +1,6 @@
 // The frame: the form's menus, actions and tabs; the fixed search tab; the
 // close rule; functions switched off while a text loads; the placement.
-#include "tests/mainwindow/main/mainwindowtest.h"
+#include "tests/testutil/mainwindowtest.h"
 
 #include "app/hadithapplication.h"
 #include "core/preferencesfile.h"

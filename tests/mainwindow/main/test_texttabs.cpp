@@ -1,7 +1,7 @@
 // Text tabs: one per text number, found again, switched to a result row's
 // hits; the actions that need a text follow the current tab; comparisons
 // side by side, whose panes the window never keeps.
-#include "tests/mainwindow/main/mainwindowtest.h"
+#include "tests/testutil/mainwindowtest.h"
 
 #include "app/hadithapplication.h"
 #include "mainwindow/mainview.h"

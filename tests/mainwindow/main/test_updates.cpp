@@ -2,7 +2,7 @@
 // check in dtProperties, what a silent and a user's check show, the failure
 // dialog after a month, and the hand-over to the updater only once the window
 // really closes.
-#include "tests/mainwindow/main/mainwindowtest.h"
+#include "tests/testutil/mainwindowtest.h"
 
 #include "app/hadithapplication.h"
 #include "mainwindow/mainview.h"

@@ -1,7 +1,7 @@
 // Searching from the main window on the sample data: the panel's request, the
 // content-tree scope, the result tab and its rows, a search inside a result,
 // saving, a restart, reopening and deleting.
-#include "tests/mainwindow-main/mainwindowtest.h"
+#include "tests/testutil/mainwindowtest.h"
 
 #include "app/hadithapplication.h"
 #include "mainwindow/inputbox.h"

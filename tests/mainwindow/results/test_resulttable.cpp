@@ -1,7 +1,7 @@
 // The result table's model and delegate and the result view, over a result
 // whose cells are given texts and a drawer that records what it is handed.
-#include "tests/mainwindow-results/resultfakes.h"
-#include "tests/views-pane/panefixture.h"
+#include "tests/mainwindow/results/resultfakes.h"
+#include "tests/testutil/panefixture.h"
 
 #include "mainwindow/messagebox.h"
 #include "mainwindow/searchresultmodel.h"

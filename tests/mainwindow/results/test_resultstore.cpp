@@ -1,6 +1,6 @@
 // Saved searches in dtSearchResults and the scope of a search, on the
 // application's own copy of the sample database.
-#include "tests/views-pane/panefixture.h"
+#include "tests/testutil/panefixture.h"
 
 #include "app/hadithapplication.h"
 #include "core/log.h"

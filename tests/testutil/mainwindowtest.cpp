@@ -1,4 +1,4 @@
-#include "tests/mainwindow/main/mainwindowtest.h"
+#include "tests/testutil/mainwindowtest.h"
 
 #include "app/hadithapplication.h"
 #include "mainwindow/mainview.h"

@@ -1,5 +1,5 @@
 // A real full-text result in its tab, drawn by the application's shaper.
-#include "tests/views-pane/panefixture.h"
+#include "tests/testutil/panefixture.h"
 
 #include "app/hadithapplication.h"
 #include "mainwindow/searchresultmodel.h"
