@@ -85,7 +85,9 @@ TEST(ResultScreens, AFullTextResultShowsItsRowsWithRedHitsInCalligraphy)
     EXPECT_GT(red, 200);
     EXPECT_GT(dark, 5 * red);
     // Every row shown so far has its height from its first cell's lines.
-    for (int r = 0; r < result->rowCount(); ++r)
-        if (view.tableDelegate()->rowSized(r))
+    for (int r = 0; r < result->rowCount(); ++r) {
+        if (view.tableDelegate()->rowSized(r)) {
             EXPECT_EQ(table->rowHeight(r), result->getViewText(r, 0).parts.size() * view.tableDelegate()->lineHeight);
+        }
+    }
 }

@@ -274,8 +274,9 @@ TEST(ResultView, TimerSizesColumnsFirstThenRowsAHundredPerTick)
             EXPECT_EQ(view.nextRowToSize(), expectedNext);
             EXPECT_TRUE(view.tableDelegate()->rowSized(expectedNext - 1));
             EXPECT_EQ(view.form()->tvResult->rowHeight(expectedNext - 1), ((expectedNext - 1) % 2 + 2) * lh);
-            if (expectedNext < 250)
+            if (expectedNext < 250) {
                 EXPECT_FALSE(view.tableDelegate()->rowSized(expectedNext));
+            }
         }
         EXPECT_TRUE(view.timer()->isActive());
         view.AdjustResultView();
