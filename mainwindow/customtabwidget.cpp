@@ -10,8 +10,11 @@ CustomTabWidget::CustomTabWidget(QWidget* parent)
     : QTabWidget(parent)
 {
     auto* bar = new TabBar();
-    // The style has no owner: it lives as long as the process.
-    bar->setStyle(new MyTabBarStyle(QApplication::style()));
+    // setStyle does not take ownership: the bar owns its style and the style
+    // leaves the application's style alone.
+    auto* style = new MyTabBarStyle(QApplication::style());
+    style->setParent(bar);
+    bar->setStyle(style);
     setTabBar(bar);
 
     // The browser follows tabAdded/tabClosed itself.

@@ -21,6 +21,15 @@ Indexer::~Indexer()
         if (!entity.isNull())
             entity->relations.clear();
     }
+    // A removed entity is out of the map but its relations still hold it.
+    for (const Ref<Relation>& relation : qAsConst(relations)) {
+        if (relation.isNull())
+            continue;
+        for (const Ref<Entity>& end : {relation->first, relation->second}) {
+            if (!end.isNull())
+                end->relations.clear();
+        }
+    }
 }
 
 void Indexer::changed()
