@@ -78,6 +78,10 @@ MainView::MainView(QWidget* parent, Qt::WindowFlags flags)
 
 MainView::~MainView()
 {
+    // The children die after these members, and their signals (a text tab's
+    // destroyed among them) must not reach a half-destroyed window.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     shownResults.clear();
     resultViews.clear();
     resultStore = Ref<SearchResultStore>();

@@ -162,8 +162,12 @@ void ScrollingWidget::ScrollToWidget(QWidget* widget)
 
 void ScrollingWidget::Reset()
 {
-    for (int i = flowLayout->count() - 2; i >= 1; --i)
-        flowLayout->removeItem(flowLayout->itemAt(i));
+    // removeItem hands the item back; deleting it leaves its widget alone.
+    for (int i = flowLayout->count() - 2; i >= 1; --i) {
+        QLayoutItem* item = flowLayout->itemAt(i);
+        flowLayout->removeItem(item);
+        delete item;
+    }
 }
 
 bool ScrollingWidget::eventFilter(QObject* object, QEvent* event)
