@@ -1,0 +1,60 @@
+#include "journey.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace journey {
+
+const QString invitationTitle = QStringLiteral("الذهاب إلى موقع تيمفو");
+const QString errorTitle = QStringLiteral("خطأ");
+
+void Journey::SetUp()
+{
+    ASSERT_TRUE(scratch.isValid());
+    x.reset(new XSession(scratch.filePath(QStringLiteral("x"))));
+    QString error;
+    ASSERT_TRUE(x->start(&error)) << error.toStdString();
+    ASSERT_TRUE(folder.layOut(&error)) << error.toStdString();
+}
+
+void Journey::TearDown()
+{
+    folder.stop();
+    if (x)
+        x->stop();
+    EXPECT_FALSE(folder.controller().groupRunning()) << "a program of the journey still runs";
+}
+
+void Journey::answerInvitationNo(bool dontShowAgain, const QString& shot)
+{
+    XWindowInfo dialog;
+    ASSERT_TRUE(x->waitForWindowTitled(invitationTitle, kStartMs, &dialog)) << "no invitation";
+    ASSERT_TRUE(x->activate(dialog.id));
+    EXPECT_TRUE(saveScreen(x->grab(dialog.frame), shot + QStringLiteral("-invitation")));
+    // The focus starts on "نعم"; the tab key leads to the box, then to "لا".
+    ASSERT_TRUE(x->keys({QStringLiteral("Tab")}));
+    if (dontShowAgain) {
+        ASSERT_TRUE(x->keys({QStringLiteral("space")}));
+        QThread::msleep(200);
+        EXPECT_TRUE(saveScreen(x->grab(dialog.frame), shot + QStringLiteral("-invitation-ticked")));
+    }
+    ASSERT_TRUE(x->keys({QStringLiteral("Tab"), QStringLiteral("space")}));
+    EXPECT_TRUE(x->waitForNoWindow([](const XWindowInfo& w) { return w.title == invitationTitle; }, kStepMs))
+        << "the invitation stayed open";
+}
+
+void Journey::closeMainWindow(const XWindowInfo& main)
+{
+    ASSERT_TRUE(x->activate(main.id));
+    // The window manager's close key asks the window to close, as its close button does.
+    ASSERT_TRUE(x->keys({QStringLiteral("alt+F4")}));
+    ASSERT_TRUE(folder.controller().waitForExit(kStepMs)) << "the controller did not end after the viewer closed";
+    EXPECT_TRUE(folder.controller().exitedNormally());
+    EXPECT_EQ(folder.viewerExitCode(), 0);
+    QDeadlineTimer deadline(kStepMs);
+    while (folder.controller().groupRunning() && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_FALSE(folder.controller().groupRunning()) << "the viewer outlived the controller";
+}
+
+} // namespace journey

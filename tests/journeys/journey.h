@@ -1,0 +1,47 @@
+#pragma once
+// What every journey shares: its display, its program folder, and the steps a
+// reader takes at each start.
+#include "programfolder.h"
+#include "xsession.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace journey {
+
+// Long enough for a start on a slow machine, short enough that a hang fails
+// well inside CTest's limit.
+constexpr int kStartMs = 60000;
+constexpr int kStepMs = 15000;
+
+extern const QString invitationTitle;
+extern const QString errorTitle;
+
+inline bool isSplash(const XWindowInfo& w)
+{
+    return w.splash;
+}
+inline bool isMainWindow(const XWindowInfo& w)
+{
+    return !w.splash && w.title.startsWith(QStringLiteral("Sandrel "));
+}
+
+// A display and a program folder, both ended on every path.
+class Journey : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Answers the invitation "لا" (with the don't-show-again box ticked when
+    // `dontShowAgain`), saving pictures named `shot`-invitation*.
+    void answerInvitationNo(bool dontShowAgain, const QString& shot);
+    // Closes the main window as a reader does and waits for every program to end.
+    void closeMainWindow(const XWindowInfo& main);
+
+    QTemporaryDir scratch;
+    std::unique_ptr<XSession> x;
+    ProgramFolder folder;
+};
+
+} // namespace journey
