@@ -1,12 +1,26 @@
 #include "journey.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QThread>
 
 namespace journey {
 
 const QString invitationTitle = QStringLiteral("الذهاب إلى موقع تيمفو");
 const QString errorTitle = QStringLiteral("خطأ");
+
+namespace {
+// The pictures of an earlier run would pass for this run's.
+class FreshScreens : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        QDir(qEnvironmentVariable("ZVN_BINARY_DIR", QStringLiteral(".")) + QStringLiteral("/screens/journeys"))
+            .removeRecursively();
+    }
+};
+const auto* const freshScreens = ::testing::AddGlobalTestEnvironment(new FreshScreens);
+} // namespace
 
 void Journey::SetUp()
 {
