@@ -43,16 +43,26 @@ void Journey::answerInvitationNo(bool dontShowAgain, const QString& shot)
 {
     XWindowInfo dialog;
     ASSERT_TRUE(x->waitForWindowTitled(invitationTitle, kStartMs, &dialog)) << "no invitation";
-    ASSERT_TRUE(x->activate(dialog.id));
+    const Probe probe = folder.probe();
+    const auto inDialog = [](const QString& text) {
+        return [text](const UiEntry& e) { return e.kind == QLatin1String("widget") && e.text == text
+                                                 && e.owner == invitationTitle; };
+    };
+    UiEntry box, no;
+    ASSERT_TRUE(probe.waitFor(inDialog(QStringLiteral("لا تظهر هذه الرسالة مرة أخرى")), kStepMs, &box))
+        << "the invitation has no don't-show-again box";
+    ASSERT_TRUE(probe.waitFor(inDialog(QStringLiteral("لا")), kStepMs, &no)) << "the invitation has no \"لا\"";
+    EXPECT_FALSE(box.has('c')) << "the box starts ticked";
     EXPECT_TRUE(saveScreen(x->grab(dialog.frame), shot + QStringLiteral("-invitation")));
-    // The focus starts on "نعم"; the tab key leads to the box, then to "لا".
-    ASSERT_TRUE(x->keys({QStringLiteral("Tab")}));
     if (dontShowAgain) {
-        ASSERT_TRUE(x->keys({QStringLiteral("space")}));
-        QThread::msleep(200);
+        ASSERT_TRUE(x->click(box.centre()));
+        UiEntry ticked;
+        EXPECT_TRUE(probe.waitFor(
+            [&](const UiEntry& e) { return inDialog(box.text)(e) && e.has('c'); }, kStepMs, &ticked))
+            << "the click did not tick the box";
         EXPECT_TRUE(saveScreen(x->grab(dialog.frame), shot + QStringLiteral("-invitation-ticked")));
     }
-    ASSERT_TRUE(x->keys({QStringLiteral("Tab"), QStringLiteral("space")}));
+    ASSERT_TRUE(x->click(no.centre()));
     EXPECT_TRUE(x->waitForNoWindow([](const XWindowInfo& w) { return w.title == invitationTitle; }, kStepMs))
         << "the invitation stayed open";
 }

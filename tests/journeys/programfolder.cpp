@@ -94,10 +94,13 @@ bool ProgramFolder::layOut(QString* error)
 
     // The controller's message segment is named by this file.
     bool ok = writeFile(path(QStringLiteral("zvnc-k")), "ZVN-MSG-journey-" + segmentSuffix.toLatin1() + "\n");
-    // The controller starts the viewer through this launcher only to learn its
-    // exit status, which the controller itself does not pass on.
+    // The controller starts the viewer through this launcher, which loads the
+    // journeys' probe into it and notes its exit status (the controller does
+    // not pass it on).
     ok = ok && writeFile(path(QStringLiteral("zvn-run")),
-                         "#!/bin/sh\n\"$(dirname \"$0\")/ZVN\"\necho $? > \"$(dirname \"$0\")/ZVN.exit\"\n", true);
+                         "#!/bin/sh\nLD_PRELOAD=\"$ZVN_JOURNEY_PROBE_LIB\" \"$(dirname \"$0\")/ZVN\"\n"
+                         "echo $? > \"$(dirname \"$0\")/ZVN.exit\"\n",
+                         true);
     ok = ok && writeFile(path(QStringLiteral("zvnc-zvn")), "zvn-run\n");
     // A browser that only notes what it was asked to open.
     ok = ok && writeFile(root.filePath(QStringLiteral("bin/xdg-open")),
@@ -118,8 +121,15 @@ bool ProgramFolder::startController(const XSession& x)
         << QStringLiteral("TMPDIR=") + root.filePath(QStringLiteral("tmp"))
         << QStringLiteral("ZVN_SEGMENT_SUFFIX=") + segmentSuffix
         << QStringLiteral("XDG_RUNTIME_DIR=") + root.filePath(QStringLiteral("runtime"))
-        << QStringLiteral("LANG=C.UTF-8") << QStringLiteral("QT_QPA_PLATFORM=xcb");
+        << QStringLiteral("LANG=C.UTF-8") << QStringLiteral("QT_QPA_PLATFORM=xcb")
+        << QStringLiteral("ZVN_JOURNEY_PROBE=") + probeSocket()
+        << QStringLiteral("ZVN_JOURNEY_PROBE_LIB=" ZVN_JOURNEY_PROBE_LIB);
     return control.start(path(QStringLiteral("ZVNC")), {}, path(), env, root.filePath(QStringLiteral("output.txt")));
+}
+
+QString ProgramFolder::probeSocket() const
+{
+    return root.filePath(QStringLiteral("probe.sock"));
 }
 
 int ProgramFolder::viewerExitCode() const

@@ -3,6 +3,7 @@
 // files with a copy of the sample data, a HOME, a temporary folder and segment
 // names of its own, started the way a reader starts it, through ZVNC.
 #include "childprocess.h"
+#include "probe.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -40,6 +41,10 @@ public:
     ChildProcess& controller() { return control; }
     // Ends the controller, the viewer and whatever they started.
     void stop() { control.stopGroup(); }
+
+    // Where the viewer's probe answers (see probe.h).
+    QString probeSocket() const;
+    Probe probe() const { return Probe(probeSocket()); }
 
     // The viewer's exit status of its last run as the launcher recorded it
     // (128 + signal for a signal), -1 when it has not ended.
