@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES="cmake g++ make pkg-config qtbase5-dev libqt5webkit5-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libharfbuzz-dev fonts-hosny-amiri
-  zlib1g-dev xvfb xauth libqt5sql5-sqlite poppler-utils libx11-dev xdotool openbox"
+  zlib1g-dev xvfb xauth libqt5sql5-sqlite poppler-utils libsodium-dev libx11-dev xdotool openbox"
 
 install_missing() {
   local missing=""

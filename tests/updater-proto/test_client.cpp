@@ -201,12 +201,24 @@ TEST_F(UpdaterProxyChecker, WrongAnswerEndsTheProbe)
 
 TEST(UpdaterProxyValues, HttpProxyForms)
 {
-    struct Case { const char* value; bool ok; const char* host; int port; const char* user; const char* logged; };
+    struct Case
+    {
+        const char* value;
+        bool ok;
+        const char* host;
+        int port;
+        const char* user;
+        const char* password;
+        const char* logged;
+    };
     const Case cases[] = {
-        {"http://proxy.local:3128/", true, "proxy.local", 3128, "", "http://proxy.local:3128/"},
-        {"u:p@proxy.local:8080", true, "proxy.local", 8080, "u", "http://u@proxy.local:8080"},
-        {"onlyuser@proxy.local:8080", true, "proxy.local", 8080, "", "proxy.local:8080"},
-        {"", false, "", 0, "", ""},
+        {"http://proxy.local:3128/", true, "proxy.local", 3128, "", "", "http://proxy.local:3128/"},
+        {"u:p@proxy.local:8080", true, "proxy.local", 8080, "u", "p", "http://u@proxy.local:8080"},
+        // Split at the first ":": the rest, colons and all, is the password.
+        {"u:p:a:ss@proxy.local:8080", true, "proxy.local", 8080, "u", "p:a:ss", "http://u@proxy.local:8080"},
+        {"http://u:p:a:ss@proxy.local:8080", true, "proxy.local", 8080, "u", "p:a:ss", "http://u@proxy.local:8080"},
+        {"onlyuser@proxy.local:8080", true, "proxy.local", 8080, "", "", "proxy.local:8080"},
+        {"", false, "", 0, "", "", ""},
     };
     for (const Case& c : cases) {
         QNetworkProxy proxy;
@@ -215,6 +227,7 @@ TEST(UpdaterProxyValues, HttpProxyForms)
             EXPECT_EQ(proxy.hostName(), QString(c.host)) << c.value;
             EXPECT_EQ(proxy.port(), c.port) << c.value;
             EXPECT_EQ(proxy.user(), QString(c.user)) << c.value;
+            EXPECT_EQ(proxy.password(), QString(c.password)) << c.value;
         }
         EXPECT_EQ(ProxyChecker::withoutPassword(c.value), QString(c.logged)) << c.value;
     }
