@@ -2,6 +2,7 @@
 // look-ups on the scaled corpus, and building the indexer against reading "5.bin".
 // ZVN_BENCH_DB names a scaled database; otherwise one of 20000 texts is generated.
 #include "query/engine/catalogue.h"
+#include "storage/sql/sqlitedriver.h"
 #include "query/engine/indexerfile.h"
 #include "ratiolines.h"
 
@@ -178,7 +179,9 @@ public:
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"), false);
         if (!db.isValid()) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+            // The programs' own driver; without a key the file stays plain.
+            zvn::sql::registerSqliteDriver();
+            db = QSqlDatabase::addDatabase(QString::fromLatin1(zvn::sql::sqliteDriverName()), QStringLiteral("bench"));
             db.setDatabaseName(dbPath);
         }
         if (!db.isOpen())

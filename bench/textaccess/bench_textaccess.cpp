@@ -3,6 +3,7 @@
 // the database the caches are built from, with prepared statements.
 // ZVN_BENCH_DB names a scaled database; otherwise one of 20000 texts is generated.
 #include "storage/cache/cachehost.h"
+#include "storage/sql/sqlitedriver.h"
 #include "storage/cache/hadithdatacache.h"
 #include "storage/cache/relationscache.h"
 #include "ratiolines.h"
@@ -46,7 +47,9 @@ public:
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"), false);
         if (!db.isValid()) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+            // The programs' own driver; without a key the file stays plain.
+            zvn::sql::registerSqliteDriver();
+            db = QSqlDatabase::addDatabase(QString::fromLatin1(zvn::sql::sqliteDriverName()), QStringLiteral("bench"));
             db.setDatabaseName(dbPath);
         }
         if (!db.isOpen())

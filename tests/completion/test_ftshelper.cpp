@@ -1,4 +1,5 @@
 #include "search/completion/ftshelper.h"
+#include "tests/testutil/testdata.h"
 
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
@@ -20,8 +21,7 @@ public:
         : connection(QUuid::createUuid().toString()),
           prefs(QStringLiteral(".KVO-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128)))
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(dir.filePath(QStringLiteral("6.bin")));
+        QSqlDatabase db = testutil::addDatabase(connection, dir.filePath(QStringLiteral("6.bin")));
         db.open();
         QSqlQuery q(db);
         q.exec(QStringLiteral("create table dtXmlText (TextNumber integer, ClearedText text)"));
@@ -282,9 +282,8 @@ public:
     SampleHost() : connection(QUuid::createUuid().toString())
     {
         const QString copy = dir.filePath(QStringLiteral("6.bin"));
-        QFile::copy(QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA")) + QStringLiteral("/6.bin"), copy);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(copy);
+        QFile::copy(testutil::sampleData() + QStringLiteral("/6.bin"), copy);
+        QSqlDatabase db = testutil::addDatabase(connection, copy);
         db.open();
     }
     ~SampleHost() override { QSqlDatabase::database(connection).close(); }
@@ -301,7 +300,7 @@ public:
 TEST(FTSHelper, SampleCorpusCompletesAndContinuesItsPhrases)
 {
     SampleHost host;
-    ASSERT_TRUE(QFile::exists(QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA")) + QStringLiteral("/6.bin")));
+    ASSERT_TRUE(QFile::exists(testutil::sampleData() + QStringLiteral("/6.bin")));
     FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
     ASSERT_TRUE(helper.initialize(3, false));
     EXPECT_GT(helper.wordsById.size(), 100);

@@ -247,8 +247,9 @@ TEST_P(SystemProxyStep, usesTheFirstProxyTheSystemGives)
     EXPECT_EQ(server.requests().size(), c.serverRequests);
     const QString log = logText();
     EXPECT_EQ(log.contains("No System Proxies found. Step Skipped."), c.skipped);
-    if (c.entries >= 2)
+    if (c.entries >= 2) {
         EXPECT_TRUE(log.contains(QStringLiteral(" - http://127.0.0.1:%1\r\n").arg(port)));
+    }
     if (c.ok) {
         EXPECT_TRUE(server.requests().first().proxyForm);
         EXPECT_EQ(QNetworkProxy::applicationProxy().port(), port);

@@ -1,6 +1,7 @@
 // Query evaluation against the brute-force oracle, over the text fixture and
 // over the sample data that the build writes.
 #include "ftsoracle.h"
+#include "tests/testutil/testdata.h"
 #include "ftstestutil.h"
 
 #include <QMap>
@@ -218,10 +219,10 @@ TEST(FtsQuery, HitMarksOfPhrases)
 // the database's own texts and titles.
 TEST(FtsQuery, SampleDataMatchesTheOracle)
 {
-    const QString data = qEnvironmentVariable("ZVN_SAMPLE_DATA");
+    const QString data = testutil::sampleData();
     const QString db = data + "/6.bin";
     if (!QFile::exists(db))
-        GTEST_SKIP() << "no sample database in " << qPrintable(data);
+        FAIL() << "no sample database in " << qPrintable(data);
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     auto rows = [&](const char* sql) {
@@ -244,7 +245,7 @@ TEST(FtsQuery, SampleDataMatchesTheOracle)
     sqlite3_close(h);
     ASSERT_FALSE(books.isEmpty());
 
-    for (const QString kind : {QStringLiteral("text"), QStringLiteral("content")}) {
+    for (const QString& kind : {QStringLiteral("text"), QStringLiteral("content")}) {
         SCOPED_TRACE(kind.toStdString());
         CRTSearch engine;
         ASSERT_TRUE(engine.Initialize(data + "/collections/" + kind + "/dic"));

@@ -2,6 +2,8 @@
 
 #include "xsession.h"
 
+#include "tests/testutil/testdata.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -25,29 +27,6 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Copies `from` into `to`, leaving out the names `skip` at its top.
-bool copyTree(const QString& from, const QString& to, const QStringList& skip = {})
-{
-    if (!QDir().mkpath(to))
-        return false;
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString relative = QDir(from).relativeFilePath(it.filePath());
-        const QString top = relative.section(QLatin1Char('/'), 0, 0);
-        if (skip.contains(top) || top.endsWith(QStringLiteral(".log")))
-            continue;
-        const QString target = to + QLatin1Char('/') + relative;
-        if (it.fileInfo().isDir()) {
-            if (!QDir().mkpath(target))
-                return false;
-        } else if (!QFile::copy(it.filePath(), target)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -76,16 +55,12 @@ QString ProgramFolder::homePath(const QString& name) const
 
 bool ProgramFolder::layOut(QString* error)
 {
-    const QString stage = qEnvironmentVariable("ZVN_STAGE_DIR");
-    const QString data = qEnvironmentVariable("ZVN_SAMPLE_DATA");
-    if (!root.isValid() || stage.isEmpty() || !QFile::exists(stage + QStringLiteral("/ZVN"))) {
-        *error = QStringLiteral("no stage folder with the viewer: ") + stage;
+    if (!root.isValid() || !QFile::exists(testutil::stageProgram(QStringLiteral("ZVN")))) {
+        *error = QStringLiteral("no stage folder with the viewer: ") + testutil::stageProgram(QString());
         return false;
     }
-    // A person's runs leave settings and logs in the stage: they are not copied.
-    if (!copyTree(stage, path(), {QStringLiteral("data"), QStringLiteral("settings.xml")})
-        || !copyTree(data, dataPath())) {
-        *error = QStringLiteral("could not copy the stage folder");
+    if (!testutil::copyStageFolder(path(), true)) {
+        *error = QStringLiteral("could not copy the stage folder and the sample data");
         return false;
     }
     for (const char* folder : {"home", "tmp", "runtime", "bin"})
@@ -116,10 +91,10 @@ bool ProgramFolder::startController(const XSession& x)
     QStringList env = x.environment();
     env << QStringLiteral("PATH=") + root.filePath(QStringLiteral("bin")) + QStringLiteral(":/usr/bin:/bin")
         << QStringLiteral("HOME=") + root.filePath(QStringLiteral("home"))
-        // Qt names its segments' key files under TMPDIR: a folder of our own keeps
-        // this run's segments apart from any other run's on the machine.
-        << QStringLiteral("TMPDIR=") + root.filePath(QStringLiteral("tmp"))
+        // Segment names of this folder's own; Qt's key files of them, and any
+        // other temporary file, stay inside the journey's folder.
         << QStringLiteral("ZVN_SEGMENT_SUFFIX=") + segmentSuffix
+        << QStringLiteral("TMPDIR=") + root.filePath(QStringLiteral("tmp"))
         << QStringLiteral("XDG_RUNTIME_DIR=") + root.filePath(QStringLiteral("runtime"))
         << QStringLiteral("LANG=C.UTF-8") << QStringLiteral("QT_QPA_PLATFORM=xcb")
         << QStringLiteral("ZVN_JOURNEY_PROBE=") + probeSocket()

@@ -2,6 +2,7 @@
 // builds and the real word data and relations caches: every quotation found
 // by its own words, every surah by its verses, every hit at its stored range.
 #include "versesfixture.h"
+#include "tests/testutil/testdata.h"
 
 #include "core/log.h"
 #include "storage/cache/textdata.h"
@@ -62,7 +63,7 @@ QueryTerm term(const QString& key, const QString& value)
 
 TEST(VersesSample, QuotationsSurahsAndHitsAgreeWithTheDatabase)
 {
-    const QString db = qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin");
+    const QString db = testutil::sampleData() + QStringLiteral("/6.bin");
     ASSERT_TRUE(QFile::exists(db)) << "no sample database at " << qPrintable(db);
     SampleHost host(db);
     CatalogueNames names;

@@ -2,6 +2,7 @@
 // the proxy probe against the local server (direct and as a proxy).
 #include "protoutil.h"
 
+#include "platform/sharedsegment.h"
 #include "platform/systemproxy.h"
 #include "client/controllerclient.h"
 #include "client/proxychecker.h"
@@ -26,7 +27,7 @@ protected:
         ensureApplication();
         ASSERT_TRUE(dir.isValid());
         key = QStringLiteral("zvnu-test-%1").arg(QCoreApplication::applicationPid());
-        controller.setKey(key);
+        controller.setKey(segmentKey(key)); // as the client names it
         ASSERT_TRUE(controller.create(100));
         std::memset(controller.data(), 0xAB, 100);
     }

@@ -118,8 +118,9 @@ TEST_F(PackageExclusions, ReadsTheFirstListOnly)
         QStringList out{"kept"};
         EXPECT_EQ(UpdateInstaller::readPackageExclusions(update, out), c.ok) << c.index.constData();
         EXPECT_EQ(out, QStringList{"kept"} + c.paths) << c.index.constData();
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log->text().contains(c.logged));
+        }
     }
 }
 

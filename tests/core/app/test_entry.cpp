@@ -117,7 +117,7 @@ const QString Entry::errorText = QString::fromUtf8("بعض ملفات الموس
 
 TEST_F(Entry, SecondViewerReturnsZeroAndWritesNothing)
 {
-    QSharedMemory other(QString::fromLatin1(viewerInstanceKey));
+    QSharedMemory other(segmentKey(QString::fromLatin1(viewerInstanceKey)));
     ASSERT_TRUE(createSegment(other, 1));
     prepareGoodStart();
     RecordingWindows windows;
@@ -269,7 +269,7 @@ TEST_F(Entry, UnreadablePlacementMaximizesAndStores)
 
 TEST_F(Entry, DefaultLocaleWritesArabicDigitsWithoutGroups)
 {
-    QSharedMemory other(QString::fromLatin1(viewerInstanceKey));
+    QSharedMemory other(segmentKey(QString::fromLatin1(viewerInstanceKey)));
     ASSERT_TRUE(createSegment(other, 1));
     RecordingWindows windows;
     run(windows);
