@@ -133,7 +133,6 @@ TEST_F(BadData, missingFullTextFilesEndTheStartWithTheFatalLineAndOnlyWholeFiles
     ProgramFolder sound;
     QString error;
     ASSERT_TRUE(sound.layOut(&error)) << error.toStdString();
-    const FolderState generated = sound.dataState();
     ASSERT_TRUE(sound.startController(*x));
     XWindowInfo dialog;
     ASSERT_TRUE(x->waitForWindowTitled(invitationTitle, kStartMs, &dialog)) << sound.viewerLog().toStdString();
@@ -161,8 +160,7 @@ TEST_F(BadData, missingFullTextFilesEndTheStartWithTheFatalLineAndOnlyWholeFiles
     EXPECT_FALSE(written.isEmpty()) << "the start failed before it wrote anything";
     for (const QString& name : written) {
         ASSERT_TRUE(built.contains(name)) << "a file a sound start does not write: " << name.toStdString();
-        if (generated.value(name).sha1 != built.value(name).sha1 || !generated.contains(name))
-            EXPECT_EQ(after.value(name).sha1, built.value(name).sha1) << name.toStdString() << " is not whole";
+        EXPECT_EQ(after.value(name).sha1, built.value(name).sha1) << name.toStdString() << " is not whole";
     }
 }
 
