@@ -24,7 +24,8 @@ inline bool isSplash(const XWindowInfo& w)
 }
 inline bool isMainWindow(const XWindowInfo& w)
 {
-    return !w.splash && w.title.startsWith(QStringLiteral("Sandrel "));
+    // "Sandrel", maybe with its version; the splash has the name too.
+    return !w.splash && (w.title == QLatin1String("Sandrel") || w.title.startsWith(QStringLiteral("Sandrel ")));
 }
 
 // A display and a program folder, both ended on every path.

@@ -104,7 +104,10 @@ TEST_F(FirstStart, splashInvitationDeclinedForGoodMaximisedThenNothingRebuilt)
         return;
     const FolderState again = folder.dataState();
     EXPECT_EQ(added(opened, again), QStringList()) << "the second start built files";
-    EXPECT_EQ(changed(opened, again), QStringList()) << "the second start rewrote files";
+    // The database records each start's update check; every derived file stays as it was.
+    QStringList rewritten = changed(opened, again);
+    rewritten.removeAll(QStringLiteral("6.bin"));
+    EXPECT_EQ(rewritten, QStringList()) << "the second start rewrote derived files";
 }
 
 } // namespace

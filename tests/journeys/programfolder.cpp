@@ -96,6 +96,8 @@ bool ProgramFolder::startController(const XSession& x)
         << QStringLiteral("ZVN_SEGMENT_SUFFIX=") + segmentSuffix
         << QStringLiteral("TMPDIR=") + root.filePath(QStringLiteral("tmp"))
         << QStringLiteral("XDG_RUNTIME_DIR=") + root.filePath(QStringLiteral("runtime"))
+        // The update check at every start meets a closed local port, never the network.
+        << QStringLiteral("ZVN_UPDATE_BASE=") + (updateBase.isEmpty() ? QStringLiteral("http://127.0.0.1:9") : updateBase)
         << QStringLiteral("LANG=C.UTF-8") << QStringLiteral("QT_QPA_PLATFORM=xcb")
         << QStringLiteral("ZVN_JOURNEY_PROBE=") + probeSocket()
         << QStringLiteral("ZVN_JOURNEY_PROBE_LIB=" ZVN_JOURNEY_PROBE_LIB);

@@ -36,6 +36,8 @@ public:
     QString dataPath(const QString& name = QString()) const;
     QString homePath(const QString& name = QString()) const;
 
+    // The update server the programs ask; by default a closed local port.
+    void setUpdateBase(const QString& base) { updateBase = base; }
     // Starts ZVNC on `x`'s display.
     bool startController(const XSession& x);
     ChildProcess& controller() { return control; }
@@ -63,6 +65,7 @@ public:
 private:
     QTemporaryDir root;
     QString segmentSuffix;
+    QString updateBase;
     ChildProcess control;
 };
 
