@@ -53,18 +53,58 @@ void Journey::answerInvitationNo(bool dontShowAgain, const QString& shot)
         << "the invitation has no don't-show-again box";
     ASSERT_TRUE(probe.waitFor(inDialog(QStringLiteral("لا")), kStepMs, &no)) << "the invitation has no \"لا\"";
     EXPECT_FALSE(box.has('c')) << "the box starts ticked";
-    EXPECT_TRUE(saveScreen(x->grab(dialog.frame), shot + QStringLiteral("-invitation")));
+    if (!shot.isEmpty()) {
+        EXPECT_TRUE(saveScreen(x->grab(dialog.frame), shot + QStringLiteral("-invitation")));
+    }
     if (dontShowAgain) {
         ASSERT_TRUE(x->click(box.centre()));
         UiEntry ticked;
         EXPECT_TRUE(probe.waitFor(
             [&](const UiEntry& e) { return inDialog(box.text)(e) && e.has('c'); }, kStepMs, &ticked))
             << "the click did not tick the box";
-        EXPECT_TRUE(saveScreen(x->grab(dialog.frame), shot + QStringLiteral("-invitation-ticked")));
+        if (!shot.isEmpty()) {
+            EXPECT_TRUE(saveScreen(x->grab(dialog.frame), shot + QStringLiteral("-invitation-ticked")));
+        }
     }
     ASSERT_TRUE(x->click(no.centre()));
     EXPECT_TRUE(x->waitForNoWindow([](const XWindowInfo& w) { return w.title == invitationTitle; }, kStepMs))
         << "the invitation stayed open";
+}
+
+XWindowInfo Journey::startToMainWindow()
+{
+    XWindowInfo main;
+    EXPECT_TRUE(folder.startController(*x));
+    answerInvitationNo(true, QString());
+    EXPECT_TRUE(x->waitForWindow(isMainWindow, kStepMs, &main)) << "no main window";
+    return main;
+}
+
+bool Journey::click(const std::function<bool(const UiEntry&)>& match, int button)
+{
+    UiEntry e;
+    return folder.probe().waitFor(match, kStepMs, &e) && x->click(e.centre(), button);
+}
+
+bool Journey::clickText(const QString& kind, const QString& text, int button)
+{
+    return click([&](const UiEntry& e) { return e.kind == kind && e.text == text; }, button);
+}
+
+bool Journey::waitForCurrentTab(const QString& caption)
+{
+    return folder.probe().waitFor(
+        [&](const UiEntry& e) {
+            return e.kind == QLatin1String("tab") && e.has('c') && e.text.startsWith(caption)
+                   && e.objectName.isEmpty(); // the main window's text tabs, not a tab widget's own bar
+        },
+        kStepMs);
+}
+
+void Journey::shoot(const QString& name)
+{
+    QThread::msleep(300); // what the last event changed is painted
+    EXPECT_TRUE(saveScreen(x->grabScreen(), name)) << name.toStdString();
 }
 
 void Journey::closeMainWindow(const XWindowInfo& main)

@@ -37,6 +37,16 @@ protected:
     // Answers the invitation "لا" (with the don't-show-again box ticked when
     // `dontShowAgain`), saving pictures named `shot`-invitation*.
     void answerInvitationNo(bool dontShowAgain, const QString& shot);
+    // Starts the programs and answers the invitation: the main window, shown.
+    XWindowInfo startToMainWindow();
+    // Clicks the middle of what `match` finds (waited for); false when nothing matched.
+    bool click(const std::function<bool(const UiEntry&)>& match, int button = 1);
+    bool clickText(const QString& kind, const QString& text, int button = 1);
+    // Waits for the current text tab of the main window to start with `caption`.
+    bool waitForCurrentTab(const QString& caption);
+    // A picture of the whole screen under build/screens/journeys/.
+    void shoot(const QString& name);
+
     // Closes the main window as a reader does and waits for every program to end.
     void closeMainWindow(const XWindowInfo& main);
 
