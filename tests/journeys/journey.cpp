@@ -101,6 +101,47 @@ bool Journey::waitForCurrentTab(const QString& caption)
         kStepMs);
 }
 
+void Journey::openHadith(const QString& book, const QString& chapter, const QString& number, const QString& shot)
+{
+    const Probe probe = folder.probe();
+    ASSERT_TRUE(clickText(QStringLiteral("tab"), QStringLiteral("بحث")));
+    const QString chapterPath = book + QStringLiteral(" / ") + chapter;
+    UiEntry item;
+    if (!probe.waitFor([&](const UiEntry& e) { return treeItem(e, chapterPath); }, 0, &item)) {
+        // The book's arrow is on the right: the tree reads right to left.
+        ASSERT_TRUE(probe.waitFor([&](const UiEntry& e) { return treeItem(e, book); }, kStepMs, &item));
+        ASSERT_TRUE(x->click(QPoint(item.rect.right() + 10, item.rect.center().y())));
+        ASSERT_TRUE(probe.waitFor([&](const UiEntry& e) { return treeItem(e, chapterPath); }, kStepMs, &item))
+            << "the book did not open in the tree";
+    }
+    ASSERT_TRUE(x->click(item.centre(), 3));
+    ASSERT_TRUE(clickText(QStringLiteral("action"), QStringLiteral("عرض حديث ...")));
+    XWindowInfo box;
+    ASSERT_TRUE(x->waitForWindowTitled(QStringLiteral("عرض حديث ..."), kStepMs, &box)) << "no number box";
+    ASSERT_TRUE(x->keys({QStringLiteral("ctrl+a")}));
+    ASSERT_TRUE(x->xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), number}));
+    ASSERT_TRUE(probe.waitFor([&](const UiEntry& e) { return named(e, "lineEdit") && e.text == number; }, kStepMs))
+        << "the box does not hold the typed number";
+    if (!shot.isEmpty())
+        shoot(shot);
+    ASSERT_TRUE(clickText(QStringLiteral("widget"), QStringLiteral("موافق")));
+    ASSERT_TRUE(waitForCurrentTab(QStringLiteral("حديث ") + number + QLatin1Char(' ') + book))
+        << "hadith " << number.toStdString() << " did not open";
+    ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return named(e, "lblTextSubject") && !e.text.isEmpty(); },
+                              kStepMs))
+        << "the text did not load";
+}
+
+bool Journey::chooseMenu(const QString& menu, const QString& item)
+{
+    return click([&](const UiEntry& e) {
+               return e.kind == QLatin1String("action") && e.className == QLatin1String("QMenuBar") && e.text == menu;
+           })
+           && click([&](const UiEntry& e) {
+                  return e.kind == QLatin1String("action") && e.className == QLatin1String("QMenu") && e.text == item;
+              });
+}
+
 void Journey::shoot(const QString& name)
 {
     QThread::msleep(300); // what the last event changed is painted

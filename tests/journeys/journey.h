@@ -18,6 +18,15 @@ constexpr int kStepMs = 15000;
 extern const QString invitationTitle;
 extern const QString errorTitle;
 
+inline bool treeItem(const UiEntry& e, const QString& path)
+{
+    return e.kind == QLatin1String("item") && e.objectName == QLatin1String("treeWidget") && e.owner == path;
+}
+inline bool named(const UiEntry& e, const char* objectName)
+{
+    return e.kind == QLatin1String("widget") && e.objectName == QLatin1String(objectName);
+}
+
 inline bool isSplash(const XWindowInfo& w)
 {
     return w.splash;
@@ -44,6 +53,14 @@ protected:
     bool clickText(const QString& kind, const QString& text, int button = 1);
     // Waits for the current text tab of the main window to start with `caption`.
     bool waitForCurrentTab(const QString& caption);
+    // Opens a book in the content tree and, from its chapter's menu, the hadith
+    // of that number (typed as given, e.g. in Arabic-Indic digits); `shot` names
+    // a picture of the filled box.
+    void openHadith(const QString& book, const QString& chapter, const QString& number,
+                    const QString& shot = QString());
+    // Chooses an item of the main window's menu `menu`.
+    bool chooseMenu(const QString& menu, const QString& item);
+
     // A picture of the whole screen under build/screens/journeys/.
     void shoot(const QString& name);
 

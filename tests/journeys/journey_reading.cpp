@@ -11,16 +11,6 @@ namespace {
 const QString kBook = QStringLiteral("صحيح البخارى");
 const QString kChapter = QStringLiteral("كتاب بدء الوحى");
 
-bool treeItem(const UiEntry& e, const QString& path)
-{
-    return e.kind == QLatin1String("item") && e.objectName == QLatin1String("treeWidget") && e.owner == path;
-}
-
-bool named(const UiEntry& e, const char* objectName)
-{
-    return e.kind == QLatin1String("widget") && e.objectName == QLatin1String(objectName);
-}
-
 using Reading = Journey;
 
 TEST_F(Reading, treeFirstHadithNextPreviousGoToNotesAndPlaceMarks)
@@ -60,22 +50,9 @@ TEST_F(Reading, treeFirstHadithNextPreviousGoToNotesAndPlaceMarks)
     shoot(QStringLiteral("02-reading-previous-hadith-2"));
 
     // A hadith by its number, typed in Arabic-Indic digits in the chapter menu's box.
-    ASSERT_TRUE(clickText(QStringLiteral("tab"), QStringLiteral("بحث")));
-    ASSERT_TRUE(probe.waitFor([&](const UiEntry& e) { return treeItem(e, chapterPath); }, kStepMs, &chapter));
-    ASSERT_TRUE(x->click(chapter.centre(), 3));
-    ASSERT_TRUE(clickText(QStringLiteral("action"), QStringLiteral("عرض حديث ...")));
-    XWindowInfo box;
-    ASSERT_TRUE(x->waitForWindowTitled(QStringLiteral("عرض حديث ..."), kStepMs, &box)) << "no number box";
-    ASSERT_TRUE(x->keys({QStringLiteral("ctrl+a")}));
-    ASSERT_TRUE(x->xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("٣")}));
-    EXPECT_TRUE(probe.waitFor(
-        [](const UiEntry& e) { return named(e, "lineEdit") && e.text == QStringLiteral("٣"); }, kStepMs))
-        << "the box does not hold the typed digit";
-    shoot(QStringLiteral("02-reading-go-to-box"));
-    ASSERT_TRUE(clickText(QStringLiteral("widget"), QStringLiteral("موافق")));
-    ASSERT_TRUE(waitForCurrentTab(QStringLiteral("حديث ٣ ") + kBook)) << "the go-to did not open hadith 3";
-    ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return named(e, "lblTextSubject") && !e.text.isEmpty(); },
-                              kStepMs));
+    openHadith(kBook, kChapter, QStringLiteral("٣"), QStringLiteral("02-reading-go-to-box"));
+    if (HasFatalFailure())
+        return;
 
     // Its notes: the sample marks no word of the text as a note's, so the tab is chosen.
     ASSERT_TRUE(clickText(QStringLiteral("tab"), QStringLiteral("الهوامش")));
