@@ -56,7 +56,7 @@ PdfInfo pdfInfo(const QString& file)
 class Print : public Journey {
 protected:
     // The page-setup dialog of the file menu, its font size chosen by its text.
-    void setUpPage(const QString& fontSize)
+    void setUpPage(const QString& fontSize, const QString& shot)
     {
         ASSERT_TRUE(chooseMenu(QStringLiteral("ملف"), QStringLiteral("الإعدادات")));
         XWindowInfo dialog;
@@ -72,7 +72,7 @@ protected:
         }));
         ASSERT_TRUE(probe.waitFor([&](const UiEntry& e) { return named(e, "comboBox_2") && e.text == fontSize; },
                                   kStepMs));
-        EXPECT_TRUE(saveScreen(x->grab(dialog.frame), QStringLiteral("06-print-page-setup-") + fontSize));
+        EXPECT_TRUE(saveScreen(x->grab(dialog.frame), shot));
         ASSERT_TRUE(clickText(QStringLiteral("widget"), QStringLiteral("حسنا")));
         ASSERT_TRUE(x->waitForNoWindow([](const XWindowInfo& w) { return w.title == QStringLiteral("إعدادات الطباعة"); },
                                        kStepMs));
@@ -111,13 +111,13 @@ TEST_F(Print, hadithToPdfAtA4LargeAndSmall)
 
     const QString large = scratch.filePath(QStringLiteral("hadith-3-large.pdf"));
     const QString small = scratch.filePath(QStringLiteral("hadith-3-small.pdf"));
-    setUpPage(QStringLiteral("كبير"));
+    setUpPage(QStringLiteral("كبير"), QStringLiteral("06-print-page-setup-large"));
     if (HasFatalFailure())
         return;
     writePdf(large, QStringLiteral("06-print-save-dialog"));
     if (HasFatalFailure())
         return;
-    setUpPage(QStringLiteral("متوسط"));
+    setUpPage(QStringLiteral("متوسط"), QStringLiteral("06-print-page-setup-medium"));
     if (HasFatalFailure())
         return;
     writePdf(small, QString());
