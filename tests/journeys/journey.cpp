@@ -127,9 +127,20 @@ void Journey::openHadith(const QString& book, const QString& chapter, const QStr
     ASSERT_TRUE(clickText(QStringLiteral("widget"), QStringLiteral("موافق")));
     ASSERT_TRUE(waitForCurrentTab(QStringLiteral("حديث ") + number + QLatin1Char(' ') + book))
         << "hadith " << number.toStdString() << " did not open";
-    ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return named(e, "lblTextSubject") && !e.text.isEmpty(); },
-                              kStepMs))
-        << "the text did not load";
+    ASSERT_TRUE(waitForTextShown()) << "the text did not load";
+}
+
+bool Journey::waitForTextShown()
+{
+    // Loaded when its words are painted: a blank text area is almost one colour.
+    return folder.probe().waitFor(
+        [&](const UiEntry& e) {
+            if (!named(e, "teText"))
+                return false;
+            const QImage area = x->grab(e.rect);
+            return pixelsOffBackground(area) > area.width() * area.height() / 100;
+        },
+        kStepMs);
 }
 
 bool Journey::chooseMenu(const QString& menu, const QString& item)

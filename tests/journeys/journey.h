@@ -58,6 +58,8 @@ protected:
     // a picture of the filled box.
     void openHadith(const QString& book, const QString& chapter, const QString& number,
                     const QString& shot = QString());
+    // Waits until the current reading pane shows its text.
+    bool waitForTextShown();
     // Chooses an item of the main window's menu `menu`.
     bool chooseMenu(const QString& menu, const QString& item);
 

@@ -34,9 +34,7 @@ TEST_F(Reading, treeFirstHadithNextPreviousGoToNotesAndPlaceMarks)
     ASSERT_TRUE(x->click(chapter.centre(), 3));
     ASSERT_TRUE(clickText(QStringLiteral("action"), QStringLiteral("عرض أول حديث")));
     ASSERT_TRUE(waitForCurrentTab(QStringLiteral("حديث ١ ") + kBook)) << "the first hadith did not open";
-    ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return named(e, "lblTextSubject") && !e.text.isEmpty(); },
-                              kStepMs))
-        << "the text did not load";
+    ASSERT_TRUE(waitForTextShown()) << "the text did not load";
     shoot(QStringLiteral("02-reading-first-hadith"));
 
     // Next twice, previous once.
