@@ -42,7 +42,9 @@ void Journey::TearDown()
 void Journey::answerInvitationNo(bool dontShowAgain, const QString& shot)
 {
     XWindowInfo dialog;
-    ASSERT_TRUE(x->waitForWindowTitled(invitationTitle, kStartMs, &dialog)) << "no invitation";
+    ASSERT_TRUE(x->waitForWindowTitled(invitationTitle, kStartMs, &dialog))
+        << "no invitation; windows: " << windowTitles().toStdString() << "\noutput:\n"
+        << folder.output().toStdString() << "\nlog:\n" << folder.viewerLog().right(3000).toStdString();
     const Probe probe = folder.probe();
     const auto inDialog = [](const QString& text) {
         return [text](const UiEntry& e) { return e.kind == QLatin1String("widget") && e.text == text
@@ -69,6 +71,14 @@ void Journey::answerInvitationNo(bool dontShowAgain, const QString& shot)
     ASSERT_TRUE(x->click(no.centre()));
     EXPECT_TRUE(x->waitForNoWindow([](const XWindowInfo& w) { return w.title == invitationTitle; }, kStepMs))
         << "the invitation stayed open";
+}
+
+QString Journey::windowTitles()
+{
+    QStringList titles;
+    for (const XWindowInfo& w : x->windows())
+        titles << w.title + (w.viewable ? QString() : QStringLiteral(" (hidden)"));
+    return titles.join(QStringLiteral(", "));
 }
 
 XWindowInfo Journey::startToMainWindow()

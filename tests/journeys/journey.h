@@ -63,6 +63,8 @@ protected:
     // Chooses an item of the main window's menu `menu`.
     bool chooseMenu(const QString& menu, const QString& item);
 
+    // The titles of the windows on the display, for failure messages.
+    QString windowTitles();
     // A picture of the whole screen under build/screens/journeys/.
     void shoot(const QString& name);
 

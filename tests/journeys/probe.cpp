@@ -17,23 +17,35 @@ void ensureApplication()
 }
 } // namespace
 
-QList<UiEntry> Probe::snapshot(int ms) const
+QByteArray Probe::ask(const QByteArray& request, int ms) const
 {
     ensureApplication();
-    QList<UiEntry> out;
     QDeadlineTimer deadline(ms);
     QLocalSocket s;
     s.connectToServer(socket);
     if (!s.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime()))))
-        return out;
-    s.write("snapshot\n");
+        return QByteArray();
+    s.write(request + '\n');
     s.flush();
     QByteArray data;
+    // An answer ends with an empty line.
     while (!data.endsWith("\n\n")) {
         if (deadline.hasExpired() || !s.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            return out;
+            return QByteArray();
         data += s.readAll();
     }
+    return data;
+}
+
+bool Probe::trigger(const QString& action, int ms) const
+{
+    return ask("trigger " + action.toUtf8(), ms) == "triggered\n\n";
+}
+
+QList<UiEntry> Probe::snapshot(int ms) const
+{
+    QList<UiEntry> out;
+    const QByteArray data = ask("snapshot", ms);
     for (const QByteArray& line : data.split('\n')) {
         const QStringList f = QString::fromUtf8(line).split(QLatin1Char('\t'));
         if (f.size() != 10)

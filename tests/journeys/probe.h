@@ -29,7 +29,11 @@ public:
     // The first entry `match` accepts, waited for up to `ms`.
     bool waitFor(const std::function<bool(const UiEntry&)>& match, int ms, UiEntry* found = nullptr) const;
     bool waitFor(const QString& kind, const QString& text, int ms, UiEntry* found = nullptr) const;
+    // Triggers the viewer's action of that object name; for an action that no
+    // menu or key offers. False when it is missing or disabled.
+    bool trigger(const QString& action, int ms = 5000) const;
 
 private:
+    QByteArray ask(const QByteArray& request, int ms) const;
     QString socket;
 };

@@ -131,6 +131,11 @@ qint64 ProgramFolder::logSize() const
     return QFileInfo(path(QStringLiteral("ZVNI.log"))).size();
 }
 
+QString ProgramFolder::output() const
+{
+    return QString::fromUtf8(readFile(root.filePath(QStringLiteral("output.txt"))));
+}
+
 QString ProgramFolder::preferences() const
 {
     return QString::fromUtf8(readFile(homePath(QStringLiteral(".KVO-ZVN-2"))));

@@ -57,6 +57,8 @@ public:
     // The viewer's log from `from` (a byte offset; logSize() before a start).
     QString viewerLog(qint64 from = 0) const;
     qint64 logSize() const;
+    // What the programs wrote to their standard output and error.
+    QString output() const;
     // The preferences the viewer keeps in HOME.
     QString preferences() const;
 

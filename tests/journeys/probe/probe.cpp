@@ -2,8 +2,10 @@
 // journeys' launcher (LD_PRELOAD); it changes nothing in the program: it only
 // answers, on a local socket named by ZVN_JOURNEY_PROBE, with the visible
 // widgets, items, tabs and menu actions and where they are on the screen. The
-// journeys' input still goes through the X server, as a reader's does.
+// journeys' input still goes through the X server, as a reader's does; only an
+// action that no menu or key offers is triggered through the probe.
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -142,8 +144,20 @@ void answer(QLocalSocket* socket)
     while (socket->canReadLine()) {
         const QByteArray request = socket->readLine().trimmed();
         QByteArray reply;
-        if (request == "snapshot")
+        if (request == "snapshot") {
             reply = snapshot().join(QLatin1Char('\n')).toUtf8() + '\n';
+        } else if (request.startsWith("trigger ")) {
+            // For an action no menu or key offers: the journeys use it only there.
+            const QString name = QString::fromUtf8(request.mid(8));
+            QAction* found = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (!found)
+                    found = w->findChild<QAction*>(name);
+            if (found && found->isEnabled()) {
+                QTimer::singleShot(0, found, &QAction::trigger); // it may open a modal dialog
+                reply = "triggered\n";
+            }
+        }
         socket->write(reply + "\n"); // an empty line ends each answer
         socket->flush();
     }
