@@ -128,16 +128,27 @@ void Journey::openHadith(const QString& book, const QString& chapter, const QStr
     ASSERT_TRUE(clickText(QStringLiteral("action"), QStringLiteral("عرض حديث ...")));
     XWindowInfo box;
     ASSERT_TRUE(x->waitForWindowTitled(QStringLiteral("عرض حديث ..."), kStepMs, &box)) << "no number box";
-    ASSERT_TRUE(x->keys({QStringLiteral("ctrl+a")}));
-    ASSERT_TRUE(x->xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), number}));
-    ASSERT_TRUE(probe.waitFor([&](const UiEntry& e) { return named(e, "lineEdit") && e.text == number; }, kStepMs))
-        << "the box does not hold the typed number";
+    ASSERT_TRUE(typeInto("lineEdit", number)) << "the box does not hold the typed number";
     if (!shot.isEmpty())
         shoot(shot);
     ASSERT_TRUE(clickText(QStringLiteral("widget"), QStringLiteral("موافق")));
     ASSERT_TRUE(waitForCurrentTab(QStringLiteral("حديث ") + number + QLatin1Char(' ') + book))
         << "hadith " << number.toStdString() << " did not open";
     ASSERT_TRUE(waitForTextShown()) << "the text did not load";
+}
+
+bool Journey::typeInto(const char* objectName, const QString& text)
+{
+    const Probe probe = folder.probe();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!click([&](const UiEntry& e) { return named(e, objectName); })
+            || !x->keys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")})
+            || !x->xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text}))
+            return false;
+        if (probe.waitFor([&](const UiEntry& e) { return named(e, objectName) && e.text == text; }, 3000))
+            return true;
+    }
+    return false;
 }
 
 bool Journey::waitForTextShown()

@@ -58,6 +58,11 @@ protected:
     // a picture of the filled box.
     void openHadith(const QString& book, const QString& chapter, const QString& number,
                     const QString& shot = QString());
+    // Types `text` into the line edit of that object name (clicked first, its
+    // old text replaced). xdotool gives a letter the keyboard lacks a key of
+    // its own first, and a client may read that key before it learns of it, so
+    // a lost letter is typed again; false when the box never held `text`.
+    bool typeInto(const char* objectName, const QString& text);
     // Waits until the current reading pane shows its text.
     bool waitForTextShown();
     // Chooses an item of the main window's menu `menu`.

@@ -34,9 +34,12 @@ bool plainDatabase(const QString& path)
     return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
 }
 
-// The files a start may add to the data folder: the derived files.
+// The files a start may add to the data folder: the derived files and the
+// checksums written beside them.
 bool derivedFile(const QString& name)
 {
+    if (name.endsWith(QLatin1String(".crc")))
+        return derivedFile(name.left(name.size() - 4));
     return name == QLatin1String("2.bin") || name == QLatin1String("4.bin") || name == QLatin1String("5.bin")
            || name.endsWith(QLatin1String(".ng")) || name.endsWith(QLatin1String(".map"));
 }

@@ -44,10 +44,7 @@ protected:
             choosePanel(panel);
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(click([](const UiEntry& e) { return named(e, "lePlace"); })) << "no places panel";
-        ASSERT_TRUE(x->keys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
-        ASSERT_TRUE(x->xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text}));
-        ASSERT_TRUE(probe.waitFor([&](const UiEntry& e) { return named(e, "lePlace") && e.text == text; }, kStepMs));
+        ASSERT_TRUE(typeInto("lePlace", text)) << "the places panel does not hold the typed name";
     }
 
     // True when the panel's completion offers `name` (waited for up to `ms`).
@@ -80,10 +77,7 @@ TEST_F(Review, renamedPlaceIsWhatThePlacesPanelResolves)
     ASSERT_TRUE(click([](const UiEntry& e) { return e.kind == QLatin1String("item") && e.objectName == QLatin1String("lwItems")
                                                     && e.text == kOldName; }));
     ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return named(e, "leItemText") && e.text == kOldName; }, kStepMs));
-    ASSERT_TRUE(click([](const UiEntry& e) { return named(e, "leItemText"); }));
-    ASSERT_TRUE(x->keys({QStringLiteral("ctrl+a")}));
-    ASSERT_TRUE(x->xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), kNewName}));
-    ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return named(e, "leItemText") && e.text == kNewName; }, kStepMs));
+    ASSERT_TRUE(typeInto("leItemText", kNewName));
     shoot(QStringLiteral("07-review-renaming"));
     ASSERT_TRUE(click([](const UiEntry& e) { return named(e, "pbSave") && e.has('e'); })) << "saving is off";
     ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return e.kind == QLatin1String("item") && e.objectName == QLatin1String("lwItems")
