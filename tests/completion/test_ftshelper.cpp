@@ -255,6 +255,37 @@ TEST(FTSHelper, BuildReportsBatchesAndStopsWhenCancelled)
     EXPECT_FALSE(QFile::exists(host.indexFile()));
 }
 
+TEST(FTSHelper, CancelledRebuildKeepsTheLoadedIndexAndItsFile)
+{
+    QStringList many;
+    for (int i = 0; i < 1200; ++i)
+        many << QStringLiteral("قال رسول الله نص رقم %1").arg(i);
+    Host host(many);
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+    QFile before(host.indexFile());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = before.readAll();
+    before.close();
+    const QStringList oldNext = helper.getSuggestions(false, words("قال رسول"), 1, false);
+    ASSERT_FALSE(oldNext.isEmpty());
+
+    CancelAfter cancel;
+    helper.progressProxy = &cancel;
+    EXPECT_FALSE(helper.initialize(2, true));
+    helper.progressProxy = nullptr;
+    EXPECT_EQ(helper.order, 3) << "the run length of the index still loaded";
+    QFile after(host.indexFile());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), oldBytes);
+    EXPECT_EQ(helper.getSuggestions(false, words("قال رسول"), 1, false), oldNext);
+    // The next start still loads the file as it is.
+    FTSHelper restarted(QStringLiteral("fth"), nullptr, &host);
+    restarted.order = 3;
+    restarted.indexPath = host.indexFile();
+    EXPECT_TRUE(restarted.load());
+}
+
 TEST(FTSHelper, StartUpStepMakesTheHelperOrLogsTheFailure)
 {
     auto host = std::make_unique<Host>(corpus);

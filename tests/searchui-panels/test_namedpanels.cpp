@@ -306,7 +306,7 @@ TEST_F(NamedPanels, NameLinesRefuseDigitsAndOtherScripts)
     const QList<QPair<QString, bool>> cases{
         {QStringLiteral("يوم عَرَفَة"), true}, {QStringLiteral("عرفـة"), true}, {QStringLiteral("عرفة 9"), false},
         {QStringLiteral("عرفة ٩"), false},     {QStringLiteral("عرفة ی"), false}, // Farsi yeh
-        {QStringLiteral("ٱلعرب"), false},       // alef wasla
+        {QStringLiteral("ٱلعرب"), true},        // alef wasla: a pasted verse; the normaliser folds it
         {QStringLiteral("abc"), false},
     };
     for (QLineEdit* line : lines) {
