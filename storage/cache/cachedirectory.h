@@ -67,6 +67,27 @@ public:
     {
         // Held for the search too: a rebuild may replace the entries meanwhile.
         QMutexLocker lock(&mutex);
+        if (!readLocked(path))
+            return false;
+        auto it = std::lower_bound(entries.constBegin(), entries.constEnd(), textNumber,
+                                   [](const Entry& e, qint32 n) { return e.textNumber < n; });
+        if (it == entries.constEnd() || it->textNumber != textNumber)
+            return false;
+        *found = *it;
+        return true;
+    }
+
+    // The directory was read and passed its check: a text it does not hold is
+    // then one without entries, not a failure.
+    bool readable(const QString& path) const
+    {
+        QMutexLocker lock(&mutex);
+        return readLocked(path);
+    }
+
+private:
+    bool readLocked(const QString& path) const
+    {
         if (!isRead) {
             if (!QFileInfo::exists(path)) {
                 qDebug() << "failed to open file for reading.\r\n";
@@ -78,17 +99,9 @@ public:
             if (!isValid)
                 logMessage(QLatin1String(lookupPlace), QStringLiteral("%1 refused: %2").arg(path, why));
         }
-        if (!isValid)
-            return false;
-        auto it = std::lower_bound(entries.constBegin(), entries.constEnd(), textNumber,
-                                   [](const Entry& e, qint32 n) { return e.textNumber < n; });
-        if (it == entries.constEnd() || it->textNumber != textNumber)
-            return false;
-        *found = *it;
-        return true;
+        return isValid;
     }
 
-private:
     Reader reader;
     const char* openPlace;
     const char* lookupPlace;

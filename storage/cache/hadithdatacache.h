@@ -34,6 +34,12 @@ public:
     // text is not in the file or the file cannot be read.
     bool getTextData(qint32 textNumber, QString* tokenizedWords, QString* headWords, QString* clearedText,
                      QString* ctHeadWords, QString* subtokens) const;
+    // The file holds the text's words: it is a text of the corpus.
+    bool hasText(qint32 textNumber) const
+    {
+        Entry found;
+        return directory.find(path, textNumber, &found);
+    }
 
     struct Entry {
         qint32 textNumber;

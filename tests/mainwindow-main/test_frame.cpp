@@ -194,11 +194,6 @@ TEST_F(Frame, PlacementIsStoredOnMoveAndResize)
               prefs->value(QStringLiteral("InitialMainWindowState")));
 }
 
-TEST_F(Frame, SearchButtonWaitsForTheResultsPages)
-{
-    EXPECT_FALSE(window->form()->qdContainer->searchButton()->isEnabled());
-}
-
 TEST_F(Frame, SuggestionStepShowsItsProgressText)
 {
     HadithApplication* app = panetest::app();

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -147,6 +148,19 @@ TEST_F(ApplicationText, WordDataRelationsNotesAndTables)
     const TextRelations none = app->getTextRelations(999999);
     EXPECT_TRUE(none.failed);
     EXPECT_TRUE(none.relations.isEmpty());
+    // A text of the corpus without any index relation: an empty set, not a failure.
+    QList<int> bare;
+    QSqlQuery q(app->getDatabase());
+    ASSERT_TRUE(q.exec(QStringLiteral("select TextNumber from dtText where TextNumber not in "
+                                      "(select TextNumber from dtRelations)")));
+    while (q.next())
+        bare.append(q.value(0).toInt());
+    ASSERT_FALSE(bare.isEmpty());
+    for (int t : bare) {
+        const TextRelations empty = app->getTextRelations(t);
+        EXPECT_FALSE(empty.failed) << t;
+        EXPECT_TRUE(empty.relations.isEmpty()) << t;
+    }
 
     // Text 2 has a structured note with two sigla and an unstructured one.
     const Ref<TextMarginalia> html = app->getTextMarginalia(2, false);
