@@ -1,11 +1,14 @@
 #include "search/completion/ftshelper.h"
 
+#include "core/checksumfile.h"
+#include "core/filemodes.h"
 #include "core/log.h"
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
@@ -189,6 +192,7 @@ bool FTSHelper::build()
         byId.insert(it.value(), it.key());
 
     // Written aside and renamed into place, so a failed write keeps the old file.
+    checksum::removeSums(indexPath);
     QSaveFile file(indexPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -219,7 +223,10 @@ bool FTSHelper::build()
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit())
+        return false;
+    filemodes::setFileMode(indexPath);
+    return checksum::sealWholeFile(indexPath);
 }
 
 bool FTSHelper::load()
@@ -227,7 +234,13 @@ bool FTSHelper::load()
     QFile file(indexPath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QDataStream in(&file);
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size() || !checksum::wholeMatches(indexPath, bytes))
+        return false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
     zvn::setCacheStreamFormat(in);
     qint16 magic = 0;
     qint32 fileOrder = 0;

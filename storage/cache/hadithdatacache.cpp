@@ -1,5 +1,6 @@
 #include "storage/cache/hadithdatacache.h"
 
+#include "core/checksumfile.h"
 #include "core/log.h"
 #include "storage/cache/cachefile.h"
 #include "storage/cache/cachehost.h"
@@ -54,12 +55,15 @@ bool HadithDataCache::build(const QString& target)
     dir.reserve(int(kEntrySize * n));
     qint32 k = 0;
     QByteArray strings;
+    QVector<quint32> recordSums;
+    recordSums.reserve(n);
     while (rows.next()) {
         if (k >= n) // rows added since the count
             break;
         const qint32 textNumber = rows.value(0).toInt();
         qint64 pos = out.position();
         cachefile::putInt32(dir, textNumber);
+        quint32 recordSum = 0;
         for (int c = 1; c <= 5; ++c) {
             strings.clear();
             const QString text = rows.value(c).toString();
@@ -76,9 +80,11 @@ bool HadithDataCache::build(const QString& target)
             }
             cachefile::putInt32(dir, qint32(pos));
             out.write(strings);
+            recordSum = checksum::crcOf(strings, recordSum);
             pos += strings.size();
         }
         cachefile::putInt32(dir, qint32(pos));
+        recordSums.append(recordSum);
         ++k;
         emit progress(QString::fromUtf8(progressText), k, n);
     }
@@ -91,7 +97,7 @@ bool HadithDataCache::build(const QString& target)
                    QStringLiteral("%1 rows counted but %2 read; the cache is not written").arg(n).arg(k));
         return false;
     }
-    if (!cachefile::finishBuild(out, dir, target, kPlace))
+    if (!cachefile::finishBuild(out, n, dir, 4 + kEntrySize * n, recordSums, target, kPlace))
         return false;
     if (target == path)
         directory.forget();
@@ -136,7 +142,8 @@ bool HadithDataCache::getTextData(qint32 textNumber, QString* tokenizedWords, QS
                                   QString* clearedText, QString* ctHeadWords, QString* subtokens) const
 {
     Entry found;
-    if (!directory.find(path, textNumber, &found))
+    quint32 recordSum = 0;
+    if (!directory.find(path, textNumber, &found, &recordSum))
         return false;
     const Entry* it = &found;
     QFile f(path);
@@ -151,6 +158,11 @@ bool HadithDataCache::getTextData(qint32 textNumber, QString* tokenizedWords, QS
     const QByteArray bytes = f.read(length);
     if (bytes.size() != length)
         return false;
+    if (checksum::crcOf(bytes) != recordSum) {
+        logMessage(QStringLiteral("bool HadithDataCache::getTextData(...)"),
+                   QStringLiteral("%1: the record of text %2 does not match its checksum").arg(path).arg(textNumber));
+        return false;
+    }
     QString values[5];
     for (int s = 0; s < 5; ++s) {
         const qint64 at = it->offsets[s] - start;

@@ -38,7 +38,8 @@ public:
     bool hasText(qint32 textNumber) const
     {
         Entry found;
-        return directory.find(path, textNumber, &found);
+        quint32 sum = 0;
+        return directory.find(path, textNumber, &found, &sum);
     }
 
     struct Entry {
