@@ -89,13 +89,17 @@ int runStartupOnce(int argc, char** argv, const QString& home, const QString& re
     QElapsedTimer total;
     total.start();
     bool ok = app.readVersionFile() && app.initializeSettings();
+    measures()["settings"] = total.elapsed();
     if (ok) {
         QElapsedTimer t;
         t.start();
         ok = app.checkDatabase();
         measures()["db"] = t.elapsed();
     }
+    QElapsedTimer steps;
+    steps.start();
     ok = ok && app.runLoadingSteps();
+    measures()["steps"] = steps.elapsed();
     measures()["total"] = total.elapsed();
     measures()["cpu"] = cpuMsecs();
     QElapsedTimer jobs;
