@@ -7,6 +7,7 @@
 #include "query/ngram/streamcheck.h"
 #include "storage/db/textruns.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <QVector>
+#include <QtEndian>
 
 #include <algorithm>
 #include <vector>
@@ -40,11 +42,12 @@ bool readInts(QDataStream& in, QVector<int>& v)
     if (!zvn::countFits(in, n, 4))
         return false;
     v.resize(n);
-    for (int i = 0; i < n; ++i) {
-        qint32 x = 0;
-        in >> x;
-        v[i] = x;
+    // The cache format is big-endian (setCacheStreamFormat).
+    if (n > 0 && in.readRawData(reinterpret_cast<char*>(v.data()), n * 4) != n * 4) {
+        in.setStatus(QDataStream::ReadPastEnd);
+        return false;
     }
+    qFromBigEndian<qint32>(v.constData(), n, v.data());
     return in.status() == QDataStream::Ok;
 }
 
@@ -54,12 +57,23 @@ bool readKeys(QDataStream& in, QMap<QPair<int, int>, int>& keys, int runCount)
     in >> n;
     if (!zvn::countFits(in, n, 12))
         return false;
+    QVector<qint32> raw(3 * n);
+    if (n > 0 && in.readRawData(reinterpret_cast<char*>(raw.data()), n * 12) != n * 12) {
+        in.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+    qFromBigEndian<qint32>(raw.constData(), 3 * n, raw.data());
     for (int i = 0; i < n; ++i) {
-        qint32 a = 0, b = 0, run = 0;
-        in >> a >> b >> run;
+        const qint32 a = raw.at(3 * i), b = raw.at(3 * i + 1), run = raw.at(3 * i + 2);
         if (run < 0 || run >= runCount)
             return false;
-        keys.insert(qMakePair(int(a), int(b)), int(run));
+        const QPair<int, int> key(a, b);
+        // Written largest first: each key goes before the smallest so far, in
+        // constant time; a file out of that order is read all the same.
+        if (keys.isEmpty() || key < keys.firstKey())
+            keys.insert(keys.constBegin(), key, int(run));
+        else
+            keys.insert(key, int(run));
     }
     return in.status() == QDataStream::Ok;
 }
@@ -354,7 +368,12 @@ bool FTSHelper::load()
     QFile file(indexPath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QDataStream in(&file);
+    // Read whole, then parsed from memory.
+    QByteArray image = file.readAll();
+    file.close();
+    QBuffer buffer(&image);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
     zvn::setCacheStreamFormat(in);
     qint16 magic = 0;
     qint32 fileOrder = 0;
@@ -372,7 +391,10 @@ bool FTSHelper::load()
         qint32 id = 0;
         QString word;
         in >> id >> word;
-        byId.insert(id, word);
+        if (byId.isEmpty() || id < byId.firstKey())
+            byId.insert(byId.constBegin(), id, word);
+        else
+            byId.insert(id, word);
     }
     NGram<QChar> chars;
     if (in.status() != QDataStream::Ok || !chars.load(in))
@@ -394,7 +416,11 @@ bool FTSHelper::load()
         in >> token >> id;
         if (id < 0 || id >= model.unigrams.counts.size())
             return false;
-        model.unigrams.dictionary.insert(token, id);
+        QMap<QString, int>& dictionary = model.unigrams.dictionary;
+        if (dictionary.isEmpty() || token < dictionary.firstKey())
+            dictionary.insert(dictionary.constBegin(), token, id);
+        else
+            dictionary.insert(token, id);
     }
     in >> n;
     if (!zvn::countFits(in, n, 4))
