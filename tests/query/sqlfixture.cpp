@@ -1,5 +1,7 @@
 #include "sqlfixture.h"
 
+#include <atomic>
+
 #include <QFile>
 #include <QMutexLocker>
 #include <QSqlError>
@@ -78,7 +80,11 @@ QSqlDatabase SqlFixtureHost::database()
 {
     if (jobGate && QThread::currentThread() != m_owner)
         jobGate->acquire();
-    const QString name = m_prefix + QString::number(quintptr(QThread::currentThreadId()));
+    // One name per thread for the life of the process: a thread id comes back
+    // after its thread ends, while its connection stays registered.
+    static std::atomic<int> threads{0};
+    static thread_local const int thread = ++threads;
+    const QString name = m_prefix + QString::number(thread);
     QMutexLocker lock(&m_lock);
     QSqlDatabase db;
     if (QSqlDatabase::contains(name)) {
