@@ -14,11 +14,7 @@ std::atomic<int> g_runLength{0};
 QVector<QPair<qint32, qint32>> cut(const QVector<qint32>& keys, int length)
 {
     QVector<QPair<qint32, qint32>> runs;
-    if (singlePass())
-        length = keys.size();
-    else if (g_runLength > 0)
-        length = g_runLength;
-    length = qMax(1, length);
+    length = runLength(length, keys.size());
     for (int i = 0; i < keys.size(); i += length)
         runs.append(qMakePair(keys.at(i), keys.at(qMin(i + length, keys.size()) - 1)));
     return runs;
@@ -27,6 +23,13 @@ QVector<QPair<qint32, qint32>> cut(const QVector<qint32>& keys, int length)
 int threadCount()
 {
     return singlePass() ? 1 : qMax(1, QThread::idealThreadCount());
+}
+
+int runLength(int length, int count)
+{
+    if (singlePass())
+        return qMax(1, count);
+    return qMax(1, g_runLength > 0 ? int(g_runLength) : length);
 }
 
 void setRunLength(int length)

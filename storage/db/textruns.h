@@ -25,6 +25,8 @@ QVector<QPair<qint32, qint32>> cut(const QVector<qint32>& keys, int length);
 // Replaces every caller's run length (0: their own), so a test of a small
 // corpus gets many runs.
 void setRunLength(int length);
+// The run length to use for `count` items where the caller would use `length`.
+int runLength(int length, int count);
 
 // Threads to use: the machine's cores, at least one; one when `setSinglePass`.
 int threadCount();

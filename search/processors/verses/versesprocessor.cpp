@@ -142,7 +142,7 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
 
     // The words of the parts, worked in runs on all cores (a quoting text is
     // parsed once in a run although its rows revisit it); indexed in part order.
-    const int runLength = 500;
+    const int runLength = textruns::runLength(500, n);
     const int runCount = (n + runLength - 1) / runLength;
     NGram<QString> index;
     const bool indexed = textruns::inOrder<QVector<QStringList>>(
