@@ -119,16 +119,24 @@ bool runChild(const QString& work, std::map<QString, double>* out, QString* erro
     return true;
 }
 
-void report(benchmark::State& state, const std::map<QString, double>& m, double scanMs)
+// Sums over the iterations; the counters show their mean.
+void add(std::map<QString, double>* sums, const std::map<QString, double>& m)
+{
+    for (const auto& v : m)
+        (*sums)[v.first] += v.second;
+}
+
+void report(benchmark::State& state, const std::map<QString, double>& sums, double scanMs)
 {
     using benchmark::Counter;
+    auto sum = [&sums](const QString& key) { return sums.count(key) ? sums.at(key) : 0.0; };
     for (const QString& step : startupStepNames())
-        state.counters[step.toStdString()] = Counter(m.count(step) ? m.at(step) : 0, Counter::kAvgIterations);
-    state.counters["cpu_ms"] = Counter(m.at("cpu"), Counter::kAvgIterations);
-    state.counters["jobs_ms"] = Counter(m.at("jobs"), Counter::kAvgIterations);
-    state.counters["peak_MB"] = Counter(m.at("peak_kb") / 1024.0, Counter::kAvgIterations);
+        state.counters[step.toStdString()] = Counter(sum(step), Counter::kAvgIterations);
+    state.counters["cpu_ms"] = Counter(sum("cpu"), Counter::kAvgIterations);
+    state.counters["jobs_ms"] = Counter(sum("jobs"), Counter::kAvgIterations);
+    state.counters["peak_MB"] = Counter(sum("peak_kb") / 1024.0, Counter::kAvgIterations);
     if (scanMs > 0)
-        state.counters["x_scan"] = Counter(m.at("total") / scanMs, Counter::kAvgIterations);
+        state.counters["x_scan"] = Counter(sum("total") / scanMs, Counter::kAvgIterations);
 }
 
 void firstStart(benchmark::State& state, const std::string& name)
@@ -136,6 +144,7 @@ void firstStart(benchmark::State& state, const std::string& name)
     Corpus& c = corpora()[name];
     if (c.scanMs < 0)
         c.scanMs = scanTexts(c.source + QStringLiteral("/6.bin"));
+    std::map<QString, double> sums;
     for (auto _ : state) {
         c.work.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zvn-startup-XXXXXX")));
         c.warmReady = false;
@@ -150,9 +159,10 @@ void firstStart(benchmark::State& state, const std::string& name)
             return;
         }
         state.SetIterationTime(m.at("total") / 1000.0);
-        report(state, m, c.scanMs);
+        add(&sums, m);
         c.warmReady = true;
     }
+    report(state, sums, c.scanMs);
 }
 
 void warmStart(benchmark::State& state, const std::string& name)
@@ -162,6 +172,7 @@ void warmStart(benchmark::State& state, const std::string& name)
         state.SkipWithError("no first start to warm up from");
         return;
     }
+    std::map<QString, double> sums;
     for (auto _ : state) {
         std::map<QString, double> m;
         QString error;
@@ -170,8 +181,9 @@ void warmStart(benchmark::State& state, const std::string& name)
             return;
         }
         state.SetIterationTime(m.at("total") / 1000.0);
-        report(state, m, c.scanMs);
+        add(&sums, m);
     }
+    report(state, sums, c.scanMs);
 }
 
 QString generateDefault(QTemporaryDir& dir)
