@@ -149,21 +149,65 @@ namespace {
 // (the numbering NGram2 gives them): merged in text order into the whole
 // corpus's counts, a new id there follows the same order, so the file is the
 // one a single pass writes.
+// (lower run, token) -> run id, open addressing: no allocation per key.
+class RunIds {
+public:
+    // The id of the key, or `next` after storing it.
+    int findOrAdd(quint64 key, int next)
+    {
+        if (2 * (used + 1) > table.size())
+            grow();
+        for (quint32 at = slot(key);; at = (at + 1) & mask) {
+            if (table[at].key == empty) {
+                table[at] = {key, next};
+                ++used;
+                return next;
+            }
+            if (table[at].key == key)
+                return table[at].id;
+        }
+    }
+
+private:
+    struct Slot {
+        quint64 key;
+        int id;
+    };
+    static constexpr quint64 empty = ~quint64(0); // ids are never negative
+    quint32 slot(quint64 key) const { return quint32((key * 0x9E3779B97F4A7C15ull) >> shift) & mask; }
+    void grow()
+    {
+        const QVector<Slot> old = table;
+        const int size = qMax(1024, old.size() * 2);
+        table = QVector<Slot>(size, Slot{empty, 0});
+        mask = quint32(size - 1);
+        shift = 64;
+        for (int s = size; s > 1; s >>= 1)
+            --shift;
+        used = 0;
+        for (const Slot& o : old)
+            if (o.key != empty)
+                findOrAdd(o.key, o.id);
+    }
+    QVector<Slot> table;
+    quint32 mask = 0;
+    int shift = 64;
+    int used = 0;
+};
+
 struct LevelCounts {
-    QHash<quint64, int> find;          // (lower run, token) -> run id
-    QVector<QPair<int, int>> keys;     // run id -> (lower run, token)
+    RunIds find;
+    QVector<QPair<int, int>> keys; // run id -> (lower run, token)
     QVector<int> counts;
 
     int add(int lower, int token, int by)
     {
         const quint64 key = quint64(quint32(lower)) << 32 | quint32(token);
-        auto it = find.constFind(key);
-        if (it != find.constEnd()) {
-            counts[it.value()] += by;
-            return it.value();
+        const int id = find.findOrAdd(key, keys.size());
+        if (id < keys.size()) {
+            counts[id] += by;
+            return id;
         }
-        const int id = keys.size();
-        find.insert(key, id);
         keys.append(qMakePair(lower, token));
         counts.append(by);
         return id;
