@@ -185,7 +185,8 @@ bool buildIndexer(ICatalogueHost& host, const CatalogueNames& n, const Catalogue
         statements.append({*row.sql, {QLatin1String(row.column)}});
     for (const RelationRow& row : relationRows)
         statements.append({*row.sql, {QLatin1String(row.firstColumn), QLatin1String(row.secondColumn)}});
-    indexer->prefetch([&host]() { return host.database(); }, statements);
+    if (host.threadSafe())
+        indexer->prefetch([&host]() { return host.database(); }, statements);
 
     for (const EntityRow& row : entityRows) {
         if (row.progress)

@@ -91,7 +91,7 @@ bool initializeEntityProcessors(IProcessorSetupHost& host, IEntityProcessorFacto
             if (indexer->getRelation(host.names().text + QLatin1Char('-') + row.name).isNull())
                 missing.append({sql.at(1), {QStringLiteral("TextNumber"), QStringLiteral("EntityID")}});
         }
-        if (!missing.isEmpty())
+        if (!missing.isEmpty() && host.threadSafe())
             indexer->prefetch([&host]() { return host.database(); }, missing);
     }
     int k = 0;

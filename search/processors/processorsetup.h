@@ -55,8 +55,10 @@ public:
     virtual void progress(const QString& text, qint32 value, qint32 maximum) = 0;
     virtual void logElapsedMsecs(int msecs, const QString& place, const QString& label) = 0;
     virtual void logMessage(const QString& place, const QString& message) = 0;
-    // The calling thread's connection; without one nothing is read ahead.
+    // The calling thread's connection, from any thread when threadSafe();
+    // otherwise nothing is read ahead.
     virtual QSqlDatabase database() { return QSqlDatabase(); }
+    virtual bool threadSafe() const { return false; }
 };
 
 // The fifteen rows in construction order.

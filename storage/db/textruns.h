@@ -36,13 +36,14 @@ void setSinglePass(bool on);
 bool singlePass();
 
 // `work(i, &result)` for i in [0, count), `consume(i, result)` on the calling
-// thread in order of i. False as soon as either answers false (the items
-// already started are waited for).
+// thread in order of i; `work` runs on the pool unless `parallel` is false.
+// False as soon as either answers false (the items already started are waited
+// for).
 template <typename Result>
 bool inOrder(int count, const std::function<bool(int i, Result* out)>& work,
-             const std::function<bool(int i, Result& result)>& consume)
+             const std::function<bool(int i, Result& result)>& consume, bool parallel = true)
 {
-    if (singlePass()) {
+    if (!parallel || singlePass()) {
         for (int i = 0; i < count; ++i) {
             Result r;
             if (!work(i, &r) || !consume(i, r))
@@ -81,9 +82,9 @@ bool inOrder(int count, const std::function<bool(int i, Result* out)>& work,
 }
 
 // `work(db, first, last, &result)` for every run with the worker thread's own
-// connection, `consume(result)` in run order, as inOrder. A run whose worker
-// gets no connection (a host whose connection serves one thread only) is read
-// on the calling thread.
+// connection, `consume(result)` in run order, as inOrder; on the calling
+// thread alone unless the host is thread-safe. A run whose worker gets no
+// connection is read on the calling thread.
 template <typename Result>
 bool forRuns(IAppHost* host, const QVector<QPair<qint32, qint32>>& runs,
              const std::function<bool(QSqlDatabase& db, qint32 first, qint32 last, Result* out)>& work,
@@ -108,7 +109,8 @@ bool forRuns(IAppHost* host, const QVector<QPair<qint32, qint32>>& runs,
                     return false;
             }
             return consume(read.result);
-        });
+        },
+        host && host->threadSafe());
 }
 
 } // namespace textruns

@@ -148,16 +148,16 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
     const bool indexed = textruns::inOrder<QVector<QStringList>>(
         runCount,
         [&](int run, QVector<QStringList>* out) {
-            QHash<int, QPair<bool, QStringList>> texts; // head words, kept alone
+            QHash<int, QPair<bool, QStringList>> texts; // head words
             const int from = run * runLength, to = qMin(n, from + runLength);
             out->resize(to - from);
             for (int i = from; i < to; ++i) {
                 const int text = textNumbers[i];
                 auto it = texts.find(text);
                 if (it == texts.end()) {
-                    const Ref<TextData> data = host->getTextData(text);
-                    it = texts.insert(text, data.isNull() ? qMakePair(false, QStringList())
-                                                          : qMakePair(true, data->headWords));
+                    QStringList head;
+                    const bool found = host->getHeadWordList(text, head);
+                    it = texts.insert(text, qMakePair(found, head));
                 }
                 // A text without word data keeps its part number, with no words.
                 if (it.value().first && ends[i] >= starts[i]) {
@@ -171,7 +171,8 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
             for (int i = 0; i < parts.size(); ++i)
                 index.add(run * runLength + i + 1, parts.at(i));
             return true;
-        });
+        },
+        host->threadSafe());
     if (!indexed)
         return false;
 
