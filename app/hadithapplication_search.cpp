@@ -168,6 +168,7 @@ Ref<TextConnectionsTable> HadithApplication::getTextConnections(qint32 textNumbe
 
 bool HadithApplication::initFullTextSearchHelper()
 {
+    emit progress(QStringLiteral("تجهيز أداة البحث فى النص."), 0, 100);
     ftsHelper = startFtsHelper(this, servicesObject,
                                [this](qint32 value, qint32 maximum) { emit progress(value, maximum); });
     return ftsHelper != nullptr;

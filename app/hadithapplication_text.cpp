@@ -179,6 +179,8 @@ QStringList HadithApplication::getTextFamousList(QString text, bool* failedOut)
     const QStringList list = reftables::famousList(getDatabase(), text, &failed);
     if (failedOut)
         *failedOut = failed;
+    // Logged and answered empty rather than stopping: a broken table must not
+    // close the reader's open texts; the famous panel tells the user.
     if (failed)
         logMessage(QStringLiteral("QStringList HadithApplication::getTextFamousList(QString)"),
                    QStringLiteral("could not get famous list from database."));

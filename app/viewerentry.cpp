@@ -81,7 +81,7 @@ int viewerMain(int& argc, char** argv, ViewerWindows& windows)
     HadithApplication app(argc, argv);
     int result = 0;
     {
-        QSharedMemory instance(QString::fromLatin1(viewerInstanceKey));
+        QSharedMemory instance(segmentKey(QString::fromLatin1(viewerInstanceKey)));
         if (!createSegment(instance, 1, QSharedMemory::ReadWrite))
             return 0; // another viewer runs: nothing shown, nothing written
 

@@ -56,16 +56,16 @@ bool ControllerClient::init()
     // Trimmed for both programs: a key file ending in a line break must not
     // keep the updater from ever running.
     key = key.trimmed();
-    controllerMemory.setKey(key);
+    controllerMemory.setKey(segmentKey(key));
 
     // A segment that a crashed controller left behind is cleared on the way,
     // so it does not pass for a running controller.
-    if (key.isEmpty() || !segmentHeld(key)) {
+    if (key.isEmpty() || !segmentHeld(controllerMemory.key())) {
         logReason(QStringLiteral("[ControllerClient::init()]::Controller not exist"));
         return false;
     }
 
-    instanceMemory.setKey(QString::fromLatin1(viewer ? "ZVN-SI-2010" : UpdaterInstanceKey));
+    instanceMemory.setKey(segmentKey(QString::fromLatin1(viewer ? "ZVN-SI-2010" : UpdaterInstanceKey)));
     if (!createSegment(instanceMemory, 1, QSharedMemory::ReadWrite)) {
         logReason(QStringLiteral("[ControllerClient::init()]::Process already running"));
         return false;

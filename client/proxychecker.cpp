@@ -75,8 +75,9 @@ void ProxyChecker::start()
 bool ProxyChecker::parseHttpProxy(const QString& value, QNetworkProxy* proxy)
 {
     // QRegExp on purpose: its longest-match alternatives split the value the
-    // way this pattern was written for.
-    QRegExp re(QStringLiteral("(http://)?((?!//)((.*):(.*)|(.*))@)?((.*):(\\d{1,5}))/?"));
+    // way this pattern was written for. The user name ends at the first
+    // ":", so a password may hold one and never shows as the user.
+    QRegExp re(QStringLiteral("(http://)?((?!//)(([^:]*):(.*)|(.*))@)?((.*):(\\d{1,5}))/?"));
     if (re.indexIn(value) < 0)
         return false;
     if (proxy) {

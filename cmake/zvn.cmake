@@ -15,12 +15,13 @@ function(zvn_stage_files)
 endfunction()
 
 # zvn_add_test(NAME n SOURCES ... LIBS ... [SERIAL] [LABELS ...])
-# One GoogleTest program, run by CTest with an offscreen window system, its own
-# HOME and the stage folder's sample data.
+# One GoogleTest program, run by CTest with an offscreen window system. Its main
+# (tests/testutil) gives it a HOME and segment names of its own; it reads the
+# generated sample data through copies (testutil/testdata.h), never the stage.
 function(zvn_add_test)
   cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} zvn_testutil GTest::gtest GTest::gtest_main Qt5::Core)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} zvn_testutil GTest::gtest Qt5::Core)
   # A test that looks into a form includes the header its library generated.
   set_target_properties(${T_NAME} PROPERTIES AUTOUIC OFF)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
@@ -30,7 +31,7 @@ function(zvn_add_test)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};ZVN_STAGE_DIR=${ZVN_STAGE_DIR};ZVN_SAMPLE_DATA=${ZVN_STAGE_DATA};ZVN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZVN_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};ZVN_STAGE_DIR=${ZVN_STAGE_DIR};ZVN_SAMPLE_DATA=${ZVN_SAMPLE_DIR};ZVN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZVN_BINARY_DIR=${CMAKE_BINARY_DIR}"
     TIMEOUT ${T_TIMEOUT})
   if(T_SERIAL)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK zvn_single_instance)
@@ -48,6 +49,7 @@ function(zvn_add_bench)
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Qt5::Core)
+  target_include_directories(${B_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

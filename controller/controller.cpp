@@ -33,7 +33,7 @@ void Controller::init()
     state = State_Initial;
     const QString key = readAppFile(QStringLiteral("zvnc-k")).trimmed();
     qDebug() << key;
-    memory.setKey(key);
+    memory.setKey(segmentKey(key));
     // A segment left by a crashed controller must not block this start.
     if (!key.isEmpty() && createSegment(memory, ControllerSegmentSize)) {
         zeroSegment();

@@ -56,6 +56,7 @@ void writeLog(const QString& line)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return; // lost; the header waits for the first entry that lands
     QTextStream out(&file);
+    // UTF-8, not the local code page: the Arabic of every entry reads the same on any machine.
     out.setCodec("UTF-8");
     if (firstEntry) {
         out << "\r\n" << logTimestamp() << "\r\n";

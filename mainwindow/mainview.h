@@ -1,16 +1,158 @@
 #pragma once
-// The main window. Its placement is stored on every move and resize.
+// The viewer's main window: the fixed search tab (content tree, result lists,
+// the stack of query panels) and the tabs of texts, comparisons, results and
+// the index review; the menus, the update notices and the print actions.
+#include "core/array.h"
+#include "core/ref.h"
+
+#include <QHash>
 #include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ClickableLabel;
+class HadithApplication;
+class HadithView;
+class QTreeWidgetItem;
+class SearchResult;
+
+namespace Ui {
+class MainViewClass;
+}
 
 class MainView : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainView(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~MainView() override;
+
+    Ui::MainViewClass* form() const { return ui; }
+
+    // Text numbers of the open text tabs, ascending.
+    Array<int> openTextNumbers() const;
+    // The tab that displayText finds for a text number; null when none.
+    HadithView* textTab(qint32 textNumber) const;
+
+    // A result tab listed under its id; the close rule asks about those not saved.
+    void addResultTab(const QString& id, QWidget* tab, const QString& title);
+    // Whether a result id is saved under a name; without a check none is.
+    void setSavedResultCheck(std::function<bool(const QString&)> check) { savedResultCheck = std::move(check); }
+    // Ids of the open result tabs that are not saved, in id order.
+    QStringList unsavedResultIds() const;
+
+    QTreeWidgetItem* itemOfNode(int nodeId) const { return nodeItems.value(nodeId); }
+    int loadedNodeCount() const { return expandedNodes.size(); }
+    ClickableLabel* updateLinkLabel() const { return updateLink; }
+
+public slots:
+    void displayText(qint32 textNumber);
+    void displayText(Ref<SearchResult> result, qint32 row);
+    void closeText(qint32 textNumber);
+    void initiateCompareRequest(qint32 textNumber);
+    void displayComparedText(qint32 first, qint32 second);
+    void showContentIndexItem(qint32 nodeId);
+    bool gotoHadith(int nodeId, int hadithNumber);
+
+    void setFuncsEnabled(bool on);
+    void enableTabClose(QWidget* w);
+    void disableTabClose(QWidget* w);
+    void on_showErrorMessage(const QString& title, const QString& text);
+
+    // The search page's request; results come with the results pages.
+    void on_Search(QList<QMap<QString, QString> > request);
+
+    // The update notices.
+    void startupUpdateCheck();
+    bool on_updateCheckUpdateExist(bool silent, QString nextUpdate);
+    void on_updateCheckNoUpdates(bool silent);
+    void on_updateCheckFailed(bool silent);
+    void on_updateLinkClicked();
+    void on_updaterRunFailed();
+
+    // Reached only through the meta-object system.
+    void on_action_View_log();
+
+private slots:
+    void initialize();
+
+    // Tabs.
+    bool on_tabClosing(int index);
+    void on_tabClosed(int index);
+    void on_twTabs_currentChanged(int index);
+    void on_tabWidget_currentChanged(int index);
+    void on_hadithView_textChanged(qint32 previousText, qint32 newText);
+    void forgetTextTab(QObject* view);
+
+    // Content tree.
+    void slotItemExpanded(QTreeWidgetItem* item);
+    void on_treeWidget_itemClicked(QTreeWidgetItem* item, int column);
+    void on_treeWidget_itemDoubleClicked(QTreeWidgetItem* item, int column);
+    void on_treeWidget_customContextMenuRequested(QPoint pos);
+    void on_treeWidget_open();
+    void on_treeWidget_gotoFirstHadith();
+    void on_treeWidget_gotoLastHadith();
+    void on_treeWidget_gotoHadith();
+    void on_treeWidget_invertSelection();
+    void on_treeWidget_selectAll();
+    void on_treeWidget_unselectAll();
+    bool on_checkHadithNumber(QString& text);
+
+    // Menu actions.
+    void on_actionExit_triggered();
+    void on_actionCopy_triggered();
+    void on_actionSelectAll_triggered();
+    void on_actionShowAbout_triggered();
+    void on_actionHelp_triggered();
+    void on_action_ManuscriptsIndex_triggered();
+    void on_actionFilterIndices_triggered();
+    void on_actionReportABug_triggered();
+    void on_actionAboutTemvo_triggered();
+    void on_actionRegisterInTemvo_triggered();
+    void on_actionTemvoMain_triggered();
+    void on_actionUpdate_triggered();
+    void on_actionPrint_triggered();
+    void on_action_PDF_triggered();
+    void on_actionPrintSetup_triggered();
 
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void storePlacement();
+    void connectTextTab(HadithView* view);
+    void addTextTab(HadithView* view, qint32 textNumber);
+    void loadChildren(QTreeWidgetItem* item, int nodeId);
+    QTreeWidgetItem* makeContentItem(int nodeId, Qt::CheckState state);
+    void collectCheckStates(QHash<int, int>& states) const;
+    bool currentNodeId(int& id) const;
+    void openContentItemFirstText(qint32 nodeId);
+    void openContentItemFirstHadith(qint32 nodeId);
+    void openContentItemLastHadith(qint32 nodeId);
+    void openRedirect(const QString& pathAndQuery);
+    // Asks about unsaved results; true when the window may close.
+    bool closeRuleAllows();
+    // Hands over to the updater once the close rule allows it.
+    void handOverToUpdater();
+    void printCurrentText(bool pdf);
+
+    Ui::MainViewClass* ui;
+    HadithApplication* app;
+    QSet<int> expandedNodes;
+    QHash<int, QTreeWidgetItem*> nodeItems;
+    // Only the text tabs this window opened; a tab that goes takes its entry with it.
+    QMap<qint32, QPointer<HadithView> > openTexts;
+    QMap<QString, QPointer<QWidget> > resultViews;
+    std::function<bool(const QString&)> savedResultCheck;
+    QWidget* searchTab = nullptr;
+    QPointer<QWidget> indexReviewTab;
+    ClickableLabel* updateLink = nullptr;
+    bool closeApproved = false; // the close rule already answered (hand-over to the updater)
 };

@@ -10,6 +10,14 @@ void clearIfStale(const QString& key)
 }
 } // namespace
 
+QString segmentKey(const QString& builtInName)
+{
+    const QString suffix = qEnvironmentVariable("ZVN_SEGMENT_SUFFIX");
+    if (suffix.isEmpty() || builtInName.isEmpty())
+        return builtInName;
+    return builtInName + QLatin1Char('-') + suffix;
+}
+
 bool createSegment(QSharedMemory& memory, int size, QSharedMemory::AccessMode mode)
 {
     if (memory.create(size, mode))

@@ -3,6 +3,12 @@
 // holder on Linux, which would block every later start; when create finds the
 // segment, attaching and detaching once removes it if nobody holds it.
 #include <QSharedMemory>
+#include <QString>
+
+// The key of a single-instance or message segment. The built-in name, unless
+// ZVN_SEGMENT_SUFFIX is set: then the name, "-" and that text, so a test (or a
+// second program folder) gets segments that meet no other run's.
+QString segmentKey(const QString& builtInName);
 
 // Creates the segment of `memory`'s key; a leftover segment nobody holds is
 // cleared first. False when another process holds it (or creation fails).

@@ -1,5 +1,7 @@
 #include "searchui/searchtextnormalizer.h"
 
+#include "search/fts/ftsfold.h"
+
 #include <QStringList>
 
 QString normalizeSearchText(QString text)
@@ -8,6 +10,7 @@ QString normalizeSearchText(QString text)
     const QChar yeh(0x064A);
     const QChar alefMaksura(0x0649);
 
+    text = fts::foldScript(text);
     text.remove(tatweel);
     // Only the blank separates words; tabs and other spaces stay inside a word.
     QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);

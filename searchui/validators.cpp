@@ -32,7 +32,11 @@ QValidator::State TextValidator::validate(QString& input, int&) const
     const QString text = input.trimmed();
     for (const QChar c : text) {
         const ushort u = c.unicode();
-        if (u >= 0x0621 && u <= 0x065F) {
+        // Arabic letters and harakat, and those of the Quranic script (alef wasla,
+        // superscript alef, small high and low marks) so that a verse can be pasted.
+        const bool quranic = u == 0x0670 || u == 0x0671 || (u >= 0x06D6 && u <= 0x06DC)
+            || (u >= 0x06DF && u <= 0x06E8) || (u >= 0x06EA && u <= 0x06ED);
+        if ((u >= 0x0621 && u <= 0x065F) || quranic) {
             if (!allowLetters)
                 return Invalid;
         } else if (u >= 0x0660 && u <= 0x0669) {

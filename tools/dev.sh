@@ -5,13 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES="cmake g++ make pkg-config qtbase5-dev libqt5webkit5-dev libsqlite3-dev sqlite3
-  libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libharfbuzz-dev fonts-hosny-amiri
-  zlib1g-dev xvfb xauth libqt5sql5-sqlite poppler-utils"
+# The one package list, shared with .ci/run.
+read_packages() {
+  sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' tools/packages.txt
+}
 
 install_missing() {
   local missing=""
-  for p in $PACKAGES; do
+  for p in $(read_packages); do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
   done
   [ -z "$missing" ] && return 0

@@ -3,6 +3,8 @@
 // default level; tar runs gzip beside itself). Two trees: 783 small text files
 // (about 12 MB, the shape of an update package) and 250 files of 200 KB (50 MB,
 // a fifth incompressible).
+#include "ratiolines.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,12 +81,6 @@ bool zvnTool(const QStringList& args)
     return run(QStringLiteral(ZVN_TOOL_EXE), args);
 }
 
-// name -> (zvn-tool seconds, tar seconds)
-std::map<std::string, std::pair<double, double>>& pairs()
-{
-    static std::map<std::string, std::pair<double, double>> m;
-    return m;
-}
 
 enum class Side { Rxzip, Tar };
 enum class Work { Store, Extract };
@@ -127,7 +123,7 @@ void BM_Tree(benchmark::State& state, Tree& (*tree)(), const char* name, Side si
     state.counters["MB/s"] = double(t.bytes) / 1e6 / seconds;
     state.counters["files"] = t.files;
     const std::string key = std::string(work == Work::Store ? "store " : "extract ") + name;
-    (side == Side::Rxzip ? pairs()[key].first : pairs()[key].second) = seconds;
+    (side == Side::Rxzip ? benchratio::pairs()[key].ours : benchratio::pairs()[key].reference) = seconds;
 }
 
 #define TREE_BENCH(label, tree, name, side, work) \
@@ -148,12 +144,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& p : pairs()) {
-        if (p.second.first > 0 && p.second.second > 0)
-            std::printf("%s: zvn-tool rxzip %.0f ms, tar %.0f ms, ratio %.2f (below 1: zvn-tool is faster)\n",
-                        p.first.c_str(), p.second.first * 1000, p.second.second * 1000,
-                        p.second.first / p.second.second);
-    }
+    benchratio::print("zvn-tool rxzip", "tar", 1e3, "ms");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,12 +1,18 @@
 // Full-text queries over the scaled corpus: our engine against SQLite FTS5
-// (unicode61 over the texts with their harakat removed), both built from the
-// same texts in this run. Prints p50 and p95 per query class and engine, the
-// hit counts, and the ratio of our p50 to FTS5's.
+// (unicode61 over the texts folded and with their harakat removed), both built
+// from the same texts in this run. Prints p50 and p95 per query class and
+// engine, the hit counts, and the ratio of our p50 to FTS5's.
 //
-//   fts_bench [--sizes 100000,500000] [--db FILE] [--runs N] [Google Benchmark flags]
+// A second corpus has a realistic dictionary: vocalised texts whose words are
+// the real corpus's words with the prefixes and suffixes that Arabic attaches
+// (tens of thousands of distinct words), searched with multi-term queries that
+// find few texts, where reading the query costs most.
+//
+//   fts_bench [--sizes 100000,500000] [--db FILE] [--runs N] [--lexicon N] [Google Benchmark flags]
 #include "ftssource.h"
 
 #include "search/fts/crtsearch.h"
+#include "search/fts/ftsfold.h"
 #include "search/fts/ftsindexwriter.h"
 
 #include <QCoreApplication>
@@ -19,7 +25,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
 
 namespace {
 
@@ -42,12 +51,13 @@ const QueryClass kClasses[] = {
      "\"قال رسول الله\"", true},
 };
 
+// What FTS5 gets: the text folded as our index folds it, without harakat.
 QString stripHarakat(const QString& s)
 {
     QString out;
     out.reserve(s.size());
-    for (QChar c : s)
-        if (!(c.unicode() == 0x0640 || (c.unicode() >= 0x064B && c.unicode() <= 0x0652)))
+    for (QChar c : fts::foldText(s))
+        if (!(c.unicode() == 0x0640 || c.unicode() == 0x0670 || (c.unicode() >= 0x064B && c.unicode() <= 0x0652)))
             out.append(c);
     return out;
 }
@@ -122,6 +132,79 @@ struct Corpus {
         return true;
     }
 
+    // Texts of the real corpus's words with attached prefixes and suffixes, word
+    // frequencies falling off as in real text; deterministic.
+    bool buildLexicon(const QString& db, int count)
+    {
+        QElapsedTimer t;
+        t.start();
+        sqlite3* src = nullptr;
+        if (sqlite3_open_v2(db.toUtf8().constData(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            return false;
+        QStringList base;
+        {
+            std::set<QString> seen;
+            sqlite3_stmt* read = nullptr;
+            sqlite3_prepare_v2(src, "select clearedText from dtXmlText order by TextNumber", -1, &read, nullptr);
+            while (sqlite3_step(read) == SQLITE_ROW)
+                for (const QString& w :
+                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(read, 0))).split(' '))
+                    if (!w.isEmpty() && seen.insert(w).second)
+                        base << w;
+            sqlite3_finalize(read);
+        }
+        sqlite3_close(src);
+        const QStringList prefixes = QString::fromUtf8("|وَ|فَ|بِ|لِ|كَ|وَبِ|فَلِ|أَ|سَ").split('|');
+        const QStringList suffixes = QString::fromUtf8("|هُ|هَا|هُمْ|هِمْ|كُمْ|نَا|هُمَا|كَ|تُمْ").split('|');
+        std::mt19937 rng(25);
+        std::discrete_distribution<int> prefix({60, 12, 6, 6, 5, 3, 2, 2, 2, 2});
+        std::discrete_distribution<int> suffix({60, 10, 6, 5, 4, 4, 4, 2, 3, 2});
+        std::vector<double> zipf;
+        for (int i = 0; i < base.size(); ++i)
+            zipf.push_back(1.0 / (i + 1));
+        std::discrete_distribution<int> word(zipf.begin(), zipf.end());
+        std::uniform_int_distribution<int> length(20, 60);
+        FtsIndexWriter w;
+        sqlite3_open(":memory:", &fts);
+        sqlite3_exec(fts, "create virtual table t using fts5(body, tokenize = 'unicode61 remove_diacritics 0')",
+                     nullptr, nullptr, nullptr);
+        sqlite3_exec(fts, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(fts, "insert into t(rowid, body) values (?, ?)", -1, &insert, nullptr);
+        std::set<QString> distinct;
+        for (int r = 0; r < count; ++r) {
+            QStringList words;
+            for (int n = length(rng); n > 0; --n) {
+                const QString form = prefixes[prefix(rng)] + base[word(rng)] + suffixes[suffix(rng)];
+                words << form;
+                distinct.insert(form);
+            }
+            const QString text = words.join(' ');
+            lexiconTexts.push_back(text);
+            w.addText("lexicon", r + 1, text);
+            const QByteArray body = stripHarakat(text).toUtf8();
+            sqlite3_bind_int(insert, 1, r + 1);
+            sqlite3_bind_text(insert, 2, body.constData(), body.size(), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(fts, "commit", nullptr, nullptr, nullptr);
+        QString error;
+        if (!w.write(dir.path() + "/lexicon", &error) || !engine.Initialize(dir.path() + "/lexicon/dic")
+            || !engine.AddCollection(1, dir.path() + "/lexicon/lexicon")) {
+            std::fprintf(stderr, "fts_bench: %s\n", qPrintable(error));
+            return false;
+        }
+        books << 1;
+        texts = count;
+        std::printf("  lexicon corpus: %d texts, %zu distinct forms of %d real words, %d words in our "
+                    "dictionary; both indexes built in %lld ms\n",
+                    count, distinct.size(), int(base.size()), w.wordCount(), static_cast<long long>(t.elapsed()));
+        return true;
+    }
+    std::vector<QString> lexiconTexts;
+
     // The full-text processor's work: parse, then search every book and map the hits to ids.
     int runOurs(const QueryClass& q)
     {
@@ -166,7 +249,9 @@ Result measure(const QString& engineName, const QueryClass& q, int runs, const s
 {
     Result r{engineName, QString::fromUtf8(q.name)};
     std::vector<double> ms;
-    r.hits = run(); // warm-up
+    r.hits = run(); // warm-up: the first runs after a build touch cold pages
+    for (int i = 0; i < 4; ++i)
+        run();
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
@@ -205,6 +290,7 @@ int main(int argc, char** argv)
     QList<int> sizes{100000, 500000};
     QString db;
     int runs = 30;
+    int lexicon = 30000;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
@@ -214,6 +300,8 @@ int main(int argc, char** argv)
                 sizes << s.toInt();
         } else if (a == "--db" && i + 1 < argc) {
             db = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == "--lexicon" && i + 1 < argc) {
+            lexicon = std::max(0, QString::fromLatin1(argv[++i]).toInt());
         } else if (a == "--runs" && i + 1 < argc) {
             runs = std::max(1, QString::fromLatin1(argv[++i]).toInt());
         } else {
@@ -225,35 +313,30 @@ int main(int argc, char** argv)
 
     std::vector<std::unique_ptr<Corpus>> corpora;
     QTemporaryDir work;
-    const QList<int> runSizes = db.isEmpty() ? sizes : QList<int>{0};
     bool ok = true;
-    for (int size : runSizes) {
-        QString path = db;
-        if (path.isEmpty()) {
-            path = work.path() + QString("/scaled-%1.bin").arg(size);
-            std::printf("corpus of %d texts\n", size);
-            if (!makeScaledDatabase(size, path))
-                return 1;
-        }
-        auto c = std::make_unique<Corpus>();
-        if (!c->build(path))
-            return 1;
-        std::printf("\n%-18s %-6s %9s %9s %9s\n", "class", "engine", "hits", "p50 ms", "p95 ms");
-        for (const QueryClass& q : kClasses) {
+    // Every class on one corpus: the table, then the same classes under Google Benchmark.
+    auto runClasses = [&](std::unique_ptr<Corpus> c, const std::vector<QueryClass>& classes) {
+        // One pass of every class on both engines first, so that no class pays for what the build left cold.
+        for (const QueryClass& q : classes)
+            for (int i = 0; i < 20; ++i) {
+                c->runOurs(q);
+                c->runFts5(q);
+            }
+        std::printf("\n%-24s %-6s %9s %9s %9s\n", "class", "engine", "hits", "p50 ms", "p95 ms");
+        for (const QueryClass& q : classes) {
             Result ours = measure("ours", q, runs, [&] { return c->runOurs(q); });
             Result fts5 = measure("fts5", q, runs, [&] { return c->runFts5(q); });
             for (const Result& r : {ours, fts5})
-                std::printf("%-18s %-6s %9d %9.3f %9.3f\n", q.name, qPrintable(r.engine), r.hits, r.p50, r.p95);
+                std::printf("%-24s %-6s %9d %9.4f %9.4f\n", q.name, qPrintable(r.engine), r.hits, r.p50, r.p95);
             const bool agree = ours.hits == fts5.hits;
-            std::printf("%-18s ratio p50 %.2f p95 %.2f%s\n", "", fts5.p50 > 0 ? ours.p50 / fts5.p50 : 0,
+            std::printf("%-24s ratio p50 %.2f p95 %.2f%s\n", "", fts5.p50 > 0 ? ours.p50 / fts5.p50 : 0,
                         fts5.p95 > 0 ? ours.p95 / fts5.p95 : 0,
                         q.sameRule ? (agree ? ", counts agree" : ", COUNTS DIFFER") : " (rules differ)");
             if (q.sameRule && !agree)
                 ok = false;
         }
-        // The same classes under Google Benchmark, for its own statistics and flags.
         Corpus* cp = c.get();
-        for (const QueryClass& q : kClasses) {
+        for (const QueryClass& q : classes) {
             const QByteArray label = QByteArray(q.name).replace(' ', '_').replace(',', "");
             benchmark::RegisterBenchmark(("ours/" + label + "/" + QByteArray::number(cp->texts)).constData(),
                                          [cp, q](benchmark::State& st) {
@@ -267,6 +350,68 @@ int main(int argc, char** argv)
                                          });
         }
         corpora.push_back(std::move(c));
+    };
+    const QList<int> runSizes = db.isEmpty() ? sizes : QList<int>{0};
+    QString firstDb;
+    for (int size : runSizes) {
+        QString path = db;
+        if (path.isEmpty()) {
+            path = work.path() + QString("/scaled-%1.bin").arg(size);
+            std::printf("corpus of %d texts\n", size);
+            if (!makeScaledDatabase(size, path))
+                return 1;
+        }
+        if (firstDb.isEmpty())
+            firstDb = path;
+        auto c = std::make_unique<Corpus>();
+        if (!c->build(path))
+            return 1;
+        runClasses(std::move(c), std::vector<QueryClass>(std::begin(kClasses), std::end(kClasses)));
+    }
+    if (lexicon > 0 && !firstDb.isEmpty()) {
+        std::printf("\nlexicon corpus of %d texts\n", lexicon);
+        auto c = std::make_unique<Corpus>();
+        if (!c->buildLexicon(firstDb, lexicon))
+            return 1;
+        // Query words from one text, typed without harakat: forms with an affix are rare.
+        QStringList plain;
+        for (const QString& w : c->lexiconTexts[size_t(lexicon / 3)].split(' '))
+            plain << stripHarakat(w);
+        QStringList rare;
+        for (const QString& w : plain)
+            if (w.size() >= 6 && !rare.contains(w))
+                rare << w;
+        int pair = 0;
+        while (pair + 1 < plain.size() && (plain[pair].size() < 5 || plain[pair + 1].size() < 5))
+            ++pair;
+        static std::vector<QByteArray> keep; // the classes point into these
+        auto add = [&](std::vector<QueryClass>* out, const char* name, const QStringList& words, int flags,
+                       bool phrase, bool same) {
+            keep.push_back(words.join(' ').toUtf8());
+            const char* w = keep.back().constData();
+            QStringList quoted;
+            for (const QString& x : words)
+                quoted << "\"" + x + "\"";
+            keep.push_back((phrase ? "\"" + words.join(' ') + "\"" : quoted.join(" AND ")).toUtf8());
+            out->push_back({name, w, flags, keep.back().constData(), same});
+        };
+        std::vector<QueryClass> classes;
+        if (rare.size() < 3 || pair + 1 >= plain.size()) {
+            std::fprintf(stderr, "fts_bench: the lexicon text has too few rare words\n");
+            return 1;
+        }
+        const int whole = SearchAllWords | SearchCompleteWords;
+        add(&classes, "lex: two rare, all", rare.mid(0, 2), SearchAllWords, false, false);
+        add(&classes, "lex: two rare, complete", rare.mid(0, 2), whole, false, true);
+        add(&classes, "lex: three rare, complete", rare.mid(0, 3), whole, false, true);
+        add(&classes, "lex: rare phrase", plain.mid(pair, 2), whole | SearchExactSequence, true, true);
+        add(&classes, "lex: rasul allah, all", QString::fromUtf8("رسول الله").split(' '), SearchAllWords, false,
+            false);
+        add(&classes, "lex: rasul allah, phrase", QString::fromUtf8("رسول الله").split(' '),
+            whole | SearchExactSequence, true, true);
+        for (const QueryClass& q : classes)
+            std::printf("  %-26s \"%s\"\n", q.name, q.words);
+        runClasses(std::move(c), classes);
     }
     benchmark::RunSpecifiedBenchmarks();
     return ok ? 0 : 1;

@@ -59,7 +59,7 @@ const Text& text()
 
 ZomelProcessor& renderer()
 {
-    static ZomelProcessor r(QDir(QStringLiteral(ZVN_STAGE_DATA)).filePath(QStringLiteral("1.bin")));
+    static ZomelProcessor r(QDir(QStringLiteral(ZVN_SAMPLE_DIR)).filePath(QStringLiteral("1.bin")));
     return r;
 }
 

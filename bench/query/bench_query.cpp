@@ -2,7 +2,9 @@
 // look-ups on the scaled corpus, and building the indexer against reading "5.bin".
 // ZVN_BENCH_DB names a scaled database; otherwise one of 20000 texts is generated.
 #include "query/engine/catalogue.h"
+#include "storage/sql/sqlitedriver.h"
 #include "query/engine/indexerfile.h"
+#include "ratiolines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -57,19 +60,20 @@ void setBytes(benchmark::State& state, int operands)
 // instruction choice. What a caller would write without the engine.
 enum class Op { AndCount, Or, Not };
 
+// One loop per operation, specialised at compile time as a caller would write it.
+template <Op op>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-int plainLoop(Op op, const unsigned char* a, const unsigned char* b, int n, std::unique_ptr<unsigned char[]>* out)
+int plainLoopOf(const unsigned char* a, const unsigned char* b, int n, unsigned char* o)
 {
-    out->reset(new unsigned char[size_t(n)]);
-    unsigned char* o = out->get();
     int total = 0;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        quint64 x, y, r;
+        quint64 x, y = 0, r;
         std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
+        if (op != Op::Not)
+            std::memcpy(&y, b + i, 8);
         r = op == Op::AndCount ? (x & y) : op == Op::Or ? (x | y) : ~x;
         std::memcpy(o + i, &r, 8);
         if (op == Op::AndCount)
@@ -83,61 +87,67 @@ int plainLoop(Op op, const unsigned char* a, const unsigned char* b, int n, std:
     return total;
 }
 
+int plainLoop(Op op, const unsigned char* a, const unsigned char* b, int n, std::unique_ptr<unsigned char[]>* out)
+{
+    out->reset(new unsigned char[size_t(n)]);
+    switch (op) {
+    case Op::AndCount:
+        return plainLoopOf<Op::AndCount>(a, b, n, out->get());
+    case Op::Or:
+        return plainLoopOf<Op::Or>(a, b, n, out->get());
+    default:
+        return plainLoopOf<Op::Not>(a, b, n, out->get());
+    }
+}
+
 const char* opName(Op op)
 {
     return op == Op::AndCount ? "And with count" : op == Op::Or ? "Or" : "Not";
 }
 
-std::map<std::string, std::pair<double, double>>& pairs() // name -> (engine ns, plain ns)
-{
-    static std::map<std::string, std::pair<double, double>> m;
-    return m;
-}
 
-double nsPerIteration(benchmark::State& state, std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
-           double(state.iterations());
-}
 
-void BM_Engine(benchmark::State& state, Op op)
+int engineOnce(Op op, const Ref<QueryResult>& a, const Ref<QueryResult>& b)
 {
-    Ref<QueryResult> a = randomResult(1), b = randomResult(2);
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        if (op == Op::AndCount) {
-            int n = 0;
-            Ref<QueryResult> r = a->And(b, &n);
-            benchmark::DoNotOptimize(n);
-        } else {
-            Ref<QueryResult> r = op == Op::Or ? a->Or(b) : a->Not();
-            benchmark::DoNotOptimize(r->bits.data());
-        }
-        benchmark::ClobberMemory();
+    if (op == Op::AndCount) {
+        int n = 0;
+        Ref<QueryResult> r = a->And(b, &n);
+        return n;
     }
-    pairs()[opName(op)].first = nsPerIteration(state, t0);
-    setBytes(state, op == Op::Not ? 1 : 2);
+    Ref<QueryResult> r = op == Op::Or ? a->Or(b) : a->Not();
+    return r->bits.data()[0];
 }
 
-void BM_Plain(benchmark::State& state, Op op)
+// The engine and the plain loop in alternating blocks within one run, each side
+// timed by its fastest block: a busy machine slows both, and neither gets the
+// quiet moments alone.
+void BM_EngineAgainstPlain(benchmark::State& state, Op op)
 {
     Ref<QueryResult> a = randomResult(1), b = randomResult(2);
     std::unique_ptr<unsigned char[]> out;
-    const auto t0 = std::chrono::steady_clock::now();
+    const int block = 200;
+    double engineBest = 1e300, plainBest = 1e300;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(plainLoop(op, a->bits.data(), b->bits.data(), a->bits.size(), &out));
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < block; ++i)
+            benchmark::DoNotOptimize(engineOnce(op, a, b));
+        auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < block; ++i)
+            benchmark::DoNotOptimize(plainLoop(op, a->bits.data(), b->bits.data(), a->bits.size(), &out));
+        auto t2 = std::chrono::steady_clock::now();
+        engineBest = std::min(engineBest, std::chrono::duration<double, std::nano>(t1 - t0).count() / block);
+        plainBest = std::min(plainBest, std::chrono::duration<double, std::nano>(t2 - t1).count() / block);
         benchmark::ClobberMemory();
     }
-    pairs()[opName(op)].second = nsPerIteration(state, t0);
+    benchratio::pairs()[std::string("bit set ") + opName(op) + " over 2^20 bits"] = {engineBest, plainBest};
+    state.counters["engine_ns"] = engineBest;
+    state.counters["plain_ns"] = plainBest;
     setBytes(state, op == Op::Not ? 1 : 2);
 }
 
-BENCHMARK_CAPTURE(BM_Engine, and_count, Op::AndCount);
-BENCHMARK_CAPTURE(BM_Plain, and_count, Op::AndCount);
-BENCHMARK_CAPTURE(BM_Engine, or, Op::Or);
-BENCHMARK_CAPTURE(BM_Plain, or, Op::Or);
-BENCHMARK_CAPTURE(BM_Engine, not, Op::Not);
-BENCHMARK_CAPTURE(BM_Plain, not, Op::Not);
+BENCHMARK_CAPTURE(BM_EngineAgainstPlain, and_count, Op::AndCount)->Iterations(50);
+BENCHMARK_CAPTURE(BM_EngineAgainstPlain, or, Op::Or)->Iterations(50);
+BENCHMARK_CAPTURE(BM_EngineAgainstPlain, not, Op::Not)->Iterations(50);
 
 void BM_QueryResultCount(benchmark::State& state)
 {
@@ -169,7 +179,9 @@ public:
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"), false);
         if (!db.isValid()) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+            // The programs' own driver; without a key the file stays plain.
+            zvn::sql::registerSqliteDriver();
+            db = QSqlDatabase::addDatabase(QString::fromLatin1(zvn::sql::sqliteDriverName()), QStringLiteral("bench"));
             db.setDatabaseName(dbPath);
         }
         if (!db.isOpen())
@@ -271,11 +283,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& p : pairs()) {
-        if (p.second.first > 0 && p.second.second > 0)
-            std::printf("bit set %s over 2^20 bits: %.1f us, plain loop %.1f us, ratio %.2f\n", p.first.c_str(),
-                        p.second.first / 1000, p.second.second / 1000, p.second.first / p.second.second);
-    }
+    benchratio::print("the engine", "a plain loop", 1e-3, "us");
     benchmark::Shutdown();
     return 0;
 }

@@ -3,8 +3,10 @@
 // the database the caches are built from, with prepared statements.
 // ZVN_BENCH_DB names a scaled database; otherwise one of 20000 texts is generated.
 #include "storage/cache/cachehost.h"
+#include "storage/sql/sqlitedriver.h"
 #include "storage/cache/hadithdatacache.h"
 #include "storage/cache/relationscache.h"
+#include "ratiolines.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -45,7 +47,9 @@ public:
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"), false);
         if (!db.isValid()) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+            // The programs' own driver; without a key the file stays plain.
+            zvn::sql::registerSqliteDriver();
+            db = QSqlDatabase::addDatabase(QString::fromLatin1(zvn::sql::sqliteDriverName()), QStringLiteral("bench"));
             db.setDatabaseName(dbPath);
         }
         if (!db.isOpen())
@@ -100,12 +104,6 @@ void report(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
 }
 
-// name -> (cache ns per look-up, SQL ns per look-up)
-std::map<std::string, std::pair<double, double>>& pairs()
-{
-    static std::map<std::string, std::pair<double, double>> m;
-    return m;
-}
 
 enum class What { HeadWords, AllStrings, Relations };
 
@@ -145,7 +143,7 @@ void BM_Cache(benchmark::State& state, What what)
         benchmark::DoNotOptimize(found);
     }
     benchmark::DoNotOptimize(chars);
-    pairs()[whatName(what)].first = double(timer.nsecsElapsed()) / double(state.iterations()) / kLookups;
+    benchratio::pairs()[whatName(what)].ours = double(timer.nsecsElapsed()) / double(state.iterations()) / kLookups;
     report(state);
 }
 
@@ -189,7 +187,7 @@ void BM_IndexedSql(benchmark::State& state, What what)
         benchmark::DoNotOptimize(found);
     }
     benchmark::DoNotOptimize(chars);
-    pairs()[whatName(what)].second = double(timer.nsecsElapsed()) / double(state.iterations()) / kLookups;
+    benchratio::pairs()[whatName(what)].reference = double(timer.nsecsElapsed()) / double(state.iterations()) / kLookups;
     report(state);
 }
 
@@ -207,12 +205,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& p : pairs()) {
-        if (p.second.first > 0 && p.second.second > 0)
-            std::printf("%s: cache %.2f us, indexed SQL %.2f us, ratio %.2f (below 1: the cache is faster)\n",
-                        p.first.c_str(), p.second.first / 1000, p.second.second / 1000,
-                        p.second.first / p.second.second);
-    }
+    benchratio::print("the cache", "indexed SQL", 1e-3, "us");
     benchmark::Shutdown();
     return 0;
 }

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     if (relaunchElevatedIfLimited(arguments, platform::Elevation::system()))
         return 0;
 
-    QSharedMemory instance(QStringLiteral("ZVN-CONTROLLER-20100101"));
+    QSharedMemory instance(segmentKey(QStringLiteral("ZVN-CONTROLLER-20100101")));
     if (!createSegment(instance, 1))
         return 0;
 

@@ -6,33 +6,51 @@
 
 namespace {
 
-// Whole 64-bit words first, then the tail byte by byte; the layout stays the
-// byte layout of the bit set (little-endian words keep bit p at p mod 64).
+// Two 64-bit words at a time in one vector register (a GCC/Clang extension that
+// compiles to SSE2 on x86-64), then the rest byte by byte. The layout stays the
+// byte layout of the bit set: little-endian words keep bit p at p mod 64.
+typedef quint64 Words2 __attribute__((vector_size(16)));
+
 // With WithCount the set bits of the output are counted in the same pass, so a
-// caller that wants both reads the operands once.
+// caller that wants both reads the operands once. A fresh output block never
+// overlaps its operands.
 template <bool WithCount, typename Op>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-int combine(const unsigned char* a, const unsigned char* b, unsigned char* out, int n, Op op)
+int combine(const unsigned char* __restrict a, const unsigned char* __restrict b, unsigned char* __restrict out, int n,
+            Op op)
 {
     int total = 0;
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        const quint64 r = op(x, y);
-        std::memcpy(out + i, &r, 8);
+    for (; i + 16 <= n; i += 16) {
+        Words2 x, y;
+        std::memcpy(&x, a + i, 16);
+        std::memcpy(&y, b + i, 16);
+        const Words2 r = op(x, y);
+        std::memcpy(out + i, &r, 16);
         if (WithCount)
-            total += __builtin_popcountll(r);
+            total += __builtin_popcountll(r[0]) + __builtin_popcountll(r[1]);
     }
     for (; i < n; ++i) {
-        out[i] = (unsigned char)op(quint64(a[i]), quint64(b[i]));
+        out[i] = (unsigned char)op(a[i], b[i]);
         if (WithCount)
             total += __builtin_popcount(out[i]);
     }
     return total;
+}
+
+void invert(const unsigned char* __restrict a, unsigned char* __restrict o, int n)
+{
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Words2 x;
+        std::memcpy(&x, a + i, 16);
+        x = ~x;
+        std::memcpy(o + i, &x, 16);
+    }
+    for (; i < n; ++i)
+        o[i] = (unsigned char)~a[i];
 }
 
 // Set bits of a byte block; a hardware popcount where the processor has one.
@@ -194,7 +212,7 @@ Ref<QueryResult> QueryResult::And(const Ref<QueryResult>& other, int* setCount) 
     if (other->bits.size() < n)
         qFatal("[Array::operator[]] Argument out of range");
     Array<unsigned char> out(n, Array<unsigned char>::Uninitialized());
-    const auto op = [](quint64 x, quint64 y) { return x & y; };
+    const auto op = [](auto x, auto y) { return x & y; };
     if (!setCount) {
         combine<false>(bits.data(), other->bits.data(), out.data(), n, op);
         return Ref<QueryResult>(new QueryResult(entity, out));
@@ -219,7 +237,7 @@ Ref<QueryResult> QueryResult::Or(const Ref<QueryResult>& other) const
     if (other->bits.size() < n)
         qFatal("[Array::operator[]] Argument out of range");
     Array<unsigned char> out(n, Array<unsigned char>::Uninitialized());
-    combine<false>(bits.data(), other->bits.data(), out.data(), n, [](quint64 x, quint64 y) { return x | y; });
+    combine<false>(bits.data(), other->bits.data(), out.data(), n, [](auto x, auto y) { return x | y; });
     return Ref<QueryResult>(new QueryResult(entity, out));
 }
 
@@ -227,16 +245,6 @@ Ref<QueryResult> QueryResult::Not() const
 {
     const int n = bits.size();
     Array<unsigned char> out(n, Array<unsigned char>::Uninitialized());
-    const unsigned char* a = bits.data();
-    unsigned char* o = out.data();
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 x;
-        std::memcpy(&x, a + i, 8);
-        x = ~x;
-        std::memcpy(o + i, &x, 8);
-    }
-    for (; i < n; ++i)
-        o[i] = (unsigned char)~a[i];
+    invert(bits.data(), out.data(), n);
     return Ref<QueryResult>(new QueryResult(entity, out));
 }

@@ -62,6 +62,8 @@ bool IndexCache::loadOnDemand()
         return true;
     if (build() && load(true))
         return true;
+    // Logged, and every look-up then answers empty, rather than stopping the
+    // program: the panel that asked tells the user, the open texts stay.
     host->writeLog(QStringLiteral("[IndexCache:loadOnDemand] data load/build failed ") + name);
     return false;
 }

@@ -115,6 +115,7 @@ FTSHelper* startFtsHelper(QObject* parent, IFTSHelperHost* host, std::function<v
 
 bool FTSHelper::initialize(qint32 n, bool rebuild)
 {
+    const int previousOrder = order;
     if (n == -1) {
         bool on = true;
         int count = 3;
@@ -127,8 +128,14 @@ bool FTSHelper::initialize(qint32 n, bool rebuild)
         order = n;
     }
     indexPath = host->dataFile(QStringLiteral("%1.ng").arg(name));
-    if (rebuild && !build())
+    if (rebuild) {
+        // A cancelled or failed rebuild keeps the old file and the loaded
+        // index; the run length must keep matching them.
+        if (build() && load())
+            return true;
+        order = previousOrder;
         return false;
+    }
     if (load())
         return true;
     return build() && load();

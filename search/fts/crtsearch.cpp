@@ -1,6 +1,7 @@
 #include "search/fts/crtsearch.h"
 
 #include "core/log.h"
+#include "search/fts/ftsfold.h"
 
 #include <QTextCodec>
 #include <algorithm>
@@ -122,6 +123,8 @@ bool CRTSearch::loadDictionary(const QString& base)
 {
     dictionary.reset();
     wordBits.clear();
+    // Without its codec the engine answers false here rather than throwing from
+    // the constructor: nothing would catch the throw, and the caller can report it.
     if (!codec) {
         logError("CRTSearch::Initialize", "the windows-1256 text codec is not available");
         return false;
@@ -166,7 +169,45 @@ bool CRTSearch::loadDictionary(const QString& base)
             d->lastLetter[size_t(k)] = d->pairs.ignorable[t.character[size_t(k)]]
                                            ? d->lastLetter[size_t(t.parent[size_t(k)])]
                                            : k;
+    // The reach index, counted then filled.
+    d->reachStart.assign(65536 + 1, 0);
+    auto reach = [&](qint32 k, auto&& f) {
+        quint8 seen[8];
+        int seenCount = 0;
+        for (qint32 x = t.parent[size_t(k)]; x != 0; x = t.parent[size_t(x)]) {
+            const quint8 a = t.character[size_t(x)];
+            if (std::find(seen, seen + seenCount, a) == seen + seenCount) {
+                if (seenCount < 8)
+                    seen[seenCount++] = a;
+                f(a * 256 + t.character[size_t(k)]);
+            }
+            if (!d->pairs.ignorable[a])
+                break;
+        }
+    };
+    for (qint32 k = 1; k < t.nodeCount; ++k)
+        reach(k, [&](int key) { d->reachStart[size_t(key) + 1]++; });
+    for (size_t i = 1; i < d->reachStart.size(); ++i)
+        d->reachStart[i] += d->reachStart[i - 1];
+    d->reachNodes.resize(size_t(d->reachStart.back()));
+    {
+        std::vector<qint32> fill(d->reachStart.begin(), d->reachStart.end() - 1);
+        for (qint32 k = 1; k < t.nodeCount; ++k)
+            reach(k, [&](int key) { d->reachNodes[size_t(fill[size_t(key)]++)] = k; });
+    }
+    auto indexOf = [&](ushort u) {
+        const QByteArray b = codec->fromUnicode(QString(QChar(u)));
+        const int a = b.size() == 1 ? d->tokens.alphabetIndexOf(uchar(b[0])) : -1;
+        return d->pairs.inAlphabet(a) ? a : -1;
+    };
+    d->alef = indexOf(fts::Alef);
+    d->yeh = indexOf(fts::Yeh);
+    d->alefMaksura = indexOf(fts::AlefMaksura);
+    const int sa = d->tokens.alphabetIndexOf(TokenizerTables::SuperscriptAlefByte);
+    d->superscriptAlef = d->pairs.inAlphabet(sa) ? sa : -1;
+    buildSkeletons(d.get());
     wordBits.assign(size_t((t.wordCount + 63) / 64), 0);
+    member.assign(size_t(t.wordCount), 0);
     dictionary = std::move(d);
     return true;
 }
@@ -287,7 +328,7 @@ int CRTSearch::GetWordString(QString* out, quint32 wordId)
     if (!initialized)
         return -1;
     QByteArray bytes = wordId > quint32(INT_MAX) ? QByteArray() : wordBytes(qint32(wordId));
-    *out = codec->toUnicode(bytes);
+    *out = ftsDecode(codec, bytes);
     return bytes.size();
 }
 
@@ -314,7 +355,7 @@ QString CRTSearch::GetRecordText(qint32 collection, quint32 recordIndex)
         text += wordBytes(ids[i]);
         text += ' ';
     }
-    return codec->toUnicode(text);
+    return ftsDecode(codec, text);
 }
 
 bool CRTSearch::GetWordIDs(QString query, SSearchParameters* params)
@@ -326,8 +367,14 @@ bool CRTSearch::GetWordIDs(QString query, SSearchParameters* params)
     params->termCount = 0;
     if (!initialized)
         return false;
-    const QList<QByteArray> terms = dictionary->tokens.tokenize(ftsEncode(codec, query));
-    if (terms.isEmpty())
+    // Marks standing alone are no term (they would match almost every word), and
+    // a query without a letter is no query, as a blank one.
+    const TokenizerTables& tables = dictionary->tokens;
+    QList<QByteArray> terms = tables.tokenize(ftsEncode(codec, query));
+    terms.erase(std::remove_if(terms.begin(), terms.end(),
+                               [&](const QByteArray& t) { return tables.isWordToken(t) && !holdsLetter(t); }),
+                terms.end());
+    if (std::none_of(terms.begin(), terms.end(), [&](const QByteArray& t) { return holdsLetter(t); }))
         return false;
     const int n = terms.size();
     params->wordIds = static_cast<int**>(std::calloc(size_t(n), sizeof(int*)));
@@ -353,25 +400,212 @@ bool CRTSearch::GetWordIDs(QString query, SSearchParameters* params)
     return true;
 }
 
+namespace {
+
+// A suffix (ended by 0) against a key, over the key's length only.
+int comparePrefix(const quint8* a, const quint8* b, int bLength)
+{
+    for (int i = 0; i < bLength; ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void CRTSearch::buildSkeletons(Dictionary* d) const
+{
+    const WordTrie& t = d->trie;
+    const int maxVariants = 4; // superscript alefs spelled both ways
+    std::vector<quint8> chars;
+    std::vector<int> sa;
+    for (qint32 w = 0; w < t.wordCount; ++w) {
+        chars.clear();
+        for (qint32 node = t.wordNodes[size_t(w)]; node != 0; node = t.parent[size_t(node)])
+            chars.push_back(t.character[size_t(node)]);
+        std::reverse(chars.begin(), chars.end());
+        sa.clear();
+        for (size_t i = 0; i < chars.size(); ++i)
+            if (chars[i] == d->superscriptAlef && d->alef >= 0)
+                sa.push_back(int(i));
+        if (int(sa.size()) > maxVariants) {
+            d->unskeletoned.push_back(w);
+            continue;
+        }
+        for (int variant = 0; variant < (1 << sa.size()); ++variant) {
+            const qint32 start = qint32(d->skeletons.size());
+            int k = 0;
+            for (size_t i = 0; i < chars.size(); ++i) {
+                const quint8 ch = chars[i];
+                if (k < int(sa.size()) && sa[size_t(k)] == int(i)) {
+                    if (variant & (1 << k))
+                        d->skeletons.push_back(quint8(d->alef));
+                    ++k;
+                } else if (!d->pairs.ignorable[ch]) {
+                    d->skeletons.push_back(ch);
+                }
+            }
+            const qint32 end = qint32(d->skeletons.size());
+            d->skeletons.push_back(0);
+            for (qint32 o = start; o < end; ++o)
+                d->suffixes.push_back({o, w});
+            if (end == start)
+                d->suffixes.push_back({start, w}); // a word of ignorable characters only
+        }
+    }
+    const quint8* base = d->skeletons.data();
+    std::sort(d->suffixes.begin(), d->suffixes.end(), [base](const Dictionary::Suffix& a, const Dictionary::Suffix& b) {
+        const int c = std::strcmp(reinterpret_cast<const char*>(base + a.offset),
+                                  reinterpret_cast<const char*>(base + b.offset));
+        return c != 0 ? c < 0 : a.word < b.word;
+    });
+}
+
+bool CRTSearch::wordMatches(qint32 word, const std::vector<int>& c, const std::vector<int>& alt, bool complete) const
+{
+    const WordTrie& t = dictionary->trie;
+    const PairIndex& p = dictionary->pairs;
+    quint8 chars[WordTrie::MaxWordLength + 1];
+    int n = 0;
+    for (qint32 node = t.wordNodes[size_t(word)]; node != 0 && n <= WordTrie::MaxWordLength; node = t.parent[size_t(node)])
+        chars[n++] = t.character[size_t(node)];
+    std::reverse(chars, chars + n);
+    const int len = int(c.size());
+    // Bit k: term characters 0..k-1 matched, k next; a match may start at any
+    // character (whole words: only before the first letter) and skip only the
+    // word's ignorable characters.
+    quint64 open = 0;
+    bool leading = true; // only ignorable characters so far
+    for (int j = 0; j < n; ++j) {
+        const int ch = chars[j];
+        const bool skip = p.ignorable[ch];
+        quint64 states = open;
+        if (!complete || leading)
+            states |= 1;
+        quint64 next = 0;
+        for (quint64 v = states; v; v &= v - 1) {
+            const int k = __builtin_ctzll(v);
+            if (ch == c[size_t(k)] || ch == alt[size_t(k)]) {
+                if (k + 1 == len) {
+                    if (!complete)
+                        return true;
+                    int e = j + 1;
+                    while (e < n && p.ignorable[chars[e]])
+                        ++e;
+                    if (e == n)
+                        return true;
+                } else {
+                    next |= quint64(1) << (k + 1);
+                }
+            }
+            if (k > 0 && skip)
+                next |= quint64(1) << k;
+        }
+        open = next;
+        leading = leading && skip;
+    }
+    return false;
+}
+
+bool CRTSearch::holdsLetter(const QByteArray& token) const
+{
+    if (!dictionary->tokens.isWordToken(token))
+        return false;
+    const PairIndex& p = dictionary->pairs;
+    for (char ch : token) {
+        const int a = dictionary->tokens.alphabetIndexOf(uchar(ch));
+        if (uchar(ch) != TokenizerTables::SuperscriptAlefByte && !(p.inAlphabet(a) && p.ignorable[a]))
+            return true;
+    }
+    return false;
+}
+
 std::vector<int> CRTSearch::expandTerm(const QByteArray& term, bool complete)
 {
     std::vector<int> out;
     if (!dictionary || term.isEmpty() || term.size() > WordTrie::MaxWordLength)
         return out;
-    const WordTrie& t = dictionary->trie;
-    const PairIndex& p = dictionary->pairs;
-    const std::vector<qint32>& lastLetter = dictionary->lastLetter;
+    const Dictionary& d = *dictionary;
+    const WordTrie& t = d.trie;
+    const PairIndex& p = d.pairs;
+    const std::vector<qint32>& lastLetter = d.lastLetter;
     const int len = term.size();
-    std::vector<int> c(static_cast<size_t>(len));
+    // Per term character its alphabet index and the one that may stand for it:
+    // a typed alef and a superscript alef either way, and at the term's last
+    // letter alef maksura for a yeh (an index may keep yeh there).
+    std::vector<int> c(static_cast<size_t>(len)), alt(static_cast<size_t>(len), -1);
+    int lastLetterAt = -1;
     for (int k = 0; k < len; ++k) {
-        int a = dictionary->tokens.alphabetIndexOf(uchar(term.at(k)));
+        int a = d.tokens.alphabetIndexOf(uchar(term.at(k)));
+        if (uchar(term.at(k)) == TokenizerTables::SuperscriptAlefByte && d.superscriptAlef < 0)
+            a = d.alef; // a dictionary without it: the typed mark asks for an alef
         if (a < 0 || !p.inAlphabet(a))
             return out; // a character the dictionary has no word with
         c[size_t(k)] = a;
+        if (a == d.alef)
+            alt[size_t(k)] = d.superscriptAlef;
+        else if (a == d.superscriptAlef)
+            alt[size_t(k)] = d.alef;
+        if (!p.ignorable[a])
+            lastLetterAt = k;
     }
+    if (lastLetterAt >= 0 && c[size_t(lastLetterAt)] == d.alefMaksura)
+        alt[size_t(lastLetterAt)] = d.yeh;
+    auto is = [&](int k, int ch) { return ch == c[size_t(k)] || ch == alt[size_t(k)]; };
+
     std::fill(wordBits.begin(), wordBits.end(), 0);
     Bitmap words;
     words.bits.swap(wordBits);
+
+    // The term's letters (an alef for a superscript one; at the end yeh for alef
+    // maksura too) name the few words that may hold it; when they are few, only those are checked.
+    if (len <= 64 && lastLetterAt >= 0) {
+        QByteArray letters;
+        int lastAt = -1;
+        for (int k = 0; k < len; ++k) {
+            if (k == lastLetterAt)
+                lastAt = letters.size();
+            if (!p.ignorable[c[size_t(k)]] || c[size_t(k)] == d.superscriptAlef)
+                letters.append(char(c[size_t(k)] == d.superscriptAlef ? d.alef : c[size_t(k)]));
+        }
+        std::vector<QByteArray> keys{letters};
+        if (alt[size_t(lastLetterAt)] == d.yeh && d.yeh >= 0) {
+            QByteArray other = letters;
+            other[lastAt] = char(d.yeh);
+            keys.push_back(other);
+        }
+        const quint8* base = d.skeletons.data();
+        std::vector<std::pair<size_t, size_t>> ranges;
+        size_t candidates = d.unskeletoned.size();
+        for (const QByteArray& key : keys) {
+            const quint8* k = reinterpret_cast<const quint8*>(key.constData());
+            const int kl = key.size();
+            auto lo = std::lower_bound(d.suffixes.begin(), d.suffixes.end(), 0, [&](const Dictionary::Suffix& a, int) {
+                return comparePrefix(base + a.offset, k, kl) < 0;
+            });
+            auto hi = std::upper_bound(lo, d.suffixes.end(), 0, [&](int, const Dictionary::Suffix& a) {
+                return comparePrefix(base + a.offset, k, kl) > 0;
+            });
+            ranges.emplace_back(size_t(lo - d.suffixes.begin()), size_t(hi - d.suffixes.begin()));
+            candidates += size_t(hi - lo);
+        }
+        if (candidates <= candidateLimit) {
+            Bitmap& checked = words; // a word is set once it matched; others may be checked twice
+            auto check = [&](qint32 w) {
+                if (!checked.test(w) && wordMatches(w, c, alt, complete))
+                    words.set(w);
+            };
+            for (const auto& r : ranges)
+                for (size_t i = r.first; i < r.second; ++i)
+                    check(d.suffixes[i].word);
+            for (qint32 w : d.unskeletoned)
+                check(w);
+            words.forEach(t.wordCount, [&](qint64 w) { out.push_back(int(w)); });
+            words.bits.swap(wordBits);
+            return out;
+        }
+    }
 
     auto take = [&](qint32 a) {
         const qint32 first = t.firstWord[size_t(a)], count = t.subtreeWords[size_t(a)];
@@ -388,57 +622,63 @@ std::vector<int> CRTSearch::expandTerm(const QByteArray& term, bool complete)
         }
     };
 
-    const int last = c[size_t(len - 1)];
+    const int last = len - 1;
     if (len == 1) {
-        int b, e;
-        p.rowRange(last, &b, &e);
-        for (int i = b; i < e; ++i) {
-            qint32 node = p.pairNodes[size_t(i)];
-            if (node == 0 || t.character[size_t(node)] != last)
+        for (int z : {c[0], alt[0]}) {
+            if (z < 0)
                 continue;
-            if (!complete || lastLetter[size_t(t.parent[size_t(node)])] == 0)
-                take(node);
-        }
-    } else {
-        // The last two characters may stand apart by ignorable characters in a word,
-        // so the candidates are the pair list and the lists under every ignorable letter.
-        auto walk = [&](int b, int e) {
+            int b, e;
+            p.rowRange(z, &b, &e);
             for (int i = b; i < e; ++i) {
                 qint32 node = p.pairNodes[size_t(i)];
-                if (node == 0 || t.character[size_t(node)] != last)
+                if (node == 0 || t.character[size_t(node)] != z)
                     continue;
-                int k = len - 2;
-                qint32 x = t.parent[size_t(node)];
-                qint32 start = 0;
-                while (x != 0) {
-                    const int ch = t.character[size_t(x)];
-                    if (ch == c[size_t(k)]) {
-                        if (k == 0) {
-                            start = x;
-                            break;
-                        }
-                        --k;
-                    } else if (!p.ignorable[ch]) {
-                        break;
-                    }
-                    x = t.parent[size_t(x)];
-                }
-                if (start == 0)
-                    continue; // term characters left over, ignorable or not
-                if (complete && lastLetter[size_t(t.parent[size_t(start)])] != 0)
-                    continue;
-                take(node);
+                if (!complete || lastLetter[size_t(t.parent[size_t(node)])] == 0)
+                    take(node);
             }
+        }
+    } else {
+        // Up from each candidate node, the term positions still open: a word's
+        // ignorable character may be skipped or, when it is the term's character
+        // (a superscript alef for an alef), taken, so both are followed.
+        std::vector<int> open, next;
+        auto add = [](std::vector<int>& v, int k) {
+            if (std::find(v.begin(), v.end(), k) == v.end())
+                v.push_back(k);
         };
-        const int before = c[size_t(len - 2)];
-        int b, e;
-        p.pairRange(before, last, &b, &e);
-        walk(b, e);
-        for (int x = p.baseCode; x < p.baseCode + p.alphabetSize; ++x) {
-            if (x == before || !p.ignorable[x])
+        auto matches = [&](qint32 node) {
+            open.assign(1, last - 1);
+            for (qint32 x = t.parent[size_t(node)]; x != 0 && !open.empty(); x = t.parent[size_t(x)]) {
+                const int ch = t.character[size_t(x)];
+                const bool skip = p.ignorable[ch];
+                next.clear();
+                for (int k : open) {
+                    if (is(k, ch)) {
+                        if (k > 0)
+                            add(next, k - 1);
+                        else if (!complete || lastLetter[size_t(t.parent[size_t(x)])] == 0)
+                            return true;
+                    }
+                    if (skip)
+                        add(next, k);
+                }
+                open.swap(next);
+            }
+            return false;
+        };
+        for (int a : {c[size_t(last - 1)], alt[size_t(last - 1)]}) {
+            if (a < 0)
                 continue;
-            p.pairRange(x, last, &b, &e);
-            walk(b, e);
+            for (int z : {c[size_t(last)], alt[size_t(last)]}) {
+                if (z < 0)
+                    continue;
+                const size_t key = size_t(a) * 256 + size_t(z);
+                for (qint32 i = d.reachStart[key]; i < d.reachStart[key + 1]; ++i) {
+                    const qint32 node = d.reachNodes[size_t(i)];
+                    if (matches(node))
+                        take(node);
+                }
+            }
         }
     }
     words.forEach(t.wordCount, [&](qint64 w) { out.push_back(int(w)); });
@@ -482,7 +722,27 @@ bool CRTSearch::Search(qint32 collection, SSearchParameters* params, quint32** h
         // (ids of the forward index are below the word count, checked at load).
         const qint32 words = dictionary->trie.wordCount;
         const int groups = (terms + 63) / 64;
-        std::vector<quint64> member(size_t(words) * size_t(groups), 0);
+        // Up to 64 terms the engine's own table serves, set for the terms' words
+        // and cleared after them: a phrase with few words costs no pass over the dictionary.
+        std::vector<quint64> wide;
+        if (groups > 1)
+            wide.assign(size_t(words) * size_t(groups), 0);
+        std::vector<quint64>& member = groups > 1 ? wide : this->member;
+        struct Clear {
+            std::vector<quint64>* table;
+            SSearchParameters* params;
+            ~Clear()
+            {
+                if (!table)
+                    return;
+                for (int k = 0; k < params->termCount; ++k)
+                    for (int j = 0; params->wordIds[k] && j < params->counts[k]; ++j) {
+                        const int w = params->wordIds[k][j];
+                        if (w >= 0 && size_t(w) < table->size())
+                            (*table)[size_t(w)] = 0;
+                    }
+            }
+        } clear{groups > 1 ? nullptr : &this->member, params};
         for (int k = 0; k < terms; ++k)
             for (int j = 0; params->wordIds[k] && j < params->counts[k]; ++j) {
                 const int w = params->wordIds[k][j];

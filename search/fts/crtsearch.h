@@ -32,6 +32,9 @@ public:
     // Word ids of one term (windows-1256 bytes), ascending; empty when nothing matches.
     std::vector<int> expandTerm(const QByteArray& term, bool complete);
     const TokenizerTables* tokenizerTables() const;
+    // Up to this many candidate words a term checks words one by one, above it walks
+    // the trie; both give the same words (tests set it to reach either way).
+    void setCandidateLimit(size_t limit) { candidateLimit = limit; }
 
 private:
     struct Dictionary {
@@ -39,6 +42,24 @@ private:
         fts::PairIndex pairs;
         TokenizerTables tokens;
         std::vector<qint32> lastLetter; // per node: nearest ancestor-or-self that is not ignorable (0: root)
+        // Nodes by (a, c): c is the node's character, a that of an ancestor reached
+        // from its parent over ignorable characters only (the first other one included),
+        // so the nodes where a term's last two characters can stand; key a * 256 + c.
+        std::vector<qint32> reachStart;
+        std::vector<qint32> reachNodes;
+        // Alphabet indexes of the letters the folding lets stand for each other (-1: none).
+        int alef = -1, superscriptAlef = -1, yeh = -1, alefMaksura = -1;
+        // Every word's letters without its ignorable characters (a superscript alef
+        // both left out and read as alef), each variant ended by 0, and all their
+        // suffixes sorted: a term's letters find the words that may hold it by two
+        // binary searches, and only those are checked.
+        std::vector<quint8> skeletons;
+        struct Suffix {
+            qint32 offset; // into skeletons
+            qint32 word;
+        };
+        std::vector<Suffix> suffixes;
+        std::vector<qint32> unskeletoned; // words with too many superscript alefs to spell every variant
     };
     struct CollectionFiles {
         fts::ListFile records; // ".rcd"; its lists are released when they fit 16 bits
@@ -53,6 +74,10 @@ private:
 
     bool loadDictionary(const QString& base);
     QByteArray wordBytes(qint32 wordId) const; // windows-1256 bytes, empty when it has none
+    bool holdsLetter(const QByteArray& token) const;
+    void buildSkeletons(Dictionary* d) const;
+    // Does word match the term (alphabet indexes with their stand-ins)?
+    bool wordMatches(qint32 word, const std::vector<int>& c, const std::vector<int>& alt, bool complete) const;
     const CollectionFiles* files(qint32 collection) const;
 
     bool initialized = false;
@@ -66,4 +91,6 @@ private:
 
     // Scratch of the expansion, sized by the dictionary at load.
     std::vector<quint64> wordBits;
+    size_t candidateLimit = 2048;
+    std::vector<quint64> member; // per word id, the terms of a phrase it belongs to; zero between searches
 };

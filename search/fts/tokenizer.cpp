@@ -1,5 +1,7 @@
 #include "search/fts/tokenizer.h"
 
+#include "search/fts/ftsfold.h"
+
 #include <QTextCodec>
 #include <QtEndian>
 #include <cstring>
@@ -95,7 +97,10 @@ TokenizerTables TokenizerTables::standard(QTextCodec* codec, QByteArray* ignorab
             (*ignorable)[next] = 1;
         ++next;
     }
-    t.lastCode = next - 1;
+    t.charClass[SuperscriptAlefByte] = WordClass;
+    t.alphabetIndex[SuperscriptAlefByte] = next;
+    (*ignorable)[next] = 1;
+    t.lastCode = next;
     t.buildInverse();
     return t;
 }
@@ -160,14 +165,17 @@ struct ByteTable {
             if (s.size() == 1 && s.at(0) != QChar::ReplacementCharacter)
                 byteOf[s.at(0).unicode()] = qint16(b);
         }
+        byteOf[TokenizerTables::SuperscriptAlefByte] = -1; // the control character, should a text hold it
+        byteOf[fts::SuperscriptAlef] = TokenizerTables::SuperscriptAlefByte;
     }
 };
 
 } // namespace
 
-QByteArray ftsEncode(QTextCodec* codec, const QString& text)
+QByteArray ftsEncode(QTextCodec* codec, const QString& raw)
 {
     static const ByteTable table(codec);
+    const QString text = fts::foldText(raw);
     if (table.mib != codec->mibEnum()) {
         QString kept;
         for (QChar ch : text)
@@ -185,4 +193,11 @@ QByteArray ftsEncode(QTextCodec* codec, const QString& text)
             out.append('?'); // as the codec writes a character it has no byte for
     }
     return out;
+}
+
+QString ftsDecode(QTextCodec* codec, const QByteArray& bytes)
+{
+    QString s = codec->toUnicode(bytes);
+    s.replace(QChar(TokenizerTables::SuperscriptAlefByte), QChar(fts::SuperscriptAlef));
+    return s;
 }

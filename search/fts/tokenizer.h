@@ -44,6 +44,9 @@ class TokenizerTables {
 public:
     static const int FileSize = 2056;
     static const int WordClass = 256;
+    // windows-1256 has no superscript alef: a control byte that no text holds
+    // spells it, with the last alphabet index, so the other indexes stay as they were.
+    static const int SuperscriptAlefByte = 0x1F;
 
     TokenizerTables() { clear(); }
     void clear();
@@ -54,7 +57,8 @@ public:
 
     // The writer's alphabet: every windows-1256 byte that decodes to a letter,
     // a digit or a combining mark is a word byte with its own alphabet index
-    // (1, 2, ... in byte order); harakat and the tatweel are ignorable.
+    // (1, 2, ... in byte order), then the superscript alef; harakat, the
+    // superscript alef and the tatweel are ignorable.
     static TokenizerTables standard(QTextCodec* codec, QByteArray* ignorable);
 
     // Tokens in order; tokens that begin with a blank are dropped.
@@ -76,6 +80,9 @@ private:
     qint32 inverse[256];
 };
 
-// The query or text as windows-1256 bytes; combining marks that the codec
-// cannot write are left out (they would otherwise split the word as "?").
+// The query or text folded (ftsfold.h) and as windows-1256 bytes, the superscript
+// alef as its own byte; combining marks that the codec cannot write are left out
+// (they would otherwise split the word as "?").
 QByteArray ftsEncode(QTextCodec* codec, const QString& text);
+// Bytes of the index back to text.
+QString ftsDecode(QTextCodec* codec, const QByteArray& bytes);

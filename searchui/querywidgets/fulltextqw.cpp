@@ -4,6 +4,7 @@
 
 #include "core/preferencesfile.h"
 #include "query/ngram/normalise.h"
+#include "search/fts/ftsfold.h"
 #include "search/completion/ftshelper.h"
 #include "searchui/querywidgets/nameresolve.h"
 #include "searchui/querywidgets/querywidgethost.h"
@@ -127,7 +128,7 @@ void FullTextQW::on_rbDistFar_toggled(bool)
 bool FullTextQW::resolveParams()
 {
     const QString text = ui->leInput->text();
-    if (text.trimmed().isEmpty()) {
+    if (!fts::hasSearchWord(text)) { // blank, or marks without a letter
         informUser(this, QStringLiteral("النص"), QStringLiteral("يجب تحديد كلمة بحث أو أكثر للبحث فى النص"));
         return false;
     }

@@ -41,7 +41,7 @@ bool ConnectionsCache::loadItems()
     logMessage(QStringLiteral("bool ConnectionsCache::loadItems()"),
                QStringLiteral("Connections Buffer size = %1").arg(rows + 1));
 
-    QFuture<bool> job = QtConcurrent::run(this, &ConnectionsCache::loadConnections);
+    QFuture<bool> job = QtConcurrent::run(host->jobPool(), this, &ConnectionsCache::loadConnections);
     {
         QMutexLocker lock(&jobLock);
         loadJob = job;

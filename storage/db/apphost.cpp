@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 
+#include <QThreadPool>
+
 IAppHost::~IAppHost() = default;
 
 bool IAppHost::threadSafe() const
@@ -22,5 +24,10 @@ void IAppHost::logMessage(const QString& where, const QString& message)
 void IAppHost::progress(const QString&, qint32, qint32) {}
 
 void IAppHost::progress(qint32, qint32) {}
+
+QThreadPool* IAppHost::jobPool()
+{
+    return QThreadPool::globalInstance();
+}
 
 void IAppHost::addBackgroundTask(const QString&, const QFuture<bool>&) {}

@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class QThreadPool;
+
 class IAppHost {
 public:
     virtual ~IAppHost();
@@ -27,4 +29,7 @@ public:
     virtual void progress(qint32 value, qint32 maximum);
     // A job the application waits for at quit; a host without jobs lets it run.
     virtual void addBackgroundTask(const QString& name, const QFuture<bool>& future);
+    // The pool the background jobs run on: the global one unless a host (a
+    // test that fills it) has its own.
+    virtual QThreadPool* jobPool();
 };

@@ -105,8 +105,9 @@ TEST(ChunkWriter, PlacementByFreeChunkLength)
         const qint64 at = writeChunk(w, 2, QByteArray(c.size, 'x'));
         const qint64 expected = c.expectedLength < 0 ? pos : where[c.expectedLength];
         EXPECT_EQ(at, expected) << "size " << c.size << " first free " << (c.freeLengths.isEmpty() ? 0 : c.freeLengths[0]);
-        if (c.expectedLength < 0)
+        if (c.expectedLength < 0) {
             EXPECT_EQ(d.maps->tail(), pos + 10 + c.size);
+        }
     }
 }
 

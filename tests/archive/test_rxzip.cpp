@@ -187,8 +187,9 @@ TEST_F(RXZipTest, ReadersOpenReadOnlyAndCannotSave)
     EXPECT_EQ(rxzip::readFile(zip, "x"), QByteArray("x"));
     EXPECT_EQ(readFile(path("t.rxz")), before);
     QFile probe(path("t.rxz"));
-    if (!probe.open(QIODevice::ReadWrite)) // running as root writes anyway
+    if (!probe.open(QIODevice::ReadWrite)) { // running as root writes anyway
         EXPECT_FALSE(zip.open(path("t.rxz"), RXZip::ReadWrite)) << "no write access";
+    }
 }
 
 TEST_F(RXZipTest, RemovingPendingAndMissingEntries)

@@ -1,4 +1,5 @@
 #include "search/completion/ftshelper.h"
+#include "tests/testutil/testdata.h"
 
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
@@ -20,8 +21,7 @@ public:
         : connection(QUuid::createUuid().toString()),
           prefs(QStringLiteral(".KVO-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128)))
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(dir.filePath(QStringLiteral("6.bin")));
+        QSqlDatabase db = testutil::addDatabase(connection, dir.filePath(QStringLiteral("6.bin")));
         db.open();
         QSqlQuery q(db);
         q.exec(QStringLiteral("create table dtXmlText (TextNumber integer, ClearedText text)"));
@@ -255,6 +255,37 @@ TEST(FTSHelper, BuildReportsBatchesAndStopsWhenCancelled)
     EXPECT_FALSE(QFile::exists(host.indexFile()));
 }
 
+TEST(FTSHelper, CancelledRebuildKeepsTheLoadedIndexAndItsFile)
+{
+    QStringList many;
+    for (int i = 0; i < 1200; ++i)
+        many << QStringLiteral("قال رسول الله نص رقم %1").arg(i);
+    Host host(many);
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+    QFile before(host.indexFile());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = before.readAll();
+    before.close();
+    const QStringList oldNext = helper.getSuggestions(false, words("قال رسول"), 1, false);
+    ASSERT_FALSE(oldNext.isEmpty());
+
+    CancelAfter cancel;
+    helper.progressProxy = &cancel;
+    EXPECT_FALSE(helper.initialize(2, true));
+    helper.progressProxy = nullptr;
+    EXPECT_EQ(helper.order, 3) << "the run length of the index still loaded";
+    QFile after(host.indexFile());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), oldBytes);
+    EXPECT_EQ(helper.getSuggestions(false, words("قال رسول"), 1, false), oldNext);
+    // The next start still loads the file as it is.
+    FTSHelper restarted(QStringLiteral("fth"), nullptr, &host);
+    restarted.order = 3;
+    restarted.indexPath = host.indexFile();
+    EXPECT_TRUE(restarted.load());
+}
+
 TEST(FTSHelper, StartUpStepMakesTheHelperOrLogsTheFailure)
 {
     auto host = std::make_unique<Host>(corpus);
@@ -282,9 +313,8 @@ public:
     SampleHost() : connection(QUuid::createUuid().toString())
     {
         const QString copy = dir.filePath(QStringLiteral("6.bin"));
-        QFile::copy(QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA")) + QStringLiteral("/6.bin"), copy);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(copy);
+        QFile::copy(testutil::sampleData() + QStringLiteral("/6.bin"), copy);
+        QSqlDatabase db = testutil::addDatabase(connection, copy);
         db.open();
     }
     ~SampleHost() override { QSqlDatabase::database(connection).close(); }
@@ -301,7 +331,7 @@ public:
 TEST(FTSHelper, SampleCorpusCompletesAndContinuesItsPhrases)
 {
     SampleHost host;
-    ASSERT_TRUE(QFile::exists(QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA")) + QStringLiteral("/6.bin")));
+    ASSERT_TRUE(QFile::exists(testutil::sampleData() + QStringLiteral("/6.bin")));
     FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
     ASSERT_TRUE(helper.initialize(3, false));
     EXPECT_GT(helper.wordsById.size(), 100);

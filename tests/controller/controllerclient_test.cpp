@@ -62,7 +62,7 @@ protected:
     QSharedMemory* startController()
     {
         writeKey(key.toUtf8() + "\r\n");
-        controller = std::make_unique<QSharedMemory>(key);
+        controller = std::make_unique<QSharedMemory>(segmentKey(key));
         // Through the helper: a stale segment of a reused key file must not fail the set-up.
         EXPECT_TRUE(createSegment(*controller, 100)) << controller->errorString().toStdString();
         std::memset(controller->data(), 0x5a, 100);
@@ -95,7 +95,7 @@ TEST_F(ControllerClientTest, refusesToRunWithoutTheControllersFiles)
     EXPECT_FALSE(absent.init());
     EXPECT_TRUE(logText().endsWith("\r\n[ControllerClient::init()]::Controller not exist\r\n"))
         << logText().toStdString();
-    EXPECT_FALSE(segmentHeld(QStringLiteral("ZVN-SI-2010")));
+    EXPECT_FALSE(segmentHeld(segmentKey(QStringLiteral("ZVN-SI-2010"))));
 }
 
 TEST_F(ControllerClientTest, passesWithARunningControllerAndHoldsTheInstance)
@@ -104,8 +104,8 @@ TEST_F(ControllerClientTest, passesWithARunningControllerAndHoldsTheInstance)
     {
         ControllerClient client(app.get());
         ASSERT_TRUE(client.init());
-        EXPECT_TRUE(segmentHeld(QStringLiteral("ZVN-SI-2010")));
-        QSharedMemory other(QStringLiteral("ZVN-SI-2010"));
+        EXPECT_TRUE(segmentHeld(segmentKey(QStringLiteral("ZVN-SI-2010"))));
+        QSharedMemory other(segmentKey(QStringLiteral("ZVN-SI-2010")));
         EXPECT_FALSE(createSegment(other, 1));
 
         // Called again it touches nothing, even with the controller gone.
@@ -117,7 +117,7 @@ TEST_F(ControllerClientTest, passesWithARunningControllerAndHoldsTheInstance)
         EXPECT_FALSE(second.init());
         EXPECT_TRUE(logText().endsWith("[ControllerClient::init()]::Process already running\r\n"));
     }
-    EXPECT_FALSE(segmentHeld(QStringLiteral("ZVN-SI-2010")));
+    EXPECT_FALSE(segmentHeld(segmentKey(QStringLiteral("ZVN-SI-2010"))));
 }
 
 TEST_F(ControllerClientTest, segmentOfACrashedControllerDoesNotCount)

@@ -74,9 +74,18 @@ QStringList ProgramFolder::runs() const
     return QString::fromUtf8(read(QStringLiteral("runs.txt"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QProcess* ProgramFolder::startController(const QStringList& args) const
+void EndProcess::operator()(QProcess* p) const
 {
-    auto* p = new QProcess;
+    if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+    delete p;
+}
+
+RunningProcess ProgramFolder::startController(const QStringList& args) const
+{
+    RunningProcess p(new QProcess);
     p->setProgram(file(QStringLiteral("ZVNC")));
     p->setArguments(args);
     p->setWorkingDirectory(path());
@@ -88,15 +97,14 @@ QProcess* ProgramFolder::startController(const QStringList& args) const
 ControllerRun ProgramFolder::runController(const QStringList& args, int timeoutMs) const
 {
     ControllerRun run;
-    QProcess* p = startController(args);
+    RunningProcess p = startController(args);
     run.finished = p->waitForFinished(timeoutMs);
     if (!run.finished) {
         p->kill();
-        p->waitForFinished();
+        p->waitForFinished(5000);
     }
     run.exitCode = p->exitCode();
     run.exitStatus = p->exitStatus();
     run.standardOutput = p->readAllStandardOutput();
-    delete p;
     return run;
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 struct ControllerRun
 {
     bool finished = false;
@@ -13,6 +15,13 @@ struct ControllerRun
     QProcess::ExitStatus exitStatus = QProcess::NormalExit;
     QByteArray standardOutput;
 };
+
+// Ends the process (killing it when it still runs) whatever path the test takes.
+struct EndProcess
+{
+    void operator()(QProcess* p) const;
+};
+using RunningProcess = std::unique_ptr<QProcess, EndProcess>;
 
 class ProgramFolder
 {
@@ -37,7 +46,7 @@ public:
     QStringList runs() const;
 
     ControllerRun runController(const QStringList& args = {}, int timeoutMs = 20000) const;
-    QProcess* startController(const QStringList& args = {}) const;
+    RunningProcess startController(const QStringList& args = {}) const;
 
 private:
     QTemporaryDir dir;

@@ -202,7 +202,7 @@ TEST(ControllerProgram, secondControllerEndsAtOnceAndTheFirstGoesOn)
     ProgramFolder first;
     first.setUp();
     first.plan(QStringLiteral("fakeviewer"), {"sleep 3000"});
-    QProcess* running = first.startController();
+    const RunningProcess running = first.startController();
     for (int i = 0; i < 100 && first.runs().isEmpty(); ++i)
         QThread::msleep(20);
     ASSERT_FALSE(first.runs().isEmpty());
@@ -218,7 +218,6 @@ TEST(ControllerProgram, secondControllerEndsAtOnceAndTheFirstGoesOn)
     ASSERT_TRUE(running->waitForFinished(10000));
     EXPECT_EQ(running->exitCode(), 0);
     EXPECT_EQ(first.logEntries().last(), QStringLiteral("No message received from ZVN"));
-    delete running;
 }
 
 TEST(ControllerProgram, segmentsLeftByACrashedControllerDoNotBlockTheNextStart)
@@ -226,7 +225,8 @@ TEST(ControllerProgram, segmentsLeftByACrashedControllerDoNotBlockTheNextStart)
     ProgramFolder folder;
     folder.setUp();
     folder.addChild(QStringLiteral("holder"));
-    // Takes both of the controller's segments and dies holding them.
+    // Takes both of the controller's segments (the child adds this run's
+    // segment suffix, as the controller does) and dies holding them.
     folder.plan(QStringLiteral("holder"),
                 {"hold ZVN-CONTROLLER-20100101 hold " + folder.key() + " crash"});
     QProcess holder;

@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         const QString arg = i + 1 < words.size() ? words.at(i + 1) : QString();
         if (w == QLatin1String("write")) {
             ++i;
-            QSharedMemory m(readFile(QStringLiteral("zvnc-k")).trimmed());
+            QSharedMemory m(segmentKey(readFile(QStringLiteral("zvnc-k")).trimmed()));
             if (!m.attach(QSharedMemory::ReadWrite)) {
                 record(QStringLiteral("attach-failed"));
                 return 3;
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
             std::raise(SIGKILL);
         } else if (w == QLatin1String("hold")) {
             ++i;
-            held.emplace_back(new QSharedMemory(arg));
+            held.emplace_back(new QSharedMemory(segmentKey(arg)));
             if (!createSegment(*held.back(), 1))
                 record(QStringLiteral("hold-failed %1").arg(arg));
         } else if (w == QLatin1String("say")) {

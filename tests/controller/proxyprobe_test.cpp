@@ -132,6 +132,9 @@ void PrintTo(const EnvCase& c, std::ostream* os)
 
 const EnvCase envCases[] = {
     {"userPasswordHostPort", "http://zvnuser:s3cret@proxy.example:3128", true, "proxy.example", 3128, "zvnuser", "s3cret"},
+    // The password keeps its ":"; none of it may land in the user name.
+    {"passwordWithColons", "http://zvnuser:s3:cr:et@proxy.example:3128", true, "proxy.example", 3128, "zvnuser",
+     "s3:cr:et"},
     {"schemeHostPortSlash", "http://proxy.example:8080/", true, "proxy.example", 8080, "", ""},
     {"hostPortOnly", "10.1.2.3:3128", true, "10.1.2.3", 3128, "", ""},
     {"userWithoutPassword", "http://zvnuser@proxy.example:3128", true, "proxy.example", 3128, "", ""},
@@ -244,8 +247,9 @@ TEST_P(SystemProxyStep, usesTheFirstProxyTheSystemGives)
     EXPECT_EQ(server.requests().size(), c.serverRequests);
     const QString log = logText();
     EXPECT_EQ(log.contains("No System Proxies found. Step Skipped."), c.skipped);
-    if (c.entries >= 2)
+    if (c.entries >= 2) {
         EXPECT_TRUE(log.contains(QStringLiteral(" - http://127.0.0.1:%1\r\n").arg(port)));
+    }
     if (c.ok) {
         EXPECT_TRUE(server.requests().first().proxyForm);
         EXPECT_EQ(QNetworkProxy::applicationProxy().port(), port);

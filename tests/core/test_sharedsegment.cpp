@@ -63,3 +63,42 @@ TEST(SharedSegment, StaleSegmentIsNotHeld)
     leaveStaleSegment(key);
     EXPECT_FALSE(segmentHeld(key));
 }
+
+// The names come from one override: each test program runs under a suffix of
+// its own (set by its main), a person's programs under the built-in names.
+TEST(SharedSegment, KeysTakeTheSuffixFromTheEnvironment)
+{
+    const QByteArray saved = qgetenv("ZVN_SEGMENT_SUFFIX");
+    ASSERT_FALSE(saved.isEmpty()) << "the test main gives every run its own segment names";
+    EXPECT_EQ(segmentKey(QStringLiteral("ZVN-SI-2010-SM")), QStringLiteral("ZVN-SI-2010-SM-") + QString::fromLocal8Bit(saved));
+
+    struct Case {
+        const char* suffix; // nullptr: unset
+        const char* name;
+        const char* key;
+    };
+    const Case cases[] = {
+        {nullptr, "ZVN-CONTROLLER-20100101", "ZVN-CONTROLLER-20100101"},
+        {"", "ZVN-SI-2010", "ZVN-SI-2010"},
+        {"run7", "ZVN-SI-2010", "ZVN-SI-2010-run7"},
+        {"run7", "", ""}, // no key file: still no key
+    };
+    for (const Case& c : cases) {
+        if (c.suffix)
+            qputenv("ZVN_SEGMENT_SUFFIX", c.suffix);
+        else
+            qunsetenv("ZVN_SEGMENT_SUFFIX");
+        EXPECT_EQ(segmentKey(QLatin1String(c.name)), QLatin1String(c.key)) << (c.suffix ? c.suffix : "(unset)");
+    }
+    qputenv("ZVN_SEGMENT_SUFFIX", saved);
+
+    // Two runs under different suffixes never meet on a segment.
+    const QString name = uniqueKey();
+    qputenv("ZVN_SEGMENT_SUFFIX", "a");
+    QSharedMemory first(segmentKey(name));
+    qputenv("ZVN_SEGMENT_SUFFIX", "b");
+    QSharedMemory second(segmentKey(name));
+    qputenv("ZVN_SEGMENT_SUFFIX", saved);
+    ASSERT_TRUE(createSegment(first, 1));
+    EXPECT_TRUE(createSegment(second, 1));
+}

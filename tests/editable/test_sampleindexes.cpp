@@ -1,6 +1,7 @@
 // The editable indexes over a copy of the sample corpus: every list has items,
 // every occurrence marks exactly the words its ranges name.
 #include "query/editable/editableindexhost.h"
+#include "tests/testutil/testdata.h"
 #include "query/editable/textindex.h"
 #include "storage/sql/sqlitedriver.h"
 
@@ -20,7 +21,7 @@ public:
     SampleHost()
     {
         zvn::sql::registerSqliteDriver();
-        copied = QFile::copy(qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin"),
+        copied = QFile::copy(testutil::sampleData() + QStringLiteral("/6.bin"),
                              dir.filePath(QStringLiteral("6.bin")));
         QFile(dir.filePath(QStringLiteral("6.bin"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }

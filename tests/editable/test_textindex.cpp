@@ -55,8 +55,9 @@ public:
     {
         zvn::sql::registerSqliteDriver();
         for (const QString& statement : u(kFixture).split(QLatin1Char(';'))) {
-            if (!statement.trimmed().isEmpty())
+            if (!statement.trimmed().isEmpty()) {
                 EXPECT_TRUE(exec(statement)) << statement.toStdString();
+            }
         }
         QString words;
         for (int i = 0; i < 20; ++i)

@@ -1,9 +1,13 @@
 // Query evaluation against the brute-force oracle, over the text fixture and
 // over the sample data that the build writes.
 #include "ftsoracle.h"
+#include "tests/testutil/testdata.h"
 #include "ftstestutil.h"
 
 #include <QMap>
+#include <QTextCodec>
+#include <map>
+#include <set>
 #include <sqlite3.h>
 
 namespace {
@@ -50,8 +54,11 @@ int expectOracle(CRTSearch& engine, const Corpus& corpus, const QString& query, 
     int total = 0;
     SCOPED_TRACE(QString("query \"%1\" flags %2").arg(query).arg(flags).toStdString());
     SSearchParameters p{nullptr, nullptr, 0, flags};
-    EXPECT_TRUE(engine.GetWordIDs(query, &p));
-    const oracle::Query q{oracle::words(query), bool(flags & 1), bool(flags & 2), bool(flags & 4)};
+    const oracle::Query q{oracle::terms(query), bool(flags & 1), bool(flags & 2), bool(flags & 4)};
+    // A query without a letter is no query, as a blank one.
+    EXPECT_EQ(engine.GetWordIDs(query, &p), !q.terms.isEmpty());
+    if (q.terms.isEmpty())
+        return 0;
     EXPECT_EQ(p.termCount, q.terms.size());
     if (p.termCount != q.terms.size())
         return 0;
@@ -104,11 +111,16 @@ TEST(FtsQuery, FixtureMatchesTheOracle)
         "ه", "ال", "لل", "للّه",
         "q", "الأعمال q",            // a letter of the alphabet that no word has
     };
-    int answered = 0;
-    for (const QString& q : queries)
-        for (int flags : kAllFlags)
-            answered += expectOracle(f.engine, f.corpus, q, flags) > 0;
-    EXPECT_GT(answered, 150); // most cases find something, so the comparison has substance
+    // Candidate words checked one by one, then the trie walked for every term.
+    for (size_t limit : {size_t(1) << 30, size_t(0)}) {
+        SCOPED_TRACE(limit ? "words checked" : "trie walked");
+        f.engine.setCandidateLimit(limit);
+        int answered = 0;
+        for (const QString& q : queries)
+            for (int flags : kAllFlags)
+                answered += expectOracle(f.engine, f.corpus, q, flags) > 0;
+        EXPECT_GT(answered, 150); // most cases find something, so the comparison has substance
+    }
 }
 
 TEST(FtsQuery, HarakatAreSkippableOnlyInTheText)
@@ -165,7 +177,7 @@ TEST(FtsQuery, UnknownBytesGiveTermsWithoutWords)
     }
     // The tables are not grown: the same byte is unknown the second time too.
     SSearchParameters p{nullptr, nullptr, 0, 0};
-    ASSERT_TRUE(f.engine.GetWordIDs("#", &p));
+    ASSERT_TRUE(f.engine.GetWordIDs(QString::fromUtf8("# ما"), &p));
     EXPECT_EQ(p.counts[0], 0);
     EXPECT_EQ(f.engine.tokenizerTables()->alphabetIndexOf('#'), -1);
     rtsFreeParameters(&p);
@@ -214,14 +226,210 @@ TEST(FtsQuery, HitMarksOfPhrases)
     rtsFreeParameters(&q);
 }
 
+namespace {
+
+// Record ids of every collection that the engine finds for a query as given.
+std::map<qint32, std::set<int>> engineHits(CRTSearch& engine, const QList<qint32>& collections, const QString& query,
+                                          int flags)
+{
+    std::map<qint32, std::set<int>> out;
+    SSearchParameters p{nullptr, nullptr, 0, flags};
+    if (!engine.GetWordIDs(query, &p))
+        return out;
+    for (qint32 c : collections) {
+        quint32* h = nullptr;
+        int n = 0;
+        if (engine.Search(c, &p, &h, &n))
+            out[c].insert(h, h + n);
+        free(h);
+    }
+    rtsFreeParameters(&p);
+    return out;
+}
+
+// The sample texts as the full-text writer took them, by book (REFID).
+struct SampleTexts {
+    QString data;
+    QList<QStringList> books;                       // REFID, access name
+    QMap<qint32, QList<QStringList>> entries;       // per book: head-word entries per record
+    bool load()
+    {
+        data = qEnvironmentVariable("ZVN_SAMPLE_DATA");
+        sqlite3* h = nullptr;
+        if (!QFile::exists(data + "/6.bin")
+            || sqlite3_open_v2((data + "/6.bin").toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            return false;
+        auto rows = [&](const char* sql) {
+            QList<QStringList> out;
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(h, sql, -1, &s, nullptr);
+            while (s && sqlite3_step(s) == SQLITE_ROW) {
+                QStringList row;
+                for (int c = 0; c < sqlite3_column_count(s); ++c)
+                    row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+                out << row;
+            }
+            sqlite3_finalize(s);
+            return out;
+        };
+        books = rows("select REFID, REFAccessName from dtReferences order by REFID");
+        for (const QStringList& t : rows("select t.REFID, x.clearedText from dtText t join dtXmlText x "
+                                         "on x.TextNumber = t.TextNumber order by t.REFID, t.TextNumber"))
+            entries[t[0].toInt()].append(t[1].split(' ', Qt::SkipEmptyParts));
+        sqlite3_close(h);
+        return !books.isEmpty();
+    }
+};
+
+} // namespace
+
+// On the texts written in windows-1256 characters alone, the folding only adds
+// hits, and each added hit comes from what it folds (final yeh and alef maksura
+// alike, marks in either order): the folded rules find it, today's do not.
+TEST(FtsQuery, FoldingKeepsEveryHitOfThePlainTexts)
+{
+    SampleTexts sample;
+    if (!sample.load())
+        GTEST_SKIP() << "no sample database";
+    CRTSearch engine;
+    ASSERT_TRUE(engine.Initialize(sample.data + "/collections/text/dic"));
+    QList<qint32> books;
+    for (const QStringList& b : sample.books) {
+        ASSERT_TRUE(engine.AddCollection(b[0].toInt(), sample.data + "/collections/text/" + b[1]));
+        books << b[0].toInt();
+    }
+    QTextCodec* codec = QTextCodec::codecForName("windows-1256");
+    auto plain = [&](const QStringList& words) { return codec->canEncode(words.join(' ')); };
+    struct Case {
+        const char* query;
+        bool adds; // does the folding add hits on this corpus?
+    };
+    const Case cases[] = {
+        {"في", true},               // the corpus writes فى: a final yeh typed as the text would have it in ي
+        {"على", true},              // alef maksura also stands for a yeh inside a word: عليه
+        {"النبي", true},
+        {"الله", false},
+        {"قال رسول الله", false},
+        {"حدثنا", false},
+        {"عَلَيْهِ", false},
+        {"الصّلاة", false},
+        {"رسول", false},
+        {"شَدِيدُ", false},
+    };
+    for (const Case& c : cases) {
+        for (int flags : {0, 1, 2, 3, 5, 7}) {
+            SCOPED_TRACE(QString("query \"%1\" flags %2").arg(QString::fromUtf8(c.query)).arg(flags).toStdString());
+            const QString query = QString::fromUtf8(c.query);
+            const auto got = engineHits(engine, books, query, flags);
+            int added = 0, plainRecords = 0;
+            for (qint32 b : books) {
+                const QList<QStringList>& records = sample.entries.value(b);
+                for (int r = 0; r < records.size(); ++r) {
+                    if (!plain(records[r]))
+                        continue;
+                    ++plainRecords;
+                    const bool before = oracle::legacy::hit(query.split(' '), records[r], flags & 1, flags & 2, flags & 4);
+                    const bool now = got.count(b) && got.at(b).count(r);
+                    EXPECT_TRUE(!before || now) << "record " << r << " of book " << b << " lost";
+                    if (now && !before) {
+                        ++added;
+                        bool folded = false;
+                        oracle::marks(oracle::Query{oracle::terms(query), bool(flags & 1), bool(flags & 2),
+                                                    bool(flags & 4)},
+                                      oracle::positions(records[r]), &folded);
+                        EXPECT_TRUE(folded) << "record " << r << " of book " << b << " gained without a fold";
+                    }
+                }
+            }
+            EXPECT_GT(plainRecords, 30);
+            if (!c.adds) {
+                EXPECT_EQ(added, 0);
+            } else if (flags == 0) {
+                EXPECT_GT(added, 0);
+            }
+        }
+    }
+}
+
+// The two texts that quote the Fatiha and al-Kawthar as the mushaf writes them
+// (texts 40 and 41): what a reader types or pastes, against the folding oracle,
+// and each query finds its text.
+TEST(FtsQuery, QuranicScriptMatchesTheOracle)
+{
+    SampleTexts sample;
+    if (!sample.load())
+        GTEST_SKIP() << "no sample database";
+    CRTSearch engine;
+    ASSERT_TRUE(engine.Initialize(sample.data + "/collections/text/dic"));
+    Corpus corpus;
+    QList<qint32> books;
+    for (const QStringList& b : sample.books) {
+        const qint32 id = b[0].toInt();
+        ASSERT_TRUE(engine.AddCollection(id, sample.data + "/collections/text/" + b[1]));
+        corpus.collectionNames.insert(id, b[1]);
+        for (const QStringList& r : sample.entries.value(id))
+            corpus.recordWords[id].append(oracle::positions(r));
+        books << id;
+    }
+    struct Case {
+        const char16_t* query;
+        int text; // the text it must find with any flags but a whole-word phrase that it is not
+        const char* what;
+    };
+    const Case cases[] = {
+        {u"\u0627\u0644\u0644\u0647", 40, "الله typed with alef"},
+        {u"\u0671\u0644\u0644\u0651\u064E\u0647\u0650", 41, "ٱللَّهِ pasted, alef wasla"},
+        {u"\u0631\u064E\u0628\u0650\u0651", 40, "رَبِّ typed kasra before shadda"},
+        {u"\u0631\u0628 \u0627\u0644\u0639\u0627\u0644\u0645\u064A\u0646", 40, "رب العالمين: article and a typed alef"},
+        {u"\u0631\u0628 \u0671\u0644\u0639\u0644\u0645\u064A\u0646", 40, "رب ٱلعلمين: wasla, no alef"},
+        {u"\u0628\u0633\u0645 \u0627\u0644\u0644\u0647 \u0627\u0644\u0631\u062D\u0645\u0646 \u0627\u0644\u0631\u062D\u064A\u0645", 41,
+         "بسم الله الرحمن الرحيم"},
+        {u"\u0628\u0650\u0633\u0652\u0645\u0650", 41, "sukun typed as U+0652"},
+        {u"\u0628\u0650\u0633\u06E1\u0645\u0650", 41, "sukun as the mushaf's U+06E1"},
+        {u"\u0627\u0644\u0631\u062D\u0645\u0627\u0646", 40, "الرحمان: alef for the superscript alef"},
+        {u"\u0645\u0627\u0644\u0643 \u064A\u0648\u0645 \u0627\u0644\u062F\u064A\u0646", 40, "مالك يوم الدين"},
+        {u"\u0645\u0644\u0643 \u064A\u0648\u0645 \u0627\u0644\u062F\u064A\u0646", 40, "ملك يوم الدين"},
+        {u"\u0645\u064E\u0670\u0644\u0650\u0643\u0650 \u064A\u064E\u0648\u06E1\u0645\u0650 \u0671\u0644\u062F\u0651\u0650\u064A\u0646\u0650", 40,
+         "the verse pasted"},
+        {u"\u0645\u064E\u0627\u0644\u0650\u0643\u0650", 40, "مَالِكِ with its alef written"},
+        {u"\u0627\u0644\u0635\u0631\u0627\u0637 \u0627\u0644\u0645\u0633\u062A\u0642\u064A\u0645", 40, "الصراط المستقيم"},
+        {u"\u0627\u0644\u0636\u0627\u0644\u064A\u0646", 40, "الضالين: the madda sign left out"},
+        {u"\u0625\u064A\u0627\u0643 \u0646\u0639\u0628\u062F", 40, "إياك نعبد"},
+        {u"\u0641\u064E\u0635\u064E\u0644\u0650\u0651", 41, "فَصَلِّ kasra before shadda"},
+        {u"\u0623\u0639\u0637\u064A\u0646\u0627\u0643 \u0627\u0644\u0643\u0648\u062B\u0631", 41, "أعطيناك الكوثر"},
+        {u"\u0641\u064A", 40, "في: the text writes فى"},
+        {u"\u0639\u0644\u064A\u0647\u0645", 40, "عليهم"},
+    };
+    for (const Case& c : cases) {
+        const QString query = QString::fromUtf16(c.query);
+        SCOPED_TRACE(c.what);
+        for (size_t limit : {size_t(1) << 30, size_t(0)}) {
+            engine.setCandidateLimit(limit);
+            for (int flags : kAllFlags)
+                expectOracle(engine, corpus, query, flags);
+        }
+        engine.setCandidateLimit(2048);
+        qint32 index = -1;
+        ASSERT_TRUE(engine.GetInternalRecordID(c.text, &index));
+        for (int flags : {0, 1, 3, 7}) {
+            const auto hits = engineHits(engine, books, query, flags);
+            bool found = false;
+            for (const auto& b : hits)
+                found = found || b.second.count(index);
+            const bool wholeWordPhrase = flags == 7 && query == QString::fromUtf16(u"\u0641\u064A");
+            EXPECT_TRUE(found || wholeWordPhrase) << "flags " << flags;
+        }
+    }
+}
+
 // The sample data folder of the build: the collections of both kinds against
 // the database's own texts and titles.
 TEST(FtsQuery, SampleDataMatchesTheOracle)
 {
-    const QString data = qEnvironmentVariable("ZVN_SAMPLE_DATA");
+    const QString data = testutil::sampleData();
     const QString db = data + "/6.bin";
     if (!QFile::exists(db))
-        GTEST_SKIP() << "no sample database in " << qPrintable(data);
+        FAIL() << "no sample database in " << qPrintable(data);
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     auto rows = [&](const char* sql) {
@@ -244,7 +452,7 @@ TEST(FtsQuery, SampleDataMatchesTheOracle)
     sqlite3_close(h);
     ASSERT_FALSE(books.isEmpty());
 
-    for (const QString kind : {QStringLiteral("text"), QStringLiteral("content")}) {
+    for (const QString& kind : {QStringLiteral("text"), QStringLiteral("content")}) {
         SCOPED_TRACE(kind.toStdString());
         CRTSearch engine;
         ASSERT_TRUE(engine.Initialize(data + "/collections/" + kind + "/dic"));
@@ -255,7 +463,7 @@ TEST(FtsQuery, SampleDataMatchesTheOracle)
             corpus.recordWords[b[0].toInt()];
         }
         for (const QStringList& t : kind == "text" ? texts : titles)
-            corpus.recordWords[t[0].toInt()].append(kind == "text" ? t[1].split(' ', Qt::SkipEmptyParts)
+            corpus.recordWords[t[0].toInt()].append(kind == "text" ? oracle::positions(t[1].split(' ', Qt::SkipEmptyParts))
                                                                    : oracle::words(t[1]));
         const QStringList queries = kind == "text"
             ? QStringList{"الأعمال بالنيات", "إِنَّمَا الأَعْمَالُ بِالنِّيَّاتِ", "النبي", "قال رسول الله",
@@ -292,7 +500,7 @@ TEST(FtsQuery, LargeDictionaryMatchesTheOracle)
         if (r % 5 == 0)
             words << QString::fromUtf8("رسول") << QString::fromUtf8("قال");
         w.addWords("big", r + 1, words);
-        corpus.recordWords[1].append(words);
+        corpus.recordWords[1].append(oracle::positions(words));
     }
     QTemporaryDir dir;
     QString error;

@@ -1,4 +1,5 @@
 #include "sampledb.h"
+#include "tests/testutil/testdata.h"
 
 #include "storage/sql/sqlitedriver.h"
 
@@ -15,7 +16,7 @@ SampleDatabase::SampleDatabase()
 {
     zvn::sql::registerSqliteDriver();
     const QString target = dir.filePath(QStringLiteral("6.bin"));
-    copied = QFile::copy(qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin"), target);
+    copied = QFile::copy(testutil::sampleData() + QStringLiteral("/6.bin"), target);
     QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 

@@ -71,8 +71,9 @@ TEST(InputBox, VetoFlows)
         EXPECT_EQ(box.form()->pbOK->isEnabled(), c.okEnabled);
         QTest::mouseClick(box.form()->pbOK, Qt::LeftButton);
         EXPECT_EQ(box.isVisible(), c.exitCode == -1);
-        if (c.exitCode == 1)
+        if (c.exitCode == 1) {
             EXPECT_EQ(box.result(), QDialog::Accepted);
+        }
         EXPECT_EQ(box.getInputText(), QString::fromUtf8(c.accepted));
         const bool asked = c.withChecker && c.okEnabled;
         EXPECT_EQ(checker.seen.size(), asked ? 1 : 0);

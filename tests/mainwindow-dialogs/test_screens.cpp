@@ -1,6 +1,7 @@
 // The index review page and the manuscripts index on a copy of the sample
 // data, as a reader sees them; and how the manuscripts page is composed.
 #include "dialogsapp.h"
+#include "tests/testutil/testdata.h"
 #include "mainwindow/indexfilteringdlg.h"
 #include "mainwindow/localnetworkaccess.h"
 #include "mainwindow/manuscriptsindexdlg.h"
@@ -27,7 +28,7 @@ namespace {
 
 ZomelProcessor& shaper()
 {
-    static ZomelProcessor r(QDir(qEnvironmentVariable("ZVN_SAMPLE_DATA")).filePath(QStringLiteral("1.bin")));
+    static ZomelProcessor r(QDir(testutil::sampleData()).filePath(QStringLiteral("1.bin")));
     return r;
 }
 

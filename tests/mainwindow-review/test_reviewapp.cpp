@@ -3,6 +3,8 @@
 // merges move the relations in one transaction, and a failed one moves none.
 #include "app/hadithapplication.h"
 #include "app/hadithapplication_init.h"
+#include "platform/sharedsegment.h"
+#include "tests/testutil/testdata.h"
 #include "core/log.h"
 #include "mainwindow/indexfilteringdlg.h"
 #include "query/engine/indexer.h"
@@ -63,7 +65,7 @@ protected:
         QDir(programFile("data")).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(programFile("data")));
         // The whole data folder: the text processor reads the full-text files.
-        const QDir data(qEnvironmentVariable("ZVN_SAMPLE_DATA"));
+        const QDir data(testutil::sampleData());
         QDirIterator it(data.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString from = it.next();
@@ -74,7 +76,7 @@ protected:
         }
         writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n");
         const QString key = QStringLiteral("zvn-review-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        controller.reset(new QSharedMemory(key));
+        controller.reset(new QSharedMemory(segmentKey(key)));
         ASSERT_TRUE(controller->create(100));
         writeFile("zvnc-k", key.toUtf8() + "\n");
         setLogFileName(QStringLiteral("ZVNI.log"));

@@ -1,6 +1,7 @@
 // The start-up step of the nine lookup caches: order, progress, which files
 // it builds, how a failing cache stops it, and what each cache answers.
 #include "cachehost.h"
+#include "tests/testutil/testdata.h"
 
 #include "core/ref.h"
 #include "query/ngram/indexcaches.h"
@@ -93,8 +94,9 @@ TEST(InitIndexCaches, PresentFilesAreOnlyTested)
     EXPECT_EQ(caches.value("places")->getIDs(u("بكة"), "name"), QList<int>{1});
     EXPECT_NE(host->read("places.ng"), "kept");
     for (const QString& name : kKeyOrder) {
-        if (name != "dates" && name != "places")
+        if (name != "dates" && name != "places") {
             EXPECT_EQ(host->read(name + ".ng"), "kept") << qPrintable(name);
+        }
     }
 }
 
@@ -182,9 +184,9 @@ TEST(InitIndexCaches, TheCachesKeepTheirHost)
 
 TEST(InitIndexCaches, SampleDataPlaces)
 {
-    const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA") + "/6.bin";
+    const QString sample = testutil::sampleData() + "/6.bin";
     if (!QFile::exists(sample))
-        GTEST_SKIP() << "no sample database at " << qPrintable(sample);
+        FAIL() << "no sample database at " << qPrintable(sample);
     auto host = std::make_shared<CacheHost>(sample);
     QMap<QString, Ref<IndexCache>> caches;
     ASSERT_TRUE(initIndexCaches(host, caches));

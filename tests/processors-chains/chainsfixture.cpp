@@ -1,4 +1,5 @@
 #include "chainsfixture.h"
+#include "tests/testutil/testdata.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -43,8 +44,7 @@ QSqlDatabase ChainsFixtureHost::database()
     const QString name = prefix + QString::number(quintptr(QThread::currentThreadId()));
     QMutexLocker guard(&lock);
     if (!QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbPath());
+        QSqlDatabase db = testutil::addDatabase(name, dbPath());
         db.open();
         connectionNames.append(name);
         return db;

@@ -1,4 +1,5 @@
 #include "chainsfixture.h"
+#include "tests/testutil/testdata.h"
 
 #include "core/digits.h"
 #include "search/processors/chains/chainsprocessor.h"
@@ -372,9 +373,9 @@ TEST_F(ChainsTest, NotLoadedBeforeTheJobStarts)
 // The whole path on the sample corpus against the database itself.
 TEST(ChainsSample, QueriesAndTextChainsAgreeWithTheDatabase)
 {
-    const QByteArray sample = qgetenv("ZVN_SAMPLE_DATA");
-    ASSERT_FALSE(sample.isEmpty());
-    ChainsFixtureHost host(QString(), QString::fromLocal8Bit(sample) + "/6.bin");
+    const QString sample = testutil::sampleFile(QStringLiteral("6.bin"));
+    ASSERT_TRUE(QFile::exists(sample)) << qPrintable(sample);
+    ChainsFixtureHost host(QString(), sample);
     ASSERT_TRUE(buildIndexer(host, catalogueNames(), catalogueSql(), host.indexer));
     ChainsProcessor* processor = new ChainsProcessor(&host, &host, catalogueNames(), 0);
     host.registry.insert("chains", Ref<EntityProcessor>(processor));

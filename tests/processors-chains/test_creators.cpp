@@ -49,14 +49,16 @@ TEST(ChainsCreators, MakeTheThreeProcessorsFromTheirRows)
         EXPECT_EQ(p->name, row.name);
         EXPECT_EQ(p->app, &host);
         EXPECT_EQ(p->getResultEntityType(), QString("text"));
-        if (row.name == names.chains)
+        if (row.name == names.chains) {
             EXPECT_NE(dynamic_cast<ChainsProcessor*>(p.get()), nullptr);
+        }
         if (row.name == names.duals) {
             EXPECT_NE(dynamic_cast<DualsProcessor*>(p.get()), nullptr);
             EXPECT_EQ(p->entityNumber, 4);
         }
-        if (row.name == names.garh)
+        if (row.name == names.garh) {
             EXPECT_NE(dynamic_cast<GarhProcessor*>(p.get()), nullptr);
+        }
         ++made;
 
         // Chains and criticism need the application's extra services.

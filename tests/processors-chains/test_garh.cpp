@@ -1,4 +1,5 @@
 #include "chainsfixture.h"
+#include "tests/testutil/testdata.h"
 
 #include "search/processors/chains/chainsprocessor.h"
 #include "search/processors/chains/garhprocessor.h"
@@ -275,9 +276,9 @@ TEST(GarhNames, RelationNamesFromTheProcessorAndTextNames)
 // Every grade, critic and narrator of the sample corpus against the database.
 TEST(GarhSample, QueriesAgreeWithTheDatabase)
 {
-    const QByteArray sample = qgetenv("ZVN_SAMPLE_DATA");
-    ASSERT_FALSE(sample.isEmpty());
-    ChainsFixtureHost host(QString(), QString::fromLocal8Bit(sample) + "/6.bin");
+    const QString sample = testutil::sampleFile(QStringLiteral("6.bin"));
+    ASSERT_TRUE(QFile::exists(sample)) << qPrintable(sample);
+    ChainsFixtureHost host(QString(), sample);
     ASSERT_TRUE(buildIndexer(host, catalogueNames(), catalogueSql(), host.indexer));
     const Ref<EntityProcessor> processor = makeGarh(host);
     ASSERT_FALSE(processor.isNull());

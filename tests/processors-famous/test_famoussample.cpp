@@ -2,6 +2,7 @@
 // indexer: every word run of every stored subject finds exactly the named
 // texts whose subject holds that run, as a brute-force word match says.
 #include "query/engine/catalogue.h"
+#include "tests/testutil/testdata.h"
 #include "search/processors/famous/famousprocessor.h"
 #include "search/processors/processorhost.h"
 #include "search/result/searchresult.h"
@@ -25,7 +26,7 @@ public:
     SampleHost()
     {
         zvn::sql::registerSqliteDriver();
-        copied = QFile::copy(qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin"), dataFile("6.bin"));
+        copied = QFile::copy(testutil::sampleData() + QStringLiteral("/6.bin"), dataFile("6.bin"));
         initQueries(catalogueNames, catalogueSql);
     }
     ~SampleHost() override

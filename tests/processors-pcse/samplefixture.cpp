@@ -1,4 +1,5 @@
 #include "samplefixture.h"
+#include "tests/testutil/testdata.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -57,8 +58,7 @@ QSqlDatabase SampleApp::getDatabase()
     if (QSqlDatabase::contains(name)) {
         db = QSqlDatabase::database(name, false);
     } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dir.filePath(QStringLiteral("6.bin")));
+        db = testutil::addDatabase(name, dir.filePath(QStringLiteral("6.bin")));
         connections.append(name);
     }
     if (!db.isOpen())
@@ -79,6 +79,6 @@ qint32 SampleApp::getIndexID(const QString& name)
 
 QString sampleDatabase()
 {
-    const QString path = qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin");
+    const QString path = testutil::sampleData() + QStringLiteral("/6.bin");
     return QFile::exists(path) ? path : QString();
 }

@@ -55,7 +55,7 @@ protected:
     void open(const QString& changes = QString())
     {
         if (sampleDatabase().isEmpty())
-            GTEST_SKIP() << "no sample data";
+            FAIL() << "no sample data";
         app.reset(new SampleApp());
         ASSERT_TRUE(app->open(changes));
         host = app->pcseHost();
@@ -398,7 +398,7 @@ TEST_F(PcseTest, EntitiesInfoDescribesEveryMarkFromTheKindsTable)
 TEST(PcseDescription, DigitsInTheLocalesFormOnALoadingThread)
 {
     if (sampleDatabase().isEmpty())
-        GTEST_SKIP() << "no sample data";
+        FAIL() << "no sample data";
     SampleApp app;
     ASSERT_TRUE(app.open(QStringLiteral("insert into dtDates2 (DateID, Name) values (77, 'سنة 12 للهجرة')")));
     auto host = app.pcseHost();

@@ -18,11 +18,6 @@
 
 namespace {
 
-std::vector<int> vec(const Array<int>& a)
-{
-    return std::vector<int>(a.data(), a.data() + a.size());
-}
-
 std::vector<int> vec(const QVector<int>& v)
 {
     return std::vector<int>(v.begin(), v.end());
@@ -48,7 +43,7 @@ protected:
     void SetUp() override
     {
         if (sampleDatabase().isEmpty())
-            GTEST_SKIP() << "no sample data";
+            FAIL() << "no sample data";
         app.reset(new SampleApp());
         ASSERT_TRUE(app->open(QLatin1String(kChanges)));
         ProcessorCreators creators;
@@ -139,8 +134,9 @@ TEST_F(PoetTest, QueryFindsTheTextsQuotingPoemsWhoseWordingContainsTheText)
         EXPECT_EQ(poems->entity->name, QStringLiteral("poet"));
         EXPECT_EQ(members(texts), c.texts);
         EXPECT_EQ(members(poems), c.poems);
-        if (!c.title.isNull())
+        if (!c.title.isNull()) {
             EXPECT_EQ(title, c.title);
+        }
     }
 
     // The term's own title wins; a term without "poetText" sets nothing.

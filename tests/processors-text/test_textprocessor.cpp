@@ -20,10 +20,7 @@ struct Fixture {
     FakeEngine* engine = new FakeEngine; // owned by the processor
     std::unique_ptr<TextProcessor> processor;
 
-    explicit Fixture(const QString& name = QStringLiteral("text"))
-    {
-        engine->loadableBooks = {1, 2};
-    }
+    Fixture() { engine->loadableBooks = {1, 2}; }
     TextProcessor& make(const QString& name = QStringLiteral("text"))
     {
         processor.reset(new TextProcessor(&host, &host, name, 1, engine));

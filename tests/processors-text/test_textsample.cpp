@@ -1,5 +1,6 @@
 // The full-text processor on the sample corpus's installed index files.
 #include "textfakes.h"
+#include "tests/testutil/testdata.h"
 
 #include "search/processors/text/textcreators.h"
 #include "search/processors/text/textprocessor.h"
@@ -38,7 +39,7 @@ struct Sample {
 
     bool open()
     {
-        host.folder = QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA"));
+        host.folder = testutil::sampleData();
         if (!QFile::exists(host.folder + QStringLiteral("/collections/text/dic.ind")))
             return false;
         processor.reset(new TextProcessor(&host, &host, QStringLiteral("text"), 1));
@@ -65,8 +66,7 @@ struct Sample {
         const QString connection = QUuid::createUuid().toString();
         bool ok = false;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(copy);
+            QSqlDatabase db = testutil::addDatabase(connection, copy);
             QSqlQuery q(db);
             ok = db.open() && q.exec(QStringLiteral("select TextNumber, headWords, tokenizedWords, clearedText, "
                                                     "ctHeadWords, subtokens from dtXmlText"));
@@ -227,7 +227,7 @@ struct EngineOnly : IProcessorHost {
 TEST(TextProcessorSample, CreatorBuildsOverTheApplicationsServicesFoundByTheResolver)
 {
     SampleApp app;
-    app.folder = QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA"));
+    app.folder = testutil::sampleData();
     ASSERT_TRUE(QFile::exists(app.folder + QStringLiteral("/collections/text/dic.ind")));
     for (int refId : {1, 2}) {
         Ref<ReferenceInfo> ref(new ReferenceInfo);

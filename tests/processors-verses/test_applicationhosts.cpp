@@ -1,6 +1,7 @@
 // Both processors made by their creators over the application object on the
 // sample data, through the application's services.
 #include "app/hadithapplication.h"
+#include "tests/testutil/testdata.h"
 #include "core/log.h"
 #include "query/engine/indexer.h"
 #include "search/processors/processorhost.h"
@@ -37,7 +38,7 @@ class ApplicationHosts : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin");
+        const QString sample = testutil::sampleData() + QStringLiteral("/6.bin");
         if (!QFile::exists(sample))
             return;
         QDir(programFile("data")).removeRecursively();
@@ -69,7 +70,7 @@ protected:
     void SetUp() override
     {
         if (!ready)
-            GTEST_SKIP() << "no sample data or no database";
+            FAIL() << "no sample data or no database";
     }
 
     static Ref<EntityProcessor> make(const char* className, const QString& name)

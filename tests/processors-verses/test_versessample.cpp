@@ -1,7 +1,10 @@
+#include "search/fts/ftsfold.h"
+#include <QRegExp>
 // The verses processor on the sample corpus, with the indexer the catalogue
 // builds and the real word data and relations caches: every quotation found
 // by its own words, every surah by its verses, every hit at its stored range.
 #include "versesfixture.h"
+#include "tests/testutil/testdata.h"
 
 #include "core/log.h"
 #include "storage/cache/textdata.h"
@@ -62,7 +65,7 @@ QueryTerm term(const QString& key, const QString& value)
 
 TEST(VersesSample, QuotationsSurahsAndHitsAgreeWithTheDatabase)
 {
-    const QString db = qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin");
+    const QString db = testutil::sampleData() + QStringLiteral("/6.bin");
     ASSERT_TRUE(QFile::exists(db)) << "no sample database at " << qPrintable(db);
     SampleHost host(db);
     CatalogueNames names;
@@ -98,7 +101,9 @@ TEST(VersesSample, QuotationsSurahsAndHitsAgreeWithTheDatabase)
         const QString quoted = zvn::removeDiacritics(
             data->headWords.mid(quote.start, quote.end - quote.start + 1).join(QLatin1Char(' ')));
         // The stored range holds words of the verse.
-        EXPECT_TRUE(quote.verseText.contains(quoted)) << qPrintable(quoted);
+        // (compared folded and without harakat: some quotes are in the mushaf's script)
+        auto plain = [](QString s) { return fts::foldScript(s).remove(QRegExp(QStringLiteral("[\\x064B-\\x0652\\x0670]"))); };
+        EXPECT_TRUE(plain(quote.verseText).contains(plain(quoted))) << qPrintable(quoted);
 
         Ref<QueryResult> texts, verses;
         QString title;

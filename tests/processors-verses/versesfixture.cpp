@@ -1,4 +1,5 @@
 #include "versesfixture.h"
+#include "tests/testutil/testdata.h"
 
 #include "core/log.h"
 #include "storage/cache/textdata.h"
@@ -49,8 +50,7 @@ QSqlDatabase FixtureHost::cacheDatabase(bool* opened)
     const QString name = QStringLiteral("%1-%2").arg(prefix).arg(quintptr(QThread::currentThread()));
     QSqlDatabase db = QSqlDatabase::database(name, false);
     if (!db.isValid()) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dir.filePath(QStringLiteral("6.bin")));
+        db = testutil::addDatabase(name, dir.filePath(QStringLiteral("6.bin")));
         connectionNames << name;
     }
     if (!db.isOpen())

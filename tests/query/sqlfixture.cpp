@@ -1,6 +1,6 @@
 #include "sqlfixture.h"
-
-#include <atomic>
+#include "tests/testutil/bounded.h"
+#include "tests/testutil/testdata.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -79,19 +79,14 @@ bool SqlFixtureHost::exec(const QString& sql)
 QSqlDatabase SqlFixtureHost::database()
 {
     if (jobGate && QThread::currentThread() != m_owner)
-        jobGate->acquire();
-    // One name per thread for the life of the process: a thread id comes back
-    // after its thread ends, while its connection stays registered.
-    static std::atomic<int> threads{0};
-    static thread_local const int thread = ++threads;
-    const QString name = m_prefix + QString::number(thread);
+        jobGate->tryAcquire(1, testutil::kWaitMs); // bounded: a test that fails early never opens it
+    const QString name = m_prefix + QString::number(quintptr(QThread::currentThreadId()));
     QMutexLocker lock(&m_lock);
     QSqlDatabase db;
     if (QSqlDatabase::contains(name)) {
         db = QSqlDatabase::database(name, false);
     } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbPath());
+        db = testutil::addDatabase(name, dbPath());
         m_connections.append(name);
     }
     if (!db.isOpen())

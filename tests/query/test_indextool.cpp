@@ -1,5 +1,6 @@
 // zvn-tool index on a copy of the sample data folder: built and saved, then read
 // without SQL, then a truncated file detected and rebuilt.
+#include "tests/testutil/testdata.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -25,7 +26,7 @@ TEST(IndexTool, BuildsReadsAndRebuildsADamagedFile)
     const QString tool = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/zvn-tool");
     ASSERT_TRUE(QFile::exists(tool));
     QTemporaryDir dir;
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin"),
+    ASSERT_TRUE(QFile::copy(testutil::sampleData() + QStringLiteral("/6.bin"),
                             dir.filePath(QStringLiteral("6.bin"))));
 
     const QString first = runIndex(dir.path());

@@ -3,6 +3,8 @@
 #include "app/hadithapplication.h"
 #include "app/hadithapplication_init.h"
 #include "app/viewerentry.h"
+#include "tests/testutil/testdata.h"
+#include "platform/sharedsegment.h"
 #include "query/editable/textindex.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "mainwindow/gototemvodlg.h"
@@ -80,11 +82,11 @@ protected:
             QFile::remove(programFile(QLatin1String(name)));
         QDir(programFile("data")).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(programFile("data")));
-        const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin");
+        const QString sample = testutil::sampleData() + QStringLiteral("/6.bin");
         ASSERT_TRUE(QFile::copy(sample, programFile("data/6.bin"))) << qPrintable(sample);
         writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n");
         const QString key = QStringLiteral("zvn-query-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        controller.reset(new QSharedMemory(key));
+        controller.reset(new QSharedMemory(segmentKey(key)));
         ASSERT_TRUE(controller->create(100));
         writeFile("zvnc-k", key.toUtf8() + "\n");
         setLogFileName(QStringLiteral("ZVNI.log"));
@@ -321,8 +323,9 @@ TEST_F(Initialize, EachFailingStepStopsTheSequenceThere)
         QStringList progress;
         EXPECT_FALSE(start(&progress));
         EXPECT_EQ(tookLines(), kLabels.mid(0, c.completed));
-        if (c.failureLog)
+        if (c.failureLog) {
             EXPECT_TRUE(readAll(programFile("ZVNI.log")).contains(c.failureLog));
+        }
         QStringList main = progress.filter(QStringLiteral("/12"));
         ASSERT_FALSE(main.isEmpty());
         EXPECT_TRUE(main.last().endsWith(QStringLiteral(" %1/12").arg(c.completed == 0 ? 0 : c.completed + 1)))
@@ -367,7 +370,7 @@ TEST_F(Initialize, RealCompletionHelperBuildsItsIndexOnTheSampleData)
 TEST_F(Initialize, EveryRealStepLoadsTheSampleData)
 {
     // The full-text processor needs the sample's index files beside the database.
-    const QString from = qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/collections");
+    const QString from = testutil::sampleData() + QStringLiteral("/collections");
     QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString source = files.next();
@@ -375,7 +378,7 @@ TEST_F(Initialize, EveryRealStepLoadsTheSampleData)
         ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
         ASSERT_TRUE(QFile::copy(source, target)) << qPrintable(source);
     }
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/1.bin"), programFile("data/1.bin")));
+    ASSERT_TRUE(QFile::copy(testutil::sampleData() + QStringLiteral("/1.bin"), programFile("data/1.bin")));
     setEntityProcessorFactory(nullptr);
     loadingStepHooks() = LoadingStepHooks(); // every step real
     QStringList names;

@@ -1,5 +1,6 @@
 // The engine against the sample corpus, checked by plain SQL over the same rows.
 #include "query/engine/catalogue.h"
+#include "tests/testutil/testdata.h"
 #include "sqlfixture.h"
 
 #include <QFile>
@@ -13,7 +14,7 @@ namespace {
 
 QString sampleDb()
 {
-    return qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin");
+    return testutil::sampleData() + QStringLiteral("/6.bin");
 }
 
 std::set<int> sqlSet(SqlFixtureHost& host, const QString& sql)

@@ -1,6 +1,7 @@
 // The generated sample database: every table consistent with the others, and the
 // content that the viewer's features rely on.
 #include "dbcheck.h"
+#include "tests/testutil/testdata.h"
 #include "corpus.h"
 #include "sampledb.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-QString stagedDb() { return QString::fromLocal8Bit(std::getenv("ZVN_SAMPLE_DATA")) + "/6.bin"; }
+QString stagedDb() { return testutil::sampleData() + "/6.bin"; }
 
 QString schema() {
     QFile f(ZVN_SAMPLEDATA_SOURCE "/schema.sql");

@@ -160,9 +160,10 @@ TEST_F(StackTest, StackScenarios)
 {
     enum Op { Fill, SetWithout, SetAnd, More, Close };
     struct Step {
+        Step(Op op, int position = -1, const QString& text = QString()) : op(op), position(position), text(text) {}
         Op op;
-        int position = -1;  // Fill: the kind
-        QString text;       // Fill: what is typed
+        int position;  // Fill: the kind
+        QString text;  // Fill: what is typed
     };
     struct Expected {
         QString entity;
@@ -263,8 +264,9 @@ TEST_F(StackTest, StackScenarios)
         ASSERT_EQ(panels.size(), c.lockedCombos.size());
         for (int i = 0; i < panels.size(); ++i) {
             EXPECT_EQ(panels[i]->isEnabled(), i == panels.size() - 1) << i;
-            if (panels[i]->queryWidget())
+            if (panels[i]->queryWidget()) {
                 EXPECT_EQ(panels[i]->queryWidget()->isResolved(), i != panels.size() - 1) << i;
+            }
             QComboBox* combo = panels[i]->connectionCombo();
             if (i == 0)
                 EXPECT_FALSE(combo->isVisibleTo(panels[i]));

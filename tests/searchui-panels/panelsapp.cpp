@@ -1,4 +1,6 @@
 #include "tests/searchui-panels/panelsapp.h"
+#include "platform/sharedsegment.h"
+#include "tests/testutil/testdata.h"
 
 #include "app/hadithapplication_init.h"
 #include "core/log.h"
@@ -68,12 +70,12 @@ public:
             QFile::remove(programFile(QLatin1String(name)));
         QDir(programFile("data")).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(programFile("data")));
-        const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA");
+        const QString sample = testutil::sampleData();
         ASSERT_TRUE(QFile::copy(sample + QStringLiteral("/6.bin"), programFile("data/6.bin"))) << qPrintable(sample);
         ASSERT_TRUE(copyTree(sample + QStringLiteral("/collections"), programFile("data/collections")));
         writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n");
         const QString key = QStringLiteral("zvn-panels-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        controller = std::make_unique<QSharedMemory>(key);
+        controller = std::make_unique<QSharedMemory>(segmentKey(key));
         ASSERT_TRUE(controller->create(100));
         writeFile("zvnc-k", key.toUtf8() + "\n");
         setLogFileName(QStringLiteral("ZVNI.log"));

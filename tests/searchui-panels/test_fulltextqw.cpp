@@ -122,7 +122,9 @@ TEST_F(FullTextPanel, NewPanelStartsInSequenceAllWordsWholeWords)
 
 TEST_F(FullTextPanel, BlankLineIsRefusedWithTheBox)
 {
-    for (const QString& typed : {QString(), QStringLiteral("   ")}) {
+    // Marks without a letter are no words either: they would match almost every text.
+    for (const QString& typed : {QString(), QStringLiteral("   "), QString::fromUtf16(u"\u064E"),
+                                 QString::fromUtf16(u"\u0651\u064E \u0670")}) {
         armFastCloser();
         FullTextQW w(nullptr, app());
         w.form()->leInput->setText(typed);
@@ -144,6 +146,7 @@ TEST_F(FullTextPanel, LineTakesArabicLettersHarakatAndBlanksOnly)
         {QStringLiteral("إِنَّمَا الأعمال"), true}, {QStringLiteral("النبـى"), true},
         {QStringLiteral("حديث 12"), false},         {QStringLiteral("حديث ١٢"), false},
         {QStringLiteral("abc"), false},             {QStringLiteral("الأعمال،"), false},
+        {QStringLiteral("مَٰلِكِ يَوۡمِ ٱلدِّينِ"), true}, // a verse pasted from the mushaf
     };
     for (const auto& c : cases) {
         QString text = c.first;
@@ -165,6 +168,18 @@ TEST_F(FullTextPanel, TermsFindTheSampleTexts)
     w.form()->rbAnyWord->setChecked(true);
     w.form()->leInput->setText(QStringLiteral("بالنيات الوحى"));
     EXPECT_GT(hitsOf(termOf(w)), exact.size());
+}
+
+TEST_F(FullTextPanel, PastedVerseAndTypedWordsFindTheQuotingText)
+{
+    // Muslim 395 quotes the Fatiha as the mushaf writes it (text 40); the line
+    // goes through the panel's normaliser as the reader's search does.
+    FullTextQW w(nullptr, app());
+    for (const QString& typed : {QStringLiteral("مَٰلِكِ يَوۡمِ ٱلدِّينِ"), QStringLiteral("مالك يوم الدين"),
+                                 QStringLiteral("ملك يوم الدين"), QStringLiteral("رب العالمين")}) {
+        w.form()->leInput->setText(typed);
+        EXPECT_TRUE(textsOf(termOf(w)).contains(40)) << typed.toStdString();
+    }
 }
 
 TEST_F(FullTextPanel, SuggestionsFollowTheTypedLine)

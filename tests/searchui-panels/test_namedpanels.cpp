@@ -131,15 +131,17 @@ TEST_F(NamedPanels, GarhModesGiveTheirKeysAndFindTexts)
             pickOnNextList(&seen, c.pick);
         const QMap<QString, QString> term = termOf(w);
         EXPECT_EQ(seen.shown, !c.pick.isEmpty());
-        if (seen.shown)
+        if (seen.shown) {
             EXPECT_EQ(seen.prompt, QStringLiteral("اختر %1 من القائمة:").arg(c.label));
+        }
         EXPECT_EQ(term.value("_entityType"), "garh");
         EXPECT_EQ(term.value("search"), c.search);
         EXPECT_EQ(term.value(c.idKey), c.id);
         EXPECT_EQ(term.value(c.textKey), c.text);
         for (const QString& other : allIdKeys) {
-            if (other != QLatin1String(c.idKey) && other != QLatin1String(c.textKey))
+            if (other != QLatin1String(c.idKey) && other != QLatin1String(c.textKey)) {
                 EXPECT_FALSE(term.contains(other)) << other.toStdString();
+            }
         }
         EXPECT_EQ(term.value("queryTitle"), QStringLiteral("فهرس الجرح والتعديل عن %1 (%2)").arg(c.label, c.text));
         EXPECT_GT(hitsOf(term), 0);
@@ -304,7 +306,7 @@ TEST_F(NamedPanels, NameLinesRefuseDigitsAndOtherScripts)
     const QList<QPair<QString, bool>> cases{
         {QStringLiteral("يوم عَرَفَة"), true}, {QStringLiteral("عرفـة"), true}, {QStringLiteral("عرفة 9"), false},
         {QStringLiteral("عرفة ٩"), false},     {QStringLiteral("عرفة ی"), false}, // Farsi yeh
-        {QStringLiteral("ٱلعرب"), false},       // alef wasla
+        {QStringLiteral("ٱلعرب"), true},        // alef wasla: a pasted verse; the normaliser folds it
         {QStringLiteral("abc"), false},
     };
     for (QLineEdit* line : lines) {

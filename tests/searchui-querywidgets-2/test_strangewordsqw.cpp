@@ -1,4 +1,5 @@
 #include "searchui/querywidgets/querywidgethost.h"
+#include "tests/testutil/testdata.h"
 #include "searchui/querywidgets/strangewordsqw.h"
 #include "tests/searchui-querywidgets/uihelpers.h"
 
@@ -82,8 +83,7 @@ protected:
     {
         ensureWidgetApp();
         dir = new QTemporaryDir;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sw-fixture"));
-        db.setDatabaseName(dir->filePath("fixture.db"));
+        QSqlDatabase db = testutil::addDatabase(QStringLiteral("sw-fixture"), dir->filePath("fixture.db"));
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
         for (const char* sql : {

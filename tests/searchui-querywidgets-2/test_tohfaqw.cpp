@@ -1,4 +1,5 @@
 #include "searchui/querywidgets/takhrijbooks.h"
+#include "tests/testutil/testdata.h"
 #include "searchui/querywidgets/tohfaqw.h"
 #include "tests/searchui-querywidgets/uihelpers.h"
 
@@ -42,8 +43,7 @@ protected:
     {
         ensureWidgetApp();
         dir = new QTemporaryDir;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tohfa-fixture"));
-        db.setDatabaseName(dir->filePath("fixture.db"));
+        QSqlDatabase db = testutil::addDatabase(QStringLiteral("tohfa-fixture"), dir->filePath("fixture.db"));
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
         for (const char* sql : {

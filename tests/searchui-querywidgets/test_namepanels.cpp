@@ -1,4 +1,5 @@
 #include "searchui/querywidgets/matennamesqw.h"
+#include "tests/testutil/testdata.h"
 #include "searchui/querywidgets/placesqw.h"
 #include "searchui/querywidgets/querywidgethost.h"
 #include "tests/searchui-querywidgets/uihelpers.h"
@@ -68,8 +69,7 @@ protected:
     {
         ensureWidgetApp();
         dir = new QTemporaryDir;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("qw-fixture"));
-        db.setDatabaseName(dir->filePath("fixture.db"));
+        QSqlDatabase db = testutil::addDatabase(QStringLiteral("qw-fixture"), dir->filePath("fixture.db"));
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
         for (const char* sql : {

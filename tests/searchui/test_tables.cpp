@@ -156,6 +156,13 @@ TEST(NormalizeSearchText, Cases)
         {u"\u0641\u064A \u0639\u0644\u064A \u0625\u0644\u064A", u"\u0641\u0649 \u0639\u0644\u0649 \u0625\u0644\u0649",
          "every word's final yeh"},
         {u"\u0627\u0644\u0639\u0644\u0645\u064E", u"\u0627\u0644\u0639\u0644\u0645\u064E", "harakat untouched"},
+        {u"\u0671\u0644\u0644\u0651\u064E\u0647\u0650", u"\u0627\u0644\u0644\u064E\u0651\u0647\u0650",
+         "alef wasla as alef, harakat in canonical order"},
+        {u"\u0628\u0650\u0633\u06E1\u0645\u0650", u"\u0628\u0650\u0633\u0652\u0645\u0650",
+         "the Quranic sukun as sukun"},
+        {u"\u0645\u064E\u0670\u0644\u0650\u0643\u0650", u"\u0645\u064E\u0670\u0644\u0650\u0643\u0650",
+         "superscript alef stays for the full-text engine"},
+        {u"\u0642\u064E\u0627\u0644\u064E\u06D6", u"\u0642\u064E\u0627\u0644\u064E", "a pause sign is left out"},
     };
     for (const NormaliseCase& c : cases) {
         const QString input = QString::fromUtf16(c.input);

@@ -33,7 +33,10 @@ TEST_F(Validators, TextValidatorAdmitsArabicLettersHarakatAndBlanks)
         {u"\u0645\u062D\u0645\u062F\u0661", QValidator::Invalid},
         {u"\u0645\u062D\u0645\u062F\u060C \u0639\u0644\u064A", QValidator::Invalid},
         {u"abc", QValidator::Invalid},
-        {u"\u0671\u0644\u0644\u0647", QValidator::Invalid},
+        // a verse as the mushaf writes it: alef wasla, superscript alef, small high dotless head
+        {u"\u0671\u0644\u0644\u0651\u064E\u0647\u0650", QValidator::Acceptable},
+        {u"\u0645\u064E\u0670\u0644\u0650\u0643\u0650 \u064A\u064E\u0648\u06E1\u0645\u0650", QValidator::Acceptable},
+        {u"\u06DD", QValidator::Invalid}, // the end-of-verse sign is no letter
         {u"\u067E", QValidator::Invalid},
         {u"\u0639\u0644\u064A\t\u0639\u0644\u064A", QValidator::Invalid},
     };

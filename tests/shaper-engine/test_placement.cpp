@@ -56,8 +56,9 @@ TEST(GlyphPlacement, CodeRangesPickSetAndAdvance)
         // The glyph's origin is one advance left of where the letter began.
         EXPECT_NEAR(letters[0][5], -5 - c.width / 100.0, 1e-4) << c.code;
         EXPECT_FLOAT_EQ(p.builder.markValue(QStringLiteral("pos")), -5.0f) << c.code;
-        if (c.code == 800)
+        if (c.code == 800) {
             EXPECT_EQ(withCode(p.records(), GlyphCommand::PutGlyph).size(), 1) << "no overlay above 759";
+        }
 
         p.place(100).putMark(c.code, 0.5, 0.25, 4);
         const QVector<Record> marks = placed(p.records(), 4);

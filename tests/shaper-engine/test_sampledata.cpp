@@ -2,6 +2,7 @@
 // layout asks for must exist in the generated sets, and letters must advance
 // by the widths the code file gives them.
 #include "enginefixture.h"
+#include "tests/testutil/testdata.h"
 
 #include "shaper/codes/glyphcodetable.h"
 #include "shaper/engine/glyphplacement.h"
@@ -30,7 +31,7 @@ Resources& resources()
 {
     static Resources* r = [] {
         auto* r = new Resources;
-        const QString data = qEnvironmentVariable("ZVN_SAMPLE_DATA");
+        const QString data = testutil::sampleData();
         if (!r->archive.open(data + QStringLiteral("/1.bin")) || r->archive.folders().size() < 1)
             return r;
         const Ref<IArchiveFolder> folder = r->archive.folders()[0];

@@ -2,6 +2,7 @@
 // The staged shaper package, and packages made from its entries with some left
 // out, for the renderer tests.
 #include "core/ref.h"
+#include "tests/testutil/testdata.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "storage/archive/rxzip.h"
 
@@ -15,7 +16,7 @@
 
 inline QString stagedPackage()
 {
-    return QDir(QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA"))).filePath(QStringLiteral("1.bin"));
+    return QDir(testutil::sampleData()).filePath(QStringLiteral("1.bin"));
 }
 
 // The entries of the staged package's first folder, extracted once per process.

@@ -1,5 +1,6 @@
 // The layout of a whole hadith: which tiles, runs and word starts a segment list gives.
 #include "storage/cache/textdata.h"
+#include "tests/testutil/testdata.h"
 #include "shaper/layout/hadithlayout.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "shaper/tiles/printtiles.h"
@@ -15,7 +16,7 @@ namespace {
 
 ZomelProcessor& renderer()
 {
-    static ZomelProcessor r(QDir(QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA"))).filePath(QStringLiteral("1.bin")));
+    static ZomelProcessor r(QDir(testutil::sampleData()).filePath(QStringLiteral("1.bin")));
     return r;
 }
 

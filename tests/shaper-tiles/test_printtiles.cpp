@@ -1,5 +1,6 @@
 // Print tiles: measured word tiles of short texts and note numbers in rings.
 #include "shaper/engine/glyphstreambuilder.h"
+#include "tests/testutil/testdata.h"
 #include "shaper/engine/shaperengine.h"
 #include "shaper/glyphs/glyphcommands.h"
 #include "shaper/renderer/zomelprocessor.h"
@@ -16,7 +17,7 @@ namespace {
 
 ZomelProcessor& renderer()
 {
-    static ZomelProcessor r(QDir(QString::fromLocal8Bit(qgetenv("ZVN_SAMPLE_DATA"))).filePath(QStringLiteral("1.bin")));
+    static ZomelProcessor r(QDir(testutil::sampleData()).filePath(QStringLiteral("1.bin")));
     return r;
 }
 

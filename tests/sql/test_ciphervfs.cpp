@@ -206,8 +206,9 @@ TEST_F(CipherVfs, CrashDuringRekeyIsUndoneAtNextOpen)
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 42);
         ASSERT_TRUE(QFile::exists(path + "-zvnrekey"));
-        if (dieAt > 1)
+        if (dieAt > 1) {
             EXPECT_NE(readAll(path), enciphered);   // a mix of keys right now
+        }
 
         expectRowsIntact(kKey, 300);
         EXPECT_EQ(readAll(path), enciphered);

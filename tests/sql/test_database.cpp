@@ -1,6 +1,8 @@
 // The application's database: one-time encipherment, the named connection,
 // per-thread connections and the stored properties.
 #include "fixture.h"
+#include "tests/testutil/bounded.h"
+#include "tests/testutil/testdata.h"
 
 #include "core/log.h"
 #include "storage/db/database.h"
@@ -185,7 +187,7 @@ TEST_F(DatabaseTest, PoolJobsQueryAtOnceThroughTheirOwnConnections)
         q.setForwardOnly(true);
         const bool ran = opened && q.exec(QStringLiteral("SELECT id FROM t WHERE id % 2 = %1").arg(offset));
         arrived.release();
-        go.acquire();
+        go.tryAcquire(1, testutil::kWaitMs);
         long long sum = 0;
         while (ran && q.next())
             sum += q.value(0).toLongLong();
@@ -195,10 +197,15 @@ TEST_F(DatabaseTest, PoolJobsQueryAtOnceThroughTheirOwnConnections)
     pool.setMaxThreadCount(2);
     QFuture<QPair<QString, long long>> even = QtConcurrent::run(&pool, job, 0);
     QFuture<QPair<QString, long long>> odd = QtConcurrent::run(&pool, job, 1);
-    arrived.acquire(2);
+    testutil::ScopeExit letGo([&] {
+        go.release(2);
+        pool.waitForDone(testutil::kWaitMs);
+    });
+    ASSERT_TRUE(testutil::acquireWithin(arrived, 2));
     // Meanwhile the named connection works on this thread.
     EXPECT_EQ(count(database.get(), "SELECT count(*) FROM t"), 200);
     go.release(2);
+    ASSERT_TRUE(testutil::finishesWithin(even) && testutil::finishesWithin(odd));
     const auto a = even.result();
     const auto b = odd.result();
     EXPECT_EQ(a.second, 100 * 101);
@@ -247,9 +254,9 @@ TEST_F(DatabaseTest, KeyComesFromEnvironmentWhenSet)
 
 TEST_F(DatabaseTest, SampleDatabaseReadsTheSameEnciphered)
 {
-    const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA") + "/6.bin";
+    const QString sample = testutil::sampleData() + "/6.bin";
     if (!QFile::exists(sample))
-        GTEST_SKIP() << "no sample database at " << sample.toStdString();
+        FAIL() << "no sample database at " << sample.toStdString();
     ASSERT_TRUE(QFile::copy(sample, path));
     ASSERT_TRUE(Database::isPlainFile(path));
     sqlite3* plain = nullptr;

@@ -190,8 +190,9 @@ TEST_F(Driver, BoundValuesAndStoredTypes)
         EXPECT_EQ(q.value(0).toString(), QString::fromLatin1(c.storedType));
         EXPECT_EQ(q.value(1).type(), c.out.type());
         EXPECT_EQ(q.value(1).isNull(), c.out.isNull());
-        if (!c.out.isNull())
+        if (!c.out.isNull()) {
             EXPECT_EQ(q.value(1), c.out);
+        }
     }
 }
 

@@ -1,6 +1,10 @@
-# Helpers shared by the test programs. Included from the top folder so the library
-# exists before any folder adds a test; zvn_add_test links it into every test.
+# Helpers shared by the test programs, and their one main. Included from the top
+# folder so the library exists before any folder adds a test; zvn_add_test links
+# it into every test.
 add_library(zvn_testutil STATIC
-  ${CMAKE_SOURCE_DIR}/tests/testutil/uicloser.cpp ${CMAKE_SOURCE_DIR}/tests/testutil/uicloser.h)
+  ${CMAKE_SOURCE_DIR}/tests/testutil/uicloser.cpp ${CMAKE_SOURCE_DIR}/tests/testutil/uicloser.h
+  ${CMAKE_SOURCE_DIR}/tests/testutil/testmain.cpp ${CMAKE_SOURCE_DIR}/tests/testutil/bounded.h
+  ${CMAKE_SOURCE_DIR}/tests/testutil/testdata.cpp ${CMAKE_SOURCE_DIR}/tests/testutil/testdata.h)
 target_include_directories(zvn_testutil PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(zvn_testutil PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
+# zvn_storage (the programs' SQL driver) is defined later; the name resolves at generation.
+target_link_libraries(zvn_testutil PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Sql GTest::gtest zvn_storage)

@@ -1,4 +1,5 @@
 #include "cachefixture.h"
+#include "tests/testutil/testdata.h"
 
 #include "core/log.h"
 
@@ -12,6 +13,7 @@
 CacheFixture::CacheFixture(const QString& sql, const QString& copyOf)
     : prefix(QStringLiteral("cachefixture-") + QUuid::createUuid().toString())
 {
+    pool.setMaxThreadCount(2);
     if (!copyOf.isEmpty()) {
         QFile::copy(copyOf, file(QStringLiteral("6.bin")));
         return;
@@ -49,8 +51,7 @@ QSqlDatabase CacheFixture::cacheDatabase(bool* opened)
     if (QSqlDatabase::contains(name)) {
         db = QSqlDatabase::database(name, false);
     } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file(QStringLiteral("6.bin")));
+        db = testutil::addDatabase(name, file(QStringLiteral("6.bin")));
         connections.append(name);
     }
     if (refuseDatabase) {
@@ -112,6 +113,6 @@ QString LogCapture::text() const
 
 QString sampleDatabase()
 {
-    const QString path = qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin");
+    const QString path = testutil::sampleData() + QStringLiteral("/6.bin");
     return QFile::exists(path) ? path : QString();
 }

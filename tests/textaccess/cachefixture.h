@@ -1,7 +1,7 @@
 #pragma once
 // A small plain SQLite database made by the test (or a copy of the sample
-// data), with a host that gives each thread its own connection and records
-// the background jobs it is handed.
+// data), with a host that gives each thread its own connection, runs the
+// background jobs on a pool of its own and records them.
 #include "storage/cache/cachehost.h"
 
 #include <QByteArray>
@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 class CacheFixture : public virtual ICacheHost {
 public:
@@ -30,6 +31,10 @@ public:
     }
     QSqlDatabase cacheDatabase(bool* opened);
     void addBackgroundTask(const QString& name, const QFuture<bool>& future) override;
+    QThreadPool* jobPool() override { return &pool; }
+
+    // Two threads: a test can fill it without touching the global pool.
+    QThreadPool pool;
 
     QStringList taskNames;
     QList<QFuture<bool>> tasks;

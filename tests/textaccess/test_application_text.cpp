@@ -2,6 +2,7 @@
 // steps build "2.bin" and "4.bin", reuse them and rebuild damaged ones; the
 // accessors answer from the caches, the text records and the database.
 #include "app/hadithapplication.h"
+#include "tests/testutil/testdata.h"
 #include "core/log.h"
 #include "storage/cache/textdata.h"
 #include "storage/cache/connectionscache.h"
@@ -45,7 +46,7 @@ class ApplicationText : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin");
+        const QString sample = testutil::sampleData() + QStringLiteral("/6.bin");
         if (!QFile::exists(sample))
             return;
         QDir(programFile("data")).removeRecursively();
@@ -70,7 +71,7 @@ protected:
     void SetUp() override
     {
         if (!ready)
-            GTEST_SKIP() << "no sample data or no database";
+            FAIL() << "no sample data or no database";
     }
     static QString log()
     {

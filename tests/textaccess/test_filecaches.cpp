@@ -184,8 +184,9 @@ TEST(HadithDataCache, OpenReusesASoundFileAndRebuildsADamagedOne)
         d.apply(path);
         LogCapture log;
         EXPECT_EQ(head5(), d.name);
-        if (QString(d.name) != "deleted")
+        if (QString(d.name) != "deleted") {
             EXPECT_TRUE(log.text().contains("building it again")) << d.name;
+        }
     }
 }
 
@@ -328,7 +329,7 @@ TEST(FileCaches, SampleCorpusBuildsAndReads)
 {
     const QString sample = sampleDatabase();
     if (sample.isEmpty())
-        GTEST_SKIP() << "no sample data";
+        FAIL() << "no sample data";
     CacheFixture db(QString(), sample);
     HadithDataCache words(&db, db.file("2.bin"));
     RelationsCache relations(&db, db.file("4.bin"));

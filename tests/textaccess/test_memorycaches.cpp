@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "storage/cache/connectionscache.h"
 #include "storage/cache/contentindexcache.h"
+#include "tests/testutil/bounded.h"
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -67,30 +68,45 @@ TEST(ConnectionsCache, FiltersByConnIdIndexAndAttachment)
     EXPECT_TRUE(cache.getConnectionIndex(5).isNull());
 }
 
+// Fills every thread of the fixture's job pool with a task that blocks until
+// the guard ends, on every path out of the test.
+class PoolBlockers {
+public:
+    PoolBlockers(QThreadPool* pool, int count) : count(count)
+    {
+        for (int i = 0; i < count; ++i)
+            blockers.append(QtConcurrent::run(pool, [this] {
+                started.release();
+                // Bounded, should the guard never come to release it.
+                release.tryAcquire(1, testutil::kWaitMs);
+            }));
+    }
+    ~PoolBlockers()
+    {
+        release.release(count);
+        for (const QFuture<void>& b : qAsConst(blockers))
+            testutil::finishesWithin(b);
+    }
+    bool allStarted() { return testutil::acquireWithin(started, count); }
+
+private:
+    int count;
+    QSemaphore started, release;
+    QList<QFuture<void>> blockers;
+};
+
 TEST(ConnectionsCache, RequestsWaitForAQueuedJob)
 {
     CacheFixture db(kConnectionsSql);
     ConnectionsCache cache(&db);
-    // Fill every pool thread so the job stays queued behind them.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    QSemaphore release;
-    QSemaphore started;
-    const int threads = pool->maxThreadCount();
-    QList<QFuture<void>> blockers;
-    for (int i = 0; i < threads; ++i)
-        blockers.append(QtConcurrent::run([&] {
-            started.release();
-            release.acquire();
-        }));
-    started.acquire(threads);
+    // Every pool thread busy, so the job stays queued behind them.
+    PoolBlockers blockers(&db.pool, db.pool.maxThreadCount());
+    ASSERT_TRUE(blockers.allStarted());
     ASSERT_TRUE(cache.loadItems());
     EXPECT_FALSE(cache.isLoaded());
     // A request now must wait for the job, not answer from empty tables.
     EXPECT_EQ(cache.getConnections("12", -1, -1, -1), QList<int>({1, 2}));
     EXPECT_TRUE(cache.isLoaded());
-    release.release(threads);
-    for (auto& b : blockers)
-        b.waitForFinished();
 }
 
 TEST(ConnectionsCache, RequestFromAPoolThreadWhileTheJobIsQueued)
@@ -99,26 +115,26 @@ TEST(ConnectionsCache, RequestFromAPoolThreadWhileTheJobIsQueued)
     ConnectionsCache cache(&db);
     // Every pool thread busy, one of them the asker: the job can only run if
     // the waiting request does not block its own thread forever.
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    QSemaphore release, started, go;
-    QList<QFuture<void>> blockers;
-    for (int i = 0; i < threads - 1; ++i)
-        blockers.append(QtConcurrent::run([&] {
-            started.release();
-            release.acquire();
-        }));
-    QFuture<QList<int>> request = QtConcurrent::run([&] {
-        started.release();
-        go.acquire();
+    PoolBlockers blockers(&db.pool, db.pool.maxThreadCount() - 1);
+    QSemaphore askerStarted, go;
+    QFuture<QList<int>> request;
+    // The asker uses the cache: it must end before the cache does.
+    testutil::ScopeExit letGo([&] {
+        go.release();
+        testutil::finishesWithin(request);
+    });
+    request = QtConcurrent::run(&db.pool, [&] {
+        askerStarted.release();
+        if (!go.tryAcquire(1, testutil::kWaitMs))
+            return QList<int>({-1});
         return cache.getConnections("13", -1, -1, -1);
     });
-    started.acquire(threads);
+    ASSERT_TRUE(blockers.allStarted());
+    ASSERT_TRUE(testutil::acquireWithin(askerStarted));
     ASSERT_TRUE(cache.loadItems());
     go.release();
+    ASSERT_TRUE(testutil::finishesWithin(request)) << "the request on a pool thread did not end";
     EXPECT_EQ(request.result(), QList<int>({5}));
-    release.release(threads - 1);
-    for (auto& b : blockers)
-        b.waitForFinished();
 }
 
 TEST(ConnectionsCache, AFailedJobAnswersEmptyAndLogsEachRequest)
@@ -128,7 +144,7 @@ TEST(ConnectionsCache, AFailedJobAnswersEmptyAndLogsEachRequest)
     db.exec("create table dtConnections (x integer)");
     ConnectionsCache cache(&db);
     ASSERT_TRUE(cache.loadItems());
-    db.tasks.first().waitForFinished();
+    ASSERT_TRUE(testutil::finishesWithin(db.tasks.first()));
     EXPECT_FALSE(db.tasks.first().result());
     LogCapture log;
     EXPECT_TRUE(cache.getTextConnection(1).isNull());

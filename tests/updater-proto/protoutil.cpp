@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "storage/archive/rxzip.h"
 #include "updater/download/safefile.h"
+#include "packagetools.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -21,6 +22,7 @@ void ensureApplication()
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);
+    testpackage::useTestKey();
 }
 
 QByteArray fileBytes(const QString& path)
@@ -116,30 +118,12 @@ RequestFields readRequest(const QByteArray& body, int textCount, int numberCount
 
 QByteArray scramble(const QByteArray& document, const QByteArray& key)
 {
-    QByteArray bytes = document;
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(bytes[i] ^ key[i % key.size()]);
-    return bytes.toBase64();
+    return testpackage::scramble(document, key);
 }
 
-bool buildArchive(const QString& archivePath, const QMap<QString, QByteArray>& files)
+bool buildArchive(const QString& archivePath, const QMap<QString, QByteArray>& files, bool signIt)
 {
-    QTemporaryDir staging;
-    RXZip archive;
-    if (!staging.isValid() || !archive.create(archivePath, true))
-        return false;
-    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        const QStringList parts = it.key().split(QLatin1Char('/'));
-        Ref<IArchiveFolder> folder;
-        for (int i = 0; i + 1 < parts.size(); ++i)
-            folder = archive.getFolder(parts.at(i), folder);
-        const QString source = staging.filePath(it.key());
-        if (!putFile(source, it.value()) || archive.addFile(source, folder).isNull())
-            return false;
-    }
-    const bool saved = archive.save();
-    archive.close();
-    return saved;
+    return testpackage::build(archivePath, files, signIt ? testpackage::testSeed() : QByteArray());
 }
 
 QByteArray chunkTableOf(const QByteArray& bytes, int chunk)

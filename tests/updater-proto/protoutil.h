@@ -53,8 +53,9 @@ RequestFields readRequest(const QByteArray& body, int textCount, int numberCount
 QByteArray scramble(const QByteArray& document, const QByteArray& key);
 
 // Writes an RXZip archive holding the given files; keys are archive paths
-// ("pkg/index.xml", "pkg/data/a.txt"), folders made as needed.
-bool buildArchive(const QString& archivePath, const QMap<QString, QByteArray>& files);
+// ("pkg/index.xml", "pkg/data/a.txt"), folders made as needed. Signed with
+// the test key that ensureApplication() makes the updater trust.
+bool buildArchive(const QString& archivePath, const QMap<QString, QByteArray>& files, bool signIt = true);
 
 // The chunk table of a file's bytes in chunks of `chunk` bytes.
 QByteArray chunkTableOf(const QByteArray& bytes, int chunk = 65536);

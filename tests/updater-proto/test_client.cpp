@@ -2,6 +2,7 @@
 // the proxy probe against the local server (direct and as a proxy).
 #include "protoutil.h"
 
+#include "platform/sharedsegment.h"
 #include "platform/systemproxy.h"
 #include "client/controllerclient.h"
 #include "client/proxychecker.h"
@@ -26,7 +27,7 @@ protected:
         ensureApplication();
         ASSERT_TRUE(dir.isValid());
         key = QStringLiteral("zvnu-test-%1").arg(QCoreApplication::applicationPid());
-        controller.setKey(key);
+        controller.setKey(segmentKey(key)); // as the client names it
         ASSERT_TRUE(controller.create(100));
         std::memset(controller.data(), 0xAB, 100);
     }
@@ -201,12 +202,24 @@ TEST_F(UpdaterProxyChecker, WrongAnswerEndsTheProbe)
 
 TEST(UpdaterProxyValues, HttpProxyForms)
 {
-    struct Case { const char* value; bool ok; const char* host; int port; const char* user; const char* logged; };
+    struct Case
+    {
+        const char* value;
+        bool ok;
+        const char* host;
+        int port;
+        const char* user;
+        const char* password;
+        const char* logged;
+    };
     const Case cases[] = {
-        {"http://proxy.local:3128/", true, "proxy.local", 3128, "", "http://proxy.local:3128/"},
-        {"u:p@proxy.local:8080", true, "proxy.local", 8080, "u", "http://u@proxy.local:8080"},
-        {"onlyuser@proxy.local:8080", true, "proxy.local", 8080, "", "proxy.local:8080"},
-        {"", false, "", 0, "", ""},
+        {"http://proxy.local:3128/", true, "proxy.local", 3128, "", "", "http://proxy.local:3128/"},
+        {"u:p@proxy.local:8080", true, "proxy.local", 8080, "u", "p", "http://u@proxy.local:8080"},
+        // Split at the first ":": the rest, colons and all, is the password.
+        {"u:p:a:ss@proxy.local:8080", true, "proxy.local", 8080, "u", "p:a:ss", "http://u@proxy.local:8080"},
+        {"http://u:p:a:ss@proxy.local:8080", true, "proxy.local", 8080, "u", "p:a:ss", "http://u@proxy.local:8080"},
+        {"onlyuser@proxy.local:8080", true, "proxy.local", 8080, "", "", "proxy.local:8080"},
+        {"", false, "", 0, "", "", ""},
     };
     for (const Case& c : cases) {
         QNetworkProxy proxy;
@@ -215,6 +228,7 @@ TEST(UpdaterProxyValues, HttpProxyForms)
             EXPECT_EQ(proxy.hostName(), QString(c.host)) << c.value;
             EXPECT_EQ(proxy.port(), c.port) << c.value;
             EXPECT_EQ(proxy.user(), QString(c.user)) << c.value;
+            EXPECT_EQ(proxy.password(), QString(c.password)) << c.value;
         }
         EXPECT_EQ(ProxyChecker::withoutPassword(c.value), QString(c.logged)) << c.value;
     }

@@ -3,6 +3,8 @@
 // database and cancels.
 #include "protoutil.h"
 
+#include "packagetools.h"
+
 #include "storage/db/database.h"
 #include "storage/sql/sqlitedriver.h"
 #include "updater/install/updateinstaller.h"
@@ -183,9 +185,11 @@ TEST_F(Installer, PackageProblems)
 
     EXPECT_EQ(install().message, QString("update package is corrupted.")); // no package file
 
+    // Not an archive, so it carries no signature: refused before extraction.
     ASSERT_TRUE(putFile(packagePath(), "not an archive"));
     update->chunkTable = chunkTableOf("not an archive");
-    EXPECT_EQ(install().message, QString("failed to extract downloaded update package."));
+    EXPECT_EQ(install().message, QString("update package is corrupted."));
+    EXPECT_FALSE(QFileInfo::exists(app("temp/pkg-1.2.4")));
 
     ASSERT_TRUE(buildArchive(packagePath(), {{"pkg-1.2.4/other.txt", "x"}}));
     update->chunkTable = chunkTableOf(fileBytes(packagePath()));
@@ -323,6 +327,114 @@ TEST_F(Installer, Cancels)
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_TRUE(QFile::exists(app("keep.txt")));
     EXPECT_TRUE(log->text().contains("execution canceled by user."));
+}
+
+QMap<QString, QString> treeOf(const QString& root)
+{
+    return testpackage::listing(root);
+}
+
+TEST_F(Installer, OnlyPackagesSignedWithTheReleaseKeyRun)
+{
+    ASSERT_TRUE(putFile(app("keep.txt"), "x"));
+    const QByteArray index = scramble(QByteArray("<updateSet>") + Block
+                                          + "<replace-file path='new.txt'/><delete-file path='keep.txt'/>"
+                                            "<run-file path='new.txt'/></update></updateSet>",
+                                      packageKey());
+    const QMap<QString, QByteArray> files{{"pkg-1.2.4/index.xml", index}, {"pkg-1.2.4/new.txt", "new"}};
+    struct Case { const char* name; QByteArray seed; bool flip; };
+    const Case cases[] = {
+        {"unsigned", QByteArray(), false},
+        {"another key", testpackage::otherSeed(), false},
+        {"one flipped byte", testpackage::testSeed(), true},
+    };
+    const QMap<QString, QString> before = treeOf(settings->appDir);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(testpackage::build(packagePath(), files, c.seed)) << c.name;
+        if (c.flip) {
+            // The server's chunk table matches the altered bytes: only the signature can tell.
+            QByteArray bytes = fileBytes(packagePath());
+            bytes[bytes.size() / 3] = char(bytes[bytes.size() / 3] ^ 0x20);
+            ASSERT_TRUE(putFile(packagePath(), bytes));
+        }
+        update->chunkTable = chunkTableOf(fileBytes(packagePath()));
+        window.clear();
+        const Result r = install();
+        EXPECT_TRUE(r.isError) << c.name;
+        EXPECT_EQ(r.message, QString("update package is corrupted.")) << c.name;
+        EXPECT_TRUE(window.contains("فشلت عملية فحص ملف التحديث.")) << c.name;
+        EXPECT_FALSE(window.contains("تنفيذ إجراءات التحديث")) << c.name;
+        EXPECT_FALSE(update->runFileAfterExit);
+        QMap<QString, QString> after = treeOf(settings->appDir);
+        after.remove("temp");
+        QMap<QString, QString> expected = before;
+        expected.insert(QStringLiteral("downloads/") + update->packageFileName,
+                        after.value(QStringLiteral("downloads/") + update->packageFileName));
+        expected.remove("temp");
+        EXPECT_EQ(after, expected) << c.name;
+    }
+
+    ASSERT_TRUE(testpackage::build(packagePath(), files));
+    update->chunkTable = chunkTableOf(fileBytes(packagePath()));
+    EXPECT_FALSE(install().isError);
+    EXPECT_EQ(fileBytes(app("new.txt")), QByteArray("new"));
+    EXPECT_FALSE(QFile::exists(app("keep.txt")));
+    EXPECT_TRUE(update->runFileAfterExit);
+}
+
+// A sandbox around the program folder: nothing a package does lands there.
+TEST_F(Installer, NothingIsWrittenOutsideTheProgramFolder)
+{
+    makeDatabase();
+    const QString outside = dir.filePath("outside");
+    ASSERT_TRUE(putFile(outside + "/target.txt", "outside"));
+    ASSERT_TRUE(QFile::link(outside + "/target.txt", app("linked.txt")));
+    ASSERT_TRUE(QFile::link(outside, app("linkdir")));
+    ASSERT_TRUE(putFile(app("exe.sh"), "#!/bin/sh"));
+    ASSERT_TRUE(QFile::link(outside + "/target.txt", app("exe-link")));
+    const QMap<QString, QString> sandbox = treeOf(outside);
+    const QByteArray attached = dir.filePath("attached.db").toUtf8();
+    const QByteArray vacuumed = dir.filePath("vacuumed.db").toUtf8();
+
+    struct Case { const char* name; QByteArray command; QString message; const char* logged; };
+    const QString fsError = "File system error when installing update.";
+    const QString dbError = "Database error when installing update.";
+    const Case cases[] = {
+        {"attach", "<SQLite database='data/6.bin'><sql-stmt>ATTACH DATABASE '" + attached
+                       + "' AS x</sql-stmt><sql-stmt>CREATE TABLE x.t (a)</sql-stmt></SQLite>",
+         dbError, "Failed to execute query: ATTACH DATABASE"},
+        {"vacuum into", "<SQLite database='data/6.bin'><sql-stmt>VACUUM INTO '" + vacuumed + "'</sql-stmt></SQLite>",
+         dbError, "Failed to execute query: VACUUM INTO"},
+        {"replace through a file link", "<replace-file path='linked.txt'/>", fsError, "failed to replace file linked.txt"},
+        {"replace through a folder link", "<replace-file path='linkdir/target.txt'/>", fsError,
+         "failed to replace file linkdir/target.txt"},
+        {"new file through a folder link", "<replace-file path='linkdir/new.txt'/>", fsError,
+         "failed to replace file linkdir/new.txt"},
+        {"delete through a folder link", "<delete-file path='linkdir/target.txt'/>", fsError,
+         "Failed to delete-file: linkdir/target.txt"},
+        {"setExe through a link", "<setExe path='exe-link'/>", fsError, "Failed to set Exe permission: exe-link"},
+        {"replace a folder through a link", "<replace-folder path='linkdir'/>", fsError,
+         "Failed to replace-folder: linkdir"},
+    };
+    for (const Case& c : cases) {
+        makePackage(QByteArray("<updateSet>") + Block + c.command + "</update></updateSet>",
+                    {{"linked.txt", "package"}, {"linkdir/target.txt", "package"}, {"linkdir/new.txt", "package"}});
+        const Result r = install();
+        EXPECT_TRUE(r.isError) << c.name;
+        EXPECT_EQ(r.message, c.message) << c.name;
+        EXPECT_TRUE(log->text().contains(c.logged)) << c.logged;
+        EXPECT_EQ(treeOf(outside), sandbox) << c.name;
+        EXPECT_EQ(fileBytes(outside + "/target.txt"), QByteArray("outside")) << c.name;
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromUtf8(attached)));
+    EXPECT_FALSE(QFile::exists(QString::fromUtf8(vacuumed)));
+    EXPECT_TRUE(QFileInfo(app("linkdir")).isSymLink());
+    // The program's own database still takes its SQL.
+    makePackage(QByteArray("<updateSet>") + Block
+                + "<SQLite database='data/6.bin'><sql-stmt>insert into t values (5)</sql-stmt></SQLite></update>"
+                  "</updateSet>");
+    EXPECT_FALSE(install().isError);
+    EXPECT_EQ(rows(), QList<int>{5});
 }
 
 TEST(InstallerPaths, StayInsideTheirFolder)

@@ -164,8 +164,9 @@ TEST(TransReplyForms, StatusWord)
         const Result r = Trans::readReplyStatus(&buffer);
         EXPECT_EQ(r.isError, c.error) << c.body.toHex().constData();
         EXPECT_EQ(r.message, QString(c.message));
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.text().contains(c.logged)) << c.logged;
+        }
         EXPECT_EQ(buffer.pos(), qMin(4, c.body.size())); // the word only
     }
 }
@@ -216,8 +217,9 @@ TEST(TransReplyForms, AvailableList)
     for (const Case& c : cases) {
         const Ref<AvailableUpdates> list = parseAvailableUpdates(reply::listString(c.xml), settings);
         EXPECT_EQ(list->result.isError, c.error) << c.xml.toStdString();
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(list->result.message, QString("error parsing available list"));
+        }
         ASSERT_EQ(list->updates.size(), c.versions.size()) << c.xml.toStdString();
         for (int i = 0; i < c.versions.size(); ++i) {
             EXPECT_EQ(list->updates[i]->version, c.versions[i]);

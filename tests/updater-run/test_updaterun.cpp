@@ -296,8 +296,9 @@ TEST_F(UpdateRunTest, InstallPassesRestoreAndRetry)
         EXPECT_FALSE(r.canceled);
         EXPECT_EQ(r.installedUpdates, c.installed);
         EXPECT_EQ(r.failedUpdates, c.failed);
-        if (!c.isError)
+        if (!c.isError) {
             EXPECT_EQ(r.newVersion, c.newVersion);
+        }
         EXPECT_EQ(settings->version, c.newVersion);
         EXPECT_EQ(r.latestVersion, Version(1, 0, c.count));
         EXPECT_EQ(r.runExe, c.runExe);
@@ -305,8 +306,9 @@ TEST_F(UpdateRunTest, InstallPassesRestoreAndRetry)
         EXPECT_EQ(updater->backup()->restoreCount, c.restores);
         const bool retried = run.desc.contains(QStringLiteral("إعادة محاولة التركيب .."));
         EXPECT_EQ(retried, c.attempts.size() > 1 && c.restores > 0 && c.attempts.value(2, -1) == 0);
-        if (c.isError)
+        if (c.isError) {
             EXPECT_EQ(fileBytes(appDir + "/a.txt"), QByteArray("original a")) << "the snapshot was not restored";
+        }
     }
 }
 

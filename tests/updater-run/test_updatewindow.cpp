@@ -79,12 +79,16 @@ protected:
         qputenv("ZVN_UPDATE_BASE", server.baseAddress().toUtf8());
 
         key = QString("ZVNC-TEST-%1").arg(QCoreApplication::applicationPid());
-        controllerSegment.setKey(key);
+        controllerSegment.setKey(segmentKey(key));
         ASSERT_TRUE(createSegment(controllerSegment, 4));
         ASSERT_TRUE(putFile(folderFile("zvnc-k"), key.toUtf8()));
         // Spaces inside the element: a rewrite of the same version shows.
         ASSERT_TRUE(putFile(folderFile("zvn-ver.xml"), "<version> 1.0.5 </version>"));
         QFile::remove(folderFile("zvn-ru"));
+        // Each test starts without the logs of earlier runs, which the report
+        // would carry (the folder is the test program's own and outlives it).
+        QFile::remove(folderFile("ZVNI.log"));
+        QFile::remove(folderFile("ZVNC.log"));
     }
     void TearDown() override
     {

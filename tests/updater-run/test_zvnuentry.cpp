@@ -1,5 +1,6 @@
 // The ZVNU program itself, run from a copy in a folder of its own.
 #include "platform/sharedsegment.h"
+#include "tests/testutil/testdata.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ struct Copy
     Copy()
     {
         program = dir.path() + "/ZVNU";
-        QFile::copy(qEnvironmentVariable("ZVN_STAGE_DIR") + "/ZVNU", program);
+        QFile::copy(testutil::stageProgram("ZVNU"), program);
         QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
         QFile v(dir.path() + "/zvn-ver.xml");
         if (v.open(QIODevice::WriteOnly))
@@ -46,7 +47,7 @@ struct Copy
         p.start(program, QStringList());
         if (!p.waitForFinished(ms)) {
             p.kill();
-            p.waitForFinished();
+            p.waitForFinished(5000);
             return -1;
         }
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
@@ -61,14 +62,14 @@ TEST(ZvnuEntry, EndsAtOnceWhileAnotherInstanceHoldsTheSharedSegment)
     // The controller's key file and segment are there, so only the instance
     // segment can stop it.
     const QString key = QString("ZVNC-ENTRY-%1").arg(QCoreApplication::applicationPid());
-    QSharedMemory controller(key);
+    QSharedMemory controller(segmentKey(key));
     ASSERT_TRUE(createSegment(controller, 4));
     QFile k(copy.dir.path() + "/zvnc-k");
     ASSERT_TRUE(k.open(QIODevice::WriteOnly));
     k.write(key.toUtf8());
     k.close();
     {
-        QSharedMemory viewer("ZVN-SI-2010-SM");
+        QSharedMemory viewer(segmentKey("ZVN-SI-2010-SM"));
         ASSERT_TRUE(createSegment(viewer, 1));
         EXPECT_EQ(copy.run(), 0);
     }

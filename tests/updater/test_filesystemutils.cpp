@@ -287,3 +287,62 @@ TEST_F(FileSystemUtilsTest, RemoveDirTakesLinksNotWhatTheyPointTo)
     EXPECT_FALSE(QFileInfo::exists(source));
     EXPECT_EQ(readBytes(outside + "/precious"), QByteArray("keep"));
 }
+
+// Links come over as links, so a copy back onto a folder that holds a link
+// to elsewhere never writes through it; folders keep their modes.
+TEST_F(FileSystemUtilsTest, LinksAreCopiedAsLinksAndFoldersKeepTheirModes)
+{
+    const QString outside = dir.filePath("outside");
+    ASSERT_TRUE(writeBytes(outside + "/precious", "keep"));
+    put("bin/run.sh", "run");
+    ASSERT_TRUE(QFile::link("bin/run.sh", source + "/current"));
+    ASSERT_TRUE(QFile::link(outside, source + "/elsewhere"));
+    ASSERT_TRUE(QFile::link(source + "/gone", source + "/dangling"));
+    const QFile::Permissions privateMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+        | QFile::WriteUser | QFile::ExeUser;
+    ASSERT_TRUE(QFile::setPermissions(source + "/bin", privateMode));
+
+    ASSERT_TRUE(copy());
+    const QString copied = destination + "/S";
+    EXPECT_TRUE(QFileInfo(copied + "/current").isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(copied + "/current"), QFileInfo(copied + "/bin/run.sh").absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(copied + "/elsewhere").isSymLink());
+    EXPECT_TRUE(QFileInfo(copied + "/dangling").isSymLink());
+    EXPECT_EQ(QFileInfo(copied + "/bin").permissions(), privateMode);
+
+    // A real folder copied over a link to elsewhere: the link goes, and
+    // nothing lands where it pointed.
+    ASSERT_TRUE(QFile::remove(copied + "/elsewhere"));
+    ASSERT_TRUE(writeBytes(copied + "/elsewhere/x", "x"));
+    ASSERT_TRUE(FileSystemUtils::copyDirectory(dir.filePath("app"), copied, {}, progress));
+    EXPECT_EQ(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"precious"});
+    EXPECT_FALSE(QFileInfo(source + "/elsewhere").isSymLink());
+    EXPECT_EQ(readBytes(source + "/elsewhere/x"), QByteArray("x"));
+}
+
+TEST_F(FileSystemUtilsTest, PruneTakesWhatTheReferenceLacksOrHoldsAsAnotherKind)
+{
+    const QString reference = dir.filePath("ref");
+    ASSERT_TRUE(writeBytes(reference + "/same.txt", "r"));
+    ASSERT_TRUE(writeBytes(reference + "/sub/kept.txt", "r"));
+    ASSERT_TRUE(writeBytes(reference + "/was-file", "r"));
+    ASSERT_TRUE(QDir().mkpath(reference + "/was-folder"));
+    const QString outside = dir.filePath("outside");
+    ASSERT_TRUE(writeBytes(outside + "/precious", "keep"));
+
+    put("same.txt");
+    put("sub/kept.txt");
+    put("sub/added.txt");
+    put("added-folder/deep/x.txt");
+    put("was-file/now-a-folder.txt");
+    put("was-folder");
+    put("backup/snap/x"); // excluded: left alone
+    put(".hidden");       // hidden: never backed up, so never pruned
+    ASSERT_TRUE(QFile::link(outside, source + "/added-link"));
+
+    ASSERT_TRUE(FileSystemUtils::pruneDirectory(source, reference, {"backup"}));
+    EXPECT_EQ(tree(source), (QStringList{".hidden", "backup/", "backup/snap/", "backup/snap/x", "same.txt", "sub/",
+                                         "sub/kept.txt"}));
+    EXPECT_EQ(readBytes(outside + "/precious"), QByteArray("keep"));
+    EXPECT_FALSE(FileSystemUtils::pruneDirectory(source, dir.filePath("missing"), {}));
+}

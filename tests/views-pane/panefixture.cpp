@@ -1,4 +1,6 @@
 #include "tests/views-pane/panefixture.h"
+#include "platform/sharedsegment.h"
+#include "tests/testutil/testdata.h"
 
 #include "app/hadithapplication.h"
 #include "core/log.h"
@@ -20,6 +22,8 @@
 #include <QUuid>
 
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace panetest {
 
@@ -55,7 +59,7 @@ bool writeFile(const QString& name, const QByteArray& bytes)
 
 bool start()
 {
-    const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA");
+    const QString sample = testutil::sampleData();
     if (sample.isEmpty() || !QFile::exists(sample + QStringLiteral("/6.bin")))
         return false;
     home.reset(new QTemporaryDir);
@@ -68,7 +72,7 @@ bool start()
     if (!writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n"))
         return false;
     const QString key = QStringLiteral("zvn-pane-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    controller.reset(new QSharedMemory(key));
+    controller.reset(new QSharedMemory(segmentKey(key)));
     if (!controller->create(100) || !writeFile("zvnc-k", key.toUtf8() + "\n"))
         return false;
     setLogFileName(QStringLiteral("ZVNI.log"));
@@ -96,12 +100,25 @@ QString programFile(const QString& name)
            name;
 }
 
+// Ends the shared application after the last test, so its single-instance
+// segment goes with it instead of staying behind under this run's name.
+class EndApplication : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        delete theApp;
+        theApp = nullptr;
+        controller.reset();
+    }
+};
+
 HadithApplication* app()
 {
     static bool tried = false;
     static bool ready = false;
     if (!tried) {
         tried = true;
+        ::testing::AddGlobalTestEnvironment(new EndApplication);
         ready = start();
     }
     return ready ? theApp : nullptr;

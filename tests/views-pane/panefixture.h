@@ -14,10 +14,10 @@ namespace panetest {
 
 // The application, or null when the sample data is missing or the start failed.
 HadithApplication* app();
-// Skips the test without an application.
-#define PANE_APP_OR_SKIP()                                                                                            \
+// Fails the test without an application (the build always writes the sample data).
+#define PANE_APP_OR_FAIL()                                                                                            \
     if (!panetest::app())                                                                                             \
-        GTEST_SKIP() << "no sample data or the start failed";
+        FAIL() << "no sample data or the start failed";
 
 // Starts the load and waits (bounded) for its end; false when it did not end.
 bool load(HadithView* pane, int timeoutMs = 60000);

@@ -81,7 +81,7 @@ void drag(QWidget* content, const QPoint& from, const QPoint& to)
 
 TEST(HadithView, TextTwoLoadsItsWordsNotesChainsTakhrijAndIndexTables)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     HadithApplication* a = app();
     HadithView pane(nullptr, a, 2, 1);
     QSignalSpy funcs(&pane, &HadithView::setFuncsEnabled);
@@ -184,7 +184,7 @@ TEST(HadithView, TextTwoLoadsItsWordsNotesChainsTakhrijAndIndexTables)
 
 TEST(HadithView, AFailedLoadShowsTheBoxAndLeavesThePaneUsable)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     for (qint32 text : {-1, 999999}) {
         HadithView pane(nullptr, app(), text, 1);
         QSignalSpy finished(&pane, &HadithView::initializationFinished);
@@ -206,7 +206,7 @@ TEST(HadithView, AFailedLoadShowsTheBoxAndLeavesThePaneUsable)
 
 TEST(HadithView, ADoubleStartAndADestroyedLoadingPaneAreSafe)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     {
         HadithView pane(nullptr, app(), 2, 1);
         QSignalSpy finished(&pane, &HadithView::initializationFinished);
@@ -230,7 +230,7 @@ TEST(HadithView, ADoubleStartAndADestroyedLoadingPaneAreSafe)
 
 TEST(HadithView, SearchFromTheSelectedWordsFindsTheText)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     HadithApplication* a = app();
     HadithView pane(nullptr, a, 2, 1);
     pane.resize(1000, 700);
@@ -290,7 +290,7 @@ TEST(HadithView, SearchFromTheSelectedWordsFindsTheText)
 
 TEST(HadithView, ScreenshotOfTextTwo)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     HadithView pane(nullptr, app(), 2, 1);
     pane.resize(1280, 800);
     pane.setWindowTitle(pane.getTitle());
@@ -328,7 +328,7 @@ public:
 
 TEST(HadithView, PrintsTheLoadedTextToPdf)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     QTemporaryDir dir;
     PdfOnlyDialogs dialogs;
     dialogs.file = dir.filePath("text4.pdf");

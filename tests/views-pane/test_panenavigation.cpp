@@ -33,7 +33,7 @@ void clickAndWait(HadithView& pane, QPushButton* b)
 
 TEST(PaneNavigation, BookModeAtBothEndsOfABook)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     HadithApplication* a = app();
     // The book of text 2, walked to its first and last texts.
     qint32 first = 2, last = 2;
@@ -69,7 +69,7 @@ TEST(PaneNavigation, BookModeAtBothEndsOfABook)
 
 TEST(PaneNavigation, ResultModeAtBothEndsOfAResult)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     HadithApplication* a = app();
     QMap<QString, QString> term;
     term.insert("_entityType", "text");
@@ -115,7 +115,7 @@ TEST(PaneNavigation, ResultModeAtBothEndsOfAResult)
 
 TEST(PaneNavigation, JumpByArabicIndicDigitsAndByThePathCombo)
 {
-    PANE_APP_OR_SKIP();
+    PANE_APP_OR_FAIL();
     HadithApplication* a = app();
     HadithView pane(nullptr, a, 2, 1);
     pane.show();

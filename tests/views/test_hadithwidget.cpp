@@ -292,11 +292,13 @@ TEST_F(HadithWidgetTest, ClicksAndDragsThroughThePointer)
     // A drag across tiles selects from the lower to the higher index, either way.
     for (auto ends : {qMakePair(0, 2), qMakePair(2, 0)}) {
         QTest::mousePress(content, Qt::LeftButton, Qt::NoModifier, centre(ends.first));
-        if (ends.first == 0)
+        if (ends.first == 0) {
             EXPECT_FALSE(w.getSelection(&a, &b));
+        }
         dragTo(content, centre(ends.first) + QPoint(-10, 0));
-        if (ends.first == 0)
+        if (ends.first == 0) {
             EXPECT_FALSE(w.getSelection(&a, &b)) << "the first move only starts the drag";
+        }
         dragTo(content, centre(1));
         ASSERT_TRUE(w.getSelection(&a, &b)) << "the selection follows the pointer";
         EXPECT_EQ(b - a, 1);

@@ -3,6 +3,7 @@
 // keeps its marks two space units in from the edges and centres its words; read
 // the other way round the widening factors (2.0 each) overflow the line.
 #include "storage/cache/textdata.h"
+#include "tests/testutil/testdata.h"
 #include "shaper/layout/hadithlayout.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "views/hadithwidget.h"
@@ -19,7 +20,7 @@ namespace {
 
 ZomelProcessor& renderer()
 {
-    static ZomelProcessor r(QDir(qEnvironmentVariable("ZVN_SAMPLE_DATA")).filePath(QStringLiteral("1.bin")));
+    static ZomelProcessor r(QDir(testutil::sampleData()).filePath(QStringLiteral("1.bin")));
     return r;
 }
 
@@ -39,7 +40,7 @@ TEST(StretchFlag, VerseLineKeepsItsMarksInAndCentresItsWords)
 {
     ensureViewsApp();
     if (renderer().failed)
-        GTEST_SKIP() << "no shaper archive";
+        FAIL() << "no shaper archive";
     auto text = textOf({{10, QString()},
                         {32, QString::fromUtf8("قِفا")},
                         {32, QString::fromUtf8("نبكِ")},

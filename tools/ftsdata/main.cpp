@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     }
     QElapsedTimer timer;
     timer.start();
-    for (const QString kind : {QStringLiteral("text"), QStringLiteral("content")}) {
+    for (const QString& kind : {QStringLiteral("text"), QStringLiteral("content")}) {
         FtsIndexWriter writer;
         if (!writer.isValid()) {
             std::fprintf(stderr, "zvn_ftsdata: the windows-1256 text codec is not available\n");

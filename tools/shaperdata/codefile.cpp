@@ -301,7 +301,7 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
 
     // The lam-alef glyphs close the list; lamAlefBase is the number after them.
     for (const LamAlef& la : lamAlefs) {
-        for (const QString f : {QStringLiteral("isol"), QStringLiteral("fina")}) {
+        for (const QString& f : {QStringLiteral("isol"), QStringLiteral("fina")}) {
             const LetterForm* form = findForm(plan, QLatin1String(la.planName) + QLatin1Char('.') + f);
             if (!form) {
                 t.problems << QStringLiteral("no %1 form of %2").arg(f, QLatin1String(la.planName));

@@ -2,6 +2,7 @@
 // through our painter must cover the same ink as FreeType's rendering, and no
 // outline may depend on the fill rule.
 #include "shaper/codes/codealphabet.h"
+#include "tests/testutil/testdata.h"
 #include "shaper/codes/glyphcodetable.h"
 #include "shaper/codes/lamalef.h"
 #include "shaper/glyphs/glyphcommands.h"
@@ -332,8 +333,9 @@ TEST(ShaperCodeFile, EveryWrittenFieldLoadsInItsPlace)
             continue;
         }
         EXPECT_EQ(t->codeName[c], t->normalizeName(it->name).toLower());
-        if (c != 121 && c != 122)
+        if (c != 121 && c != 122) {
             EXPECT_EQ(t->codeGlyph[c], it->glyph);
+        }
         EXPECT_EQ(t->codeKind[c], it->kind);
         EXPECT_EQ(t->codeWidth[c], it->width);
     }
@@ -451,10 +453,12 @@ TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
         // Mark units are five design units, y up; the ink of the dot decides.
         QPainterPath dot;
         g.registry->glyphSet(302)->appendGlyph(dot, c.dot, 0, -5.0f * t->dotY[1][i], 1000, 1000);
-        if (c.above > 0)
+        if (c.above > 0) {
             EXPECT_LT(dot.boundingRect().center().y(), 0);
-        if (c.above < 0)
+        }
+        if (c.above < 0) {
             EXPECT_GT(dot.boundingRect().center().y(), 0);
+        }
     }
     // Lam-alef: eight records before the base, alef forms in code order, alone then joined.
     const QStringList names = {"l/a-u", "l/a-f", "l/a-hmz-u", "l/a-hmz-f", "l/a-hmzb-u", "l/a-hmzb-f", "l/a-mad-u", "l/a-mad-f"};
@@ -511,7 +515,7 @@ TEST(ShaperCodeFile, AliasesAndRulesNameTheLayoutsTokens)
 TEST(ShaperArchive, TheStagedArchiveHoldsTheResources)
 {
     RXZip archive;
-    const QString data = qEnvironmentVariable("ZVN_SAMPLE_DATA", QStringLiteral(ZVN_STAGE_DATA_PATH));
+    const QString data = testutil::sampleData();
     ASSERT_TRUE(archive.open(data + QStringLiteral("/1.bin")));
     const Array<Ref<IArchiveFolder>> folders = archive.folders();
     ASSERT_GE(folders.size(), 1);

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     startUpdaterLog();
 
     // Shared with the viewer: neither runs while the other does.
-    QSharedMemory instance(QStringLiteral("ZVN-SI-2010-SM"));
+    QSharedMemory instance(segmentKey(QStringLiteral("ZVN-SI-2010-SM")));
     if (!createSegment(instance, 1))
         return 0;
 

@@ -9,6 +9,10 @@
 #include <QPair>
 #include <QVector>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QDir::Filters FolderFilter = QDir::Dirs | QDir::NoDotAndDotDot;
@@ -34,7 +38,70 @@ QString folderName(const QString& path)
     return QDir(path).dirName();
 }
 
+// Every entry but "." and "..", dangling links included; hidden ones are
+// left out, as the copy leaves them out.
+const QDir::Filters AnyEntry = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+
+enum class Kind { Other, File, Folder, Link };
+
+Kind kindOf(const QFileInfo& info)
+{
+    if (info.isSymLink())
+        return Kind::Link;
+    if (info.isDir())
+        return Kind::Folder;
+    if (info.isFile())
+        return Kind::File;
+    return Kind::Other;
+}
+
+// The link's own text, so a relative link stays relative in a copy.
+QString linkText(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    QByteArray buffer(4096, '\0');
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer.data(), size_t(buffer.size()));
+    if (n > 0 && n < buffer.size())
+        return QFile::decodeName(buffer.left(int(n)));
+#endif
+    return QFileInfo(path).symLinkTarget();
+}
+
+bool pruneLevel(const QString& folder, const QString& reference, const QString& relative,
+                const QStringList& exclusions)
+{
+    const QDir dir(folder);
+    for (const QFileInfo& entry : dir.entryInfoList(AnyEntry)) {
+        const QString rel = relative + entry.fileName();
+        const Kind here = kindOf(entry);
+        if (here == Kind::Other || exclusions.contains(rel))
+            continue;
+        const QString counterpart = reference + QLatin1Char('/') + entry.fileName();
+        const QFileInfo there(counterpart);
+        if (kindOf(there) == here) {
+            if (here == Kind::Folder
+                && !pruneLevel(entry.filePath(), counterpart, rel + QLatin1Char('/'), exclusions))
+                return false;
+            continue;
+        }
+        const bool removed = here == Kind::Folder ? FileSystemUtils::removeDir(entry.filePath())
+                                                  : (makeRemovable(entry.filePath()), QFile::remove(entry.filePath()));
+        if (!removed) {
+            writeLog(QStringLiteral("[FileSystemUtils::pruneDirectory] failed to remove %1").arg(entry.filePath()));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool FileSystemUtils::pruneDirectory(const QString& folder, const QString& reference, const QStringList& exclusions)
+{
+    if (!QFileInfo(reference).isDir() || !QFileInfo(folder).isDir())
+        return false;
+    return pruneLevel(QDir::cleanPath(folder), QDir::cleanPath(reference), QString(), exclusions);
+}
 
 bool FileSystemUtils::copyDirectory(const QString& destination, const QString& source,
                                     const QStringList& exclusions, QPointer<OperationProgress> progress)
@@ -49,6 +116,7 @@ bool FileSystemUtils::copyDirectory(const QString& destination, const QString& s
     // List everything first, so folder creation reports against a known count.
     QStringList folderList;
     QStringList fileList;
+    QStringList linkList;
     QVector<QPair<QString, int>> folderStack{qMakePair(src, 1)};
     QVector<QPair<QString, int>> pathStack{qMakePair(QString(), 0)};
     while (!folderStack.isEmpty()) {
@@ -62,14 +130,20 @@ bool FileSystemUtils::copyDirectory(const QString& destination, const QString& s
         pathStack.append(qMakePair(relative, depth));
 
         const QDir dir(path);
-        for (const QString& name : dir.entryList(FolderFilter)) {
+        // Links are copied as links: following one would copy, and on a
+        // restore write, a tree outside the folder.
+        for (const QString& name : dir.entryList(FolderFilter | QDir::NoSymLinks)) {
             const QString child = path + name + QLatin1Char('/');
             if (!exclusions.contains(sourceDir.relativeFilePath(child)))
                 folderStack.append(qMakePair(child, depth + 1));
         }
-        for (const QString& name : dir.entryList(FileFilter)) {
+        for (const QString& name : dir.entryList(FileFilter | QDir::NoSymLinks)) {
             if (!exclusions.contains(sourceDir.relativeFilePath(path + name)))
                 fileList.append(relative + name);
+        }
+        for (const QFileInfo& link : dir.entryInfoList(AnyEntry)) {
+            if (link.isSymLink() && !exclusions.contains(sourceDir.relativeFilePath(path + link.fileName())))
+                linkList.append(relative + link.fileName());
         }
     }
 
@@ -78,6 +152,11 @@ bool FileSystemUtils::copyDirectory(const QString& destination, const QString& s
     const int folderCount = folderList.size();
     for (int i = 0; i < folderCount; ++i) {
         const QString full = dest + folderList.at(i);
+        // A link where a folder goes would carry the copy out of the target.
+        if (QFileInfo(QDir::cleanPath(full)).isSymLink() && !QFile::remove(QDir::cleanPath(full))) {
+            writeLog(QStringLiteral("[FileSystemUtils::copyDirectory] failed to remove link: %1").arg(full));
+            return false;
+        }
         if (!QFileInfo::exists(full) && !QDir().mkpath(full)) {
             writeLog(QStringLiteral("[FileSystemUtils::copyDirectory] failed to make directory: %1").arg(full));
             return false;
@@ -109,6 +188,29 @@ bool FileSystemUtils::copyDirectory(const QString& destination, const QString& s
             return false;
         }
     }
+    for (const QString& entry : linkList) {
+        const QString from = base + QLatin1Char('/') + entry;
+        const QString to = dest + entry;
+        const QFileInfo existing(to);
+        bool cleared = !existing.exists() && !existing.isSymLink();
+        if (!cleared && (existing.isSymLink() || existing.isFile())) {
+            makeRemovable(to);
+            cleared = QFile::remove(to);
+        }
+        if (!cleared) {
+            writeLog(QStringLiteral("[FileSystemUtils::copyDirectory] failed to remove file: %1").arg(to));
+            return false;
+        }
+        if (!QFile::link(linkText(from), to)) {
+            writeLog(QStringLiteral("[FileSystemUtils::copyDirectory] failed to copy link from %1 to: %2")
+                         .arg(from, to));
+            return false;
+        }
+    }
+    // Folder modes last, deepest first, so a read-only folder is filled
+    // before it becomes read-only.
+    for (int i = folderCount - 1; i >= 0; --i)
+        QFile::setPermissions(dest + folderList.at(i), QFileInfo(base + QLatin1Char('/') + folderList.at(i)).permissions());
 
     progress::update(progress, 100, QString());
     return true;

@@ -13,11 +13,18 @@ public:
     // Copies the folder `source` (S) under its own name into `destination`,
     // so destination/S/... holds its tree. Exclusions are paths relative to
     // S ("backup", "sub/name.ext"), compared exactly. Hidden and system
-    // entries are not copied. Leaves S as the process's current folder once
+    // entries are not copied; links are copied as links, never followed, and
+    // folders take their source's modes. Leaves S as the process's current folder once
     // files are copied. False at the first failure or on cancel; nothing
     // done before is undone.
     static bool copyDirectory(const QString& destination, const QString& source, const QStringList& exclusions,
                               QPointer<OperationProgress> progress);
+
+    // Deletes from `folder` every entry that `reference` does not hold, or
+    // holds as another kind (file, folder, link), so a copy of reference
+    // over folder then leaves it as reference is. Excluded relative paths,
+    // hidden entries and special files stay. Links are never followed.
+    static bool pruneDirectory(const QString& folder, const QString& reference, const QStringList& exclusions);
 
     // Deletes the folder and everything in it; true when it is gone. A
     // missing folder, or one with hidden entries, fails at its last step.

@@ -15,7 +15,8 @@ bool UpdateInstaller::readPackageExclusions(Ref<Update> update, QStringList& out
     const PackagePaths paths(*update);
     if (!paths.isValid())
         return false;
-    if (SafeFile::verifyWithTable(paths.packageFile, update->chunkTable) < 0)
+    // Exclusions decide what the restore leaves alone: only a signed list counts.
+    if (SafeFile::verifyWithTable(paths.packageFile, update->chunkTable) < 0 || !checkPackageSignature(paths.packageFile))
         return false;
 
     bool found = false;

@@ -6,6 +6,7 @@
 #include "storage/sql/sqlitedriver.h"
 #include "updater/download/safefile.h"
 #include "updater/fs/filesystemutils.h"
+#include "updater/package/packagesignature.h"
 #include "updater/package/updatepackage.h"
 
 #include <QDir>
@@ -13,8 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -50,6 +54,26 @@ void removeExtractFolder(const PackagePaths& paths)
         FileSystemUtils::removeDir(paths.extractFolder);
 }
 
+// The package's SQL is meant for the program's own database: it may not
+// attach (and so create) a file anywhere else.
+int ownDatabaseOnly(void*, int action, const char*, const char*, const char*, const char*)
+{
+    return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
+}
+
+bool restrictToOwnDatabase(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (!connection || sqlite3_set_authorizer(connection, ownDatabaseOnly, nullptr) != SQLITE_OK)
+        return false;
+    // No attached database at all, so VACUUM INTO cannot write a copy elsewhere.
+    sqlite3_limit(connection, SQLITE_LIMIT_ATTACHED, 0);
+    return true;
+}
+
 const char* const FileSystemError = "File system error when installing update.";
 const char* const DatabaseError = "Database error when installing update.";
 
@@ -71,7 +95,30 @@ QString UpdateInstaller::pathInside(const QString& base, const QString& relative
     const QString full = QDir::cleanPath(root + QLatin1Char('/') + rel);
     if (!full.startsWith(root + QLatin1Char('/')))
         return QString();
+    // The text stays inside; a link on the way could still lead out. The
+    // deepest part that exists, resolved, must lie inside the resolved base.
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    if (realRoot.isEmpty())
+        return QFileInfo(root).exists() || QFileInfo(root).isSymLink() ? QString() : full;
+    QString probe = full;
+    while (probe.size() > root.size() && !QFileInfo(probe).exists() && !QFileInfo(probe).isSymLink())
+        probe = QFileInfo(probe).absolutePath();
+    const QString real = QFileInfo(probe).canonicalFilePath();
+    if (real.isEmpty() || (real != realRoot && !real.startsWith(realRoot + QLatin1Char('/'))))
+        return QString();
     return full;
+}
+
+bool UpdateInstaller::checkPackageSignature(const QString& packageFile)
+{
+    const PackageSignature::Check check = PackageSignature::verify(packageFile, PackageSignature::publicKey());
+    if (check == PackageSignature::Valid)
+        return true;
+    const char* reason = check == PackageSignature::Unsigned ? "not signed"
+        : check == PackageSignature::BadSignature             ? "signature does not match"
+                                                              : "unreadable";
+    writeLog(QStringLiteral("[UpdateInstaller] package refused, %1: %2").arg(QLatin1String(reason), packageFile));
+    return false;
 }
 
 Result UpdateInstaller::install(Ref<Update> update, QPointer<OperationProgress> progress)
@@ -95,7 +142,10 @@ Result UpdateInstaller::install(Ref<Update> update, QPointer<OperationProgress> 
         return Result(true, 0, QStringLiteral("update package doesn't exist"));
     }
     const PackagePaths paths(*update);
-    if (!paths.isValid() || SafeFile::verifyWithTable(paths.packageFile, update->chunkTable) < 0) {
+    // Nothing of a package is read, let alone run, before its release
+    // signature holds.
+    if (!paths.isValid() || SafeFile::verifyWithTable(paths.packageFile, update->chunkTable) < 0
+        || !checkPackageSignature(paths.packageFile)) {
         line(progress, QStringLiteral("فشلت عملية فحص ملف التحديث."));
         line(progress, QStringLiteral("إلغاء التركيب.."));
         return Result(true, 0, QStringLiteral("update package is corrupted."));
@@ -394,7 +444,7 @@ bool UpdateInstaller::processSQLiteCommand(Ref<Update> update, const QString& da
         writeLog(QStringLiteral("[UpdateInstaller::processSQLiteCommand] database name not specified"));
         return false;
     }
-    const QString file = update->settings->appDir + QLatin1Char('/') + database;
+    const QString file = pathInside(update->settings->appDir, database);
     const QString connection = QString::fromLatin1(ConnectionName);
 
     zvn::sql::registerSqliteDriver();
@@ -404,8 +454,10 @@ bool UpdateInstaller::processSQLiteCommand(Ref<Update> update, const QString& da
         QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(zvn::sql::sqliteDriverName()), connection);
         db.setDatabaseName(file);
         // The key under which the viewer enciphers this file.
-        if (!QFileInfo::exists(file) || !db.open(QString(), zvn::Database::key())) {
-            writeLog(QStringLiteral("[UpdateInstaller::processSQLiteCommand] failed to open database %1").arg(file));
+        if (file.isEmpty() || !QFileInfo::exists(file) || !db.open(QString(), zvn::Database::key())
+            || !restrictToOwnDatabase(db)) {
+            writeLog(QStringLiteral("[UpdateInstaller::processSQLiteCommand] failed to open database %1")
+                         .arg(update->settings->appDir + QLatin1Char('/') + database));
             ok = false;
         } else {
             opened = true;

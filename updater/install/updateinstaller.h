@@ -40,8 +40,11 @@ public:
     static bool processRunFileCommand(Ref<Update> update, const QString& path);
 
     // base + "/" + relative when that stays below base (no absolute path, no
-    // "..", not base itself); else empty.
+    // "..", not base itself, no link on the way that leads out); else empty.
     static QString pathInside(const QString& base, const QString& relative);
+
+    // True when the package file carries a valid release signature; logs why not.
+    static bool checkPackageSignature(const QString& packageFile);
 
     // Appends the texts of the package's first "befs" list; true when its
     // "index.xml" was found and read with the root "updateSet".

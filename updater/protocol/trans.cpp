@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QtEndian>
 
 #include <climits>
@@ -102,7 +103,10 @@ Trans::Trans(Ref<UpdateSettings> settings, QObject* parent)
     : QObject(parent)
     , availableUpdates(new AvailableUpdates)
     , networkManager(new QNetworkAccessManager(this))
+    , cancelWatch(new QTimer(this))
 {
+    cancelWatch->setInterval(TransCancelPollMs);
+    connect(cancelWatch, &QTimer::timeout, this, &Trans::checkCancel);
     setSettings(settings);
 }
 
@@ -214,6 +218,26 @@ QNetworkReply* Trans::post(const QByteArray& body)
     return networkManager->post(request, body);
 }
 
+QNetworkReply* Trans::postWatched(const QByteArray& body)
+{
+    QNetworkReply* reply = post(body);
+    watchedReply = reply;
+    cancelWatch->start();
+    return reply;
+}
+
+void Trans::checkCancel()
+{
+    if (!busy || !watchedReply) {
+        cancelWatch->stop();
+        return;
+    }
+    // The reply then finishes with a network error, and the exchange ends
+    // through its usual failure path.
+    if (cancelled())
+        watchedReply->abort();
+}
+
 bool Trans::cancelled() const
 {
     return progress::cancelled(progress);
@@ -232,7 +256,7 @@ bool Trans::requestAvailableUpdates(QPointer<OperationProgress> channel)
         progress->reportProgress(0, QString());
         emit progress->busyIndicatorProgress();
     }
-    QNetworkReply* reply = post(listRequestBody(settings->softwareID, settings->version));
+    QNetworkReply* reply = postWatched(listRequestBody(settings->softwareID, settings->version));
     connect(reply, &QNetworkReply::finished, this, &Trans::availableUpdatesDownloadFinished);
     return true;
 }
@@ -325,7 +349,8 @@ bool Trans::requestUpdateFile(Ref<Update> update, QPointer<OperationProgress> ch
         emit progress->busyIndicatorProgress();
     }
     currentUpdate = update;
-    QNetworkReply* reply = post(updateFileRequestBody(settings->softwareID, update->version));
+    emptyChunks = 0;
+    QNetworkReply* reply = postWatched(updateFileRequestBody(settings->softwareID, update->version));
     connect(reply, &QNetworkReply::finished, this, &Trans::updateFileInfoDownloadFinished);
     connect(reply, &QNetworkReply::downloadProgress, this, &Trans::downloadProgress);
     return true;
@@ -455,7 +480,7 @@ void Trans::requestNextChunk()
         return;
     }
     QNetworkReply* reply =
-        post(chunkRequestBody(settings->softwareID, currentUpdate->version, offset, TransChunkSize));
+        postWatched(chunkRequestBody(settings->softwareID, currentUpdate->version, offset, TransChunkSize));
     connect(reply, &QNetworkReply::finished, this, &Trans::updateChunkDownloadFinished);
     connect(reply, &QNetworkReply::downloadProgress, this, &Trans::updateChunkDownloadProgress);
 }
@@ -483,6 +508,10 @@ void Trans::updateChunkDownloadFinished()
     // size and the loop would never end.
     if (!frame.isError && qint64(offset) + data.size() > qint64(totalSize))
         frame = Result(true, 0, QStringLiteral("chunk runs past the package size"));
+    // Fewer bytes than announced, or none at all: asking again would never end.
+    emptyChunks = data.isEmpty() ? emptyChunks + 1 : 0;
+    if (!frame.isError && emptyChunks >= TransEmptyChunkLimit)
+        frame = Result(true, 0, QStringLiteral("chunk replies bring no data"));
     if (frame.isError) {
         if (progress) {
             progress->addNewLine();

@@ -17,12 +17,18 @@
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 class SafeFile;
 
 // Bytes asked for by one chunk request.
 constexpr qint32 TransChunkSize = 1048576;
 // A request that sees no traffic for this long fails as a connection error.
 constexpr int TransRequestTimeoutMs = 60000;
+// Chunk replies in a row that bring no new byte before the download fails:
+// a server that under-delivers would otherwise be asked again for good.
+constexpr int TransEmptyChunkLimit = 3;
+// How often a request in flight looks for the user's cancel.
+constexpr int TransCancelPollMs = 100;
 
 // The list XML of a list reply's data: "update-list" with "update" children.
 Ref<AvailableUpdates> parseAvailableUpdates(const QByteArray& data, Ref<UpdateSettings> settings);
@@ -77,9 +83,12 @@ private slots:
     void downloadProgress(qint64 received, qint64 total);
     void errorReportSendFinished();
     void errorReportSendProgress(qint64 sent, qint64 total);
+    void checkCancel();
 
 private:
     QNetworkReply* post(const QByteArray& body);
+    // A list or package request: aborted as soon as the user cancels.
+    QNetworkReply* postWatched(const QByteArray& body);
     void requestNextChunk();
     bool cancelled() const;
     void failUpdateFile(const Result& result);
@@ -98,4 +107,7 @@ private:
     QPointer<OperationProgress> progress;
     bool busy = false;
     int timeoutMs = TransRequestTimeoutMs;
+    int emptyChunks = 0;
+    QPointer<QNetworkReply> watchedReply;
+    QTimer* cancelWatch;
 };

@@ -391,8 +391,10 @@ Result Updater::restoreBackup(Ref<BackupSnapshot> snap, QStringList exclusions)
                            QLatin1Char('/') + appInfo.fileName();
     const QString target = appInfo.absolutePath();
     // A copy of a folder that is not there "succeeds" with nothing copied;
-    // a lost snapshot must not pass for a restored program folder.
-    const bool ok = QFileInfo(source).isDir() && FileSystemUtils::copyDirectory(target, source, exclusions, progress);
+    // a lost snapshot must not pass for a restored program folder. What the
+    // update added goes first, so the folder ends as the snapshot had it.
+    const bool ok = QFileInfo(source).isDir() && FileSystemUtils::pruneDirectory(appDir, source, exclusions)
+        && FileSystemUtils::copyDirectory(target, source, exclusions, progress);
     enableCancel();
     if (ok) {
         snap->restoreCount += 1;

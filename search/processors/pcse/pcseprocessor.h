@@ -5,6 +5,7 @@
 // description of the marks in a text.
 #include "search/processors/entityprocessor.h"
 #include "search/processors/pcse/pcsehost.h"
+#include "search/processors/processorhost.h"
 
 #include <QStringList>
 

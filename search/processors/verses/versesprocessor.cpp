@@ -1,6 +1,9 @@
 #include "search/processors/verses/versesprocessor.h"
 
+#include "search/fts/ftsfold.h"
 #include "storage/db/textruns.h"
+
+#include <QRegExp>
 
 #include "core/digits.h"
 #include "core/log.h"
@@ -41,9 +44,14 @@ const char kPartRowsSql[] = "select [EntityID], [TextNumber], [RangeStart], [Ran
                             "IndexID=(select IndexID from dtIndices where IndexName='verses') order by EntityID, "
                             "RangeStart, RangeEnd";
 
+// Words of a quote or a typed part, in the Quranic script folded as the full-text
+// index folds it and without harakat or superscript alef, so that a verse quoted
+// as the mushaf writes it is found by what a reader types.
 QStringList words(const QString& text)
 {
-    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString plain = fts::foldScript(text);
+    plain.remove(QRegExp(QStringLiteral("[\\x064B-\\x0652\\x0670]")));
+    return plain.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 // The surah of a verse id; none for a quotient that names no surah (0 is the

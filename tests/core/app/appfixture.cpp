@@ -1,5 +1,7 @@
 #include "tests/core/app/appfixture.h"
 
+#include "platform/sharedsegment.h"
+
 #include "core/log.h"
 
 #include <QCoreApplication>
@@ -75,7 +77,7 @@ void ProgramFolderTest::writeVersion(const QByteArray& version)
 void ProgramFolderTest::startController()
 {
     const QString key = QStringLiteral("zvn-app-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    controller.reset(new QSharedMemory(key));
+    controller.reset(new QSharedMemory(segmentKey(key)));
     ASSERT_TRUE(controller->create(100));
     writeProgramFile("zvnc-k", key.toUtf8() + "\n");
 }

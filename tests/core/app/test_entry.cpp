@@ -117,7 +117,7 @@ const QString Entry::errorText = QString::fromUtf8("بعض ملفات الموس
 
 TEST_F(Entry, SecondViewerReturnsZeroAndWritesNothing)
 {
-    QSharedMemory other(QString::fromLatin1(viewerInstanceKey));
+    QSharedMemory other(segmentKey(QString::fromLatin1(viewerInstanceKey)));
     ASSERT_TRUE(createSegment(other, 1));
     prepareGoodStart();
     RecordingWindows windows;
@@ -241,14 +241,15 @@ TEST_F(Entry, StoredPlacementIsRestored)
     {
         PreferencesFile p(".KVO-ZVN-2");
         p.setValue("SiteNotifyState", "1");
-        p.setValue("InitialMainWindowState", "S0.1,0.1,0.5,0.5");
+        // Larger than the main window's smallest size (its search page needs room).
+        p.setValue("InitialMainWindowState", "S0.1,0.1,0.8,0.8");
     }
     RecordingWindows windows;
     EXPECT_EQ(run(windows), 0);
     EXPECT_FALSE(windows.mainMaximized);
     const QRect s = windows.screenGeometry;
-    EXPECT_EQ(windows.mainGeometry, QRect(int(0.1 * s.width()), int(0.1 * s.height()), int(0.5 * s.width()),
-                                          int(0.5 * s.height())));
+    EXPECT_EQ(windows.mainGeometry, QRect(int(0.1 * s.width()), int(0.1 * s.height()), int(0.8 * s.width()),
+                                          int(0.8 * s.height())));
     // Stored again on move and resize, in the same form.
     EXPECT_TRUE(preference("InitialMainWindowState").startsWith("S"));
 }
@@ -269,7 +270,7 @@ TEST_F(Entry, UnreadablePlacementMaximizesAndStores)
 
 TEST_F(Entry, DefaultLocaleWritesArabicDigitsWithoutGroups)
 {
-    QSharedMemory other(QString::fromLatin1(viewerInstanceKey));
+    QSharedMemory other(segmentKey(QString::fromLatin1(viewerInstanceKey)));
     ASSERT_TRUE(createSegment(other, 1));
     RecordingWindows windows;
     run(windows);

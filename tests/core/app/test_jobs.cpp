@@ -1,5 +1,6 @@
 #include "app/hadithapplication.h"
 #include "tests/core/app/appfixture.h"
+#include "tests/testutil/bounded.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
@@ -43,8 +44,8 @@ TEST_F(Jobs, RegisteredAndRemovedByTheirOwnWatcher)
     Args a;
     HadithApplication app(a.argc, a.argv);
     QSemaphore releaseFirst, releaseSecond;
-    app.addBackgroundTask("loadConnections", QtConcurrent::run([&] { releaseFirst.acquire(); return true; }));
-    app.addBackgroundTask("loadTextCache", QtConcurrent::run([&] { releaseSecond.acquire(); return false; }));
+    app.addBackgroundTask("loadConnections", QtConcurrent::run([&] { releaseFirst.tryAcquire(1, testutil::kWaitMs); return true; }));
+    app.addBackgroundTask("loadTextCache", QtConcurrent::run([&] { releaseSecond.tryAcquire(1, testutil::kWaitMs); return false; }));
     EXPECT_EQ(app.backgroundJobCount(), 2);
     EXPECT_EQ(app.backgroundJobHistory(), 2);
 
@@ -81,7 +82,7 @@ TEST_F(Jobs, UnknownWatcherIsReportedAndChangesNothing)
     Args a;
     HadithApplication app(a.argc, a.argv);
     QSemaphore hold;
-    app.addBackgroundTask("kept", QtConcurrent::run([&] { hold.acquire(); return true; }));
+    app.addBackgroundTask("kept", QtConcurrent::run([&] { hold.tryAcquire(1, testutil::kWaitMs); return true; }));
     QFutureWatcher<bool> stranger;
     QObject::connect(&stranger, SIGNAL(finished()), &app, SLOT(backgroundJobFinished()));
     stranger.setFuture(QtConcurrent::run([] { return true; }));
@@ -122,6 +123,11 @@ TEST_F(Jobs, QuitWithoutJobsLogsOnlyTheEmptyEntries)
         QWidget window;
         window.show();
         QTimer::singleShot(0, &window, &QWidget::close);
+        // Bounded: should the closing not end the loop, the test fails, not hangs.
+        QTimer backstop;
+        backstop.setSingleShot(true);
+        QObject::connect(&backstop, &QTimer::timeout, &app, [&] { ADD_FAILURE() << "the loop did not end"; app.quit(); });
+        backstop.start(testutil::kWaitMs);
         app.exec(); // the last window closing ends the loop
     }
     EXPECT_EQ(framedLines("void HadithApplication::applicationLastWindowClosed()"), QList<QByteArray>{""});

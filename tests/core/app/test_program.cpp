@@ -1,5 +1,7 @@
-// The staged viewer program, run as a separate process.
+// The staged viewer program, run as a separate process from a copy of the
+// stage folder.
 #include "platform/sharedsegment.h"
+#include "tests/testutil/testdata.h"
 
 #include <QDir>
 #include <QDateTime>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,11 +32,13 @@ QMap<QString, QString> snapshot(const QString& folder)
 
 TEST(ViewerProgram, SecondViewerReturnsZeroAtOnceAndWritesNothing)
 {
-    const QString stage = qEnvironmentVariable("ZVN_STAGE_DIR");
+    QTemporaryDir folder;
+    ASSERT_TRUE(testutil::copyStageFolder(folder.path(), true));
+    const QString stage = folder.path();
     const QString program = stage + "/ZVN";
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
 
-    QSharedMemory holder(QStringLiteral("ZVN-SI-2010-SM"));
+    QSharedMemory holder(segmentKey(QStringLiteral("ZVN-SI-2010-SM")));
     ASSERT_TRUE(createSegment(holder, 1));
     const QMap<QString, QString> before = snapshot(stage);
 
@@ -53,9 +58,11 @@ TEST(ViewerProgram, SecondViewerReturnsZeroAtOnceAndWritesNothing)
 
 TEST(ViewerProgram, WithoutControllerExitsMinusOneWithoutBox)
 {
-    // No controller segment under the staged key: the start ends before any
-    // window could wait for a click.
-    const QString stage = qEnvironmentVariable("ZVN_STAGE_DIR");
+    // No controller segment under the staged key (with this run's suffix): the
+    // start ends before any window could wait for a click.
+    QTemporaryDir folder;
+    ASSERT_TRUE(testutil::copyStageFolder(folder.path(), true));
+    const QString stage = folder.path();
     QProcess viewer;
     viewer.setProgram(stage + "/ZVN");
     viewer.setWorkingDirectory(stage);

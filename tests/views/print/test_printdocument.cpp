@@ -84,12 +84,14 @@ void checkInvariants(PrintDocument& d, FakeRenderer& r)
             covered += nl.tileCount;
         }
         EXPECT_EQ(page.noteBase + covered, page.nextNoteTile);
-        if (page.lineCount > 0)
+        if (page.lineCount > 0) {
             for (int i = page.firstNoteTile; i < page.nextNoteTile; ++i)
                 ASSERT_LE(anchor(d.notes.tiles.at(i)), page.lastBodyTile()) << "note before its anchor's page";
+        }
         const float H = float(page.frame.height());
-        if (page.lineCount > 0 && (!page.noteLines.isEmpty() || page.lineCount > 1))
+        if (page.lineCount > 0 && (!page.noteLines.isEmpty() || page.lineCount > 1)) {
             EXPECT_LE(bodyHeight(page) + notesHeight(page), H + 0.01f);
+        }
         line += page.lineCount;
         note = page.nextNoteTile;
     }
@@ -105,11 +107,13 @@ void checkInvariants(PrintDocument& d, FakeRenderer& r)
         if (g.id >= 0)
             ++times[g.id];
     for (const Tile& t : d.body.tiles)
-        if (printtile::isDrawn(t))
+        if (printtile::isDrawn(t)) {
             ASSERT_EQ(times.value(FakeRenderer::idOf(t.commands)), 1);
+        }
     for (const Tile& t : d.notes.tiles)
-        if (t.commands.size() > 0)
+        if (t.commands.size() > 0) {
             ASSERT_EQ(times.value(FakeRenderer::idOf(t.commands)), 1);
+        }
 }
 
 struct Paged {

@@ -3,6 +3,7 @@
 // Letter/small, read back with pdfinfo and pdftoppm; the refusals and the
 // failures a user can meet.
 #include "storage/cache/textdata.h"
+#include "tests/testutil/testdata.h"
 #include "query/engine/textrecords.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "storage/cache/marginalia.h"
@@ -40,11 +41,10 @@ class SampleSource : public PrintTextSource {
 public:
     explicit SampleSource(const QString& dbFile)
     {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("print-sample"));
-        db.setDatabaseName(dbFile);
+        db = testutil::addDatabase(QStringLiteral("print-sample"), dbFile);
         db.open();
         processor = Ref<ZomelProcessor>(
-            new ZomelProcessor(QDir(qEnvironmentVariable("ZVN_SAMPLE_DATA")).filePath(QStringLiteral("1.bin"))));
+            new ZomelProcessor(QDir(testutil::sampleData()).filePath(QStringLiteral("1.bin"))));
     }
     ~SampleSource() override
     {
@@ -280,7 +280,7 @@ protected:
     void SetUp() override
     {
         ensureApp();
-        const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA") + QStringLiteral("/6.bin");
+        const QString sample = testutil::sampleData() + QStringLiteral("/6.bin");
         ASSERT_TRUE(QFile::exists(sample)) << "sample data missing";
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QFile::copy(sample, dir.filePath("6.bin")));

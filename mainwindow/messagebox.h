@@ -1,0 +1,25 @@
+#pragma once
+// The window's message boxes: a title, a text and buttons given by their
+// texts, the first the default and none taken by Escape, so a box is left
+// only through one of its buttons; the answer is the index of the button.
+// Tests replace the box by an answerer that sees what would be asked.
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct MessageBoxRequest {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QStringList buttons; // empty: one standard OK button
+};
+
+using MessageBoxAnswerer = std::function<int(const MessageBoxRequest&)>;
+
+// Null puts the real boxes back.
+void setMessageBoxAnswerer(MessageBoxAnswerer answerer);
+
+int showMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                   const QStringList& buttons = QStringList());

@@ -1,0 +1,35 @@
+#pragma once
+// The sample data as a test sees it: never the stage folder a person runs
+// (the viewer enciphers its database at the first start), but a copy of the
+// data folder the build generated, made once per test program, or per test
+// for a test that writes into it.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace testutil {
+
+// This program's copy of the generated data folder (made at the first call,
+// removed when the program ends). When the build wrote no data folder the
+// calling test fails and the folder stays empty.
+QString sampleData();
+// A file of that copy.
+QString sampleFile(const QString& name);
+
+// Copies the generated data folder (or only `names` from it) into `folder`,
+// which is made when missing. False when something could not be copied.
+bool copySampleData(const QString& folder, const QStringList& names = {});
+
+// A program of the stage folder (ZVN, ZVNU, ZVNC), to copy or to run from a
+// folder of the test's own.
+QString stageProgram(const QString& name);
+// Lays out a program folder in `folder`: the stage folder's programs and small
+// files, and with `withData` a copy of the generated data folder as data/.
+bool copyStageFolder(const QString& folder, bool withData);
+
+// A connection through the programs' own SQL driver (without a key the file
+// stays plain), so fixtures read data the way the programs do and no Qt
+// SQLite plugin is needed.
+QSqlDatabase addDatabase(const QString& connection, const QString& file);
+
+} // namespace testutil

@@ -1,0 +1,371 @@
+// Whole update runs of the real Updater (probe, list, download, backup,
+// installer, restore) against the local update server turned hostile: it
+// under-delivers, stalls, serves unsigned or foreign packages, or the user
+// cancels at some phase. Every run must end, and the program folder must
+// come out as it went in unless a signed package installed.
+#include "updater/run/updater.h"
+
+#include "core/log.h"
+#include "packageservice.h"
+#include "packagetools.h"
+#include "updater/package/updatepackage.h"
+#include "updater/protocol/trans.h"
+#include "updateserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char name[] = "updater_hostile_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+bool putFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The real run, with a request time-out short enough for a test.
+class RealUpdater : public Updater
+{
+public:
+    RealUpdater(Ref<UpdateSettings> s, int timeoutMs) : Updater(s, nullptr) { trans->setRequestTimeout(timeoutMs); }
+};
+
+const char* const Block = "<update version='1.0.1' softwareID='net.example.zvn'>";
+
+class HostileServerRun : public ::testing::Test
+{
+public:
+    void cancelNow()
+    {
+        if (progressNow)
+            progressNow->requestCancel();
+    }
+
+protected:
+    void SetUp() override
+    {
+        ensureApp();
+        testpackage::useTestKey();
+        qunsetenv("http_proxy");
+        qunsetenv("HTTP_PROXY");
+        ASSERT_TRUE(root.isValid());
+        setLogFilePath(root.filePath("ZVNU.log"));
+        appDir = root.filePath("prog");
+        // A program folder with what an update can disturb: modes, a
+        // private folder, an executable, a relative link.
+        ASSERT_TRUE(putFile(appDir + "/a.txt", "original a"));
+        ASSERT_TRUE(putFile(appDir + "/sub/b.txt", "original b"));
+        ASSERT_TRUE(putFile(appDir + "/bin/run.sh", "#!/bin/sh\necho run\n"));
+        ASSERT_TRUE(QFile::setPermissions(appDir + "/bin/run.sh", QFile::ReadOwner | QFile::WriteOwner
+                                              | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                                              | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup));
+        ASSERT_TRUE(putFile(appDir + "/private/notes.txt", "mine"));
+        ASSERT_TRUE(QFile::setPermissions(appDir + "/private", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                              | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
+        ASSERT_TRUE(QFile::link("bin/run.sh", appDir + "/current"));
+        ASSERT_TRUE(putFile(root.filePath("outside/keep.txt"), "outside"));
+
+        ASSERT_TRUE(server.listen());
+        qputenv("ZVN_UPDATE_BASE", server.baseAddress().toUtf8());
+        settings = Ref<UpdateSettings>(new UpdateSettings);
+        settings->appDir = appDir;
+        settings->backupDir = "backup";
+        settings->tempDir = "temp";
+        settings->downloadsDir = "downloads";
+        settings->backupExclusions = QStringList{"backup", "temp", "downloads"};
+        settings->version = Version(1, 0, 0);
+        settings->softwareID = "net.example.zvn";
+        settings->updateUrl = server.baseAddress() + "/update.aspx";
+        settings->updatableDatabases = QStringList{"data/6.bin"};
+        before = folder();
+        sandbox = testpackage::listing(root.path(), {"prog", "ZVNU.log"});
+    }
+    void TearDown() override
+    {
+        qunsetenv("ZVN_UPDATE_BASE");
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    // The program folder without the updater's own working folders.
+    QMap<QString, QString> folder() const
+    {
+        return testpackage::listing(appDir, {"backup", "temp", "downloads"});
+    }
+
+    // A signed (unless seed is empty) package of one instruction block.
+    PackageService::Package package(const QByteArray& commands, const QMap<QString, QByteArray>& payload = {},
+                                    const QByteArray& seed = testpackage::testSeed())
+    {
+        QMap<QString, QByteArray> files;
+        files.insert("pkg-1.0.1/index.xml",
+                     testpackage::scramble(QByteArray("<updateSet>") + Block + commands + "</update></updateSet>",
+                                           packageKey()));
+        for (auto it = payload.constBegin(); it != payload.constEnd(); ++it)
+            files.insert("pkg-1.0.1/" + it.key(), it.value());
+        const QString path = workshop.filePath("pkg-1.0.1.rxz");
+        EXPECT_TRUE(testpackage::build(path, files, seed));
+        PackageService::Package p;
+        p.version = "1.0.1";
+        p.name = "pkg-1.0.1.rxz";
+        p.bytes = fileBytes(path);
+        return p;
+    }
+
+    // One whole run; false when it did not end in time.
+    bool run(int timeoutMs = 1500, const std::function<void(const QString&)>& onLine = {})
+    {
+        OperationProgress progress;
+        progressNow = &progress;
+        QObject::connect(&progress, &OperationProgress::descAdded, [&](const QString& t) {
+            desc += t;
+            if (onLine)
+                onLine(t);
+        });
+        RealUpdater updater(settings, timeoutMs);
+        QObject::connect(&updater, &Updater::updateFinished, [&](const UpdateResult& r) { finished.append(r); });
+        updater.startSoftwareUpdate(&progress);
+        QElapsedTimer t;
+        t.start();
+        while (finished.isEmpty() && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        progressNow = nullptr;
+        return finished.size() == 1;
+    }
+    QTemporaryDir root;     // the sandbox around the program folder
+    QTemporaryDir workshop; // where the packages are made
+    QString appDir;
+    UpdateServer server;
+    PackageService service{server};
+    Ref<UpdateSettings> settings;
+    QMap<QString, QString> before;
+    QMap<QString, QString> sandbox;
+    QList<UpdateResult> finished;
+    QString desc;
+    OperationProgress* progressNow = nullptr;
+};
+
+// A server that under-delivers or stalls: the run ends with the protocol's
+// texts after a few requests, and the folder is as it was.
+TEST_F(HostileServerRun, UnderDeliveringOrStalledServersEndTheRun)
+{
+    struct Case
+    {
+        const char* name;
+        qint64 extraAnnounced; // announced beyond the real size
+        std::function<void(const QString&, qint32, int, UpdateServer::Response&)> tamper;
+        const char* message;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"announced size above the bytes served", 5000, nullptr, "chunk replies bring no data",
+         "فشلت عملية التحميل نتيجة خطأ فى البيانات المحملة من الخادم."},
+        {"every chunk reply empty", 0,
+         [](const QString& c, qint32, int, UpdateServer::Response& r) {
+             if (c == "GetUpdatePackage")
+                 r.body = PackageService::status() + PackageService::md5Frame(QByteArray());
+         },
+         "chunk replies bring no data", "فشلت عملية التحميل نتيجة خطأ فى البيانات المحملة من الخادم."},
+        {"stalled chunk reply", 0,
+         [](const QString& c, qint32, int, UpdateServer::Response& r) { r.hang = c == "GetUpdatePackage"; },
+         "error in connection", "فشلت عملية التحميل لخطأ فى الاتصال بالخادم"},
+        {"stalled description", 0,
+         [](const QString& c, qint32, int, UpdateServer::Response& r) { r.hang = c == "UpdateFile"; },
+         "connection error.", "فشلت عملية التحميل نتيجة خطأ فى الاتصال."},
+        {"stalled list", 0,
+         [](const QString& c, qint32, int, UpdateServer::Response& r) { r.hang = c == "AvailList"; },
+         "failed to retrieve available updates from the server.",
+         "فشلت عملية تحميل التحديثات المتوفرة نتيجة خطأ فى الاتصال !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        finished.clear();
+        desc.clear();
+        service.commands.clear();
+        QDir(appDir + "/downloads").removeRecursively();
+        PackageService::Package p = package("<replace-file path='a.txt'/>", {{"a.txt", "updated a"}});
+        p.announcedSize = p.bytes.size() + c.extraAnnounced;
+        service.setPackages({p});
+        service.tamper = c.tamper;
+        ASSERT_TRUE(run());
+        const UpdateResult& r = finished.first();
+        EXPECT_TRUE(r.result.isError);
+        EXPECT_FALSE(r.canceled);
+        EXPECT_EQ(r.result.message, QString(c.message));
+        EXPECT_TRUE(desc.contains(QString::fromUtf8(c.line)));
+        EXPECT_TRUE(desc.endsWith(QStringLiteral("فشلت عملية التحديث.\r\n")));
+        EXPECT_LE(service.count("GetUpdatePackage"), TransEmptyChunkLimit + 1);
+        EXPECT_EQ(folder(), before);
+        EXPECT_EQ(settings->version, Version(1, 0, 0));
+    }
+}
+
+// The cancel button at each phase after the probe ends the run as cancelled
+// and leaves the folder as it was. The request time-out is longer than the
+// wait, so only the cancel can end a stalled request in time.
+TEST_F(HostileServerRun, CancelEndsTheRunAtEveryPhase)
+{
+    struct Case
+    {
+        const char* name;
+        bool bigPackage;
+        std::function<void(HostileServerRun*, const QString&, qint32, int, UpdateServer::Response&)> tamper;
+        const char* cancelAtLine; // cancel when this line starts
+        bool isError;
+    };
+    const Case cases[] = {
+        {"while listing", false,
+         [](HostileServerRun* t, const QString& c, qint32, int, UpdateServer::Response& r) {
+             if (c == "AvailList") {
+                 r.hang = true;
+                 t->cancelNow();
+             }
+         },
+         nullptr, false},
+        {"while describing the package", false,
+         [](HostileServerRun* t, const QString& c, qint32, int, UpdateServer::Response& r) {
+             if (c == "UpdateFile") {
+                 r.hang = true;
+                 t->cancelNow();
+             }
+         },
+         nullptr, false},
+        {"during a chunk", false,
+         [](HostileServerRun* t, const QString& c, qint32, int, UpdateServer::Response& r) {
+             if (c == "GetUpdatePackage") {
+                 r.hang = true;
+                 t->cancelNow();
+             }
+         },
+         nullptr, false},
+        {"between chunks", true,
+         [](HostileServerRun* t, const QString& c, qint32, int call, UpdateServer::Response&) {
+             if (c == "GetUpdatePackage" && call == 0)
+                 t->cancelNow();
+         },
+         nullptr, false},
+        {"during the backup", false, nullptr, "أخذ نسخة احتياطية", true},
+        {"during the installation", false, nullptr, " تركيب التحديث", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        finished.clear();
+        desc.clear();
+        service.commands.clear();
+        QDir(appDir + "/downloads").removeRecursively();
+        QMap<QString, QByteArray> payload{{"a.txt", "updated a"}};
+        if (c.bigPackage) {
+            // Random bytes do not compress: the package needs two chunks.
+            QByteArray big(TransChunkSize + 4096, Qt::Uninitialized);
+            QRandomGenerator random(26);
+            for (int i = 0; i < big.size(); ++i)
+                big[i] = char(random.bounded(256));
+            payload.insert("big.bin", big);
+        }
+        service.setPackages({package("<replace-file path='a.txt'/><delete-file path='sub/b.txt'/>", payload)});
+        service.tamper = c.tamper ? [this, &c](const QString& command, qint32 offset, int call,
+                                               UpdateServer::Response& r) { c.tamper(this, command, offset, call, r); }
+                                  : PackageService::Tamper();
+        const QString at = c.cancelAtLine ? QString::fromUtf8(c.cancelAtLine) : QString();
+        ASSERT_TRUE(run(60000, [&](const QString& line) {
+            if (!at.isEmpty() && line.startsWith(at))
+                cancelNow();
+        }));
+        const UpdateResult& r = finished.first();
+        EXPECT_TRUE(r.canceled);
+        EXPECT_EQ(r.result.isError, c.isError) << r.result.message.toStdString();
+        EXPECT_EQ(folder(), before);
+        EXPECT_EQ(settings->version, Version(1, 0, 0));
+    }
+}
+
+// Replace, add and delete, then a failing command: the restore puts the
+// folder back exactly, the added file and folder gone.
+TEST_F(HostileServerRun, FailedUpdateIsUndoneExactly)
+{
+    service.setPackages({package("<replace-file path='a.txt'/><replace-file path='added/new.txt'/>"
+                                 "<replace-file path='bin/run.sh'/><delete-file path='sub/b.txt'/>"
+                                 "<delete-folder path='private'/><replace-file path='current'/>"
+                                 "<setExe path='missing.sh'/>",
+                                 {{"a.txt", "updated a"}, {"added/new.txt", "new"}, {"bin/run.sh", "replaced"},
+                                  {"current", "not a link"}})});
+    ASSERT_TRUE(run());
+    const UpdateResult& r = finished.first();
+    EXPECT_TRUE(r.result.isError);
+    EXPECT_EQ(r.result.message, QString("Updates installation failed."));
+    EXPECT_EQ(folder(), before);
+    EXPECT_FALSE(QFileInfo::exists(appDir + "/added"));
+    EXPECT_TRUE(QFileInfo(appDir + "/current").isSymLink());
+    EXPECT_EQ(testpackage::listing(root.path(), {"prog", "ZVNU.log"}), sandbox);
+}
+
+// Unsigned, foreign or altered packages end the run before anything of
+// theirs is read or run; the correctly signed one installs.
+TEST_F(HostileServerRun, OnlySignedPackagesInstall)
+{
+    const QByteArray commands = "<replace-file path='a.txt'/><delete-file path='sub/b.txt'/><run-file path='a.txt'/>";
+    const QMap<QString, QByteArray> payload{{"a.txt", "updated a"}};
+    struct Case { const char* name; QByteArray seed; bool flip; };
+    const Case cases[] = {
+        {"unsigned", QByteArray(), false},
+        {"signed by another key", testpackage::otherSeed(), false},
+        {"one flipped byte", testpackage::testSeed(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        finished.clear();
+        desc.clear();
+        QDir(appDir + "/downloads").removeRecursively();
+        PackageService::Package p = package(commands, payload, c.seed);
+        if (c.flip)
+            p.bytes[p.bytes.size() / 3] = char(p.bytes[p.bytes.size() / 3] ^ 0x20);
+        service.setPackages({p});
+        ASSERT_TRUE(run());
+        const UpdateResult& r = finished.first();
+        EXPECT_TRUE(r.result.isError);
+        EXPECT_FALSE(r.runExe);
+        EXPECT_TRUE(desc.contains(QStringLiteral("فشلت عملية فحص قائمة الاستبعاد للتحديثات المحملة.")));
+        EXPECT_FALSE(desc.contains(QStringLiteral("تنفيذ إجراءات التحديث")));
+        EXPECT_EQ(folder(), before);
+        EXPECT_FALSE(QFile::exists(appDir + "/zvnc-efn"));
+        EXPECT_EQ(settings->version, Version(1, 0, 0));
+    }
+
+    finished.clear();
+    desc.clear();
+    QDir(appDir + "/downloads").removeRecursively();
+    service.setPackages({package(commands, payload)});
+    ASSERT_TRUE(run());
+    const UpdateResult& r = finished.first();
+    EXPECT_FALSE(r.result.isError) << r.result.message.toStdString();
+    EXPECT_TRUE(r.runExe);
+    EXPECT_EQ(settings->version, Version(1, 0, 1));
+    EXPECT_EQ(fileBytes(appDir + "/a.txt"), QByteArray("updated a"));
+    EXPECT_FALSE(QFile::exists(appDir + "/sub/b.txt"));
+}
+
+} // namespace
