@@ -97,6 +97,13 @@ TextRelations HadithApplication::getTextRelations(qint32 textNumber)
         return record;
     }
     record.relations.clear();
+    // "4.bin" holds slots only for texts with relations: a text of the corpus
+    // that it lacks has none, and its pane must still open.
+    if (!relationsCache.isNull() && relationsCache->isReadable() && !hadithDataCache.isNull()
+        && hadithDataCache->hasText(textNumber)) {
+        record.failed = false;
+        return record;
+    }
     record.failed = true;
     return record;
 }

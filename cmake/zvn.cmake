@@ -30,8 +30,16 @@ function(zvn_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(env "QT_QPA_PLATFORM=offscreen;HOME=${home};ZVN_STAGE_DIR=${ZVN_STAGE_DIR};ZVN_SAMPLE_DATA=${ZVN_SAMPLE_DIR};ZVN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZVN_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(ZVN_SANITIZE)
+    # Leaks are reported (Qt's own are suppressed by name); any finding fails the test.
+    list(APPEND env
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};ZVN_STAGE_DIR=${ZVN_STAGE_DIR};ZVN_SAMPLE_DATA=${ZVN_SAMPLE_DIR};ZVN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZVN_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    ENVIRONMENT "${env}"
     TIMEOUT ${T_TIMEOUT})
   if(T_SERIAL)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK zvn_single_instance)

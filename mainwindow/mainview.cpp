@@ -10,6 +10,7 @@
 #include "core/preferencesfile.h"
 #include "mainwindow/manuscriptinfodlg.h"
 #include "mainwindow/messagebox.h"
+#include "mainwindow/searchresultstore.h"
 #include "widgets/clickablelabel.h"
 #include "mainwindow/customtabwidget.h"
 #include "searchui/querydialogscontainer.h"
@@ -46,8 +47,6 @@ MainView::MainView(QWidget* parent, Qt::WindowFlags flags)
 
     connect(ui->qdContainer, SIGNAL(SearchClicked(QList<QMap<QString, QString> >)), this,
             SLOT(on_Search(QList<QMap<QString, QString> >)));
-    // Searches run with the results pages, which this window does not show yet.
-    ui->qdContainer->setSearchEnabled(false);
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
@@ -79,7 +78,9 @@ MainView::MainView(QWidget* parent, Qt::WindowFlags flags)
 
 MainView::~MainView()
 {
+    shownResults.clear();
     resultViews.clear();
+    resultStore = Ref<SearchResultStore>();
     openTexts.clear();
     nodeItems.clear();
     expandedNodes.clear();
@@ -105,7 +106,7 @@ void MainView::initialize()
 
     ui->twSearchResults->insertTopLevelItem(0, new QTreeWidgetItem(QStringList(QStringLiteral("النتائج المعروضة"))));
     ui->twSearchResults->insertTopLevelItem(1, new QTreeWidgetItem(QStringList(QStringLiteral("النتائج المسجلة"))));
-    ui->twSearchResults->topLevelItem(1)->setExpanded(true);
+    listSavedResults();
 
     if (app) {
         ControllerClient* client = app->controllerClient();
@@ -224,8 +225,3 @@ void MainView::disableTabClose(QWidget* w)
     ui->twTabs->fixTab(w);
 }
 
-void MainView::on_Search(QList<QMap<QString, QString> >)
-{
-    // The request runs once the results pages exist; until then the search
-    // button stays disabled and a pane's own search request is dropped.
-}

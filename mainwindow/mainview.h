@@ -4,6 +4,7 @@
 // the index review; the menus, the update notices and the print actions.
 #include "core/array.h"
 #include "core/ref.h"
+#include "search/result/searchresult.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -20,6 +21,8 @@ class HadithApplication;
 class HadithView;
 class QTreeWidgetItem;
 class SearchResult;
+class SearchResultStore;
+class SearchResultView;
 
 namespace Ui {
 class MainViewClass;
@@ -46,6 +49,15 @@ public:
     QStringList unsavedResultIds() const;
 
     QTreeWidgetItem* itemOfNode(int nodeId) const { return nodeItems.value(nodeId); }
+
+    // Where a search runs: the current page of the search tab decides.
+    SearchDomain getSearchScope(QueryTerms& parentTerms);
+    SearchDomain getContentTreeScope();
+    SearchDomain getResultScope(QueryTerms& parentTerms);
+    // Appends the terms of a result and of its chain of earlier searches;
+    // the content-tree texts of the chain's first search, null when a record is missing.
+    Ref<QueryResult> resolveResultScope(const QString& id, QueryTerms& terms);
+    QString getDefaultResultName(qint32 serialId);
     int loadedNodeCount() const { return expandedNodes.size(); }
     ClickableLabel* updateLinkLabel() const { return updateLink; }
 
@@ -63,8 +75,11 @@ public slots:
     void disableTabClose(QWidget* w);
     void on_showErrorMessage(const QString& title, const QString& text);
 
-    // The search page's request; results come with the results pages.
-    void on_Search(QList<QMap<QString, QString> > request);
+    // Every search: the request of the query panels or of a text view.
+    void on_Search(QList<QMap<QString, QString> > terms);
+    void showSearchResult(Ref<SearchResult> result, SearchResultRecord record, bool enableSave);
+    void saveSearchResult(SearchResultView* view, Ref<SearchResult> result);
+    bool validateSearchResultName(QString& name);
 
     // The update notices.
     void startupUpdateCheck();
@@ -85,6 +100,12 @@ private slots:
     void on_tabClosed(int index);
     void on_twTabs_currentChanged(int index);
     void on_tabWidget_currentChanged(int index);
+
+    // Results page.
+    void on_twSearchResults_itemDoubleClicked(QTreeWidgetItem* item, int column);
+    void on_twSearchResults_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void on_twSearchResults_itemClicked(QTreeWidgetItem* item, int column);
+    void on_btnDeleteSR_clicked();
     void on_hadithView_textChanged(qint32 previousText, qint32 newText);
     void forgetTextTab(QObject* view);
 
@@ -126,6 +147,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Creates the store of saved searches and lists the visible ones.
+    void listSavedResults();
     void storePlacement();
     void connectTextTab(HadithView* view);
     void addTextTab(HadithView* view, qint32 textNumber);
@@ -151,6 +174,9 @@ private:
     QMap<qint32, QPointer<HadithView> > openTexts;
     QMap<QString, QPointer<QWidget> > resultViews;
     std::function<bool(const QString&)> savedResultCheck;
+    Ref<SearchResultStore> resultStore;
+    // Every result shown in this run, by id; entries stay for the run.
+    QMap<QString, SearchResultRecord> shownResults;
     QWidget* searchTab = nullptr;
     QPointer<QWidget> indexReviewTab;
     ClickableLabel* updateLink = nullptr;

@@ -124,11 +124,6 @@ void MainView::on_twTabs_currentChanged(int index)
     ui->action_PDF->setEnabled(isText);
 }
 
-void MainView::on_tabWidget_currentChanged(int)
-{
-    // The pages' buttons follow the results lists, which come with the result views.
-}
-
 void MainView::on_hadithView_textChanged(qint32 previousText, qint32 newText)
 {
     auto* view = qobject_cast<HadithView*>(sender());

@@ -2,6 +2,7 @@
 # Set-up, build and run on a fresh Debian 12 machine.
 #   tools/dev.sh run    install what is missing, build, start the viewer through the controller
 #   tools/dev.sh test   install what is missing, build, run every test
+#   tools/dev.sh asan   the same in build-asan with address, undefined-behaviour and leak checks
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,8 +40,14 @@ case "${1:-}" in
     build
     ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
     ;;
+  asan)
+    install_missing
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVN_SANITIZE=ON
+    cmake --build build-asan -j"$(nproc)"
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 900
+    ;;
   *)
-    echo "usage: tools/dev.sh run|test" >&2
+    echo "usage: tools/dev.sh run|test|asan" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 // The viewer program: the start-up sequence with the real windows.
 #include "app/hadithapplication.h"
 #include "app/viewerentry.h"
+#include "core/filemodes.h"
 #include "mainwindow/gototemvodlg.h"
 #include "mainwindow/mainview.h"
 #include "mainwindow/splashscreen.h"
@@ -31,6 +32,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    filemodes::useOrdinaryModes();
     RealWindows windows;
     return viewerMain(argc, argv, windows);
 }

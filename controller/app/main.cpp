@@ -1,6 +1,7 @@
 // ZVNC: the program the user starts. It takes its single instance, creates
 // the message segment and lets the Controller run the other programs.
 #include "controller/controller.h"
+#include "core/filemodes.h"
 #include "controller/elevationstep.h"
 #include "platform/elevation.h"
 #include "platform/sharedsegment.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    filemodes::useOrdinaryModes();
     QApplication app(argc, argv);
 
     QStringList arguments;

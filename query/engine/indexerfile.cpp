@@ -1,5 +1,9 @@
 #include "query/engine/indexerfile.h"
 
+#include "core/checksumfile.h"
+#include "core/filemodes.h"
+
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
@@ -25,7 +29,15 @@ Ref<Indexer> readIndexerFile(const QString& fileName, IndexerFileStatus* status)
         s = IndexerFileStatus::Unreadable;
         return Ref<Indexer>();
     }
-    QDataStream stream(&file);
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size() || !checksum::wholeMatches(fileName, bytes)) {
+        s = IndexerFileStatus::Damaged;
+        return Ref<Indexer>();
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream stream(&buffer);
     pin(stream);
     Ref<Indexer> indexer = Indexer::read(stream);
     s = indexer.isNull() ? IndexerFileStatus::Damaged : IndexerFileStatus::Read;
@@ -34,6 +46,7 @@ Ref<Indexer> readIndexerFile(const QString& fileName, IndexerFileStatus* status)
 
 bool saveIndexerFile(const Ref<Indexer>& indexer, const QString& fileName, QString* error)
 {
+    checksum::removeSums(fileName);
     QSaveFile file(fileName);
     if (indexer.isNull() || !file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -46,6 +59,13 @@ bool saveIndexerFile(const Ref<Indexer>& indexer, const QString& fileName, QStri
     if (stream.status() != QDataStream::Ok || !file.commit()) {
         if (error)
             *error = file.errorString();
+        indexer->modified = true;
+        return false;
+    }
+    filemodes::setFileMode(fileName);
+    if (!checksum::sealWholeFile(fileName)) {
+        if (error)
+            *error = QStringLiteral("the checksum file could not be written");
         indexer->modified = true;
         return false;
     }

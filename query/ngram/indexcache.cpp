@@ -1,8 +1,11 @@
 #include "query/ngram/indexcache.h"
 
+#include "core/checksumfile.h"
+#include "core/filemodes.h"
 #include "core/log.h"
 #include "query/ngram/streamcheck.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QMutexLocker>
@@ -92,6 +95,7 @@ void IndexCache::requireField(const QString& lowerName) const
 
 bool IndexCache::writeFile(const std::function<void(QDataStream&)>& writer)
 {
+    checksum::removeSums(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -102,7 +106,10 @@ bool IndexCache::writeFile(const std::function<void(QDataStream&)>& writer)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit())
+        return false;
+    filemodes::setFileMode(path);
+    return checksum::sealWholeFile(path);
 }
 
 bool IndexCache::readFile(bool force, const std::function<bool(QDataStream&)>& reader)
@@ -120,7 +127,16 @@ bool IndexCache::readFile(bool force, const std::function<bool(QDataStream&)>& r
         loaded = false;
         return false;
     }
-    QDataStream in(&file);
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size() || !checksum::wholeMatches(path, bytes)) {
+        host->writeLog(QStringLiteral("[IndexCache:readFile] %1 does not match its checksum").arg(path));
+        loaded = false;
+        return false;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
     zvn::setCacheStreamFormat(in);
     loaded = reader(in);
     return loaded;

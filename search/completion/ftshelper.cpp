@@ -1,5 +1,7 @@
 #include "search/completion/ftshelper.h"
 
+#include "core/checksumfile.h"
+#include "core/filemodes.h"
 #include "core/log.h"
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
@@ -372,6 +374,7 @@ bool FTSHelper::build()
     }
 
     // Written aside and renamed into place, so a failed write keeps the old file.
+    checksum::removeSums(indexPath);
     QSaveFile file(indexPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -411,7 +414,10 @@ bool FTSHelper::build()
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit())
+        return false;
+    filemodes::setFileMode(indexPath);
+    return checksum::sealWholeFile(indexPath);
 }
 
 bool FTSHelper::load()
@@ -419,10 +425,13 @@ bool FTSHelper::load()
     QFile file(indexPath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    // Read whole, then parsed from memory.
-    QByteArray image = file.readAll();
+    // Read whole, checked, then parsed from memory.
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size() || !checksum::wholeMatches(indexPath, bytes))
+        return false;
     file.close();
-    QBuffer buffer(&image);
+    QBuffer buffer;
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QDataStream in(&buffer);
     zvn::setCacheStreamFormat(in);

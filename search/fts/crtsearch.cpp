@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "search/fts/ftsfold.h"
 
+#include <QSet>
 #include <QTextCodec>
 #include <algorithm>
 #include <climits>
@@ -225,6 +226,26 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
         return false;
     }
     std::vector<qint32> ids = fts::parseRecordIds(rid);
+    // Record ids are the system's numbers: each positive, each once in its
+    // collection (a later collection may hold it again and then wins), and
+    // one the data knows when a check is set.
+    QSet<qint32> seen;
+    for (size_t p = 0; p < ids.size(); ++p) {
+        const qint32 id = ids[p];
+        QString wrong;
+        if (id <= 0)
+            wrong = "is not positive";
+        else if (seen.contains(id))
+            wrong = "appears twice";
+        else if (knownRecord && !knownRecord(id))
+            wrong = "names no record of the data";
+        if (!wrong.isEmpty()) {
+            logError("CRTSearch::AddCollection",
+                     QString("%1.rid: record id %2 at index %3 %4").arg(base).arg(id).arg(p).arg(wrong));
+            return false;
+        }
+        seen.insert(id);
+    }
     std::shared_ptr<CollectionFiles> f = fileCache.value(base);
     if (!f) {
         f = std::make_shared<CollectionFiles>();

@@ -28,6 +28,7 @@ public:
     bool GetRecordID(qint32 collection, qint32 recordIndex, qint32* recordId) override;
     bool GetInternalRecordID(qint32 recordId, qint32* recordIndex) override;
     bool AddCollection(qint32 collection, QString base) override;
+    void SetRecordIdCheck(std::function<bool(qint32)> known) override { knownRecord = std::move(known); }
 
     // Word ids of one term (windows-1256 bytes), ascending; empty when nothing matches.
     std::vector<int> expandTerm(const QByteArray& term, bool complete);
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<Dictionary> dictionary;
     QMap<qint32, QString> collectionBases;
     QMap<qint32, qint32> recordPositions;
+    std::function<bool(qint32)> knownRecord;
     QMap<qint32, QList<qint32>> collectionRecords;
     QMap<QString, std::shared_ptr<CollectionFiles>> fileCache; // by base path
     QMap<qint32, std::shared_ptr<CollectionFiles>> collectionFiles;

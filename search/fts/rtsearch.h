@@ -4,6 +4,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <functional>
+
 // A parsed full-text query. The engine allocates the arrays with malloc;
 // rtsFreeParameters releases them (the processors keep theirs for the run).
 struct SSearchParameters {
@@ -39,6 +41,9 @@ public:
     virtual bool GetRecordID(qint32 collection, qint32 recordIndex, qint32* recordId) = 0;
     virtual bool GetInternalRecordID(qint32 recordId, qint32* recordIndex) = 0;
     virtual bool AddCollection(qint32 collection, QString base) = 0;
+    // Record ids the collections added after it may hold (a text number of
+    // dtText, a node of the content index); a ".rid" with any other is refused.
+    virtual void SetRecordIdCheck(std::function<bool(qint32)> known) { Q_UNUSED(known); }
     // Owners hold the engine through this interface, so it must delete through it.
     virtual ~IRTSearch() = default;
 };

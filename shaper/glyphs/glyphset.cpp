@@ -46,7 +46,8 @@ GlyphSet::GlyphSet(int id, const QString& name, const QString& outlinePath, cons
     if (!mapPath.isEmpty() && mapFile.open(QIODevice::ReadOnly)) {
         QTextStream in(&mapFile);
         in.setCodec("UTF-8");
-        readGlyphMap(in);
+        if (!readGlyphMap(in))
+            loaded = false;
     } else {
         useIdentityMap();
     }
@@ -120,10 +121,11 @@ bool GlyphSet::readOutlines(QDataStream& in)
     return true;
 }
 
-void GlyphSet::readGlyphMap(QTextStream& in)
+bool GlyphSet::readGlyphMap(QTextStream& in)
 {
+    glyphMap.clear();
     QHash<int, int> map;
-    int entry = 0;
+    qint64 entry = 0;
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         if (line.isEmpty())
@@ -131,13 +133,17 @@ void GlyphSet::readGlyphMap(QTextStream& in)
         const QStringList parts = line.split(QLatin1Char('-'), Qt::SkipEmptyParts);
         if (parts.isEmpty())
             continue;
-        const int first = parts.at(0).trimmed().toInt();
-        const int last = parts.size() > 1 ? parts.at(1).trimmed().toInt() : first;
-        // A wide counter, so a range that ends at the largest int still ends.
+        const qint64 first = parts.at(0).trimmed().toInt();
+        const qint64 last = parts.size() > 1 ? parts.at(1).trimmed().toInt() : first;
+        // Entry k names outline k, so a map with more entries than a set can
+        // have outlines is damaged; checked before the range is walked.
+        if (last >= first && entry + (last - first + 1) > maxGlyphMapEntries)
+            return false;
         for (qint64 code = first; code <= last; ++code)
-            map.insert(int(code), entry++);
+            map.insert(int(code), int(entry++));
     }
     glyphMap = map;
+    return true;
 }
 
 void GlyphSet::useIdentityMap()
@@ -225,7 +231,8 @@ bool GlyphSetRegistry::registerGlyphSet(int id, const QString& name, bool withMa
         if (withMap) {
             QTextStream mapIn(&mapBuffer);
             mapIn.setCodec("UTF-8");
-            set->readGlyphMap(mapIn);
+            if (!set->readGlyphMap(mapIn))
+                return false;
         } else {
             set->useIdentityMap();
         }

@@ -33,6 +33,9 @@ struct GlyphOutline {
 
 class GlyphSet {
 public:
+    // Entries a glyph map may hold, far above any set's few thousand outlines.
+    static const qint64 maxGlyphMapEntries = 65536;
+
     GlyphSet(int id, const QString& name, float scale = 1000.0f);
     // Reads the set from files; an empty mapPath, or a map that does not open,
     // gives the identity map.
@@ -41,7 +44,9 @@ public:
     // False, with the set left empty, when the data is damaged: a count larger
     // than the bytes left, or a record cut off by the end of the data.
     bool readOutlines(QDataStream& in);
-    void readGlyphMap(QTextStream& in);
+    // False, with the map left empty, when the map holds more entries than
+    // maxGlyphMapEntries (each entry names one outline).
+    bool readGlyphMap(QTextStream& in);
     void useIdentityMap();
 
     void appendGlyph(QPainterPath& path, int glyph, float x, float y, float scaleX, float scaleY) const;

@@ -131,16 +131,25 @@ bool ArchiveFolder::extractInto(const QString& path, QPointer<OperationProgress>
                                 const QString& base)
 {
     QList<rxzip::ExtractTarget> plan;
-    if (!planInto(path, base, &plan))
-        return false;
-    return rxzip::extractTargets(plan, progress);
+    rxzip::CreatedPaths created;
+    bool ok = planInto(path, base, &plan, &created);
+    if (ok) {
+        created.noteFiles(plan);
+        ok = rxzip::extractTargets(plan, progress);
+    }
+    if (!ok)
+        created.removeAll();
+    return ok;
 }
 
-bool ArchiveFolder::planInto(const QString& path, const QString& base, QList<rxzip::ExtractTarget>* plan)
+bool ArchiveFolder::planInto(const QString& path, const QString& base, QList<rxzip::ExtractTarget>* plan,
+                             rxzip::CreatedPaths* created)
 {
     // A link in the target folder would carry the tree elsewhere; mkpath follows links.
     if (QFileInfo(path).isSymLink())
         return false;
+    if (created)
+        created->noteFolder(path);
     QDir().mkpath(path);
     if (!rxzip::dirStaysInside(path, base))
         return false;
@@ -148,7 +157,7 @@ bool ArchiveFolder::planInto(const QString& path, const QString& base, QList<rxz
         auto* folder = dynamic_cast<ArchiveFolder*>(sub.get());
         if (!folder || !rxzip::isSafeEntryName(folder->name()))
             return false;
-        if (!folder->planInto(path + QLatin1Char('/') + folder->name(), base, plan))
+        if (!folder->planInto(path + QLatin1Char('/') + folder->name(), base, plan, created))
             return false;
     }
     // The folder itself was checked above: a file of a safe name stays in it unless
@@ -163,6 +172,36 @@ bool ArchiveFolder::planInto(const QString& path, const QString& base, QList<rxz
 }
 
 namespace rxzip {
+
+void CreatedPaths::noteFolder(const QString& path)
+{
+    QStringList missing;
+    for (QString p = QDir::cleanPath(path); !p.isEmpty() && !QFileInfo::exists(p);) {
+        missing.prepend(p);
+        const QString up = QFileInfo(p).path();
+        if (up == p)
+            break;
+        p = up;
+    }
+    folders << missing;
+}
+
+void CreatedPaths::noteFiles(const QList<ExtractTarget>& plan)
+{
+    for (const ExtractTarget& t : plan)
+        if (!QFileInfo::exists(t.path))
+            files << t.path;
+}
+
+void CreatedPaths::removeAll()
+{
+    for (const QString& f : qAsConst(files))
+        QFile::remove(f);
+    for (int i = folders.size(); i-- > 0;)
+        QDir().rmdir(folders[i]); // only when empty: what was there before stays
+    files.clear();
+    folders.clear();
+}
 
 namespace {
 // Entries above this size stream through the ordinary path: their compressed data

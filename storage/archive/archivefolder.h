@@ -11,6 +11,22 @@ struct ExtractTarget {
     Ref<IArchiveFile> file;
     QString path;
 };
+
+// The folders and files an extraction creates, noted before it creates them,
+// so a failed extraction removes what it wrote (files it replaced stay).
+class CreatedPaths {
+public:
+    // Notes path and its missing ancestors; call before making it.
+    void noteFolder(const QString& path);
+    // Notes the targets that do not exist yet.
+    void noteFiles(const QList<ExtractTarget>& plan);
+    // Removes the noted files, then the noted folders that are left empty.
+    void removeAll();
+
+private:
+    QStringList folders;
+    QStringList files;
+};
 } // namespace rxzip
 
 class ArchiveFolder : public IArchiveFolder {
@@ -33,7 +49,8 @@ public:
 
     // Makes the folders of this subtree under path and lists its files with their
     // targets, each checked as extraction checks it; false on the first refusal.
-    bool planInto(const QString& path, const QString& base, QList<rxzip::ExtractTarget>* plan);
+    bool planInto(const QString& path, const QString& base, QList<rxzip::ExtractTarget>* plan,
+                  rxzip::CreatedPaths* created = nullptr);
 
     Ref<IArchiveFolder> parent() const { return m_parent; }
     void setParent(const Ref<IArchiveFolder>& parent) { m_parent = parent; }

@@ -310,24 +310,34 @@ bool RXZip::extractAll(const QString& dir, QPointer<OperationProgress> progress)
     QString d = dir;
     if (!d.endsWith(QLatin1Char('/')) && !d.endsWith(QLatin1Char('\\')))
         d += QLatin1Char('/');
+    CreatedPaths created;
+    auto fail = [&created]() {
+        created.removeAll();
+        return false;
+    };
+    created.noteFolder(d);
     const QString base = canonicalTargetDir(d);
     if (base.isEmpty())
-        return false;
+        return fail();
     QList<ExtractTarget> plan;
     const Array<Ref<IArchiveFile>> rootFiles = files();
     for (int i = 0; i < rootFiles.size(); ++i) {
         const QString name = rootFiles[i]->name();
         if (!isSafeEntryName(name) || !fileTargetAllowed(d + name, base))
-            return false;
+            return fail();
         plan.append({rootFiles[i], d + name});
     }
     const Array<Ref<IArchiveFolder>> subs = folders();
     for (int i = 0; i < subs.size(); ++i) {
         auto* folder = dynamic_cast<ArchiveFolder*>(subs[i].get());
-        if (!folder || !isSafeEntryName(folder->name()) || !folder->planInto(d + folder->name(), base, &plan))
-            return false;
+        if (!folder || !isSafeEntryName(folder->name())
+            || !folder->planInto(d + folder->name(), base, &plan, &created))
+            return fail();
     }
-    return extractTargets(plan, progress);
+    created.noteFiles(plan);
+    if (!extractTargets(plan, progress))
+        return fail();
+    return true;
 }
 
 QList<RXZip::Region> RXZip::chainOf(quint16 streamId, qint64 firstChunk) const

@@ -2,6 +2,7 @@
 // The directory of a derived cache file ("2.bin", "4.bin"): checked at the
 // start-up step (the file is built again when missing or refused), kept in
 // memory and binary-searched by text number on every look-up.
+#include "core/checksumfile.h"
 #include "core/log.h"
 
 #include <QFile>
@@ -20,6 +21,8 @@ namespace cachefile {
 
 // Entry has a qint32 `textNumber`; the reader checks a whole file and fills
 // the entries in ascending text number, or gives the reason of a refusal.
+// Beside the file, its checksums: of the count and directory, checked with
+// it, and of each entry's record, checked by the caller on every read.
 template <typename Entry>
 class Directory {
 public:
@@ -42,10 +45,12 @@ public:
             probe.close();
             QString why;
             QVector<Entry> read;
-            if (reader(path, &read, &why)) {
+            QVector<quint32> sums;
+            if (readChecked(path, &read, &sums, &why)) {
                 // Kept for the look-ups, so the file is not read twice.
                 QMutexLocker lock(&mutex);
                 entries = read;
+                recordSums = sums;
                 isRead = isValid = true;
                 return true;
             }
@@ -61,34 +66,66 @@ public:
         isRead = false;
     }
 
-    // Copies the entry of `textNumber`, reading the directory on first use.
-    // False when the file is missing, refused, or does not hold the text.
-    bool find(const QString& path, qint32 textNumber, Entry* found) const
+    // Copies the entry of `textNumber` and the checksum of its record,
+    // reading the directory on first use. False when the file is missing,
+    // refused, or does not hold the text.
+    bool find(const QString& path, qint32 textNumber, Entry* found, quint32* recordSum) const
     {
         // Held for the search too: a rebuild may replace the entries meanwhile.
         QMutexLocker lock(&mutex);
-        if (!isRead) {
-            if (!QFileInfo::exists(path)) {
-                qDebug() << "failed to open file for reading.\r\n";
-                return false; // not remembered: a later build may create it
-            }
-            QString why;
-            isValid = reader(path, &entries, &why);
-            isRead = true;
-            if (!isValid)
-                logMessage(QLatin1String(lookupPlace), QStringLiteral("%1 refused: %2").arg(path, why));
-        }
-        if (!isValid)
+        if (!readLocked(path))
             return false;
         auto it = std::lower_bound(entries.constBegin(), entries.constEnd(), textNumber,
                                    [](const Entry& e, qint32 n) { return e.textNumber < n; });
         if (it == entries.constEnd() || it->textNumber != textNumber)
             return false;
         *found = *it;
+        *recordSum = recordSums.at(int(it - entries.constBegin()));
         return true;
     }
 
+    // The directory was read and passed its checks: a text it does not hold is
+    // then one without entries, not a failure.
+    bool readable(const QString& path) const
+    {
+        QMutexLocker lock(&mutex);
+        return readLocked(path);
+    }
+
 private:
+    bool readLocked(const QString& path) const
+    {
+        if (!isRead) {
+            if (!QFileInfo::exists(path)) {
+                qDebug() << "failed to open file for reading.\r\n";
+                return false; // not remembered: a later build may create it
+            }
+            QString why;
+            isValid = readChecked(path, &entries, &recordSums, &why);
+            isRead = true;
+            if (!isValid)
+                logMessage(QLatin1String(lookupPlace), QStringLiteral("%1 refused: %2").arg(path, why));
+        }
+        return isValid;
+    }
+
+    bool readChecked(const QString& path, QVector<Entry>* read, QVector<quint32>* sums, QString* why) const
+    {
+        if (!reader(path, read, why))
+            return false;
+        checksum::Sums stored;
+        if (!checksum::readSums(path, &stored)) {
+            *why = QStringLiteral("its checksum file is missing or damaged");
+            return false;
+        }
+        if (stored.records.size() != read->size() || !checksum::headMatches(path, stored)) {
+            *why = QStringLiteral("its directory does not match its checksum");
+            return false;
+        }
+        *sums = stored.records;
+        return true;
+    }
+
     Reader reader;
     const char* openPlace;
     const char* lookupPlace;
@@ -96,6 +133,7 @@ private:
     mutable bool isRead = false;
     mutable bool isValid = false;
     mutable QVector<Entry> entries;
+    mutable QVector<quint32> recordSums;
 };
 
 } // namespace cachefile

@@ -2,6 +2,8 @@
 
 #include "storage/cache/cachehost.h"
 
+#include "core/checksumfile.h"
+#include "core/filemodes.h"
 #include "core/log.h"
 
 #include <QDebug>
@@ -73,6 +75,25 @@ bool Writer::commit()
     return file.commit();
 }
 
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    checksum::removeSums(path);
+    Writer writer(path);
+    if (!writer.open() || !writer.write(bytes) || !writer.commit())
+        return false;
+    filemodes::setFileMode(path);
+    return checksum::sealWhole(path, bytes);
+}
+
+bool readWhole(const QString& path, QByteArray* bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = f.readAll();
+    return bytes->size() == f.size() && checksum::wholeMatches(path, *bytes);
+}
+
 bool putString(QByteArray& out, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -83,10 +104,25 @@ bool putString(QByteArray& out, const QString& text)
     return true;
 }
 
-bool finishBuild(Writer& out, const QByteArray& directory, const QString& target, const char* place)
+bool finishBuild(Writer& out, qint32 count, const QByteArray& directory, qint64 headLength,
+                 const QVector<quint32>& recordSums, const QString& target, const char* place)
 {
+    checksum::removeSums(target); // the old sums must not vouch for a file that is half replaced
     if (!out.writeAt(4, directory) || !out.commit()) {
         logMessage(QLatin1String(place), QStringLiteral("could not write %1").arg(target));
+        return false;
+    }
+    QByteArray head;
+    putInt32(head, count);
+    head.append(directory);
+    head.append(QByteArray(int(headLength - head.size()), '\0'));
+    checksum::Sums sums;
+    sums.headLength = headLength;
+    sums.headCrc = checksum::crcOf(head);
+    sums.records = recordSums;
+    filemodes::setFileMode(target);
+    if (!checksum::writeSums(target, sums)) {
+        logMessage(QLatin1String(place), QStringLiteral("could not write the checksums of %1").arg(target));
         return false;
     }
     return true;

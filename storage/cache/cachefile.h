@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVector>
 
 class IAppHost;
 using ICacheHost = IAppHost;
@@ -44,6 +45,13 @@ inline qint32 getInt32(const char* p)
     return qint32(quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24);
 }
 
+// A small derived file written whole, with the checksum of its content beside
+// it (the old checksum goes first, so a half-done write never passes).
+bool writeWhole(const QString& path, const QByteArray& bytes);
+// The content of a small derived file when it matches its checksum; false
+// when it is missing, unreadable or damaged.
+bool readWhole(const QString& path, QByteArray* bytes);
+
 // The string form of the data stream: 16-bit little-endian byte count, UTF-8.
 // False when the text does not fit the count.
 bool putString(QByteArray& out, const QString& text);
@@ -55,8 +63,11 @@ bool putString(QByteArray& out, const QString& text);
 bool startBuild(Writer& out, ICacheHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount);
 
 // The common end of a build: the directory goes in after the count, then the
-// file is committed. False, logged under `place`, when either fails.
-bool finishBuild(Writer& out, const QByteArray& directory, const QString& target, const char* place);
+// file is committed and its checksums written beside it: of the first
+// `headLength` bytes (the count, the directory and any empty slots after it)
+// and of each record. False, logged under `place`, when any of that fails.
+bool finishBuild(Writer& out, qint32 count, const QByteArray& directory, qint64 headLength,
+                 const QVector<quint32>& recordSums, const QString& target, const char* place);
 
 // Reads the head of a cache file: its 32-bit count and the `recordSize`-byte
 // records that follow it (`noun` names them in a refusal). False, with the

@@ -1,5 +1,6 @@
 #include "storage/cache/hadithdatacache.h"
 
+#include "core/checksumfile.h"
 #include "core/log.h"
 #include "storage/cache/cachefile.h"
 #include "storage/cache/cachehost.h"
@@ -38,6 +39,7 @@ struct TextRun {
     QByteArray strings;
     QVector<qint32> textNumbers;
     QVector<qint32> sizes; // five per text
+    QVector<quint32> sums; // one per text, over its five strings
     QString refusal;       // why the run cannot be written
 };
 
@@ -57,6 +59,7 @@ bool readRun(QSqlDatabase& db, qint32 first, qint32 last, TextRun* run)
     while (rows.next()) {
         const qint32 textNumber = rows.value(0).toInt();
         run->textNumbers.append(textNumber);
+        quint32 sum = 0;
         for (int c = 1; c <= 5; ++c) {
             one.clear();
             const QString text = rows.value(c).toString();
@@ -69,7 +72,9 @@ bool readRun(QSqlDatabase& db, qint32 first, qint32 last, TextRun* run)
             }
             run->sizes.append(one.size());
             run->strings.append(one);
+            sum = checksum::crcOf(one, sum);
         }
+        run->sums.append(sum);
     }
     if (rows.lastError().type() != QSqlError::NoError) {
         qDebug() << "error in database query execution.\r\n";
@@ -111,6 +116,8 @@ bool HadithDataCache::build(const QString& target)
     dir.reserve(int(kEntrySize * n));
     qint32 k = 0;
     qint64 pos = out.position();
+    QVector<quint32> recordSums;
+    recordSums.reserve(n);
     const auto runs = textruns::cut(keys, 1000);
     const bool written = textruns::forRuns<TextRun>(host, runs, readRun, [&](TextRun& run) {
         if (!run.refusal.isEmpty()) {
@@ -123,9 +130,11 @@ bool HadithDataCache::build(const QString& target)
         }
         const qint32* size = run.sizes.constData();
         const qint64 start = pos;
-        for (const qint32 textNumber : qAsConst(run.textNumbers)) {
+        for (int t = 0; t < run.textNumbers.size(); ++t) {
             if (k >= n) // rows added since the count
                 break;
+            const qint32 textNumber = run.textNumbers.at(t);
+            recordSums.append(run.sums.at(t));
             cachefile::putInt32(dir, textNumber);
             for (int c = 0; c < 5; ++c) {
                 cachefile::putInt32(dir, qint32(pos));
@@ -144,7 +153,7 @@ bool HadithDataCache::build(const QString& target)
                    QStringLiteral("%1 rows counted but %2 read; the cache is not written").arg(n).arg(k));
         return false;
     }
-    if (!cachefile::finishBuild(out, dir, target, kPlace))
+    if (!cachefile::finishBuild(out, n, dir, 4 + kEntrySize * n, recordSums, target, kPlace))
         return false;
     if (target == path)
         directory.forget();
@@ -189,7 +198,8 @@ bool HadithDataCache::getTextData(qint32 textNumber, QString* tokenizedWords, QS
                                   QString* clearedText, QString* ctHeadWords, QString* subtokens) const
 {
     Entry found;
-    if (!directory.find(path, textNumber, &found))
+    quint32 recordSum = 0;
+    if (!directory.find(path, textNumber, &found, &recordSum))
         return false;
     const Entry* it = &found;
     QFile f(path);
@@ -204,6 +214,11 @@ bool HadithDataCache::getTextData(qint32 textNumber, QString* tokenizedWords, QS
     const QByteArray bytes = f.read(length);
     if (bytes.size() != length)
         return false;
+    if (checksum::crcOf(bytes) != recordSum) {
+        logMessage(QStringLiteral("bool HadithDataCache::getTextData(...)"),
+                   QStringLiteral("%1: the record of text %2 does not match its checksum").arg(path).arg(textNumber));
+        return false;
+    }
     QString values[5];
     for (int s = 0; s < 5; ++s) {
         const qint64 at = it->offsets[s] - start;

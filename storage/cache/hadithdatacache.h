@@ -34,6 +34,13 @@ public:
     // text is not in the file or the file cannot be read.
     bool getTextData(qint32 textNumber, QString* tokenizedWords, QString* headWords, QString* clearedText,
                      QString* ctHeadWords, QString* subtokens) const;
+    // The file holds the text's words: it is a text of the corpus.
+    bool hasText(qint32 textNumber) const
+    {
+        Entry found;
+        quint32 sum = 0;
+        return directory.find(path, textNumber, &found, &sum);
+    }
 
     struct Entry {
         qint32 textNumber;

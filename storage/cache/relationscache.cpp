@@ -1,5 +1,6 @@
 #include "storage/cache/relationscache.h"
 
+#include "core/checksumfile.h"
 #include "core/log.h"
 #include "storage/cache/cachefile.h"
 #include "storage/db/textruns.h"
@@ -63,7 +64,9 @@ bool RelationsCache::build(const QString& target)
     qint32 slotsUsed = 0;
     qint64 written = 0;
     bool full = false;
+    QVector<quint32> recordSums;
     auto flush = [&]() {
+        recordSums.append(checksum::crcOf(pending));
         cachefile::putInt32(dir, current);
         cachefile::putInt32(dir, qint32(out.position()));
         cachefile::putInt32(dir, pendingCount);
@@ -126,7 +129,7 @@ bool RelationsCache::build(const QString& target)
                    QStringLiteral("%1 rows counted, %2 written; the cache is not written").arg(n).arg(written));
         return false;
     }
-    if (!cachefile::finishBuild(out, dir, target, kPlace))
+    if (!cachefile::finishBuild(out, n, dir, 4 + kSlotSize * n, recordSums, target, kPlace))
         return false;
     if (target == path)
         filled.forget();
@@ -176,7 +179,8 @@ bool RelationsCache::readDirectory(const QString& file, QVector<Slot>* slotList,
 bool RelationsCache::readItems(qint32 textNumber, QVector<Item>& items) const
 {
     Slot found;
-    if (!filled.find(path, textNumber, &found))
+    quint32 recordSum = 0;
+    if (!filled.find(path, textNumber, &found, &recordSum))
         return false;
     const Slot* it = &found;
     QFile f(path);
@@ -190,6 +194,11 @@ bool RelationsCache::readItems(qint32 textNumber, QVector<Item>& items) const
     const QByteArray bytes = f.read(length);
     if (bytes.size() != length)
         return false;
+    if (checksum::crcOf(bytes) != recordSum) {
+        logMessage(QStringLiteral("RelationsCache"),
+                   QStringLiteral("%1: the items of text %2 do not match their checksum").arg(path).arg(textNumber));
+        return false;
+    }
     items.resize(it->count);
     for (int i = 0; i < it->count; ++i) {
         const char* p = bytes.constData() + kItemSize * i;

@@ -44,6 +44,8 @@ public:
 
     bool getRanges(qint32 textNumber, qint32 indexId, qint32 entityId, QList<QPair<qint32, qint32>>& ranges) const;
     bool getTextRelations(qint32 textNumber, TextRelations& relations) const;
+    // The file's slots were read and passed their check.
+    bool isReadable() const { return filled.readable(path); }
     bool getTextRelations(qint32 textNumber, qint32 indexId, TextRelations& relations) const;
 
     struct Slot {

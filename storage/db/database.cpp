@@ -8,9 +8,11 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThreadStorage>
 
 namespace zvn {
 
@@ -34,11 +36,12 @@ QString uniqueConnectionName(const char* purpose)
 
 }  // namespace
 
-// A pool thread's own connection, removed when the thread ends.
-struct Database::ThreadConnection
+struct Database::ThreadConnections
 {
-    QString name;
-    ~ThreadConnection()
+    QMutex mutex;
+    QHash<Qt::HANDLE, QString> names;
+
+    static void remove(const QString& name)
     {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -47,7 +50,57 @@ struct Database::ThreadConnection
         }
         QSqlDatabase::removeDatabase(name);
     }
+
+    void release(Qt::HANDLE thread)
+    {
+        QString name;
+        {
+            QMutexLocker lock(&mutex);
+            name = names.take(thread);
+        }
+        if (!name.isEmpty())
+            remove(name);
+    }
+
+    void releaseAll()
+    {
+        QHash<Qt::HANDLE, QString> all;
+        {
+            QMutexLocker lock(&mutex);
+            all.swap(names);
+        }
+        for (const QString& name : qAsConst(all))
+            remove(name);
+    }
 };
+
+namespace {
+
+// Every database whose connection this thread holds, released when the thread
+// ends: Qt deletes a thread's storage as it finishes, before a wait() on it
+// returns (pool threads, Qt threads and adopted ones alike).
+struct HeldByThread
+{
+    std::vector<std::weak_ptr<void>> held;
+    std::vector<void (*)(const std::shared_ptr<void>&)> releasers;
+    ~HeldByThread()
+    {
+        for (size_t i = 0; i < held.size(); ++i)
+            if (std::shared_ptr<void> owner = held[i].lock())
+                releasers[i](owner);
+    }
+};
+
+HeldByThread& heldByThisThread()
+{
+    // Never destroyed before the threads that use it: it lives to the end.
+    static QThreadStorage<HeldByThread*> held;
+    if (!held.hasLocalData())
+        held.setLocalData(new HeldByThread);
+    return *held.localData();
+}
+
+}  // namespace
 
 QString Database::key()
 {
@@ -56,12 +109,16 @@ QString Database::key()
 }
 
 Database::Database(const QString& filePath, const QString& key)
-    : m_path(filePath), m_key(key), m_ownerThread(QThread::currentThread())
+    : m_path(filePath), m_key(key), m_ownerThread(QThread::currentThread()),
+      m_threadConnections(std::make_shared<ThreadConnections>())
 {
     sql::registerSqliteDriver();
 }
 
-Database::~Database() = default;
+Database::~Database()
+{
+    m_threadConnections->releaseAll();
+}
 
 bool Database::isPlainFile(const QString& path)
 {
@@ -181,14 +238,30 @@ QSqlDatabase Database::threadConnection(bool* opened)
     default:
         break;
     }
-    ThreadConnection* connection = m_threadConnections.localData();
-    if (!connection) {
-        connection = new ThreadConnection{uniqueConnectionName("thread")};
-        m_threadConnections.setLocalData(connection);
-        QSqlDatabase added = QSqlDatabase::addDatabase(QLatin1String(kDriverName), connection->name);
-        added.setDatabaseName(m_path);
+    const Qt::HANDLE self = QThread::currentThreadId();
+    QString name;
+    {
+        QMutexLocker lock(&m_threadConnections->mutex);
+        name = m_threadConnections->names.value(self);
+        if (name.isEmpty()) {
+            name = uniqueConnectionName("thread");
+            m_threadConnections->names.insert(self, name);
+            HeldByThread& t_held = heldByThisThread();
+            for (size_t i = t_held.held.size(); i-- > 0;) {
+                if (t_held.held[i].expired()) {
+                    t_held.held.erase(t_held.held.begin() + long(i));
+                    t_held.releasers.erase(t_held.releasers.begin() + long(i));
+                }
+            }
+            t_held.held.push_back(std::weak_ptr<void>(m_threadConnections));
+            t_held.releasers.push_back([](const std::shared_ptr<void>& owner) {
+                static_cast<ThreadConnections*>(owner.get())->release(QThread::currentThreadId());
+            });
+            QSqlDatabase added = QSqlDatabase::addDatabase(QLatin1String(kDriverName), name);
+            added.setDatabaseName(m_path);
+        }
     }
-    QSqlDatabase db = QSqlDatabase::database(connection->name, false);
+    QSqlDatabase db = QSqlDatabase::database(name, false);
     if (!db.isValid())
         return QSqlDatabase();
     const bool isOpen = openWithKey(db);

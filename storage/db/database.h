@@ -6,7 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QThread>
-#include <QThreadStorage>
+#include <memory>
 
 namespace zvn {
 
@@ -63,8 +63,10 @@ private:
     QMutex m_prepareLock;
     bool m_prepared = false;
     bool m_prepareFailed = false;
-    struct ThreadConnection;
-    QThreadStorage<ThreadConnection*> m_threadConnections;
+    // Names of the other threads' connections; each is removed when its
+    // thread ends or, for threads still running, with this object.
+    struct ThreadConnections;
+    std::shared_ptr<ThreadConnections> m_threadConnections;
 };
 
 }  // namespace zvn

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <cstdlib>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -599,6 +600,9 @@ void registerSqliteDriver()
         cipherVfsName();
         QSqlDatabase::registerSqlDriver(QString::fromLatin1(sqliteDriverName()),
                                         new QSqlDriverCreator<QSQLiteDriver>);
+        // Qt keeps registered creators to the end without deleting them;
+        // registering none in its place deletes ours before Qt's table goes.
+        std::atexit([] { QSqlDatabase::registerSqlDriver(QString::fromLatin1(sqliteDriverName()), nullptr); });
     });
 }
 

@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
+#include "tests/testutil/mutants.h"
 
 #include <gtest/gtest.h>
 
@@ -332,4 +333,31 @@ TEST(IndexerLifetime, TheLastIndexerHandleFreesItsEntitiesAndRelations)
     // Only our handles are left: nothing inside the freed indexer still holds them.
     EXPECT_EQ(relation.refCount(), 1);
     EXPECT_EQ(text.refCount(), 2); // ours and the relation's `first`
+}
+
+// Every mutant of a saved "5.bin" (its checksum file kept) reads as damaged,
+// so the start builds the indexer again rather than trusting a changed name.
+TEST(IndexerFile, MutantsReadAsDamaged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("5.bin"));
+    ASSERT_TRUE(saveIndexerFile(sample(), path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+    for (const testutil::Mutant& m : testutil::mutantsOf(good, 100, 10)) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(m.bytes);
+        f.close();
+        IndexerFileStatus status;
+        EXPECT_TRUE(readIndexerFile(path, &status).isNull()) << qPrintable(m.what);
+        EXPECT_EQ(status, IndexerFileStatus::Damaged) << qPrintable(m.what);
+    }
+    // The same bytes without their checksum file are refused too.
+    ASSERT_TRUE(saveIndexerFile(sample(), path));
+    ASSERT_TRUE(QFile::remove(path + ".crc"));
+    IndexerFileStatus status;
+    EXPECT_TRUE(readIndexerFile(path, &status).isNull());
+    EXPECT_EQ(status, IndexerFileStatus::Damaged);
 }

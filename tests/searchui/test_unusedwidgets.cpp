@@ -1,6 +1,6 @@
 #include "searchui/colorlisteditor.h"
 #include "widgets/draggablescrollarea.h"
-#include "tests/searchui/widgetapp.h"
+#include "tests/testutil/widgetapp.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 class SpareWidgets : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureWidgetApp(); }
+    static void SetUpTestSuite() { testutil::ensureWidgetApp(testutil::kArabicLocale); }
 };
 
 TEST_F(SpareWidgets, ColourEditorUserPropertyIsTheChosenColour)

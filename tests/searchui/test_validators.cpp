@@ -1,5 +1,5 @@
 #include "searchui/validators.h"
-#include "tests/searchui/widgetapp.h"
+#include "tests/testutil/widgetapp.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 class Validators : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureWidgetApp(); }
+    static void SetUpTestSuite() { testutil::ensureWidgetApp(testutil::kArabicLocale); }
 };
 
 QValidator::State check(const QValidator& v, QString text)

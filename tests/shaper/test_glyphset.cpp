@@ -56,6 +56,40 @@ TEST(GlyphMap, LinesNumberTheCodesInFileOrder)
         EXPECT_EQ(mapOf(c.text), c.expected) << c.text;
 }
 
+TEST(GlyphMap, MapsWiderThanAnySetAreRefusedBeforeTheyAreWalked)
+{
+    QByteArray twice;
+    twice.append("0-40000\n").append("0-40000\n"); // each range fits, the two do not
+    struct Case {
+        const char* what;
+        QByteArray text;
+        bool accepted;
+    } const cases[] = {
+        {"one range of 300 million codes", "0-300000000", false},
+        {"a range of 1.8 million codes", "176-1793182-189", false},
+        {"the largest map", "0-65535\n", true},
+        {"one entry past it", "0-65535\n7\n", false},
+        {"two ranges together past it", twice, false},
+    };
+    for (const Case& c : cases) {
+        GlyphSet set(302, QStringLiteral("302"));
+        QBuffer buffer;
+        buffer.setData(c.text);
+        buffer.open(QIODevice::ReadOnly);
+        QTextStream in(&buffer);
+        EXPECT_EQ(set.readGlyphMap(in), c.accepted) << c.what;
+        EXPECT_EQ(set.glyphMapping().size(), c.accepted ? 65536 : 0) << c.what;
+    }
+
+    // The registry leaves such a set out.
+    auto* folder = new FakeArchiveFolder;
+    folder->add(QStringLiteral("0302-sa302_2.pth"), outlineFile({squareOutline(0, 0, 0, 10)}));
+    folder->add(QStringLiteral("0302-sa302_2.gmp"), "0-300000000");
+    Ref<GlyphSetRegistry> registry = registryWith(folder);
+    EXPECT_FALSE(registry->registerGlyphSet(302, QStringLiteral("302"), true));
+    EXPECT_FALSE(registry->contains(302));
+}
+
 TEST(GlyphSetRegistry, LoadsSetsFromTheArchiveFolder)
 {
     auto* folder = new FakeArchiveFolder;

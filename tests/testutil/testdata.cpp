@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -128,6 +129,18 @@ QSqlDatabase addDatabase(const QString& connection, const QString& file)
     QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(zvn::sql::sqliteDriverName()), connection);
     db.setDatabaseName(file);
     return db;
+}
+
+QString programFile(const QString& name)
+{
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + QLatin1Char('/') + name;
+}
+
+void useArabicLocale()
+{
+    QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    arabic.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(arabic);
 }
 
 } // namespace testutil

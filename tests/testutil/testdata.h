@@ -27,6 +27,13 @@ QString stageProgram(const QString& name);
 // files, and with `withData` a copy of the generated data folder as data/.
 bool copyStageFolder(const QString& folder, bool withData);
 
+// A file of this test program's own folder, the program folder of an
+// application object the test starts.
+QString programFile(const QString& name);
+
+// The viewer's default locale: Arabic digits, no group separators.
+void useArabicLocale();
+
 // A connection through the programs' own SQL driver (without a key the file
 // stays plain), so fixtures read data the way the programs do and no Qt
 // SQLite plugin is needed.

@@ -4,7 +4,8 @@
 add_library(zvn_testutil STATIC
   ${CMAKE_SOURCE_DIR}/tests/testutil/uicloser.cpp ${CMAKE_SOURCE_DIR}/tests/testutil/uicloser.h
   ${CMAKE_SOURCE_DIR}/tests/testutil/testmain.cpp ${CMAKE_SOURCE_DIR}/tests/testutil/bounded.h
-  ${CMAKE_SOURCE_DIR}/tests/testutil/testdata.cpp ${CMAKE_SOURCE_DIR}/tests/testutil/testdata.h)
+  ${CMAKE_SOURCE_DIR}/tests/testutil/testdata.cpp ${CMAKE_SOURCE_DIR}/tests/testutil/testdata.h
+  ${CMAKE_SOURCE_DIR}/tests/testutil/widgetapp.cpp ${CMAKE_SOURCE_DIR}/tests/testutil/widgetapp.h)
 target_include_directories(zvn_testutil PUBLIC ${CMAKE_SOURCE_DIR})
 # zvn_storage (the programs' SQL driver) is defined later; the name resolves at generation.
 target_link_libraries(zvn_testutil PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Sql GTest::gtest zvn_storage)

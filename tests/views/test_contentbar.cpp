@@ -1,5 +1,5 @@
 #include "views/contentbar.h"
-#include "tests/views/widgetapp.h"
+#include "tests/testutil/widgetapp.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 class ContentBarTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureViewsApp(); }
+    static void SetUpTestSuite() { testutil::ensureWidgetApp(); }
 };
 
 QWidget* block(int w, int h)

@@ -1,5 +1,5 @@
 #include "views/hadithwidget.h"
-#include "tests/views/widgetapp.h"
+#include "tests/testutil/widgetapp.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 class HadithWidgetTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureViewsApp(); }
+    static void SetUpTestSuite() { testutil::ensureWidgetApp(); }
 };
 
 Tile word(int w, int h = 20, int weight = 10, bool keep = false, int kind = Tile::Word)

@@ -1,5 +1,5 @@
 #include "views/itemmodels.h"
-#include "tests/views/widgetapp.h"
+#include "tests/testutil/widgetapp.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 class ItemModelsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureViewsApp(); }
+    static void SetUpTestSuite() { testutil::ensureWidgetApp(); }
 };
 
 const QStringList kHeaders = {QStringLiteral("الاسم"), QStringLiteral("العدد")};

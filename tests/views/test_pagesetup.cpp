@@ -1,5 +1,5 @@
 #include "views/pagesetup.h"
-#include "tests/views/widgetapp.h"
+#include "tests/testutil/widgetapp.h"
 #include "ui_pagesetup.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ namespace {
 
 class PageSetupTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureViewsApp(); }
+    static void SetUpTestSuite() { testutil::ensureWidgetApp(); }
 };
 
 void showAndAccept(PageSetup& d)

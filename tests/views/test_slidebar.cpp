@@ -3,7 +3,7 @@
 #include "views/slidebar.h"
 
 #include "widgets/draggablescrollarea.h"
-#include "tests/views/widgetapp.h"
+#include "tests/testutil/widgetapp.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -18,7 +18,7 @@ namespace {
 
 class SlideBarTest : public ::testing::Test {
 protected:
-    void SetUp() override { ensureViewsApp(); }
+    void SetUp() override { testutil::ensureWidgetApp(); }
 
     static QLabel* item(const QString& text, int width = 60)
     {

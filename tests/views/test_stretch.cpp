@@ -8,7 +8,7 @@
 #include "shaper/renderer/zomelprocessor.h"
 #include "views/hadithwidget.h"
 
-#include "tests/views/widgetapp.h"
+#include "tests/testutil/widgetapp.h"
 
 #include <QDir>
 
@@ -38,7 +38,7 @@ std::unique_ptr<TextData> textOf(const QList<QPair<int, QString>>& words)
 
 TEST(StretchFlag, VerseLineKeepsItsMarksInAndCentresItsWords)
 {
-    ensureViewsApp();
+    testutil::ensureWidgetApp();
     if (renderer().failed)
         FAIL() << "no shaper archive";
     auto text = textOf({{10, QString()},

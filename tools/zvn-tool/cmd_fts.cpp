@@ -43,6 +43,10 @@ static int runFts(const QStringList& args)
     }
     // Collections are numbered in name order; the record ids are the system's own.
     const QStringList rids = QDir(folder).entryList({"*.rid"}, QDir::Files, QDir::Name);
+    if (rids.isEmpty()) {
+        err << folder << " holds a dictionary but no collection (no .rid file)\n";
+        return 1;
+    }
     for (int i = 0; i < rids.size(); ++i)
         if (!rts->AddCollection(i + 1, folder + "/" + rids[i].chopped(4)))
             err << "collection " << rids[i].chopped(4) << " did not load\n";

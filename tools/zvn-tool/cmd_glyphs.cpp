@@ -23,6 +23,8 @@ const int cellWidth = 120;
 const int cellHeight = 130;
 const int labelHeight = 16;
 const float em = 72; // pixels per em, unless a glyph needs less to fit its cell
+// The sheet stays a few hundred megabytes at most, whatever the map holds.
+const int maxCodes = 3000;
 
 bool hasMap(int id)
 {
@@ -71,6 +73,11 @@ int drawGlyphs(const QStringList& args)
     const Ref<GlyphSet> set = registry->glyphSet(id);
     QList<int> codes = set->glyphMapping().keys();
     std::sort(codes.begin(), codes.end());
+    const int mapped = codes.size();
+    if (codes.size() > maxCodes) {
+        codes = codes.mid(0, maxCodes);
+        err << "set " << id << " maps " << mapped << " codes; drawing the first " << maxCodes << "\n";
+    }
 
     const int rows = qMax(1, (codes.size() + columns - 1) / columns);
     QImage image(columns * cellWidth, rows * cellHeight, QImage::Format_ARGB32_Premultiplied);
@@ -109,7 +116,7 @@ int drawGlyphs(const QStringList& args)
         err << "cannot write " << args[2] << "\n";
         return 1;
     }
-    out << "set " << id << " from " << from << ": " << codes.size() << " codes, " << drawn << " drawn, written to "
+    out << "set " << id << " from " << from << ": " << mapped << " codes, " << drawn << " drawn, written to "
         << args[2] << "\n";
     return 0;
 }

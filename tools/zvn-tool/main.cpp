@@ -1,5 +1,6 @@
 // zvn-tool: the developer's command line to inspect what the programs read.
 #include "toolcommand.h"
+#include "core/filemodes.h"
 
 #include <QGuiApplication>
 #include <QScopedPointer>
@@ -24,6 +25,7 @@ static int usage()
 
 int main(int argc, char** argv)
 {
+    filemodes::useOrdinaryModes();
     const ToolCommand* command = nullptr;
     for (const ToolCommand& c : toolCommands()) {
         if (argc > 1 && std::strcmp(argv[1], c.name) == 0)

@@ -1,5 +1,6 @@
 // ZVNU: the updater, started by the controller without arguments.
 #include "platform/sharedsegment.h"
+#include "core/filemodes.h"
 #include "updater/app/updatewindow.h"
 #include "updater/settings/updaterfiles.h"
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    filemodes::useOrdinaryModes();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     QLocale arabic(QLocale::Arabic, QLocale::Egypt);
     arabic.setNumberOptions(QLocale::OmitGroupSeparator);

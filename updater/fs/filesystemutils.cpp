@@ -223,7 +223,9 @@ bool FileSystemUtils::copyFile(const QString& label, const QString& from, const 
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    const QFile::Permissions permissions = in.permissions();
+    // The copy keeps the execute bits, never a write bit for others.
+    const QFile::Permissions permissions =
+        in.permissions() & ~(QFile::WriteGroup | QFile::WriteOther);
     QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         in.close();

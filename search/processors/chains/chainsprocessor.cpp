@@ -48,8 +48,7 @@ bool writeDerivedFile(const QString& path, Fill fill)
         if (out.status() != QDataStream::Ok)
             return false;
     }
-    cachefile::Writer writer(path);
-    return writer.open() && writer.write(bytes) && writer.commit();
+    return cachefile::writeWhole(path, bytes);
 }
 } // namespace
 
@@ -149,14 +148,17 @@ bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath
     auto readFile = [this](const QString& path, const std::function<bool(QDataStream&)>& read,
                            const std::function<bool(QSqlDatabase, const QString&)>& rebuild) {
         for (int attempt = 0; attempt < 2; ++attempt) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
+            if (!QFile::exists(path))
                 return false;
-            QDataStream in(&file);
-            zvn::setCacheStreamFormat(in);
-            if (read(in) && in.status() == QDataStream::Ok && in.atEnd())
-                return true;
-            file.close();
+            QByteArray bytes;
+            if (cachefile::readWhole(path, &bytes)) {
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::ReadOnly);
+                QDataStream in(&buffer);
+                zvn::setCacheStreamFormat(in);
+                if (read(in) && in.status() == QDataStream::Ok && in.atEnd())
+                    return true;
+            }
             services->logMessage(QLatin1String(kLoadPlace), QStringLiteral("%1 is damaged; building it again").arg(path));
             if (attempt > 0 || !rebuild(services->database(), path))
                 return false;

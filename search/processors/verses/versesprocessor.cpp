@@ -194,8 +194,7 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
         if (out.status() != QDataStream::Ok)
             return false;
     }
-    cachefile::Writer writer(path);
-    if (!writer.open() || !writer.write(bytes) || !writer.commit())
+    if (!cachefile::writeWhole(path, bytes))
         return false;
 
     const Ref<Indexer> indexer = app->getIndexer();
@@ -219,14 +218,16 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
 
 bool VersesProcessor::load(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFile::exists(path))
         return false;
-    QDataStream in(&file);
+    QByteArray bytes;
+    const bool whole = cachefile::readWhole(path, &bytes);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
     zvn::setCacheStreamFormat(in);
-    if (!versesIndex.load(in) || !in.atEnd()) {
+    if (!whole || !versesIndex.load(in) || !in.atEnd()) {
         versesIndex.clear();
-        file.close();
         // Refused rather than trusted; the next start builds it again.
         logMessage(QStringLiteral("bool VersesProcessor::load(QString)"),
                    QStringLiteral("%1 is damaged; it is built again at the next start").arg(path));

@@ -23,18 +23,11 @@
 
 #include <thread>
 
+#include "tests/testutil/widgetapp.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "views_print_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
-}
 
 // The application's text access on the test's own copy of the sample database.
 class SampleSource : public PrintTextSource {
@@ -279,7 +272,7 @@ class PrintSample : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensureApp();
+        testutil::ensureWidgetApp();
         const QString sample = testutil::sampleData() + QStringLiteral("/6.bin");
         ASSERT_TRUE(QFile::exists(sample)) << "sample data missing";
         ASSERT_TRUE(dir.isValid());

@@ -1,0 +1,426 @@
+// The result table of 10,000 rows drawn by the calligraphic delegate beside a
+// plain QTableView over the same strings (Qt's own text drawing in the system
+// font): first paint, a full repaint and a ten-page scroll. Then the search
+// inside results: a chain of depth 1, 3 and 5 re-run over the sample corpus,
+// beside filtering the rows already found with the newest term alone.
+#include "app/hadithapplication.h"
+#include "core/log.h"
+#include "mainwindow/searchresultmodel.h"
+#include "mainwindow/searchscope.h"
+#include "search/processors/entityprocessor.h"
+#include "search/processors/processorhost.h"
+#include "search/result/searchresult.h"
+#include "shaper/renderer/zomelprocessor.h"
+#include "platform/sharedsegment.h"
+#include "storage/sql/sqlitedriver.h"
+#include "bench/ratiolines.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSharedMemory>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+const int kRows = 10000;
+
+// Words of a real hadith; each row shows twelve of them from its own offset.
+const char* const kSource =
+    "حدثنا يحيى بن بكير قال حدثنا الليث عن عقيل عن ابن شهاب عن عروة بن الزبير عن عائشة أم المؤمنين أنها قالت "
+    "أول ما بدئ به رسول الله من الوحى الرؤيا الصالحة فى النوم فكان لا يرى رؤيا إلا جاءت مثل فلق الصبح "
+    "ثم حبب إليه الخلاء وكان يخلو بغار حراء فيتحنث فيه وهو التعبد الليالى ذوات العدد قبل أن ينزع إلى أهله";
+
+struct Row {
+    QString text;
+    QString place;
+    int markStart;
+    int markLength;
+};
+
+const QVector<Row>& rows()
+{
+    static const QVector<Row> all = [] {
+        const QStringList words = QString::fromUtf8(kSource).split(QLatin1Char(' '));
+        QVector<Row> out;
+        out.reserve(kRows);
+        for (int r = 0; r < kRows; ++r) {
+            QStringList line;
+            for (int i = 0; i < 12; ++i)
+                line << words.at((r + i) % words.size());
+            const QString text = QStringLiteral("... ") + line.join(QLatin1Char(' '));
+            const int start = text.indexOf(line.at(3));
+            out.append({text, QStringLiteral("حديث %1 - صحيح البخارى - كتاب بدء الوحى").arg(r + 1), start,
+                        int(line.at(3).size())});
+        }
+        return out;
+    }();
+    return all;
+}
+
+class RowsProcessor : public EntityProcessor {
+public:
+    explicit RowsProcessor(IProcessorHost* host) : EntityProcessor(host, QStringLiteral("rows"), 1) {}
+    bool backgroundLoad() override { return true; }
+    HighlightedString getViewText(const Ref<SearchResult>&, qint32 column, qint32 row, qint32) override
+    {
+        const Row& r = rows().at(row);
+        Array<Array<int>> marks(1);
+        marks[0] = column == 0 ? Array<int>(QVector<int>{r.markStart, r.markLength}) : Array<int>(0);
+        return HighlightedString({column == 0 ? r.text : r.place}, marks);
+    }
+    Ref<HitMarks> getHitText(const Ref<SearchResult>&, qint32 row) override
+    {
+        return Ref<HitMarks>(new HitMarks(name, row + 1));
+    }
+    QVariant getSearchResult(const QueryTerms&, qint32, const Ref<QueryResult>&, Ref<SearchResult>&, QString&) override
+    {
+        return QVariant();
+    }
+    QVariant query(const QueryTerm&, Ref<QueryResult>&, QString&) override { return QVariant(); }
+    QString getResultEntityType() override { return QStringLiteral("text"); }
+};
+
+class RowsHost : public IProcessorHost {
+public:
+    RowsHost() : processor(new RowsProcessor(this)) {}
+    Ref<EntityProcessor> entityProcessor(const QString& name) const override
+    {
+        return name == QLatin1String("rows") ? processor : Ref<EntityProcessor>();
+    }
+    Ref<Indexer> getIndexer() const override { return Ref<Indexer>(); }
+    Ref<SearchResult> result()
+    {
+        Array<Ref<ColumnDefinition>> defs(2);
+        defs[0] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("النص"), name(), 1));
+        defs[1] = Ref<ColumnDefinition>(new ColumnDefinition(QStringLiteral("الموطن"), name(), 1));
+        Ref<SearchResult> r(new SearchResult(this, name(), defs, Array<int>(0)));
+        Array<Array<int>> data(2);
+        for (int c = 0; c < 2; ++c) {
+            data[c] = Array<int>(kRows);
+            for (int i = 0; i < kRows; ++i)
+                data[c][i] = i + 1;
+        }
+        r->setData(data, {}, 0);
+        return r;
+    }
+    static QString name() { return QStringLiteral("rows"); }
+    Ref<EntityProcessor> processor;
+};
+
+ZomelProcessor& shaper()
+{
+    static ZomelProcessor z(QDir(QStringLiteral(ZVN_STAGE_DATA)).filePath(QStringLiteral("1.bin")));
+    return z;
+}
+
+// One table as a tab shows it, over either model.
+struct Table {
+    explicit Table(bool calligraphic)
+    {
+        view.resize(900, 600);
+        if (calligraphic) {
+            static RowsHost host;
+            resultModel.reset(new SearchResultModel);
+            resultModel->result = host.result();
+            view.setModel(resultModel.get());
+            delegate.reset(new SearchResultDelegate(&view, nullptr,
+                                                    [](QPainter* p, const QString& t, int size, float x, float y,
+                                                       const RXZomelShaper::CmykColor& c) {
+                                                        return shaper().drawText(p, t, size, x, y, c);
+                                                    }));
+            view.setItemDelegate(delegate.get());
+        } else {
+            plainModel.reset(new QStandardItemModel(kRows, 2));
+            for (int r = 0; r < kRows; ++r) {
+                plainModel->setItem(r, 0, new QStandardItem(rows().at(r).text));
+                plainModel->setItem(r, 1, new QStandardItem(rows().at(r).place));
+            }
+            view.setModel(plainModel.get());
+        }
+        view.setColumnWidth(0, 520);
+        view.setColumnWidth(1, 360);
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        image = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    void paint()
+    {
+        image.fill(Qt::white);
+        view.render(&image);
+    }
+    QTableView view;
+    std::unique_ptr<SearchResultModel> resultModel;
+    std::unique_ptr<SearchResultDelegate> delegate;
+    std::unique_ptr<QStandardItemModel> plainModel;
+    QImage image;
+};
+
+// Nanoseconds per iteration, kept for the ratio lines.
+void record(const std::string& what, bool ours, const QElapsedTimer& timer, const benchmark::State& state)
+{
+    benchratio::Pair& p = benchratio::pairs()[what];
+    (ours ? p.ours : p.reference) = double(timer.nsecsElapsed()) / double(std::max<int64_t>(1, state.iterations()));
+}
+
+void firstPaint(benchmark::State& state, bool calligraphic)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        Table t(calligraphic);
+        t.paint();
+        benchmark::DoNotOptimize(t.image.constBits());
+    }
+    record("10000-row result, first paint (model, view and one full paint)", calligraphic, timer, state);
+}
+
+void repaint(benchmark::State& state, bool calligraphic)
+{
+    Table t(calligraphic);
+    t.paint();
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        t.paint();
+        benchmark::DoNotOptimize(t.image.constBits());
+    }
+    record("10000-row result, full repaint", calligraphic, timer, state);
+}
+
+void scrollTenPages(benchmark::State& state, bool calligraphic)
+{
+    Table t(calligraphic);
+    t.paint();
+    QScrollBar* bar = t.view.verticalScrollBar();
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        bar->setValue(0);
+        for (int page = 0; page < 10; ++page) {
+            bar->setValue(bar->value() + bar->pageStep());
+            t.paint();
+        }
+        benchmark::DoNotOptimize(t.image.constBits());
+    }
+    record("10000-row result, ten-page scroll", calligraphic, timer, state);
+}
+
+void BM_ResultTable_FirstPaint(benchmark::State& s) { firstPaint(s, true); }
+void BM_PlainTable_FirstPaint(benchmark::State& s) { firstPaint(s, false); }
+void BM_ResultTable_Repaint(benchmark::State& s) { repaint(s, true); }
+void BM_PlainTable_Repaint(benchmark::State& s) { repaint(s, false); }
+void BM_ResultTable_Scroll10Pages(benchmark::State& s) { scrollTenPages(s, true); }
+void BM_PlainTable_Scroll10Pages(benchmark::State& s) { scrollTenPages(s, false); }
+BENCHMARK(BM_ResultTable_FirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTable_FirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResultTable_Repaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTable_Repaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResultTable_Scroll10Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTable_Scroll10Pages)->Unit(benchmark::kMillisecond);
+
+// --- search inside results ---------------------------------------------
+
+const char* const kChainWords[] = {"الله", "رسول", "قال", "عن", "حدثنا"};
+
+QMap<QString, QString> wordTerm(const char* word)
+{
+    return {{"_entityType", "text"}, {"_connectionType", "and"}, {"searchString", QString::fromUtf8(word)},
+            {"allWords", "true"}, {"exactSequence", "false"}, {"completeWords", "true"}};
+}
+
+struct Chain {
+    QMap<QString, SearchResultRecord> records;
+    QString last;
+};
+
+// A chain of stored searches: the first over the whole content tree, each later one inside the one before.
+Chain makeChain(HadithApplication* app, int depth)
+{
+    Chain chain;
+    QString previous;
+    for (int d = 0; d < depth; ++d) {
+        SearchResultRecord r;
+        r.id = QUuid::createUuid().toString();
+        r.terms = {wordTerm(kChainWords[d % 5])};
+        if (d == 0) {
+            r.domain = searchscope::contentTreeScope(app, {});
+        } else {
+            r.domain.domainId = previous;
+            r.domain.domainType = 2;
+            r.domain.isNull = false;
+        }
+        r.isNull = false;
+        chain.records.insert(r.id, r);
+        previous = r.id;
+    }
+    chain.last = previous;
+    return chain;
+}
+
+HadithApplication* theApp = nullptr;
+
+// The chain's pairs print apart from the table's, in microseconds.
+std::map<std::string, benchratio::Pair>& chainPairs()
+{
+    static std::map<std::string, benchratio::Pair> m;
+    return m;
+}
+
+std::string chainName(const benchmark::State& state)
+{
+    return "search inside results, chain of depth " + std::to_string(state.range(0)) + " plus a new term";
+}
+
+void chainSearch(benchmark::State& state)
+{
+    if (!theApp) {
+        state.SkipWithError("no application on the sample data");
+        return;
+    }
+    const Chain chain = makeChain(theApp, int(state.range(0)));
+    const searchscope::RecordLookup lookup = [&chain](const QString& id, SearchResultRecord& out) {
+        if (!chain.records.contains(id))
+            return false;
+        out = chain.records.value(id);
+        return true;
+    };
+    int rowsFound = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        QueryTerms terms{wordTerm("بن")};
+        Ref<QueryResult> scope = searchscope::resolveResultChain(chain.last, terms, lookup);
+        Ref<SearchResult> r = theApp->doSearch(terms, scope);
+        rowsFound = r.isNull() ? -1 : r->rowCount();
+    }
+    chainPairs()[chainName(state)].ours = double(timer.nsecsElapsed()) / double(state.iterations());
+    state.counters["rows"] = rowsFound;
+}
+
+// What a filter over the rows already found would do: the newest term alone, and-ed with the earlier texts.
+void filterFoundRows(benchmark::State& state)
+{
+    if (!theApp) {
+        state.SkipWithError("no application on the sample data");
+        return;
+    }
+    const Chain chain = makeChain(theApp, int(state.range(0)));
+    QueryTerms chainTerms;
+    Ref<QueryResult> scope = searchscope::resolveResultChain(
+        chain.last, chainTerms, [&chain](const QString& id, SearchResultRecord& out) {
+            out = chain.records.value(id);
+            return chain.records.contains(id);
+        });
+    Ref<SearchResult> earlier = theApp->doSearch(chainTerms, scope);
+    Ref<QueryResult> found = theApp->getIndexer()->createEmptyResult(QStringLiteral("text"));
+    for (int r = 0; r < earlier->rowCount(); ++r)
+        found->add(earlier->data[0][r]);
+    int rowsFound = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        Ref<SearchResult> r = theApp->doSearch({wordTerm("بن")}, found);
+        rowsFound = r.isNull() ? -1 : r->rowCount();
+    }
+    chainPairs()[chainName(state)].reference = double(timer.nsecsElapsed()) / double(state.iterations());
+    state.counters["rows"] = rowsFound;
+}
+BENCHMARK(chainSearch)->Name("BM_SearchInResultChain")->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(filterFoundRows)->Name("BM_FilterFoundRows")->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// --- the application on a private copy of the sample data --------------
+
+QString programFile(const QString& name)
+{
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + QLatin1Char('/') + name;
+}
+
+bool copyTree(const QString& from, const QString& to)
+{
+    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
+            return false;
+    }
+    return true;
+}
+
+bool writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile f(programFile(name));
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+struct Args {
+    int argc = 1;
+    char name[16] = "bench_results";
+    char* argv[2] = {name, nullptr};
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Segments of this run's own, so a running viewer or test never stops the start.
+    qputenv("ZVN_SEGMENT_SUFFIX", QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
+    if (shaper().failed) {
+        std::fprintf(stderr, "staged shaper archive missing\n");
+        return 1;
+    }
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QDir(programFile("data")).removeRecursively();
+    std::unique_ptr<QSharedMemory> controller;
+    const char* failed = nullptr;
+    if (!copyTree(QStringLiteral(ZVN_STAGE_DATA), programFile("data")) ||
+        !writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n"))
+        failed = "the copy of the sample data";
+    const QString key = QStringLiteral("zvn-bench-results-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    controller.reset(new QSharedMemory(segmentKey(key)));
+    if (!failed && (!controller->create(100) || !writeFile("zvnc-k", key.toUtf8() + "\n")))
+        failed = "the controller segment";
+    const bool ready = !failed;
+    setLogFileName(QStringLiteral("ZVNI.log"));
+    QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    arabic.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(arabic);
+    static Args args;
+    HadithApplication* app = new HadithApplication(args.argc, args.argv);
+    zvn::sql::registerSqliteDriver();
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    bool ok = true;
+    if (ready && app->initialize(ok) && ok)
+        theApp = app;
+    else
+        std::fprintf(stderr, "the application did not start (%s): the chain benchmarks are skipped\n",
+                     failed ? failed : "its initialisation");
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    benchratio::print("calligraphic result table", "plain QTableView", 1e-6, "ms");
+    benchratio::pairs() = chainPairs();
+    benchratio::print("re-run of the whole chain", "filtering the rows found", 1e-3, "us");
+    delete app;
+    QDir(programFile("data")).removeRecursively();
+    return 0;
+}

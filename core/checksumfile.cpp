@@ -1,0 +1,160 @@
+#include "core/checksumfile.h"
+
+#include "core/filemodes.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace checksum {
+
+namespace {
+
+const char kMagic[4] = {'Z', 'C', 'R', 'C'};
+const qint32 kVersion = 1;
+const qint64 kFixedBytes = 4 + 4 + 8 + 4 + 4; // magic, version, head length, head crc, record count
+
+void putU32(QByteArray& out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+quint32 getU32(const char* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+
+} // namespace
+
+quint32 crcOf(const char* data, qint64 length, quint32 start)
+{
+    uLong crc = start;
+    while (length > 0) {
+        const uInt piece = uInt(qMin<qint64>(length, 1 << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), piece);
+        data += piece;
+        length -= piece;
+    }
+    return quint32(crc);
+}
+
+QString sumsPath(const QString& path)
+{
+    return path + QStringLiteral(".crc");
+}
+
+bool writeSums(const QString& path, const Sums& sums)
+{
+    QByteArray bytes(kMagic, 4);
+    putU32(bytes, quint32(kVersion));
+    putU32(bytes, quint32(quint64(sums.headLength) & 0xffffffffu));
+    putU32(bytes, quint32(quint64(sums.headLength) >> 32));
+    putU32(bytes, sums.headCrc);
+    putU32(bytes, quint32(sums.records.size()));
+    for (quint32 r : sums.records)
+        putU32(bytes, r);
+    putU32(bytes, crcOf(bytes));
+
+    QSaveFile file(sumsPath(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+#endif
+    if (!file.commit())
+        return false;
+    filemodes::setFileMode(sumsPath(path));
+    return true;
+}
+
+bool readSums(const QString& path, Sums* sums)
+{
+    QFile file(sumsPath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // A record crc per text at most: a few megabytes even at scale.
+    const qint64 size = file.size();
+    if (size < kFixedBytes + 4 || size > (qint64(1) << 28))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != size || !bytes.startsWith(QByteArray(kMagic, 4)))
+        return false;
+    const char* p = bytes.constData();
+    if (getU32(p + 4) != quint32(kVersion))
+        return false;
+    const qint64 count = getU32(p + 20);
+    if (kFixedBytes + 4 * count + 4 != size)
+        return false;
+    if (crcOf(p, size - 4) != getU32(p + size - 4))
+        return false;
+    sums->headLength = qint64(quint64(getU32(p + 8)) | quint64(getU32(p + 12)) << 32);
+    sums->headCrc = getU32(p + 16);
+    sums->records.resize(int(count));
+    for (qint64 i = 0; i < count; ++i)
+        sums->records[int(i)] = getU32(p + kFixedBytes + 4 * i);
+    return true;
+}
+
+void removeSums(const QString& path)
+{
+    QFile::remove(sumsPath(path));
+}
+
+bool sealWhole(const QString& path, const QByteArray& bytes)
+{
+    Sums sums;
+    sums.headLength = bytes.size();
+    sums.headCrc = crcOf(bytes);
+    return writeSums(path, sums);
+}
+
+bool sealWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        return false;
+    return sealWhole(path, bytes);
+}
+
+bool wholeMatches(const QString& path, const QByteArray& bytes)
+{
+    Sums sums;
+    return readSums(path, &sums) && sums.records.isEmpty() && sums.headLength == bytes.size()
+        && sums.headCrc == crcOf(bytes);
+}
+
+bool wholeFileMatches(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    return bytes.size() == file.size() && wholeMatches(path, bytes);
+}
+
+bool headMatches(const QString& path, const Sums& sums)
+{
+    QFile file(path);
+    if (sums.headLength < 0 || !file.open(QIODevice::ReadOnly) || file.size() < sums.headLength)
+        return false;
+    const QByteArray head = file.read(sums.headLength);
+    return head.size() == sums.headLength && crcOf(head) == sums.headCrc;
+}
+
+} // namespace checksum

@@ -1,0 +1,279 @@
+#include "app/hadithapplication.h"
+#include "app/viewerentry.h"
+#include "core/preferencesfile.h"
+#include "mainwindow/gototemvodlg.h"
+#include "mainwindow/mainview.h"
+#include "mainwindow/splashscreen.h"
+#include "platform/sharedsegment.h"
+#include "tests/app/appfixture.h"
+#include "tests/testutil/uicloser.h"
+
+#if __has_include("app/hadithapplication_init.h")
+#include "app/hadithapplication_init.h"
+#define ZVN_TEST_LOADING_HOOKS 1
+#endif
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QFile>
+#include <QMessageBox>
+
+namespace {
+
+// The real windows, with a record of what the sequence did with them.
+struct RecordingWindows : ViewerWindows {
+    int splashes = 0;
+    QPointer<SplashScreen> splash;
+    int lastValue = -1, lastMaximum = -1;
+    QString lastText;
+    int invitations = 0;
+    bool invitationAnswer = false;
+    bool mainShown = false;
+    bool mainMaximized = false;
+    QRect mainGeometry;
+    QRect screenGeometry;
+
+    class RecordingMainView : public MainView {
+    public:
+        explicit RecordingMainView(RecordingWindows* owner) : owner(owner) {}
+        void closeEvent(QCloseEvent* e) override
+        {
+            owner->mainShown = isVisible();
+            owner->mainMaximized = isMaximized();
+            // Position of the frame, size of the client area, as the placement stores them.
+            owner->mainGeometry = QRect(frameGeometry().topLeft(), geometry().size());
+            owner->screenGeometry = screen()->geometry();
+            MainView::closeEvent(e);
+        }
+        RecordingWindows* owner;
+    };
+
+    QWidget* createSplashScreen() override
+    {
+        ++splashes;
+        splash = new SplashScreen(nullptr, false);
+        return splash;
+    }
+    QDialog* createInvitationDialog() override
+    {
+        if (splash) { // the splash is closed by now; what it showed last
+            lastValue = splash->progressValue();
+            lastMaximum = splash->progressMaximum();
+            lastText = splash->progressText();
+        }
+        ++invitations;
+        return new GotoTEMVODlg(false, nullptr);
+    }
+    bool dontShowAgain(QDialog* d) override { return invitationAnswer || qobject_cast<GotoTEMVODlg*>(d)->dontShowAgain; }
+    QWidget* createMainWindow() override { return new RecordingMainView(this); }
+};
+
+class Entry : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        testutil::armUiCloser();
+#ifdef ZVN_TEST_LOADING_HOOKS
+        // These tests are about the sequence around the loading steps, not the steps.
+        loadingStepHooks().setAllSucceeding();
+#endif
+    }
+    void TearDown() override
+    {
+#ifdef ZVN_TEST_LOADING_HOOKS
+        loadingStepHooks() = LoadingStepHooks();
+#endif
+        testutil::disarmUiCloser();
+        ProgramFolderTest::TearDown();
+    }
+
+    int run(RecordingWindows& windows)
+    {
+        Args a;
+        return viewerMain(a.argc, a.argv, windows);
+    }
+
+    void prepareGoodStart()
+    {
+        writeVersion();
+        startController();
+        writeDatabase();
+    }
+
+    QString preference(const QString& key)
+    {
+        PreferencesFile p(".KVO-ZVN-2");
+        return p.value(key);
+    }
+
+    static const QString errorText;
+};
+
+const QString Entry::errorText = QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة");
+
+} // namespace
+
+TEST_F(Entry, SecondViewerReturnsZeroAndWritesNothing)
+{
+    QSharedMemory other(segmentKey(QString::fromLatin1(viewerInstanceKey)));
+    ASSERT_TRUE(createSegment(other, 1));
+    prepareGoodStart();
+    RecordingWindows windows;
+    EXPECT_EQ(run(windows), 0);
+    EXPECT_EQ(windows.splashes, 0);
+    EXPECT_TRUE(testutil::closedBoxes().isEmpty());
+    EXPECT_FALSE(QFile::exists(programFile("ZVNI.log")));
+    EXPECT_FALSE(QFile::exists(programFile("settings.xml")));
+}
+
+TEST_F(Entry, MissingVersionFileShowsTheErrorBox)
+{
+    startController();
+    RecordingWindows windows;
+    EXPECT_EQ(run(windows), -1);
+    const QList<testutil::ClosedBox> boxes = testutil::closedBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].className, QString("QMessageBox"));
+    EXPECT_EQ(boxes[0].title, QString::fromUtf8("خطأ"));
+    EXPECT_EQ(boxes[0].text, errorText);
+    EXPECT_EQ(windows.splashes, 1);
+    EXPECT_FALSE(windows.mainShown);
+    EXPECT_FALSE(logBytes().contains("HadithApplication"));
+}
+
+TEST_F(Entry, NoControllerEndsWithoutBox)
+{
+    struct Case {
+        const char* name;
+        bool writeKey;
+    } cases[] = {{"no key file", false}, {"no segment", true}};
+    for (const Case& c : cases) {
+        cleanProgramFolder();
+        testutil::armUiCloser();
+        writeVersion();
+        writeDatabase();
+        if (c.writeKey)
+            writeProgramFile("zvnc-k", "zvn-app-test-nobody-holds-this\n");
+        RecordingWindows windows;
+        EXPECT_EQ(run(windows), -1) << c.name;
+        EXPECT_TRUE(testutil::closedBoxes().isEmpty()) << c.name;
+        EXPECT_FALSE(logBytes().contains("bool HadithApplication::initialize(bool&)")) << c.name;
+        EXPECT_FALSE(QFile::exists(programFile("settings.xml"))) << c.name << ": start stopped before the settings";
+        EXPECT_EQ(logBytes().contains("[ControllerClient::init()]::Controller not exist"), c.writeKey) << c.name;
+    }
+}
+
+TEST_F(Entry, MissingDatabaseShowsTheErrorBox)
+{
+    writeVersion();
+    startController();
+    RecordingWindows windows;
+    EXPECT_EQ(run(windows), -1);
+    ASSERT_EQ(testutil::closedBoxes().size(), 1);
+    EXPECT_EQ(testutil::closedBoxes()[0].text, errorText);
+    EXPECT_TRUE(logBytes().contains("HadithApplication::initialize() failed to get database connection"));
+    EXPECT_TRUE(QFile::exists(programFile("settings.xml")));
+}
+
+TEST_F(Entry, FirstStartShowsInvitationThenMaximizedMainWindow)
+{
+    prepareGoodStart();
+    RecordingWindows windows;
+    EXPECT_EQ(run(windows), 0);
+
+    EXPECT_EQ(windows.invitations, 1);
+#ifdef ZVN_TEST_LOADING_HOOKS
+    EXPECT_EQ(windows.lastValue, 12);
+    EXPECT_EQ(windows.lastMaximum, 12);
+    EXPECT_EQ(windows.lastText, HadithApplication::openingText());
+#endif
+    ASSERT_FALSE(testutil::closedBoxes().isEmpty());
+    EXPECT_EQ(testutil::closedBoxes()[0].className, QString("GotoTEMVODlg"));
+    EXPECT_EQ(preference("SiteNotifyState"), QString("0")); // closed, not answered
+    EXPECT_TRUE(windows.mainShown);
+    EXPECT_TRUE(windows.mainMaximized);
+    EXPECT_EQ(preference("InitialMainWindowState"), QString("M"));
+
+    const QByteArray log = logBytes();
+    EXPECT_TRUE(log.contains("[int qMain(int, char**)]::lastWindowClosed connection result: true\r\n"));
+    const int last = log.indexOf("[void HadithApplication::applicationLastWindowClosed()]::\r\n");
+    const int quit = log.indexOf("[void HadithApplication::applicationAboutToQuit()]::\r\n");
+    EXPECT_GE(last, 0);
+    EXPECT_GT(quit, last);
+    EXPECT_EQ(HadithApplication::instance(), nullptr);
+}
+
+TEST_F(Entry, InvitationDependsOnStoredState)
+{
+    struct Case {
+        const char* stored;
+        bool shown;
+    } cases[] = {{"", true}, {"0", true}, {"abc", true}, {"1", false}, {"2", false}, {"١", false}};
+    for (const Case& c : cases) {
+        cleanProgramFolder();
+        testutil::armUiCloser();
+        prepareGoodStart();
+        {
+            PreferencesFile p(".KVO-ZVN-2");
+            p.setValue("SiteNotifyState", QString::fromUtf8(c.stored));
+        }
+        RecordingWindows windows;
+        EXPECT_EQ(run(windows), 0) << c.stored;
+        EXPECT_EQ(windows.invitations, c.shown ? 1 : 0) << c.stored;
+        EXPECT_EQ(preference("SiteNotifyState"), c.shown ? QString("0") : QString::fromUtf8(c.stored)) << c.stored;
+    }
+}
+
+TEST_F(Entry, DontShowAgainIsStored)
+{
+    prepareGoodStart();
+    RecordingWindows windows;
+    windows.invitationAnswer = true;
+    EXPECT_EQ(run(windows), 0);
+    EXPECT_EQ(preference("SiteNotifyState"), QString("1"));
+}
+
+TEST_F(Entry, StoredPlacementIsRestored)
+{
+    prepareGoodStart();
+    {
+        PreferencesFile p(".KVO-ZVN-2");
+        p.setValue("SiteNotifyState", "1");
+        // Larger than the main window's smallest size (its search page needs room).
+        p.setValue("InitialMainWindowState", "S0.1,0.1,0.8,0.8");
+    }
+    RecordingWindows windows;
+    EXPECT_EQ(run(windows), 0);
+    EXPECT_FALSE(windows.mainMaximized);
+    const QRect s = windows.screenGeometry;
+    EXPECT_EQ(windows.mainGeometry, QRect(int(0.1 * s.width()), int(0.1 * s.height()), int(0.8 * s.width()),
+                                          int(0.8 * s.height())));
+    // Stored again on move and resize, in the same form.
+    EXPECT_TRUE(preference("InitialMainWindowState").startsWith("S"));
+}
+
+TEST_F(Entry, UnreadablePlacementMaximizesAndStores)
+{
+    prepareGoodStart();
+    {
+        PreferencesFile p(".KVO-ZVN-2");
+        p.setValue("SiteNotifyState", "1");
+        p.setValue("InitialMainWindowState", "S0.1,0.1");
+    }
+    RecordingWindows windows;
+    EXPECT_EQ(run(windows), 0);
+    EXPECT_TRUE(windows.mainMaximized);
+    EXPECT_EQ(preference("InitialMainWindowState"), QString("M"));
+}
+
+TEST_F(Entry, DefaultLocaleWritesArabicDigitsWithoutGroups)
+{
+    QSharedMemory other(segmentKey(QString::fromLatin1(viewerInstanceKey)));
+    ASSERT_TRUE(createSegment(other, 1));
+    RecordingWindows windows;
+    run(windows);
+    EXPECT_EQ(QLocale().toString(1000), QString::fromUtf8("١٠٠٠"));
+    QLocale::setDefault(QLocale::c());
+}

@@ -1,0 +1,93 @@
+// A real full-text result in its tab, drawn by the application's shaper.
+#include "tests/testutil/panefixture.h"
+
+#include "app/hadithapplication.h"
+#include "mainwindow/searchresultmodel.h"
+#include "mainwindow/searchresultview.h"
+#include "ui_searchresultview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTableView>
+
+#include <algorithm>
+
+using panetest::app;
+
+namespace {
+
+QString screenPath(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/screens");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
+
+QMap<QString, QString> wordTerm(const QString& word)
+{
+    return {{"_entityType", "text"}, {"_connectionType", "and"}, {"searchString", word}, {"allWords", "true"},
+            {"exactSequence", "false"}, {"completeWords", "true"}};
+}
+
+} // namespace
+
+TEST(ResultScreens, AFullTextResultShowsItsRowsWithRedHitsInCalligraphy)
+{
+    PANE_APP_OR_FAIL();
+    const QString word = QStringLiteral("الإيمان");
+    Ref<SearchResult> result = app()->doSearch({wordTerm(word)}, Ref<QueryResult>());
+    ASSERT_FALSE(result.isNull());
+
+    // The rows are the texts whose harakat-free text holds the word.
+    QSqlQuery q(app()->getDatabase());
+    q.prepare(QStringLiteral("SELECT TextNumber FROM dtXmlText WHERE (' ' || clearedText || ' ') LIKE ('% ' || ? || ' %')"));
+    q.addBindValue(word);
+    ASSERT_TRUE(q.exec());
+    QList<int> expected;
+    while (q.next())
+        expected << q.value(0).toInt();
+    std::sort(expected.begin(), expected.end());
+    QList<int> rows;
+    for (int r = 0; r < result->rowCount(); ++r)
+        rows << result->getHitText(r)->textNumber;
+    std::sort(rows.begin(), rows.end());
+    ASSERT_GE(expected.size(), 3);
+    EXPECT_EQ(rows, expected);
+
+    SearchResultView view(result);
+    view.resize(900, 620);
+    view.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!view.columnsSized() && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(view.columnsSized());
+    QApplication::processEvents();
+    const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.save(screenPath(QStringLiteral("result-tab.png"))));
+
+    // Inside the table: red glyphs for the hits, dark ones for the rest.
+    QTableView* table = view.form()->tvResult;
+    const QRect area(table->viewport()->mapTo(&view, QPoint(0, 0)), table->viewport()->size());
+    int red = 0, dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                ++red;
+            else if (c.red() < 70 && c.green() < 70 && c.blue() < 70)
+                ++dark;
+        }
+    EXPECT_GT(red, 200);
+    EXPECT_GT(dark, 5 * red);
+    // Every row shown so far has its height from its first cell's lines.
+    for (int r = 0; r < result->rowCount(); ++r) {
+        if (view.tableDelegate()->rowSized(r)) {
+            EXPECT_EQ(table->rowHeight(r), result->getViewText(r, 0).parts.size() * view.tableDelegate()->lineHeight);
+        }
+    }
+}

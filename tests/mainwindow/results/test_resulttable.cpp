@@ -1,0 +1,373 @@
+// The result table's model and delegate and the result view, over a result
+// whose cells are given texts and a drawer that records what it is handed.
+#include "tests/mainwindow/results/resultfakes.h"
+#include "tests/testutil/panefixture.h"
+
+#include "mainwindow/messagebox.h"
+#include "mainwindow/searchresultmodel.h"
+#include "mainwindow/searchresultview.h"
+#include "ui_searchresultview.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using panetest::app;
+
+namespace {
+
+// A table with the model over the result and a recording delegate.
+struct Table {
+    explicit Table(Ref<SearchResult> result, int width = 600)
+    {
+        model.result = result;
+        view.setModel(&model);
+        view.resize(width, 400);
+        delegate.reset(new SearchResultDelegate(&view, nullptr, drawer.drawer()));
+        view.setItemDelegate(delegate.get());
+    }
+    QStyleOptionViewItem option(const QRect& rect) const
+    {
+        QStyleOptionViewItem o;
+        o.rect = rect;
+        o.palette = view.palette();
+        return o;
+    }
+    void paint(int row, int column, const QRect& rect)
+    {
+        QImage image(rect.right() + 20, rect.bottom() + 20, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        delegate->paint(&p, option(rect), model.index(row, column));
+    }
+    SearchResultModel model;
+    QTableView view;
+    RecordingDrawer drawer;
+    std::unique_ptr<SearchResultDelegate> delegate;
+};
+
+// A font of the interface family whose metrics give this height; null family when none does.
+QFont fontOfHeight(int height)
+{
+    QStringList families = QFontDatabase().families();
+    families.prepend(QApplication::font().family());
+    for (const QString& family : families) {
+        QFont f(family);
+        for (int px = 6; px < 60; ++px) {
+            f.setPixelSize(px);
+            if (QFontMetrics(f).height() == height)
+                return f;
+        }
+    }
+    return QFont(QString());
+}
+
+} // namespace
+
+TEST(ResultModel, CellsHeadersAndRoles)
+{
+    PANE_APP_OR_FAIL();
+    CellsHost host([](qint32 column, qint32 row) {
+        return plainCell({QStringLiteral("r%1c%2").arg(row).arg(column), QStringLiteral("second")});
+    });
+    SearchResultModel model;
+    model.result = host.result(3, 2, {QStringLiteral("النص"), QStringLiteral("الموطن")});
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 2);
+
+    const QVariant cell = model.data(model.index(2, 1), Qt::DisplayRole);
+    ASSERT_TRUE(cell.canConvert<HighlightedString>());
+    EXPECT_EQ(QString::fromLatin1(cell.typeName()), QStringLiteral("HighlightedString"));
+    EXPECT_EQ(cell.value<HighlightedString>().parts, (QStringList{"r2c1", "second"}));
+    EXPECT_FALSE(model.data(model.index(2, 1), Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(model.data(QModelIndex(), Qt::DisplayRole).isValid());
+
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("النص"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("الموطن"));
+    EXPECT_TRUE(model.headerData(2, Qt::Horizontal).toString().isNull());
+    // Rows are numbered from 1 in Arabic-Indic digits.
+    EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), QStringLiteral("١"));
+    EXPECT_EQ(model.headerData(2, Qt::Vertical).toString(), QStringLiteral("٣"));
+    EXPECT_EQ(model.headerData(11, Qt::Vertical).toString(), QStringLiteral("١٢"));
+
+    SearchResultModel empty;
+    empty.result = host.result(0, 0);
+    EXPECT_EQ(empty.rowCount(), 0);
+    EXPECT_EQ(empty.columnCount(), 0);
+}
+
+TEST(ResultDelegate, LineHeightAndGlyphSizeFollowTheTableFont)
+{
+    PANE_APP_OR_FAIL();
+    CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
+    // The single-precision factors: 15 * 2.8f is just under 42.
+    const struct {
+        int fontHeight, lineHeight, glyphSize;
+    } cases[] = {{15, 41, 17}, {20, 55, 23}};
+    for (const auto& c : cases) {
+        const QFont font = fontOfHeight(c.fontHeight);
+        if (font.family().isEmpty()) {
+            ADD_FAILURE() << "no font of height " << c.fontHeight;
+            continue;
+        }
+        SearchResultModel model;
+        model.result = host.result(3, 1);
+        QTableView view;
+        view.setFont(font);
+        view.setModel(&model);
+        SearchResultDelegate delegate(&view, nullptr);
+        EXPECT_EQ(delegate.lineHeight, c.lineHeight) << c.fontHeight;
+        EXPECT_EQ(delegate.glyphSize, c.glyphSize) << c.fontHeight;
+        EXPECT_EQ(delegate.sizedRows.size(), 3);
+    }
+}
+
+TEST(ResultDelegate, SizeHintMeasuresTheLongestPartAndCapsAllColumnsButTheLast)
+{
+    PANE_APP_OR_FAIL();
+    const QString longest(60, QLatin1Char('x'));
+    CellsHost host([&](qint32, qint32) {
+        return plainCell({QStringLiteral("short"), longest, QString(60, QLatin1Char('y'))});
+    });
+    Table t(host.result(2, 3), 1000);
+    const QSize first = t.delegate->sizeHint(t.option(QRect()), t.model.index(0, 0));
+    const QSize last = t.delegate->sizeHint(t.option(QRect()), t.model.index(0, 2));
+    EXPECT_EQ(first, QSize(400, 3 * t.delegate->lineHeight)); // 610 wide, capped at two fifths of 1000
+    EXPECT_EQ(last, QSize(610, 3 * t.delegate->lineHeight));
+    // Only the longest part is measured (the first of equally long ones), at the glyph size.
+    ASSERT_FALSE(t.drawer.pieces.isEmpty());
+    EXPECT_EQ(t.drawer.pieces.last().text, longest);
+    EXPECT_TRUE(t.drawer.pieces.last().measured);
+    EXPECT_EQ(t.drawer.pieces.last().size, t.delegate->glyphSize);
+
+    // An index without data: width 10, no height.
+    EXPECT_EQ(t.delegate->sizeHint(t.option(QRect()), QModelIndex()), QSize(10, 0));
+}
+
+TEST(ResultDelegate, PaintsPiecesFromTheRightEdgeRedForMarksBlackOtherwise)
+{
+    PANE_APP_OR_FAIL();
+    struct Case {
+        const char* name;
+        HighlightedString cell;
+        int cellWidth;
+        QStringList pieces; // "+" red, "-" black, then the text
+    };
+    const Case cases[] = {
+        {"two marks", markedCell({"abcdefghi"}, {{0, 3, 7, 2}}), 400, {"+abc", "-defg", "+hi"}},
+        {"marks for part 0 only", markedCell({"abcdef", "xyz"}, {{2, 2}}), 400, {"-ab", "+cd", "-ef", "-xyz"}},
+        {"no marks", plainCell({"abc", "de"}), 400, {"-abc", "-de"}},
+        // Out of order: the piece that would end behind the current position takes the rest.
+        {"marks out of order", markedCell({"abcdefghi"}, {{5, 2, 1, 1}}), 400, {"-abcde", "+fg", "-hi"}},
+        // Wider than the cell: cut off once the left edge is passed.
+        {"cut at the left edge", markedCell({"abcdefghi"}, {{0, 3, 7, 2}}), 50, {"+abc", "-defg"}},
+    };
+    for (const Case& c : cases) {
+        CellsHost host([&](qint32, qint32) { return c.cell; });
+        Table t(host.result(1, 1));
+        const QRect rect(100, 20, c.cellWidth, 200);
+        t.paint(0, 0, rect);
+        const QList<DrawnPiece> drawn = t.drawer.painted();
+        QStringList got;
+        for (const DrawnPiece& d : drawn)
+            got << (d.red ? QStringLiteral("+") : QStringLiteral("-")) + d.text;
+        EXPECT_EQ(got, c.pieces) << c.name;
+        // Each line starts at the right edge; pieces go leftwards by the widths drawn.
+        float x = rect.right();
+        float y = rect.top();
+        int part = 0;
+        for (int i = 0; i < drawn.size(); ++i) {
+            if (i > 0 && drawn[i].y != drawn[i - 1].y) {
+                x = rect.right();
+                y += t.delegate->lineHeight;
+                ++part;
+            }
+            EXPECT_FLOAT_EQ(drawn[i].x, x) << c.name << " piece " << i;
+            EXPECT_FLOAT_EQ(drawn[i].y, y) << c.name << " piece " << i;
+            EXPECT_EQ(drawn[i].size, t.delegate->glyphSize);
+            x -= drawn[i].text.size() * t.drawer.charWidth;
+        }
+    }
+}
+
+TEST(ResultDelegate, RowHeightsAreGivenOnceForFiveRowsFromThePaintedOne)
+{
+    PANE_APP_OR_FAIL();
+    // The first cell of row r has r % 3 + 1 parts; the second cell always four.
+    CellsHost host([](qint32 column, qint32 row) {
+        QStringList parts;
+        const int n = column == 0 ? row % 3 + 1 : 4;
+        for (int i = 0; i < n; ++i)
+            parts << QStringLiteral("p");
+        return plainCell(parts);
+    });
+    Table t(host.result(20, 2));
+    const int lh = t.delegate->lineHeight;
+    const int before = t.view.rowHeight(9);
+    t.paint(10, 1, QRect(0, 0, 100, 100));
+    for (int r = 0; r < 20; ++r)
+        EXPECT_EQ(t.delegate->rowSized(r), r >= 10 && r <= 14) << r;
+    for (int r = 10; r <= 14; ++r)
+        EXPECT_EQ(t.view.rowHeight(r), (r % 3 + 1) * lh) << r; // the first cell's lines, not the tallest cell's
+    EXPECT_EQ(t.view.rowHeight(9), before);
+
+    // Painting row 12 afterwards changes nothing.
+    t.view.setRowHeight(12, 77);
+    t.paint(12, 0, QRect(0, 0, 100, 100));
+    EXPECT_EQ(t.view.rowHeight(12), 77);
+    EXPECT_FALSE(t.delegate->rowSized(15));
+
+    // Near the end only the rows that exist.
+    Table small(host.result(12, 1));
+    small.paint(10, 0, QRect(0, 0, 100, 100));
+    for (int r = 0; r < 12; ++r)
+        EXPECT_EQ(small.delegate->rowSized(r), r >= 10) << r;
+}
+
+TEST(ResultView, InformationCountsThePlacesAndListsTheTermsWithTheirSign)
+{
+    PANE_APP_OR_FAIL();
+    CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
+    Ref<SearchResult> r = host.result(12, 1);
+    r->terms = {{{"_connectionType", "and"}}, {{"_connectionType", "without"}}, {{"_entityType", "places"}}};
+    r->termTitles = QStringList{QStringLiteral("نص عن (صلاة)"), QStringLiteral("حديث 25"), QStringLiteral("مكان")};
+    SearchResultView view(r);
+    const QString expected = QStringLiteral("عدد المواطن: ١٢ ، تم البحث فى :\r\n"
+                                            "\r\n+ نص عن (صلاة)\r\n- حديث ٢٥\r\n+ مكان\r\n");
+    EXPECT_EQ(view.informationLabel()->text(), expected);
+    EXPECT_EQ(view.informationLabel()->objectName(), QStringLiteral("lblInformation"));
+    EXPECT_EQ(view.form()->scrollArea->widget(), view.informationLabel());
+    EXPECT_FALSE(view.form()->splitter->childrenCollapsible());
+    EXPECT_EQ(view.form()->tvResult->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(view.form()->tvResult->selectionBehavior(), QAbstractItemView::SelectRows);
+}
+
+TEST(ResultView, TimerSizesColumnsFirstThenRowsAHundredPerTick)
+{
+    PANE_APP_OR_FAIL();
+    CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
+    {
+        Ref<SearchResult> r = host.result(250, 1);
+        Array<int> lines(250);
+        for (int i = 0; i < 250; ++i)
+            lines[i] = i % 2 + 2;
+        r->rowCounts = lines;
+        SearchResultView view(r);
+        EXPECT_TRUE(view.timer()->isActive());
+        EXPECT_EQ(view.timer()->interval(), 200);
+        const int lh = view.tableDelegate()->lineHeight;
+        view.AdjustResultView();
+        EXPECT_TRUE(view.columnsSized());
+        EXPECT_EQ(view.nextRowToSize(), 0);
+        for (int expectedNext : {100, 200, 250}) {
+            view.AdjustResultView();
+            EXPECT_EQ(view.nextRowToSize(), expectedNext);
+            EXPECT_TRUE(view.tableDelegate()->rowSized(expectedNext - 1));
+            EXPECT_EQ(view.form()->tvResult->rowHeight(expectedNext - 1), ((expectedNext - 1) % 2 + 2) * lh);
+            if (expectedNext < 250) {
+                EXPECT_FALSE(view.tableDelegate()->rowSized(expectedNext));
+            }
+        }
+        EXPECT_TRUE(view.timer()->isActive());
+        view.AdjustResultView();
+        EXPECT_FALSE(view.timer()->isActive());
+    }
+    {
+        SearchResultView view(host.result(30, 1));
+        view.AdjustResultView();
+        EXPECT_TRUE(view.timer()->isActive());
+        view.AdjustResultView(); // no line counts: stops
+        EXPECT_FALSE(view.timer()->isActive());
+        EXPECT_EQ(view.nextRowToSize(), 0);
+    }
+}
+
+TEST(ResultView, ShowOpensAtMostTenSelectedRowsAfterOneNotice)
+{
+    PANE_APP_OR_FAIL();
+    CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
+    Ref<SearchResult> r = host.result(15, 1);
+    SearchResultView view(r);
+    view.resize(500, 400);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QTableView* table = view.form()->tvResult;
+    QSignalSpy opened(&view, &SearchResultView::viewHadith);
+
+    // Nothing selected: nothing opens.
+    view.form()->btnShow->click();
+    EXPECT_EQ(opened.count(), 0);
+
+    for (int row : {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10})
+        table->selectionModel()->select(table->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QStringList boxes;
+    setMessageBoxAnswerer([&boxes](const MessageBoxRequest& r) {
+        boxes << r.title + QStringLiteral(" / ") + r.text + QStringLiteral(" / ") + r.buttons.join(QLatin1Char(','));
+        return 0;
+    });
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Return);
+    setMessageBoxAnswerer(nullptr);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("عرض نتائج البحث / لقد اخترت أكثر من 10 نتائج بحث لعرضها\r\n"
+                                                "وسيتم عرض أول 10 نتائج مختارة فقط. / حسنًا")});
+    ASSERT_EQ(opened.count(), 10);
+    QList<int> rows;
+    for (const QList<QVariant>& call : opened) {
+        EXPECT_TRUE(call.at(0).value<Ref<SearchResult>>() == r);
+        rows << call.at(1).toInt();
+    }
+    // In the selection's order, the eleventh left out.
+    const QModelIndexList selected = table->selectionModel()->selectedRows(0);
+    QList<int> firstTen;
+    for (int i = 0; i < 10; ++i)
+        firstTen << selected.at(i).row();
+    EXPECT_EQ(rows, firstTen);
+
+    // A double click opens its row once.
+    opened.clear();
+    emit table->doubleClicked(table->model()->index(1, 0)); // reaches the view by name
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(1).toInt(), 1);
+}
+
+TEST(ResultView, SaveRequestAndItsButtonState)
+{
+    PANE_APP_OR_FAIL();
+    CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
+    Ref<SearchResult> r = host.result(2, 1);
+    SearchResultView view(r);
+    QSignalSpy save(&view, &SearchResultView::saveSearchResult);
+    view.form()->btnSaveSearchResult->click();
+    ASSERT_EQ(save.count(), 1);
+    EXPECT_EQ(save.at(0).at(0).value<SearchResultView*>(), &view);
+    EXPECT_TRUE(save.at(0).at(1).value<Ref<SearchResult>>() == r);
+    view.disableSaveSearchResult();
+    view.form()->btnSaveSearchResult->click();
+    EXPECT_EQ(save.count(), 1);
+    view.enableSaveSearchResult();
+    view.form()->btnSaveSearchResult->click();
+    EXPECT_EQ(save.count(), 2);
+}
+
+TEST(ResultView, DestroyingTheViewReleasesItsHandles)
+{
+    PANE_APP_OR_FAIL();
+    CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
+    Ref<SearchResult> r = host.result(2, 1);
+    EXPECT_EQ(r.refCount(), 1);
+    auto* view = new SearchResultView(r);
+    EXPECT_EQ(r.refCount(), 3); // the view and its model
+    delete view;
+    EXPECT_EQ(r.refCount(), 1);
+}

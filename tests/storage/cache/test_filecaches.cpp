@@ -1,0 +1,437 @@
+// "2.bin" and "4.bin": byte layouts, look-ups, and the start-up step that
+// reuses a sound file and rebuilds a missing or damaged one.
+#include "cachefixture.h"
+
+#include "storage/cache/textdata.h"
+#include "storage/cache/hadithdatacache.h"
+#include "storage/cache/relationscache.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QtConcurrent>
+
+#include "tests/testutil/mutants.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kXmlTextSchema =
+    "create table dtXmlText (textNumber integer, tokenizedWords text, headWords text, clearedText text, "
+    "ctHeadWords text, subtokens text);";
+
+QString twoEmptyTexts()
+{
+    return QString::fromLatin1(kXmlTextSchema) +
+           QStringLiteral("insert into dtXmlText values (9, '', '', '', '', '');"
+                          "insert into dtXmlText values (5, '', '', '', '', '');");
+}
+
+const char* const kRelationsSql =
+    "create table dtText (TextNumber integer);"
+    "insert into dtText values (7), (9);"
+    "create table dtRelations (TextNumber integer, IndexID integer, EntityID integer, RangeStart integer, "
+    "RangeEnd integer);"
+    "insert into dtRelations values (9, 4, 10, 0, 2), (7, 2, 11, 5, 5), (7, 2, 10, 1, 3);";
+
+TEST(HadithDataCache, TwoEmptyTextsGiveTheEightyByteLayout)
+{
+    CacheFixture db(twoEmptyTexts());
+    HadithDataCache cache(&db, db.file("2.bin"));
+    ASSERT_TRUE(cache.build(db.file("2.bin")));
+    const QByteArray bytes = readBytes(db.file("2.bin"));
+    ASSERT_EQ(bytes.size(), 80);
+    EXPECT_EQ(int32s(bytes, 0, 1), QList<qint32>({2}));
+    EXPECT_EQ(int32s(bytes, 4, 7), QList<qint32>({5, 60, 62, 64, 66, 68, 70}));
+    EXPECT_EQ(int32s(bytes, 32, 7), QList<qint32>({9, 70, 72, 74, 76, 78, 80}));
+    EXPECT_EQ(bytes.mid(60), QByteArray(20, '\0'));
+}
+
+TEST(HadithDataCache, StringsAreStoredAsCountAndUtf8AndReadBackOnlyWhereAsked)
+{
+    CacheFixture db(QString::fromLatin1(kXmlTextSchema) +
+                    QStringLiteral("insert into dtXmlText values (5, 't5', 'h5', 'c5', '1', '32:2')"));
+    db.exec(QStringLiteral("insert into dtXmlText values (9, 'tok', 'abc', 'كلمة', '0,1', '32:1;32:2')"));
+    HadithDataCache cache(&db, db.file("2.bin"));
+    ASSERT_TRUE(cache.build(db.file("2.bin")));
+    const QByteArray bytes = readBytes(db.file("2.bin"));
+    const qint32 headOffset = int32s(bytes, 32 + 8, 1).value(0);
+    EXPECT_EQ(bytes.mid(headOffset, 5), QByteArray::fromHex("0300616263"));
+
+    QString t = "T", h = "H", c = "C", ct = "CT", s = "S";
+    ASSERT_TRUE(cache.getTextData(9, nullptr, &h, nullptr, nullptr, nullptr));
+    EXPECT_EQ(h, "abc");
+    EXPECT_EQ(t, "T");
+    ASSERT_TRUE(cache.getTextData(9, &t, nullptr, &c, &ct, &s));
+    EXPECT_EQ(t, "tok");
+    EXPECT_EQ(c, QString::fromUtf8("كلمة"));
+    EXPECT_EQ(ct, "0,1");
+    EXPECT_EQ(s, "32:1;32:2");
+    ASSERT_TRUE(cache.getTextData(5, &t, &h, &c, &ct, &s));
+    EXPECT_EQ(QStringList({t, h, c, ct, s}), QStringList({"t5", "h5", "c5", "1", "32:2"}));
+
+    for (qint32 missing : {0, 4, 6, 10, 1000000}) {
+        QString keep[5] = {"a", "b", "c", "d", "e"};
+        EXPECT_FALSE(cache.getTextData(missing, &keep[0], &keep[1], &keep[2], &keep[3], &keep[4])) << missing;
+        EXPECT_EQ(QStringList({keep[0], keep[1], keep[2], keep[3], keep[4]}), QStringList({"a", "b", "c", "d", "e"}));
+    }
+
+    // The parsed record goes through the same look-up.
+    std::unique_ptr<TextData> parsed(TextData::create(Ref<HadithDataCache>(&cache, false), 9));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->headWords, QStringList({"abc"}));
+    EXPECT_EQ(parsed->subtokenLength, QList<int>({1, 2}));
+    EXPECT_EQ(TextData::create(Ref<HadithDataCache>(&cache, false), 4), nullptr);
+}
+
+TEST(HadithDataCache, RowsWithoutTextNumberTakeNoPlace)
+{
+    CacheFixture db(twoEmptyTexts() + QStringLiteral(";insert into dtXmlText values (null, 'x', 'y', '', '', '')"));
+    HadithDataCache cache(&db, db.file("2.bin"));
+    ASSERT_TRUE(cache.build(db.file("2.bin")));
+    // The same two-text file as without the row: every counted text keeps its entry.
+    EXPECT_EQ(readBytes(db.file("2.bin")).size(), 80);
+    QString h;
+    EXPECT_TRUE(cache.getTextData(5, nullptr, &h, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(cache.getTextData(9, nullptr, &h, nullptr, nullptr, nullptr));
+}
+
+TEST(HadithDataCache, FailedBuildsLeaveNoFileAndKeepAnEarlierOne)
+{
+    {
+        CacheFixture db(QString::fromLatin1(kXmlTextSchema));
+        HadithDataCache cache(&db, db.file("2.bin"));
+        EXPECT_FALSE(cache.build(db.file("2.bin"))); // empty table
+        EXPECT_FALSE(QFile::exists(db.file("2.bin")));
+    }
+    {
+        // A word string over the 16-bit count fails the build with a log line.
+        CacheFixture db(twoEmptyTexts());
+        HadithDataCache cache(&db, db.file("2.bin"));
+        ASSERT_TRUE(cache.build(db.file("2.bin")));
+        const QByteArray before = readBytes(db.file("2.bin"));
+        db.exec(QStringLiteral("insert into dtXmlText values (11, '', '%1', '', '', '')").arg(QString(70000, 'x')));
+        LogCapture log;
+        EXPECT_FALSE(cache.build(db.file("2.bin")));
+        EXPECT_TRUE(log.text().contains("text 11: a word string of 70000 bytes")) << qPrintable(log.text());
+        EXPECT_EQ(readBytes(db.file("2.bin")), before);
+
+        db.refuseDatabase = true;
+        EXPECT_FALSE(cache.build(db.file("2.bin")));
+        EXPECT_EQ(readBytes(db.file("2.bin")), before);
+        EXPECT_TRUE(cache.open()); // the earlier file is still sound
+    }
+}
+
+TEST(HadithDataCache, BuildReportsProgressPerText)
+{
+    CacheFixture db(twoEmptyTexts() + ";insert into dtXmlText values (12, '', '', '', '', '')");
+    HadithDataCache cache(&db, db.file("2.bin"));
+    QSignalSpy spy(&cache, SIGNAL(progress(QString, qint32, qint32)));
+    ASSERT_TRUE(cache.build(db.file("2.bin")));
+    ASSERT_EQ(spy.count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(spy.at(i).at(0).toString(), QString::fromUtf8("تهيئة النص .."));
+        EXPECT_EQ(spy.at(i).at(1).toInt(), i + 1);
+        EXPECT_EQ(spy.at(i).at(2).toInt(), 3);
+    }
+}
+
+// Damage done to a sound file, and whether the step must build again.
+struct Damage {
+    const char* name;
+    std::function<void(const QString&)> apply;
+};
+
+std::vector<Damage> damages()
+{
+    return {
+        {"deleted", [](const QString& p) { QFile::remove(p); }},
+        {"empty", [](const QString& p) { writeBytes(p, QByteArray()); }},
+        {"truncated", [](const QString& p) { writeBytes(p, readBytes(p).left(readBytes(p).size() - 3)); }},
+        {"count past the size",
+         [](const QString& p) {
+             QByteArray b = readBytes(p);
+             b[1] = 0x10;
+             writeBytes(p, b);
+         }},
+        {"offset out of range",
+         [](const QString& p) {
+             QByteArray b = readBytes(p);
+             b[12] = char(0x7f);
+             writeBytes(p, b);
+         }},
+    };
+}
+
+TEST(HadithDataCache, OpenReusesASoundFileAndRebuildsADamagedOne)
+{
+    CacheFixture db(QString::fromLatin1(kXmlTextSchema) +
+                    QStringLiteral("insert into dtXmlText values (5, 't', 'old', '', '', '');"
+                                   "insert into dtXmlText values (9, 't', 'nine', '', '', '')"));
+    const QString path = db.file("2.bin");
+    ASSERT_TRUE(HadithDataCache(&db, path).open());
+    db.exec(QStringLiteral("update dtXmlText set headWords = 'new' where textNumber = 5"));
+    auto head5 = [&]() {
+        HadithDataCache cache(&db, path);
+        EXPECT_TRUE(cache.open());
+        QString h;
+        cache.getTextData(5, nullptr, &h, nullptr, nullptr, nullptr);
+        return h;
+    };
+    EXPECT_EQ(head5(), "old"); // reused, not compared with the database
+    for (const Damage& d : damages()) {
+        db.exec(QStringLiteral("update dtXmlText set headWords = '%1' where textNumber = 5").arg(d.name));
+        d.apply(path);
+        LogCapture log;
+        EXPECT_EQ(head5(), d.name);
+        if (QString(d.name) != "deleted") {
+            EXPECT_TRUE(log.text().contains("building it again")) << d.name;
+        }
+    }
+}
+
+TEST(HadithDataCache, ConcurrentLookupsAgree)
+{
+    QString sql = QString::fromLatin1(kXmlTextSchema);
+    for (int n = 1; n <= 200; ++n)
+        sql += QStringLiteral(";insert into dtXmlText values (%1, 't%1', 'h%1', '', '', '')").arg(n * 3);
+    CacheFixture db(sql);
+    HadithDataCache cache(&db, db.file("2.bin"));
+    ASSERT_TRUE(cache.open());
+    auto scan = [&cache](int start) {
+        int bad = 0;
+        for (int n = start; n <= 600; n += 4) {
+            QString h;
+            const bool found = cache.getTextData(n, nullptr, &h, nullptr, nullptr, nullptr);
+            const bool should = n > 0 && n % 3 == 0;
+            if (found != should || (found && h != QStringLiteral("h%1").arg(n)))
+                ++bad;
+        }
+        return bad;
+    };
+    QList<QFuture<int>> jobs;
+    for (int start = 0; start < 4; ++start)
+        jobs.append(QtConcurrent::run(scan, start));
+    QList<int> wrong;
+    for (QFuture<int>& j : jobs)
+        wrong.append(j.result());
+    EXPECT_EQ(wrong, QList<int>({0, 0, 0, 0}));
+}
+
+TEST(RelationsCache, ThreeRowsGiveTheEightyEightByteLayout)
+{
+    CacheFixture db(kRelationsSql);
+    RelationsCache cache(&db, db.file("4.bin"));
+    ASSERT_TRUE(cache.build(db.file("4.bin")));
+    const QByteArray bytes = readBytes(db.file("4.bin"));
+    ASSERT_EQ(bytes.size(), 88);
+    EXPECT_EQ(int32s(bytes, 0, 10), QList<qint32>({3, 7, 40, 2, 9, 72, 1, 0, 0, 0}));
+    EXPECT_EQ(int32s(bytes, 40, 12), QList<qint32>({2, 10, 1, 3, 2, 11, 5, 5, 4, 10, 0, 2}));
+}
+
+TEST(RelationsCache, LookupsByEntityByIndexAndWhole)
+{
+    CacheFixture db(QString::fromLatin1(kRelationsSql) +
+                    ";insert into dtRelations values (7, 2, 10, 8, 9), (7, 3, 10, 4, 4), (7, 5, 1, 0, 0)");
+    RelationsCache cache(&db, db.file("4.bin"));
+    ASSERT_TRUE(cache.open());
+    using Ranges = QList<QPair<qint32, qint32>>;
+    struct Case {
+        qint32 text, index, entity;
+        bool found;
+        Ranges ranges;
+    };
+    const Case cases[] = {
+        {7, 2, 11, {true}, {{5, 5}}},
+        {7, 2, 10, {true}, {{1, 3}, {8, 9}}},
+        {7, 3, 10, {true}, {{4, 4}}}, // same entity under another index
+        {7, 2, 12, {true}, {}},
+        {9, 4, 10, {true}, {{0, 2}}},
+        {8, 2, 10, {false}, {{-1, -1}}},
+        {0, 2, 10, {false}, {{-1, -1}}}, // the zero slots are not a text
+        {10, 4, 10, {false}, {{-1, -1}}},
+    };
+    for (const Case& c : cases) {
+        Ranges got = {{-1, -1}};
+        EXPECT_EQ(cache.getRanges(c.text, c.index, c.entity, got), c.found) << c.text << " " << c.entity;
+        EXPECT_EQ(got, c.ranges) << c.text << " " << c.index << " " << c.entity;
+    }
+
+    TextRelations all;
+    ASSERT_TRUE(cache.getTextRelations(7, all));
+    EXPECT_EQ(all.textNumber, 7);
+    EXPECT_EQ(all.relations.keys(), QList<qint32>({2, 3, 5}));
+    const auto two = all.relations.value(2);
+    ASSERT_EQ(two.size(), 3);
+    EXPECT_EQ(QList<qint32>({two[0].entityId, two[0].rangeStart, two[0].rangeEnd}), QList<qint32>({10, 1, 3}));
+    EXPECT_EQ(QList<qint32>({two[1].entityId, two[1].rangeStart, two[1].rangeEnd}), QList<qint32>({10, 8, 9}));
+    EXPECT_EQ(QList<qint32>({two[2].entityId, two[2].rangeStart, two[2].rangeEnd}), QList<qint32>({11, 5, 5}));
+
+    TextRelations one;
+    ASSERT_TRUE(cache.getTextRelations(9, 3, one));
+    EXPECT_EQ(one.relations.keys(), QList<qint32>({3}));
+    EXPECT_TRUE(one.relations.value(3).isEmpty());
+    ASSERT_TRUE(cache.getTextRelations(7, 3, one));
+    ASSERT_EQ(one.relations.value(3).size(), 1);
+    EXPECT_EQ(one.relations.value(3)[0].rangeStart, 4);
+
+    TextRelations untouched;
+    untouched.textNumber = 42;
+    EXPECT_FALSE(cache.getTextRelations(8, untouched));
+    EXPECT_FALSE(cache.getTextRelations(0, 2, untouched));
+    EXPECT_EQ(untouched.textNumber, 42);
+}
+
+TEST(RelationsCache, RowsOfTextsOutsideTheTextTableAreLeftOut)
+{
+    // Text 3 is not in dtText: counted nowhere, so stored nowhere, and text 9
+    // keeps its slot.
+    CacheFixture db(QString::fromLatin1(kRelationsSql) + ";insert into dtRelations values (3, 1, 1, 0, 0)");
+    RelationsCache cache(&db, db.file("4.bin"));
+    ASSERT_TRUE(cache.build(db.file("4.bin")));
+    EXPECT_EQ(readBytes(db.file("4.bin")).size(), 88);
+    QList<QPair<qint32, qint32>> r;
+    EXPECT_FALSE(cache.getRanges(3, 1, 1, r));
+    EXPECT_TRUE(cache.getRanges(9, 4, 10, r));
+    EXPECT_EQ(r.size(), 1);
+}
+
+TEST(RelationsCache, EmptyTableFailsAndDamagedFilesAreRebuilt)
+{
+    {
+        CacheFixture db(QString::fromLatin1(kRelationsSql) + ";delete from dtText");
+        RelationsCache cache(&db, db.file("4.bin"));
+        EXPECT_FALSE(cache.open());
+        EXPECT_FALSE(QFile::exists(db.file("4.bin")));
+    }
+    CacheFixture db(kRelationsSql);
+    const QString path = db.file("4.bin");
+    ASSERT_TRUE(RelationsCache(&db, path).open());
+    const QByteArray sound = readBytes(path);
+    for (const Damage& d : damages()) {
+        writeBytes(path, sound);
+        d.apply(path);
+        RelationsCache cache(&db, path);
+        EXPECT_TRUE(cache.open()) << d.name;
+        EXPECT_EQ(readBytes(path), sound) << d.name;
+    }
+    // A filled slot after the zero slots is refused as well.
+    QByteArray b = sound;
+    b[4 + 24] = 5;
+    writeBytes(path, b);
+    QString why;
+    EXPECT_FALSE(RelationsCache::readDirectory(path, nullptr, &why));
+    EXPECT_TRUE(RelationsCache(&db, path).open());
+    EXPECT_EQ(readBytes(path), sound);
+}
+
+TEST(FileCaches, SampleCorpusBuildsAndReads)
+{
+    const QString sample = sampleDatabase();
+    if (sample.isEmpty())
+        FAIL() << "no sample data";
+    CacheFixture db(QString(), sample);
+    HadithDataCache words(&db, db.file("2.bin"));
+    RelationsCache relations(&db, db.file("4.bin"));
+    ASSERT_TRUE(words.open());
+    ASSERT_TRUE(relations.open());
+    QString head;
+    ASSERT_TRUE(words.getTextData(12, nullptr, &head, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(head.startsWith("<w>"));
+    // Every relation row of the database comes back through the file.
+    QSqlQuery q(db.cacheDatabase(nullptr));
+    ASSERT_TRUE(q.exec("select TextNumber, IndexID, EntityID, RangeStart, RangeEnd from dtRelations"));
+    int rows = 0;
+    while (q.next()) {
+        ++rows;
+        QList<QPair<qint32, qint32>> r;
+        ASSERT_TRUE(relations.getRanges(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), r));
+        EXPECT_TRUE(r.contains(qMakePair(q.value(3).toInt(), q.value(4).toInt())));
+    }
+    EXPECT_GT(rows, 10);
+}
+
+} // namespace
+
+namespace {
+
+// Everything the two caches answer for the sample corpus: per text, its word
+// strings and its relations, "-" where the look-up is refused.
+QVector<QPair<QString, QString>> answersOf(ICacheHost* host, const QString& words, const QString& relations,
+                                           const QList<int>& texts)
+{
+    HadithDataCache w(host, words);
+    RelationsCache r(host, relations);
+    EXPECT_TRUE(w.open());
+    EXPECT_TRUE(r.open());
+    QVector<QPair<QString, QString>> answers;
+    for (int t : texts) {
+        QString a, b, c, d, e;
+        const bool hasWords = w.getTextData(t, &a, &b, &c, &d, &e);
+        TextRelations rel;
+        const bool hasRelations = r.getTextRelations(t, rel);
+        QStringList items;
+        for (auto it = rel.relations.constBegin(); it != rel.relations.constEnd(); ++it)
+            for (const RelationRange& x : it.value())
+                items << QStringLiteral("%1:%2:%3-%4").arg(it.key()).arg(x.entityId).arg(x.rangeStart).arg(x.rangeEnd);
+        answers.append({hasWords ? QStringList{a, b, c, d, e}.join(QChar(0x1f)) : QStringLiteral("-"),
+                        hasRelations ? items.join(',') : QStringLiteral("-")});
+    }
+    return answers;
+}
+
+} // namespace
+
+// Mutated files, their checksum files too: every answer is the unmutated
+// file's or a refusal, never a different text.
+TEST(FileCaches, MutantsAreRefusedRebuiltOrAnswerAsTheGoodFile)
+{
+    const QString sample = sampleDatabase();
+    if (sample.isEmpty())
+        GTEST_SKIP() << "no sample data";
+    CacheFixture db(QString(), sample);
+    QList<int> texts;
+    {
+        QSqlQuery q(db.cacheDatabase(nullptr));
+        ASSERT_TRUE(q.exec("select TextNumber from dtText order by TextNumber"));
+        while (q.next())
+            texts << q.value(0).toInt();
+    }
+    ASSERT_GT(texts.size(), 10);
+    const QString words = db.file("2.bin"), relations = db.file("4.bin");
+    const auto good = answersOf(&db, words, relations, texts);
+
+    int refused = 0, rebuilt = 0, same = 0;
+    for (const QString& target : {words, words + ".crc", relations, relations + ".crc"}) {
+        const QByteArray original = readBytes(target);
+        ASSERT_FALSE(original.isEmpty()) << qPrintable(target);
+        for (const testutil::Mutant& m : testutil::mutantsOf(original, 60, 12)) {
+            writeBytes(target, m.bytes);
+            const auto got = answersOf(&db, words, relations, texts);
+            bool anyRefused = false;
+            for (int i = 0; i < texts.size(); ++i) {
+                for (int part = 0; part < 2; ++part) {
+                    const QString& g = part ? got[i].second : got[i].first;
+                    const QString& o = part ? good[i].second : good[i].first;
+                    if (g == o)
+                        continue;
+                    EXPECT_EQ(g, QStringLiteral("-")) << qPrintable(target) << " " << qPrintable(m.what) << ": text "
+                                                      << texts[i] << (part ? " relations" : " words") << " differ";
+                    anyRefused = true;
+                }
+            }
+            if (anyRefused)
+                ++refused;
+            else if (readBytes(target) == original)
+                ++rebuilt;
+            else
+                ++same;
+            writeBytes(target, original);
+        }
+    }
+    EXPECT_GT(rebuilt, 0);
+    EXPECT_GT(refused, 0); // flips inside a record are caught on its read
+    std::printf("2.bin/4.bin mutants: %d refused, %d rebuilt, %d answered as the good file\n", refused, rebuilt, same);
+}

@@ -1,0 +1,349 @@
+// The reading pane on the sample data: a load fills the text, the notes, the
+// chains, the takhrij and the index tables (checked against SQL over the same
+// database); failures, a double start and destroying a loading pane are safe;
+// the search from a selection finds its text; the look is written to a PNG.
+#include "tests/testutil/panefixture.h"
+
+#include "app/hadithapplication.h"
+#include "storage/cache/textdata.h"
+#include "query/engine/textrecords.h"
+#include "search/result/searchresult.h"
+#include "search/tables/indexkindstable.h"
+#include "widgets/coloredpushbutton.h"
+#include "views/contentbar.h"
+#include "views/hadithview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtWebKit/QWebElement>
+#include <QtWebKitWidgets/QWebFrame>
+#include <QtWebKitWidgets/QWebView>
+
+using namespace panetest;
+
+namespace {
+
+QStringList tabTitles(HadithView& pane)
+{
+    auto* tabs = pane.findChild<QTabWidget*>(QStringLiteral("tbwIndices"));
+    QStringList out;
+    for (int i = 0; tabs && i < tabs->count(); ++i)
+        out << tabs->tabText(i);
+    return out;
+}
+
+QTableWidget* tableOfTab(HadithView& pane, int tab)
+{
+    auto* tabs = pane.findChild<QTabWidget*>(QStringLiteral("tbwIndices"));
+    return tabs ? qobject_cast<QTableWidget*>(tabs->widget(tab)) : nullptr;
+}
+
+// The first tile of the plain word whose text (harakat dropped) is `plain`.
+int firstTileOfPlainWord(HadithView& pane, TextData& data, const QString& plain, int* lastTile)
+{
+    const QStringList words = data.clearedText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < words.size(); ++i) {
+        if (HadithApplication::removeDiacritics(words.at(i)) != plain)
+            continue;
+        const int head = data.ctHeadWords.value(i);
+        const QList<int>& starts = pane.textWordFirstTile();
+        *lastTile = head + 1 < starts.size() ? starts.at(head + 1) - 1 : pane.textTiles().size() - 1;
+        return starts.value(head, -1);
+    }
+    return -1;
+}
+
+QPoint centreOf(HadithView& pane, int tile)
+{
+    const TilePlacement& p = pane.textWidget()->placements().at(tile);
+    const Tile& t = pane.textTiles().at(tile);
+    return QPoint(p.x + int(t.advance() / 2), p.y + t.pixmap.height() / 2);
+}
+
+void drag(QWidget* content, const QPoint& from, const QPoint& to)
+{
+    QTest::mousePress(content, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& p : {from + QPoint(-4, 0), to}) {
+        QMouseEvent e(QEvent::MouseMove, p, content->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(content, &e);
+    }
+    QTest::mouseRelease(content, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+} // namespace
+
+TEST(HadithView, TextTwoLoadsItsWordsNotesChainsTakhrijAndIndexTables)
+{
+    PANE_APP_OR_FAIL();
+    HadithApplication* a = app();
+    HadithView pane(nullptr, a, 2, 1);
+    QSignalSpy funcs(&pane, &HadithView::setFuncsEnabled);
+    QSignalSpy finished(&pane, &HadithView::initializationFinished);
+    pane.setWindowTitle(pane.getTitle());
+    pane.resize(1000, 700);
+    pane.startInitialization();
+    EXPECT_TRUE(a->backgroundJobNames().contains(QStringLiteral("HadithView::initializeData ( %1 )").arg(pane.getTitle())));
+    EXPECT_FALSE(pane.isEnabled());
+    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    ASSERT_EQ(funcs.count(), 2);
+    EXPECT_FALSE(funcs.at(0).at(0).toBool());
+    EXPECT_TRUE(funcs.at(1).at(0).toBool());
+    EXPECT_TRUE(pane.isLoaded());
+    EXPECT_TRUE(pane.isEnabled());
+
+    // Words: one first tile per head word of the text, every word tile with its picture.
+    Ref<TextData> data = a->getTextData(2);
+    ASSERT_FALSE(data.isNull());
+    EXPECT_EQ(pane.textWordFirstTile().size(), data->headWords.size());
+    int words = 0;
+    for (const Tile& t : pane.textTiles())
+        if (t.isWord()) {
+            ++words;
+            EXPECT_FALSE(t.pixmap.isNull());
+        }
+    EXPECT_GT(words, 40);
+
+    // Tabs in order: notes, chains, takhrij, then the index kinds ascending.
+    const QMap<qint32, qint32> tabs = pane.tabsOfKinds();
+    const QStringList titles = tabTitles(pane);
+    ASSERT_GE(titles.size(), 4);
+    EXPECT_EQ(titles.mid(0, 3), QStringList({"الهوامش", "السلاسل", "التخريج"}));
+    EXPECT_EQ(tabs.value(IndexKindsTable::Margins), 0);
+    EXPECT_EQ(tabs.value(IndexKindsTable::Chains), 1);
+
+    EXPECT_EQ(sqlCount("select count(*) from dtMarginalia where TextNumber = 2"), 2);
+    QTableWidget* chains = tableOfTab(pane, tabs.value(IndexKindsTable::Chains));
+    ASSERT_TRUE(chains);
+    EXPECT_EQ(chains->rowCount(), sqlCount("select count(*) from dtSanadChainRel where TextNumber = 2"));
+    QTableWidget* takhrij = tableOfTab(pane, tabs.value(IndexKindsTable::Connections));
+    ASSERT_TRUE(takhrij);
+    EXPECT_EQ(takhrij->columnCount(), 3);
+    EXPECT_EQ(takhrij->rowCount(),
+              sqlCount("select count(*) from dtConnections c1 join dtConnections c2 on c1.IndexID = c2.IndexID and "
+                       "c1.ConnID = c2.ConnID where c1.TextNumber = 2 and c2.TextNumber <> 2"));
+    // One table per index kind with relations, its rows the relations of that index.
+    const IndexKindsTable& kinds = IndexKindsTable::instance();
+    const QList<int> ids = sqlInts("select distinct IndexID from dtRelations where TextNumber = 2 order by IndexID");
+    ASSERT_FALSE(ids.isEmpty());
+    int kindTables = 0;
+    for (int id : ids) {
+        Ref<EntityProcessor> p = a->getIndexProcessor(id);
+        ASSERT_FALSE(p.isNull()) << id;
+        const int kind = kinds.indexOf(p->name);
+        if (kind == IndexKindsTable::Connections)
+            continue;
+        ASSERT_TRUE(tabs.contains(kind)) << qPrintable(p->name);
+        QTableWidget* table = tableOfTab(pane, tabs.value(kind));
+        ASSERT_TRUE(table) << qPrintable(p->name);
+        EXPECT_EQ(titles.at(tabs.value(kind)), kinds.titleAt(kind));
+        EXPECT_EQ(table->rowCount(),
+                  sqlCount(QStringLiteral("select count(*) from dtRelations where TextNumber = 2 and IndexID = %1").arg(id)))
+            << qPrintable(p->name);
+        ++kindTables;
+    }
+    EXPECT_GT(kindTables, 0);
+    // The index bar: one coloured toggle per kind table, in kind order; no search button.
+    const QList<QWidget*> buttons = pane.indexBar()->slideBar->slideWidgets();
+    ASSERT_EQ(buttons.size(), kindTables);
+    for (QWidget* w : buttons) {
+        auto* b = qobject_cast<ColoredPushButton*>(w);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->backColor(), HadithView::kindColours().value(b->data.toInt()));
+        EXPECT_EQ(pane.markSetPositions().value(b->data.toInt()), buttons.indexOf(w) + 1);
+    }
+    // Checking a kind's button shows its marks and brings its table forward.
+    auto* first = qobject_cast<ColoredPushButton*>(buttons.first());
+    first->setChecked(true);
+    EXPECT_EQ(pane.findChild<QTabWidget*>("tbwIndices")->currentIndex(), tabs.value(first->data.toInt()));
+
+    // The notes page: an anchor per note, sigla as links, no script object but the bridge.
+    QWebView* notes = pane.notesView();
+    ASSERT_TRUE(notes);
+    QTRY_VERIFY_WITH_TIMEOUT(!notes->page()->mainFrame()->findAllElements("a[name=margin_2]").toList().isEmpty(),
+                             10000);
+    const QString html = notes->page()->mainFrame()->toHtml();
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"ظ1\""))) << qPrintable(html.left(400));
+    EXPECT_EQ(notes->page()->mainFrame()->evaluateJavaScript("typeof hv.gotoText").toString(), "undefined");
+    EXPECT_EQ(notes->page()->mainFrame()->evaluateJavaScript("typeof hv.marginWVGoto").toString(), "function");
+
+    // A double click on a takhrij row opens that row's text.
+    QSignalSpy opened(&pane, &HadithView::displayText);
+    emit takhrij->cellDoubleClicked(0, 2);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_NE(opened.at(0).at(0).toInt(), 0);
+}
+
+TEST(HadithView, AFailedLoadShowsTheBoxAndLeavesThePaneUsable)
+{
+    PANE_APP_OR_FAIL();
+    for (qint32 text : {-1, 999999}) {
+        HadithView pane(nullptr, app(), text, 1);
+        QSignalSpy finished(&pane, &HadithView::initializationFinished);
+        expectBoxes();
+        ASSERT_TRUE(load(&pane)) << text;
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_FALSE(finished.at(0).at(0).toBool());
+        EXPECT_FALSE(pane.isLoaded());
+        EXPECT_TRUE(pane.isEnabled());
+        EXPECT_EQ(closedBoxTexts(), QStringList({"فشلت عملية تحميل النص"})) << text;
+        // Usable: the next load of a real text succeeds.
+        QSignalSpy again(&pane, &HadithView::initializationFinished);
+        QMetaObject::invokeMethod(&pane, "gotoText", Q_ARG(qint32, 2));
+        ASSERT_TRUE(again.wait(60000) || !again.isEmpty());
+        EXPECT_TRUE(again.last().at(0).toBool());
+        EXPECT_EQ(pane.currentTextNumber(), 2);
+    }
+}
+
+TEST(HadithView, ADoubleStartAndADestroyedLoadingPaneAreSafe)
+{
+    PANE_APP_OR_FAIL();
+    {
+        HadithView pane(nullptr, app(), 2, 1);
+        QSignalSpy finished(&pane, &HadithView::initializationFinished);
+        pane.startInitialization();
+        pane.startInitialization(); // refused at once
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_FALSE(finished.at(0).at(0).toBool());
+        ASSERT_TRUE(finished.wait(60000));
+        QTest::qWait(50);
+        ASSERT_EQ(finished.count(), 2); // one load, one end
+        EXPECT_TRUE(finished.at(1).at(0).toBool());
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto* pane = new HadithView(nullptr, app(), 2 + i, 1);
+        pane->startInitialization();
+        delete pane; // waits for its job
+    }
+    QTest::qWait(20);
+    SUCCEED();
+}
+
+TEST(HadithView, SearchFromTheSelectedWordsFindsTheText)
+{
+    PANE_APP_OR_FAIL();
+    HadithApplication* a = app();
+    HadithView pane(nullptr, a, 2, 1);
+    pane.resize(1000, 700);
+    pane.show();
+    ASSERT_TRUE(load(&pane));
+    ASSERT_TRUE(pane.isLoaded());
+    Ref<TextData> data = a->getTextData(2);
+    int lastA = -1, lastB = -1;
+    const int firstA = firstTileOfPlainWord(pane, *data, QStringLiteral("الأعمال"), &lastA);
+    firstTileOfPlainWord(pane, *data, QStringLiteral("بالنيات"), &lastB);
+    ASSERT_GE(firstA, 0);
+    ASSERT_GE(lastB, firstA);
+    qRegisterMetaType<QList<QMap<QString, QString> > >("QList<QMap<QString,QString> >");
+    QSignalSpy searched(&pane, &HadithView::search);
+
+    // Nothing selected: no search, the clipboard untouched.
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QMetaObject::invokeMethod(&pane, "searchWithSelectedText");
+    pane.copySelectedText();
+    EXPECT_EQ(searched.count(), 0);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    drag(pane.textWidget()->contentWidget(), centreOf(pane, firstA), centreOf(pane, lastB));
+    int s = -1, e = -1;
+    ASSERT_TRUE(pane.textWidget()->getSelection(&s, &e));
+    QApplication::setActiveWindow(&pane);
+    pane.textWidget()->setFocus();
+    QTest::keyClick(pane.textWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QMetaObject::invokeMethod(&pane, "searchWithSelectedTextNoDiac");
+    ASSERT_EQ(searched.count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const auto request = searched.at(i).at(0).value<QList<QMap<QString, QString> > >();
+        ASSERT_EQ(request.size(), 1);
+        EXPECT_EQ(request.at(0).size(), 6);
+        EXPECT_EQ(request.at(0).value("_connectionType"), "and");
+        EXPECT_EQ(request.at(0).value("_entityType"), "text");
+    }
+    const auto withMarks = searched.at(0).at(0).value<QList<QMap<QString, QString> > >();
+    const auto bare = searched.at(1).at(0).value<QList<QMap<QString, QString> > >();
+    EXPECT_EQ(HadithApplication::removeDiacritics(withMarks.at(0).value("searchString")),
+              QStringLiteral("الأعمال بالنيات"));
+    EXPECT_EQ(bare.at(0).value("searchString"), QStringLiteral("الأعمال بالنيات"));
+
+    // The application's search of that term finds text 2.
+    Ref<SearchResult> result = a->doSearch(bare, Ref<QueryResult>());
+    ASSERT_FALSE(result.isNull());
+    bool found = false;
+    for (int row = 0; row < result->rowCount(); ++row) {
+        Ref<HitMarks> hit = result->getHitText(row);
+        found = found || (!hit.isNull() && hit->textNumber == 2);
+    }
+    EXPECT_TRUE(found);
+
+    pane.copySelectedText();
+    EXPECT_EQ(QApplication::clipboard()->text(), withMarks.at(0).value("searchString"));
+}
+
+TEST(HadithView, ScreenshotOfTextTwo)
+{
+    PANE_APP_OR_FAIL();
+    HadithView pane(nullptr, app(), 2, 1);
+    pane.resize(1280, 800);
+    pane.setWindowTitle(pane.getTitle());
+    pane.show();
+    ASSERT_TRUE(load(&pane));
+    ASSERT_TRUE(pane.isLoaded());
+    QWebView* notes = pane.notesView();
+    ASSERT_TRUE(notes);
+    QTRY_VERIFY_WITH_TIMEOUT(!notes->page()->mainFrame()->findAllElements("a[name=margin_1]").toList().isEmpty(),
+                             10000);
+    // The text is laid right to left: the first word's tile lies right of the second's.
+    const QList<int>& starts = pane.textWordFirstTile();
+    const QList<TilePlacement>& placed = pane.textWidget()->placements();
+    ASSERT_GT(starts.size(), 2);
+    EXPECT_GT(placed.at(starts.at(0)).x, placed.at(starts.at(1)).x);
+    EXPECT_EQ(pane.textTiles().at(0).kind, Tile::NarrationWord);
+    QTest::qWait(1000);
+    const QString dir = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/screens");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QImage shot = pane.grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(1280, 800));
+    ASSERT_TRUE(shot.save(dir + QStringLiteral("/reading-pane-2.png")));
+}
+
+namespace {
+class PdfOnlyDialogs : public PrintDialogs {
+public:
+    QString pdfFileName(QWidget*) override { return file; }
+    bool choosePrinter(QWidget*, QPrinter*) override { return false; }
+    void warning(QWidget*, const QString& title, const QString& text) override { warnings << title + "|" + text; }
+    QString file;
+    QStringList warnings;
+};
+} // namespace
+
+TEST(HadithView, PrintsTheLoadedTextToPdf)
+{
+    PANE_APP_OR_FAIL();
+    QTemporaryDir dir;
+    PdfOnlyDialogs dialogs;
+    dialogs.file = dir.filePath("text4.pdf");
+    HadithView pane(nullptr, app(), 4, 1);
+    pane.textPrinter().setDialogs(&dialogs);
+    pane.print(QPrinter::A4, QStringLiteral("large"), true); // nothing loaded yet: nothing printed
+    EXPECT_FALSE(QFile::exists(dialogs.file));
+    ASSERT_TRUE(load(&pane));
+    pane.print(QPrinter::A4, QStringLiteral("large"), true);
+    EXPECT_TRUE(dialogs.warnings.isEmpty()) << qPrintable(dialogs.warnings.join("\n"));
+    ASSERT_TRUE(QFileInfo(dialogs.file).size() > 1000);
+    EXPECT_GE(pane.textPrinter().lastPageCount(), 2);
+    // A path that cannot be written is reported, not passed over.
+    dialogs.file = dir.filePath("missing/folder/text4.pdf");
+    pane.print(QPrinter::A4, QStringLiteral("large"), true);
+    ASSERT_EQ(dialogs.warnings.size(), 1);
+    EXPECT_TRUE(dialogs.warnings.first().contains(QStringLiteral("تعذرت كتابة ملف الطباعة")));
+}
