@@ -184,6 +184,8 @@ void warmStart(benchmark::State& state, const std::string& name)
         add(&sums, m);
     }
     report(state, sums, c.scanMs);
+    c.work.reset(); // the working copy goes before the next corpus is copied
+    c.warmReady = false;
 }
 
 QString generateDefault(QTemporaryDir& dir)
