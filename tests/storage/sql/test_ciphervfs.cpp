@@ -1,5 +1,6 @@
 // The cipher VFS on real files: encipherment by re-key, reading back, wrong
 // keys, interrupted re-keys and journals.
+#include "faultvfs.h"
 #include "fixture.h"
 
 #include "storage/sql/ciphervfs.h"
@@ -30,7 +31,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("db.bin");
     }
-    void TearDown() override { zvn::sql::setRekeyFaultHook(nullptr); }
+    void TearDown() override { faultvfs::disarm(); }
 
     // Plain fixture, then enciphered under kKey through the VFS.
     QByteArray makeEnciphered(int rows, int pageSize = 4096)
@@ -167,14 +168,16 @@ TEST_F(CipherVfs, FailedRekeyLeavesTheOldFile)
     const int pages = plain.size() / 4096;
     for (unsigned failAt : {1u, 2u, unsigned(pages / 2), unsigned(pages)}) {
         SCOPED_TRACE(failAt);
-        zvn::sql::setRekeyFaultHook([failAt](unsigned page) { return page == failAt ? SQLITE_IOERR_WRITE : SQLITE_OK; });
         sqlite3* db = openCipher(path);
+        // The re-key writes nothing else to the database file before its pages.
+        faultvfs::arm(faultvfs::Fault::WriteError, int(failAt), faultvfs::Target::MainDatabase);
         EXPECT_EQ(sqlite3_rekey(db, kKey.constData(), kKey.size()), SQLITE_IOERR_WRITE);
         // Still plain, to this connection too.
         EXPECT_FALSE(zvn::sql::hasKey(db));
         EXPECT_EQ(scalar(db, "SELECT count(*) FROM t"), 300);
+        EXPECT_TRUE(faultvfs::fired());
+        faultvfs::disarm();
         sqlite3_close(db);
-        zvn::sql::setRekeyFaultHook(nullptr);
         EXPECT_EQ(readAll(path), plain);
         EXPECT_FALSE(QFile::exists(path + "-zvnrekey"));
     }
@@ -192,12 +195,8 @@ TEST_F(CipherVfs, CrashDuringRekeyIsUndoneAtNextOpen)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            zvn::sql::setRekeyFaultHook([dieAt](unsigned page) {
-                if (page == dieAt)
-                    _exit(42);
-                return SQLITE_OK;
-            });
             sqlite3* db = openCipher(path, kKey);
+            faultvfs::arm(faultvfs::Fault::Crash, int(dieAt), faultvfs::Target::MainDatabase);
             sqlite3_rekey(db, "NEWKEY", 6);
             _exit(0);
         }
