@@ -177,8 +177,9 @@ TEST_F(Faults, Queries)
             scalar(db, "SELECT length(body) FROM t WHERE id = 7", &rc);
             const Rows rows = readRows(db, &rc);
             // A read that fails says so; one that succeeds is right.
-            if (rc == SQLITE_OK)
+            if (rc == SQLITE_OK) {
                 EXPECT_EQ(rows, initialRows());
+            }
             sqlite3_close(db);
         });
     }
