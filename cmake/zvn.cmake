@@ -1,5 +1,15 @@
 # Shared helpers of the build.
 
+# The sanitizer build's settings for every test: leaks are reported (Qt's own are
+# suppressed by name); any finding fails the test.
+set(ZVN_SANITIZER_ENV "")
+if(ZVN_SANITIZE)
+  set(ZVN_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
 # zvn_stage_program(target): the program is built straight into the stage folder.
 function(zvn_stage_program target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZVN_STAGE_DIR})
@@ -31,13 +41,7 @@ function(zvn_add_test)
     set(T_TIMEOUT 300)
   endif()
   set(env "QT_QPA_PLATFORM=offscreen;HOME=${home};ZVN_STAGE_DIR=${ZVN_STAGE_DIR};ZVN_SAMPLE_DATA=${ZVN_SAMPLE_DIR};ZVN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZVN_BINARY_DIR=${CMAKE_BINARY_DIR}")
-  if(ZVN_SANITIZE)
-    # Leaks are reported (Qt's own are suppressed by name); any finding fails the test.
-    list(APPEND env
-      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
-      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-  endif()
+  list(APPEND env ${ZVN_SANITIZER_ENV})
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "${env}"
     TIMEOUT ${T_TIMEOUT})
