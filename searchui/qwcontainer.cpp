@@ -2,6 +2,7 @@
 
 #include "ui_qwcontainer.h"
 
+#include "app/hadithapplication.h"
 #include "search/tables/indexkindstable.h"
 #include "searchui/querywidgets/chainsqw.h"
 #include "searchui/querywidgets/communitiesqw.h"
@@ -98,7 +99,7 @@ QueryWidget* QWContainer::createQueryWidget(int comboIndex)
     case IndexKindsTable::Duals:
         return new DualsQW(nullptr, app);
     case IndexKindsTable::Connections:
-        return new TohfaQW(nullptr, app);
+        return new TohfaQW(nullptr, app, app ? app->getConnectionsCache().get() : nullptr);
     case IndexKindsTable::StrangeWords:
         return new StrangeWordsQW(nullptr, app);
     case IndexKindsTable::Places:

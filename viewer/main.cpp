@@ -6,7 +6,6 @@
 #include "mainwindow/mainview.h"
 #include "mainwindow/splashscreen.h"
 #include "searchui/querywidgets/querywidgethost.h"
-#include "searchui/querywidgets/takhrijbooks.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ public:
     {
         // The query panels resolve typed names through the application's index caches.
         installApplicationQueryWidgetHost(HadithApplication::instance());
-        installApplicationTakhrijBooks(HadithApplication::instance());
         return new MainView(nullptr, Qt::WindowFlags());
     }
 };

@@ -9,6 +9,7 @@
 namespace Ui {
 class TohfaQWClass;
 }
+class ConnectionsCache;
 
 // Arabic-Indic digits, up to two marks, then more digits.
 class ConnectionIDValidator : public QValidator {
@@ -20,7 +21,8 @@ public:
 class TohfaQW : public QueryWidget {
     Q_OBJECT
 public:
-    TohfaQW(QWidget* parent, HadithApplication* app);
+    // books: the takhrij books to offer; null offers only "all".
+    TohfaQW(QWidget* parent, HadithApplication* app, ConnectionsCache* books);
     ~TohfaQW() override;
 
     bool resolveParams() override;

@@ -1,4 +1,3 @@
-#include "searchui/querywidgets/takhrijbooks.h"
 #include "tests/testutil/testdata.h"
 #include "searchui/querywidgets/tohfaqw.h"
 #include "tests/searchui/querywidgets/indexfixture.h"
@@ -56,17 +55,12 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        setTakhrijBooksProvider(nullptr);
         delete books;
         delete host;
         dropFixtureDatabase(QStringLiteral("tohfa-fixture"));
         delete dir;
     }
-    void SetUp() override
-    {
-        setTakhrijBooksProvider([](HadithApplication*) { return books; });
-        armSlowCloser();
-    }
+    void SetUp() override { armSlowCloser(); }
     void TearDown() override { testutil::disarmUiCloser(); }
 
     static QTemporaryDir* dir;
@@ -104,7 +98,7 @@ TEST(ConnectionIDValidatorTest, AcceptsDigitsWithUpToTwoMarks)
 
 TEST_F(TohfaTest, StartsByConnectionNumberWithTheBooksInIdOrder)
 {
-    TohfaQW w(nullptr, nullptr);
+    TohfaQW w(nullptr, nullptr, books);
     QComboBox* cb = w.form()->cbConnection;
     ASSERT_EQ(cb->count(), 3);
     EXPECT_EQ(cb->itemText(0), QStringLiteral("الكل"));
@@ -137,7 +131,7 @@ TEST_F(TohfaTest, StartsByConnectionNumberWithTheBooksInIdOrder)
 
 TEST_F(TohfaTest, TypedAsciiDigitsShowAsArabicIndic)
 {
-    TohfaQW w(nullptr, nullptr);
+    TohfaQW w(nullptr, nullptr, books);
     QString text = QStringLiteral("12");
     int pos = text.size();
     EXPECT_EQ(w.form()->leConnID->validator()->validate(text, pos), QValidator::Acceptable);
@@ -150,7 +144,7 @@ TEST_F(TohfaTest, TypedAsciiDigitsShowAsArabicIndic)
 
 TEST_F(TohfaTest, ConnectionNumberIsSubmittedInAsciiDigitsWithTheBook)
 {
-    TohfaQW w(nullptr, nullptr);
+    TohfaQW w(nullptr, nullptr, books);
     w.form()->leConnID->setText(QStringLiteral(" ١٢ب "));
     ASSERT_TRUE(w.resolveParams());
     QMap<QString, QString> map = paramsOf(w);
@@ -169,7 +163,7 @@ TEST_F(TohfaTest, ConnectionNumberIsSubmittedInAsciiDigitsWithTheBook)
 
 TEST_F(TohfaTest, SupplementAloneIsEnough)
 {
-    TohfaQW w(nullptr, nullptr);
+    TohfaQW w(nullptr, nullptr, books);
     w.form()->ckhSupplement->setChecked(true);
     w.form()->leSupplement->setText(QStringLiteral("٣"));
     ASSERT_TRUE(w.resolveParams());
@@ -198,7 +192,7 @@ TEST_F(TohfaTest, SupplementAloneIsEnough)
 
 TEST_F(TohfaTest, MissingNumbersAreRefusedWithTheirMessage)
 {
-    TohfaQW w(nullptr, nullptr);
+    TohfaQW w(nullptr, nullptr, books);
     w.form()->leConnID->setText(QStringLiteral("٤"));
     ASSERT_TRUE(w.resolveParams());
     const QMap<QString, QString> before = paramsOf(w);
