@@ -41,8 +41,8 @@ const CatalogueSql& catalogueStatements()
 }
 
 ApplicationServices::ApplicationServices(HadithApplication* app)
-    : app(app), memo([](const QString& text, int size, NoteInk ink, int perWord) {
-          return noteRenderer()(text, size, ink, perWord);
+    : app(app), memo([app](const QString& text, int size, NoteInk ink, int perWord) {
+          return app->noteFragments(text, size, ink, perWord);
       })
 {
     setEditableIndexHost(this);
