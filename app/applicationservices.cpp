@@ -45,14 +45,9 @@ ApplicationServices::ApplicationServices(HadithApplication* app)
           return app->noteFragments(text, size, ink, perWord);
       })
 {
-    setEditableIndexHost(this);
 }
 
-ApplicationServices::~ApplicationServices()
-{
-    if (editableIndexHost() == this)
-        setEditableIndexHost(nullptr);
-}
+ApplicationServices::~ApplicationServices() = default;
 
 QSqlDatabase ApplicationServices::database()
 {

@@ -1,6 +1,7 @@
 // The index review page in a started viewer on a copy of the sample data:
 // a renamed place reaches the places panel at once and after a restart;
 // merges move the relations in one transaction, and a failed one moves none.
+#include "app/applicationservices.h"
 #include "app/hadithapplication.h"
 #include "app/hadithapplication_init.h"
 #include "platform/sharedsegment.h"
@@ -171,7 +172,7 @@ TEST_F(ReviewApp, RenamedPlaceResolvesAtOnceAndAfterARestart)
         ASSERT_GT(id, 0);
         EXPECT_EQ(resolvePlace(app, newName), 0);
 
-        IndexFilteringDlg dialog;
+        IndexFilteringDlg dialog(app.services());
         dialog.show();
         const int row = rowOf(dialog, id);
         ASSERT_GE(row, 0);
@@ -203,7 +204,7 @@ TEST_F(ReviewApp, MergeMovesCommunityRelationsInOneTransaction)
 {
     start([&](HadithApplication& app) {
         QSqlDatabase db = app.getDatabase();
-        IndexFilteringDlg dialog;
+        IndexFilteringDlg dialog(app.services());
         dialog.form()->dbIndices->setCurrentIndex(1);
         ASSERT_EQ(dialog.form()->dbIndices->currentText(), u("القبائل"));
         const QList<IndexItem> before = dialog.shownItems();
