@@ -146,6 +146,15 @@ bool ApplicationServices::getHeadWords(qint32 textNumber, QString& headWords)
     return !cache.isNull() && cache->getTextData(textNumber, nullptr, &headWords, nullptr, nullptr, nullptr);
 }
 
+bool ApplicationServices::getHeadWordList(qint32 textNumber, QStringList& headWords)
+{
+    QString marked;
+    if (!getHeadWords(textNumber, marked))
+        return false;
+    headWords = parseMarkedWords(marked);
+    return true;
+}
+
 QString ApplicationServices::textEntityName()
 {
     return app->entityNames().text;

@@ -45,6 +45,7 @@ public:
 
     // IAppHost
     QSqlDatabase database() override;
+    bool threadSafe() const override { return true; } // the database gives each thread its own connection
     QString dataFile(const QString& name) const override;
     void progress(const QString& text, qint32 value, qint32 maximum) override;
     void progress(qint32 value, qint32 maximum) override;
@@ -70,6 +71,7 @@ public:
     QString indexKindTitle(const QString& key) const override;
     qint32 getIndexID(const QString& indexName) override;
     bool getHeadWords(qint32 textNumber, QString& headWords) override;
+    bool getHeadWordList(qint32 textNumber, QStringList& headWords) override;
     QString textEntityName() override;
 
     // IChainsHost, IPcseHost and IVersesHost

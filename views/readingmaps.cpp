@@ -113,6 +113,74 @@ QMap<QString, QString> fullTextSearchTerm(const QString& text)
     return term;
 }
 
+namespace {
+
+enum class RunKind { Arabic, OtherLetters, Digits, Marks };
+
+RunKind runKind(QChar c, RunKind previous)
+{
+    if (c.isMark())
+        return previous; // harakat stay with their letter
+    if (c.isLetter())
+        return c.direction() == QChar::DirR || c.direction() == QChar::DirAL ? RunKind::Arabic : RunKind::OtherLetters;
+    if (c.isNumber())
+        return RunKind::Digits;
+    return RunKind::Marks;
+}
+
+// The web view misplaces a text node that starts past its first character
+// within a line (collapsed leading blank) or that mixes Arabic letters with
+// digits, Latin or punctuation: it draws the run wider than it measured it,
+// out over the row's right edge with its start cut off. Every run of one kind
+// of character outside the tags therefore gets an element of its own; blanks
+// stay between them, so lines still break at the same places.
+QString separateTextRuns(const QString& html)
+{
+    QString out;
+    out.reserve(html.size() * 2);
+    QString run;
+    RunKind kind = RunKind::Marks;
+    auto flush = [&] {
+        if (!run.isEmpty())
+            out += QLatin1String("<span>") + run + QLatin1String("</span>");
+        run.clear();
+    };
+    for (int i = 0; i < html.size(); ++i) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('<')) {
+            flush();
+            const int end = html.indexOf(QLatin1Char('>'), i);
+            const int stop = end < 0 ? html.size() : end + 1;
+            out += html.midRef(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c.isSpace()) {
+            flush();
+            out += c;
+            continue;
+        }
+        // An entity is one punctuation character.
+        int length = 1;
+        RunKind next = runKind(c, kind);
+        if (c == QLatin1Char('&')) {
+            const int semicolon = html.indexOf(QLatin1Char(';'), i);
+            if (semicolon > i && semicolon - i <= 10)
+                length = semicolon - i + 1;
+            next = RunKind::Marks;
+        }
+        if (!run.isEmpty() && next != kind)
+            flush();
+        run += html.midRef(i, length);
+        kind = next;
+        i += length - 1;
+    }
+    flush();
+    return out;
+}
+
+} // namespace
+
 QString notesPageHtml(const NotesPage& page)
 {
     const QString size = QString::number(page.fontSize);
@@ -122,7 +190,8 @@ QString notesPageHtml(const NotesPage& page)
                 QStringLiteral(";\" ") + (i % 2 ? QStringLiteral("class=\"alt\"") : QString()) +
                 QStringLiteral("><td><a name=\"margin_") + QString::number(i + 1) +
                 QStringLiteral("\"><span style='white-space:nowrap;'>") + page.numbers.value(i) +
-                QStringLiteral("</span></a></td><td>") + page.notes.at(i) + QStringLiteral("</td></tr>");
+                QStringLiteral("</span></a></td><td>") + separateTextRuns(page.notes.at(i)) +
+                QStringLiteral("</td></tr>");
     }
     // The script scrolls to a note when the pane's bridge ("hv") asks for it.
     return QStringLiteral("<html> <head dir=\"rtl\"><meta http-equiv=\"Content-Type\" content=\"text/html; "

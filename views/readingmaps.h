@@ -46,7 +46,8 @@ int noteNumberOf(const QString& attribute);
 QMap<QString, QString> fullTextSearchTerm(const QString& text);
 
 // The notes page: one row per note with its anchor margin_N, its rendered
-// number and its HTML as given. Built in one pass, so a "%1" inside a note or
+// number and its HTML, each run of one kind of character (Arabic letters,
+// other letters, digits, punctuation) of its text in an element of its own. Built in one pass, so a "%1" inside a note or
 // a fragment stays as it is. numbers holds the rendered number of each note.
 struct NotesPage {
     QStringList notes;

@@ -164,25 +164,7 @@ bool buildIndexer(ICatalogueHost& host, const CatalogueNames& n, const Catalogue
         {40, &n.connections, "connOrder", &s.connectionOrders, "Connections Entity creation failed.\r\nsql: %1\r\n%2"},
         {45, &n.famous, "TextNumber", &s.famousTextIds, "Famous Entity creation failed.\r\nsql: %1\r\n%2"},
     };
-    for (const EntityRow& row : entityRows) {
-        if (row.progress)
-            host.indexProgress(row.progress);
-        if (indexer->createEntity(db, *row.sql, QLatin1String(row.column), *row.name).isNull()) {
-            host.writeLog(QString::fromLatin1(row.message).arg(*row.sql, db.lastError().text()));
-            return false;
-        }
-    }
-
-    host.indexProgress(50);
     const QString soura = QStringLiteral("Soura");
-    Array<int> souraIds(114);
-    for (int i = 0; i < 114; ++i)
-        souraIds[i] = i + 1;
-    if (indexer->addEntity(soura, souraIds).isNull()) {
-        host.writeLog(QStringLiteral("Soura Entity creation failed.\r\nerror: %1").arg(db.lastError().text()));
-        return false;
-    }
-
     const RelationRow relationRows[] = {
         {-1, &n.souraVerse, &soura, &n.verses, "SouraNum", "VerseID", &s.souraVerse, &n.souraVerseInverse},
         {55, &n.textVerses, &n.text, &n.verses, "TextNumber", "EntityID", &s.textVerse, &n.textVersesInverse},
@@ -195,6 +177,35 @@ bool buildIndexer(ICatalogueHost& host, const CatalogueNames& n, const Catalogue
         {90, &n.connectionsText, &n.connections, &n.text, "ConnOrder", "TextNumber", &s.connectionText, nullptr},
         {95, &n.textFamous, &n.text, &n.famous, "TextNumber", "TextNumber", &s.textFamous, &n.famousText},
     };
+
+    // Every row's statement at once on all cores; the rows below then take
+    // their results in their own order, so the numbering stays as it is.
+    QList<IndexerStatement> statements;
+    for (const EntityRow& row : entityRows)
+        statements.append({*row.sql, {QLatin1String(row.column)}});
+    for (const RelationRow& row : relationRows)
+        statements.append({*row.sql, {QLatin1String(row.firstColumn), QLatin1String(row.secondColumn)}});
+    if (host.threadSafe())
+        indexer->prefetch([&host]() { return host.database(); }, statements);
+
+    for (const EntityRow& row : entityRows) {
+        if (row.progress)
+            host.indexProgress(row.progress);
+        if (indexer->createEntity(db, *row.sql, QLatin1String(row.column), *row.name).isNull()) {
+            host.writeLog(QString::fromLatin1(row.message).arg(*row.sql, db.lastError().text()));
+            return false;
+        }
+    }
+
+    host.indexProgress(50);
+    Array<int> souraIds(114);
+    for (int i = 0; i < 114; ++i)
+        souraIds[i] = i + 1;
+    if (indexer->addEntity(soura, souraIds).isNull()) {
+        host.writeLog(QStringLiteral("Soura Entity creation failed.\r\nerror: %1").arg(db.lastError().text()));
+        return false;
+    }
+
     for (const RelationRow& row : relationRows) {
         if (row.progress >= 0)
             host.indexProgress(row.progress);
@@ -215,6 +226,7 @@ bool buildIndexer(ICatalogueHost& host, const CatalogueNames& n, const Catalogue
         }
     }
 
+    indexer->dropPrefetched();
     host.indexProgress(100);
     host.closeDatabase();
     return true;

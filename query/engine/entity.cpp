@@ -5,10 +5,6 @@
 Entity::Entity(int number, const QString& name, const Array<int>& ids)
     : number(number), name(name), ids(ids), deleted(false)
 {
-    const int n = ids.size();
-    const int* p = ids.data();
-    for (int i = 0; i < n; ++i)
-        positions.insert(p[i], i);
     m_lookup.build(ids);
 }
 
@@ -48,7 +44,7 @@ bool Entity::equals(const Ref<Entity>& other) const
 {
     if (other.isNull())
         return false;
-    if (number != other->number || name != other->name || positions != other->positions)
+    if (number != other->number || name != other->name)
         return false;
     if (ids.size() != other->ids.size())
         return false;

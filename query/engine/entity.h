@@ -27,7 +27,6 @@ public:
     int number;
     QString name;
     Array<int> ids;
-    QMap<int, int> positions;
     QMap<QString, Ref<Relation>> relations;
     bool deleted;
 

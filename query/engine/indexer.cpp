@@ -1,8 +1,11 @@
 #include "query/engine/indexer.h"
 
+#include "storage/db/textruns.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -41,8 +44,62 @@ Ref<Entity> Indexer::addEntity(const QString& name, const Array<int>& ids)
     return entity;
 }
 
+namespace {
+
+QString prefetchKey(const QString& sql, const QStringList& columns)
+{
+    return sql + QLatin1Char('\n') + columns.join(QLatin1Char('\n'));
+}
+
+// The statement's columns, by name; false when it fails or lacks one.
+bool readColumns(QSqlDatabase& db, const IndexerStatement& statement, QVector<QVector<int>>* out)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(statement.sql))
+        return false;
+    QVector<int> at;
+    for (const QString& c : statement.columns) {
+        at.append(query.record().indexOf(c));
+        if (at.last() < 0)
+            return false;
+    }
+    out->resize(at.size());
+    while (query.next())
+        for (int i = 0; i < at.size(); ++i)
+            (*out)[i].append(query.value(at.at(i)).toInt());
+    return query.lastError().type() == QSqlError::NoError;
+}
+
+} // namespace
+
+void Indexer::prefetch(const std::function<QSqlDatabase()>& connection, const QList<IndexerStatement>& statements)
+{
+    struct Read {
+        bool ok = false;
+        QVector<QVector<int>> columns;
+    };
+    textruns::inOrder<Read>(
+        statements.size(),
+        [&](int i, Read* read) {
+            QSqlDatabase db = connection ? connection() : QSqlDatabase();
+            read->ok = db.isOpen() && readColumns(db, statements.at(i), &read->columns);
+            return true; // a statement that fails here runs again in its own call
+        },
+        [&](int i, Read& read) {
+            if (read.ok)
+                prefetched.insert(prefetchKey(statements.at(i).sql, statements.at(i).columns), read.columns);
+            return true;
+        });
+}
+
 Ref<Entity> Indexer::createEntity(QSqlDatabase db, const QString& sql, const QString& idColumn, const QString& name)
 {
+    const QVector<QVector<int>> ready = prefetched.take(prefetchKey(sql, {idColumn}));
+    if (ready.size() == 1) {
+        modified = true;
+        return addEntity(name, Array<int>(ready.at(0)));
+    }
     QSqlQuery query(db);
     if (!query.exec(sql))
         return Ref<Entity>();
@@ -80,8 +137,15 @@ Ref<Relation> Indexer::createRelation(QSqlDatabase db, const QString& sql, const
                                       const QString& secondColumn, const Ref<Entity>& first,
                                       const Ref<Entity>& second, const QString& name)
 {
+    const QVector<QVector<int>> ready = prefetched.take(prefetchKey(sql, {firstColumn, secondColumn}));
     if (first.isNull() || second.isNull())
         return Ref<Relation>();
+    if (ready.size() == 2) {
+        Array<int> firstIds, targets, offsets;
+        Relation::buildAdjacencyFromPairs(Array<int>(ready.at(0)), Array<int>(ready.at(1)), firstIds, targets,
+                                          offsets);
+        return addRelation(name, first, second, firstIds, targets, offsets);
+    }
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(sql))

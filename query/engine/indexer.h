@@ -7,13 +7,22 @@
 #include "query/engine/queryresult.h"
 #include "query/engine/relation.h"
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QDataStream;
 class QSqlDatabase;
+
+// A statement that createEntity (one column) or createRelation (two) will run.
+struct IndexerStatement {
+    QString sql;
+    QStringList columns;
+};
 
 class Indexer {
 public:
@@ -28,6 +37,13 @@ public:
                                  const QString& secondColumn, const Ref<Entity>& first, const Ref<Entity>& second,
                                  const QString& name);
     Ref<Relation> createInverse(const QString& relationName, const QString& inverseName);
+    // Runs the statements on all cores, each on its worker's own connection,
+    // and keeps their columns for the createEntity and createRelation calls
+    // of the same statement and columns, which then take them instead of
+    // running it (once). A statement that fails is left to its call.
+    // `connection` gives the calling thread's connection.
+    void prefetch(const std::function<QSqlDatabase()>& connection, const QList<IndexerStatement>& statements);
+    void dropPrefetched() { prefetched.clear(); }
     bool insertRelation(const Ref<Relation>& relation);
     Ref<Entity> registerEntity(int number, const QString& name, const Array<int>& ids);
     Ref<Relation> registerRelation(int number, const QString& name, const Ref<Entity>& first, const Ref<Entity>& second,
@@ -71,4 +87,5 @@ private:
                                 const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets);
 
     bool complete = true;
+    QHash<QString, QVector<QVector<int>>> prefetched; // by statement and columns
 };

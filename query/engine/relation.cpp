@@ -13,9 +13,6 @@ Relation::Relation(int number, const QString& name, const Ref<Entity>& first, co
     : first(first), second(second), firstIds(firstIds), targets(targets), offsets(offsets), deleted(false),
       number(number), name(name)
 {
-    const int* p = firstIds.data();
-    for (int i = 0; i < firstIds.size(); ++i)
-        rows.insert(p[i], i);
     m_rowLookup.build(firstIds);
 }
 
@@ -196,8 +193,6 @@ bool Relation::equals(const Ref<Relation>& other) const
     if (number != other->number || name != other->name)
         return false;
     if (!first->equals(other->first) || !second->equals(other->second))
-        return false;
-    if (rows != other->rows)
         return false;
     return sameInts(firstIds, other->firstIds) && sameInts(targets, other->targets) && sameInts(offsets, other->offsets);
 }

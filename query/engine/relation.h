@@ -46,7 +46,6 @@ public:
     Array<int> firstIds;
     Array<int> targets;
     Array<int> offsets;
-    QMap<int, int> rows;
     bool deleted;
     qint32 number;
     QString name;

@@ -7,14 +7,17 @@
 #include "core/progressproxy.h"
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
+#include "storage/db/textruns.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QVector>
+#include <QtEndian>
 
 #include <algorithm>
 #include <vector>
@@ -41,22 +44,13 @@ bool readInts(QDataStream& in, QVector<int>& v)
     if (!zvn::countFits(in, n, 4))
         return false;
     v.resize(n);
-    for (int i = 0; i < n; ++i) {
-        qint32 x = 0;
-        in >> x;
-        v[i] = x;
+    // The cache format is big-endian (setCacheStreamFormat).
+    if (n > 0 && in.readRawData(reinterpret_cast<char*>(v.data()), n * 4) != n * 4) {
+        in.setStatus(QDataStream::ReadPastEnd);
+        return false;
     }
+    qFromBigEndian<qint32>(v.constData(), n, v.data());
     return in.status() == QDataStream::Ok;
-}
-
-// A level's keys, largest first as QDataStream writes a map.
-void writeKeys(QDataStream& out, const QMap<QPair<int, int>, int>& keys)
-{
-    out << qint32(keys.size());
-    for (auto it = keys.end(); it != keys.begin();) {
-        --it;
-        out << qint32(it.key().first) << qint32(it.key().second) << qint32(it.value());
-    }
 }
 
 bool readKeys(QDataStream& in, QMap<QPair<int, int>, int>& keys, int runCount)
@@ -65,12 +59,23 @@ bool readKeys(QDataStream& in, QMap<QPair<int, int>, int>& keys, int runCount)
     in >> n;
     if (!zvn::countFits(in, n, 12))
         return false;
+    QVector<qint32> raw(3 * n);
+    if (n > 0 && in.readRawData(reinterpret_cast<char*>(raw.data()), n * 12) != n * 12) {
+        in.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+    qFromBigEndian<qint32>(raw.constData(), 3 * n, raw.data());
     for (int i = 0; i < n; ++i) {
-        qint32 a = 0, b = 0, run = 0;
-        in >> a >> b >> run;
+        const qint32 a = raw.at(3 * i), b = raw.at(3 * i + 1), run = raw.at(3 * i + 2);
         if (run < 0 || run >= runCount)
             return false;
-        keys.insert(qMakePair(int(a), int(b)), int(run));
+        const QPair<int, int> key(a, b);
+        // Written largest first: each key goes before the smallest so far, in
+        // constant time; a file out of that order is read all the same.
+        if (keys.isEmpty() || key < keys.firstKey())
+            keys.insert(keys.constBegin(), key, int(run));
+        else
+            keys.insert(key, int(run));
     }
     return in.status() == QDataStream::Ok;
 }
@@ -147,6 +152,151 @@ bool FTSHelper::reportProgress(int done, int total)
     return !progressProxy->wasCanceled();
 }
 
+namespace {
+
+// Counts of a run of texts, with ids of its own in order of first appearance
+// (the numbering NGram2 gives them): merged in text order into the whole
+// corpus's counts, a new id there follows the same order, so the file is the
+// one a single pass writes.
+// (lower run, token) -> run id, open addressing: no allocation per key.
+class RunIds {
+public:
+    // The id of the key, or `next` after storing it.
+    int findOrAdd(quint64 key, int next)
+    {
+        if (2 * (used + 1) > table.size())
+            grow();
+        for (quint32 at = slot(key);; at = (at + 1) & mask) {
+            if (table[at].key == empty) {
+                table[at] = {key, next};
+                ++used;
+                return next;
+            }
+            if (table[at].key == key)
+                return table[at].id;
+        }
+    }
+
+private:
+    struct Slot {
+        quint64 key;
+        int id;
+    };
+    static constexpr quint64 empty = ~quint64(0); // ids are never negative
+    quint32 slot(quint64 key) const { return quint32((key * 0x9E3779B97F4A7C15ull) >> shift) & mask; }
+    void grow()
+    {
+        const QVector<Slot> old = table;
+        const int size = qMax(1024, old.size() * 2);
+        table = QVector<Slot>(size, Slot{empty, 0});
+        mask = quint32(size - 1);
+        shift = 64;
+        for (int s = size; s > 1; s >>= 1)
+            --shift;
+        used = 0;
+        for (const Slot& o : old)
+            if (o.key != empty)
+                findOrAdd(o.key, o.id);
+    }
+    QVector<Slot> table;
+    quint32 mask = 0;
+    int shift = 64;
+    int used = 0;
+};
+
+struct LevelCounts {
+    RunIds find;
+    QVector<QPair<int, int>> keys; // run id -> (lower run, token)
+    QVector<int> counts;
+
+    int add(int lower, int token, int by)
+    {
+        const quint64 key = quint64(quint32(lower)) << 32 | quint32(token);
+        const int id = find.findOrAdd(key, keys.size());
+        if (id < keys.size()) {
+            counts[id] += by;
+            return id;
+        }
+        keys.append(qMakePair(lower, token));
+        counts.append(by);
+        return id;
+    }
+};
+
+struct WordCounts {
+    QHash<QString, int> find;
+    QVector<QString> tokens;
+    QVector<int> counts;
+    QVector<LevelCounts> levels{1}; // entry 0 unused; entry i counts runs of i + 1 tokens
+    int levelCount = 1;             // levels NGram2 would have made
+
+    int addToken(const QString& token, int by)
+    {
+        auto it = find.constFind(token);
+        if (it != find.constEnd()) {
+            counts[it.value()] += by;
+            return it.value();
+        }
+        const int id = tokens.size();
+        find.insert(token, id);
+        tokens.append(token);
+        counts.append(by);
+        return id;
+    }
+
+    // NGram2::add with these structures.
+    void addText(const QStringList& words, int maxOrder)
+    {
+        const int n = words.size();
+        const int size = qMin(maxOrder, n);
+        QVector<int> ids(n);
+        for (int i = 0; i < n; ++i)
+            ids[i] = addToken(words.at(i), 1);
+        levelCount = qMax(levelCount, size);
+        if (levels.size() < levelCount)
+            levels.resize(levelCount);
+        for (int j = 0; j + 1 < n; ++j) {
+            const int index = qMin(n - 1 - j, size - 1);
+            if (index < 1 || index >= levelCount)
+                return;
+            int run = ids[j];
+            for (int i = 1; i <= index; ++i)
+                run = levels[i].add(run, ids[j + i], 1);
+        }
+    }
+
+    // Adds another run's counts, which come after these in text order.
+    void merge(const WordCounts& other, QVector<int>* newTokens)
+    {
+        QVector<int> map(other.tokens.size());
+        for (int i = 0; i < other.tokens.size(); ++i) {
+            const int before = tokens.size();
+            map[i] = addToken(other.tokens.at(i), other.counts.at(i));
+            if (map[i] == before)
+                newTokens->append(before);
+        }
+        levelCount = qMax(levelCount, other.levelCount);
+        if (levels.size() < levelCount)
+            levels.resize(levelCount);
+        QVector<int> lower = map; // ids of the first members of this level's keys
+        for (int l = 1; l < other.levels.size(); ++l) {
+            const LevelCounts& from = other.levels.at(l);
+            QVector<int> runs(from.keys.size());
+            for (int r = 0; r < from.keys.size(); ++r)
+                runs[r] = levels[l].add(lower.at(from.keys.at(r).first), map.at(from.keys.at(r).second),
+                                        from.counts.at(r));
+            lower = runs;
+        }
+    }
+};
+
+struct TextsRun {
+    WordCounts counts;
+    int texts = 0;
+};
+
+} // namespace
+
 bool FTSHelper::build()
 {
     QSqlDatabase db = host->database();
@@ -158,26 +308,61 @@ bool FTSHelper::build()
     const int total = countQuery.value(0).toInt();
     if (total == 0)
         return false;
-    QSqlQuery rows(db);
-    rows.setForwardOnly(true);
-    if (!rows.exec(QStringLiteral("select TextNumber, ClearedText from dtXmlText order by TextNumber")))
-        return false;
-
-    QMap<QString, int> wordIds;
-    NGram2 model;
-    NGram<QChar> chars;
-    int done = 0;
-    while (rows.next()) {
-        const QStringList words =
-            zvn::removeDiacritics(rows.value(1).toString()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (const QString& w : words)
-            if (w.length() >= 2 && !wordIds.contains(w))
-                wordIds.insert(w, wordIds.size() + 1);
-        model.add(words, order);
-        if (++done % progressBatch == 0 && !reportProgress(done, total))
+    QVector<qint32> keys;
+    {
+        QSqlQuery numbers(db);
+        numbers.setForwardOnly(true);
+        if (!numbers.exec(QStringLiteral("select TextNumber from dtXmlText order by TextNumber")))
             return false;
+        keys.reserve(total);
+        while (numbers.next())
+            keys.append(numbers.value(0).toInt());
     }
 
+    const int maxOrder = order;
+    WordCounts model;
+    QVector<int> wordTokens; // token ids of the words of two letters or more, in order of first appearance
+    int done = 0;
+    const auto runs = textruns::cut(keys, 1000);
+    const bool counted = textruns::forRuns<TextsRun>(
+        host, runs,
+        [maxOrder](QSqlDatabase& runDb, qint32 first, qint32 last, TextsRun* run) {
+            QSqlQuery rows(runDb);
+            rows.setForwardOnly(true);
+            rows.prepare(QStringLiteral(
+                "select TextNumber, ClearedText from dtXmlText where TextNumber between ? and ? order by TextNumber"));
+            rows.addBindValue(first);
+            rows.addBindValue(last);
+            if (!rows.exec())
+                return false;
+            while (rows.next()) {
+                run->counts.addText(
+                    zvn::removeDiacritics(rows.value(1).toString()).split(QLatin1Char(' '), Qt::SkipEmptyParts),
+                    maxOrder);
+                ++run->texts;
+            }
+            return true;
+        },
+        [&](TextsRun& run) {
+            QVector<int> fresh;
+            model.merge(run.counts, &fresh);
+            for (int id : qAsConst(fresh))
+                if (model.tokens.at(id).length() >= 2)
+                    wordTokens.append(id);
+            for (int i = 0; i < run.texts; ++i)
+                if (++done % progressBatch == 0 && !reportProgress(done, total))
+                    return false;
+            return true;
+        });
+    if (!counted)
+        return false;
+
+    // Word ids from 1 in order of first appearance; the character index takes
+    // the words in string order.
+    QMap<QString, int> wordIds;
+    for (int i = 0; i < wordTokens.size(); ++i)
+        wordIds.insert(model.tokens.at(wordTokens.at(i)), i + 1);
+    NGram<QChar> chars;
     done = 0;
     for (auto it = wordIds.constBegin(); it != wordIds.constEnd(); ++it) {
         QList<QChar> tokens{wordStart};
@@ -187,9 +372,6 @@ bool FTSHelper::build()
         if (++done % progressBatch == 0 && !reportProgress(done, wordIds.size()))
             return false;
     }
-    QMap<qint32, QString> byId;
-    for (auto it = wordIds.constBegin(); it != wordIds.constEnd(); ++it)
-        byId.insert(it.value(), it.key());
 
     // Written aside and renamed into place, so a failed write keeps the old file.
     checksum::removeSums(indexPath);
@@ -199,25 +381,34 @@ bool FTSHelper::build()
     QDataStream out(&file);
     zvn::setCacheStreamFormat(out);
     out << qint16(fileMagic) << qint32(order);
-    out << qint32(byId.size());
-    for (auto it = byId.end(); it != byId.begin();) {
-        --it;
-        out << qint32(it.key()) << it.value();
-    }
+    out << qint32(wordTokens.size());
+    for (int i = wordTokens.size() - 1; i >= 0; --i)
+        out << qint32(i + 1) << model.tokens.at(wordTokens.at(i));
     chars.save(out);
-    out << qint32(model.levels.size());
-    writeInts(out, model.unigrams.counts);
-    out << qint32(model.unigrams.dictionary.size());
-    for (auto it = model.unigrams.dictionary.end(); it != model.unigrams.dictionary.begin();) {
-        --it;
-        out << it.key() << qint32(it.value());
-    }
-    out << qint32(model.unigrams.tokens.size());
-    for (const QString& t : model.unigrams.tokens)
+    out << qint32(model.levelCount);
+    writeInts(out, model.counts);
+    // The dictionary and the run keys as QDataStream writes a map: largest first.
+    QVector<int> byToken(model.tokens.size());
+    for (int i = 0; i < byToken.size(); ++i)
+        byToken[i] = i;
+    std::sort(byToken.begin(), byToken.end(),
+              [&model](int a, int b) { return model.tokens.at(b) < model.tokens.at(a); });
+    out << qint32(byToken.size());
+    for (int id : qAsConst(byToken))
+        out << model.tokens.at(id) << qint32(id);
+    out << qint32(model.tokens.size());
+    for (const QString& t : qAsConst(model.tokens))
         out << t;
-    for (int i = 1; i < model.levels.size(); ++i) {
-        writeInts(out, model.levels.at(i)->counts);
-        writeKeys(out, model.levels.at(i)->keys);
+    for (int i = 1; i < model.levelCount; ++i) {
+        const LevelCounts& level = model.levels.at(i);
+        writeInts(out, level.counts);
+        QVector<int> runIds(level.keys.size());
+        for (int r = 0; r < runIds.size(); ++r)
+            runIds[r] = r;
+        std::sort(runIds.begin(), runIds.end(), [&level](int a, int b) { return level.keys.at(b) < level.keys.at(a); });
+        out << qint32(runIds.size());
+        for (int r : qAsConst(runIds))
+            out << qint32(level.keys.at(r).first) << qint32(level.keys.at(r).second) << qint32(r);
     }
     if (out.status() != QDataStream::Ok) {
         file.cancelWriting();
@@ -234,9 +425,11 @@ bool FTSHelper::load()
     QFile file(indexPath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    // Read whole, checked, then parsed from memory.
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size() || !checksum::wholeMatches(indexPath, bytes))
         return false;
+    file.close();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -258,7 +451,10 @@ bool FTSHelper::load()
         qint32 id = 0;
         QString word;
         in >> id >> word;
-        byId.insert(id, word);
+        if (byId.isEmpty() || id < byId.firstKey())
+            byId.insert(byId.constBegin(), id, word);
+        else
+            byId.insert(id, word);
     }
     NGram<QChar> chars;
     if (in.status() != QDataStream::Ok || !chars.load(in))
@@ -280,7 +476,11 @@ bool FTSHelper::load()
         in >> token >> id;
         if (id < 0 || id >= model.unigrams.counts.size())
             return false;
-        model.unigrams.dictionary.insert(token, id);
+        QMap<QString, int>& dictionary = model.unigrams.dictionary;
+        if (dictionary.isEmpty() || token < dictionary.firstKey())
+            dictionary.insert(dictionary.constBegin(), token, id);
+        else
+            dictionary.insert(token, id);
     }
     in >> n;
     if (!zvn::countFits(in, n, 4))

@@ -77,6 +77,23 @@ bool initializeEntityProcessors(IProcessorSetupHost& host, IEntityProcessorFacto
 
     const Ref<Indexer> indexer = host.indexer();
     const QList<ProcessorRow> rows = processorRows(host.names());
+    // The index entities and text relations that the factory rows build from
+    // the database (the first start, or an indexer file without them), read
+    // at once on all cores; the rows below take them in their own order.
+    if (!indexer.isNull()) {
+        QList<IndexerStatement> missing;
+        for (const ProcessorRow& row : rows) {
+            const QStringList sql = processorStatements(row, host.statements());
+            if (sql.size() < 2)
+                continue;
+            if (indexer->getEntity(row.name).isNull())
+                missing.append({sql.at(0), {QStringLiteral("EntityID")}});
+            if (indexer->getRelation(host.names().text + QLatin1Char('-') + row.name).isNull())
+                missing.append({sql.at(1), {QStringLiteral("TextNumber"), QStringLiteral("EntityID")}});
+        }
+        if (!missing.isEmpty() && host.threadSafe())
+            indexer->prefetch([&host]() { return host.database(); }, missing);
+    }
     int k = 0;
     for (const ProcessorRow& row : rows) {
         ++k;
@@ -108,6 +125,8 @@ bool initializeEntityProcessors(IProcessorSetupHost& host, IEntityProcessorFacto
         host.progress(text, 4 * k, 100);
     }
 
+    if (!indexer.isNull())
+        indexer->dropPrefetched();
     const QStringList keys = registry.keys();
     host.logElapsedMsecs(int(t.elapsed()), place, QStringLiteral("entity processors construction"));
     t.restart();

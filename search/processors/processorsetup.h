@@ -8,6 +8,7 @@
 #include "search/processors/entityprocessor.h"
 
 #include <QMap>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,10 @@ public:
     virtual void progress(const QString& text, qint32 value, qint32 maximum) = 0;
     virtual void logElapsedMsecs(int msecs, const QString& place, const QString& label) = 0;
     virtual void logMessage(const QString& place, const QString& message) = 0;
+    // The calling thread's connection, from any thread when threadSafe();
+    // otherwise nothing is read ahead.
+    virtual QSqlDatabase database() { return QSqlDatabase(); }
+    virtual bool threadSafe() const { return false; }
 };
 
 // The fifteen rows in construction order.

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "storage/cache/cachefile.h"
 #include "storage/cache/cachehost.h"
+#include "storage/db/textruns.h"
 
 #include <QDebug>
 #include <QFile>
@@ -30,6 +31,60 @@ bool HadithDataCache::open()
     return directory.openOrBuild(path, [this]() { return build(path); });
 }
 
+namespace {
+
+// One run of texts: their strings back to back as the file holds them, and
+// each text's number and the sizes of its five strings.
+struct TextRun {
+    QByteArray strings;
+    QVector<qint32> textNumbers;
+    QVector<qint32> sizes; // five per text
+    QVector<quint32> sums; // one per text, over its five strings
+    QString refusal;       // why the run cannot be written
+};
+
+bool readRun(QSqlDatabase& db, qint32 first, qint32 last, TextRun* run)
+{
+    QSqlQuery rows(db);
+    rows.setForwardOnly(true);
+    rows.prepare(QStringLiteral("select textNumber, tokenizedWords, headWords, clearedText, ctHeadWords, "
+                                "subtokens from dtXmlText where textNumber between ? and ? order by textNumber"));
+    rows.addBindValue(first);
+    rows.addBindValue(last);
+    if (!rows.exec()) {
+        qDebug() << "error in database query execution.\r\n";
+        return false;
+    }
+    QByteArray one;
+    while (rows.next()) {
+        const qint32 textNumber = rows.value(0).toInt();
+        run->textNumbers.append(textNumber);
+        quint32 sum = 0;
+        for (int c = 1; c <= 5; ++c) {
+            one.clear();
+            const QString text = rows.value(c).toString();
+            if (!cachefile::putString(one, text)) {
+                run->refusal = QStringLiteral("text %1: a word string of %2 bytes does not fit "
+                                              "the 16-bit length; the cache is not written")
+                                   .arg(textNumber)
+                                   .arg(text.toUtf8().size());
+                return true;
+            }
+            run->sizes.append(one.size());
+            run->strings.append(one);
+            sum = checksum::crcOf(one, sum);
+        }
+        run->sums.append(sum);
+    }
+    if (rows.lastError().type() != QSqlError::NoError) {
+        qDebug() << "error in database query execution.\r\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool HadithDataCache::build(const QString& target)
 {
     cachefile::Writer out(target);
@@ -41,12 +96,18 @@ bool HadithDataCache::build(const QString& target)
             out, host, QStringLiteral("select count(textNumber) from dtXmlText where textNumber is not null"), &db,
             &n))
         return false;
-    QSqlQuery rows(db);
-    rows.setForwardOnly(true);
-    if (!rows.exec(QStringLiteral("select textNumber, tokenizedWords, headWords, clearedText, ctHeadWords, "
-                                  "subtokens from dtXmlText where textNumber is not null order by textNumber"))) {
-        qDebug() << "error in database query execution.\r\n";
-        return false;
+    QVector<qint32> keys;
+    {
+        QSqlQuery numbers(db);
+        numbers.setForwardOnly(true);
+        if (!numbers.exec(QStringLiteral("select textNumber from dtXmlText where textNumber is not null "
+                                         "order by textNumber"))) {
+            qDebug() << "error in database query execution.\r\n";
+            return false;
+        }
+        keys.reserve(n);
+        while (numbers.next() && keys.size() < n) // rows added since the count are left out
+            keys.append(numbers.value(0).toInt());
     }
 
     out.writeInt32(n);
@@ -54,44 +115,39 @@ bool HadithDataCache::build(const QString& target)
     QByteArray dir;
     dir.reserve(int(kEntrySize * n));
     qint32 k = 0;
-    QByteArray strings;
+    qint64 pos = out.position();
     QVector<quint32> recordSums;
     recordSums.reserve(n);
-    while (rows.next()) {
-        if (k >= n) // rows added since the count
-            break;
-        const qint32 textNumber = rows.value(0).toInt();
-        qint64 pos = out.position();
-        cachefile::putInt32(dir, textNumber);
-        quint32 recordSum = 0;
-        for (int c = 1; c <= 5; ++c) {
-            strings.clear();
-            const QString text = rows.value(c).toString();
-            if (!cachefile::putString(strings, text)) {
-                logMessage(QLatin1String(kPlace), QStringLiteral("text %1: a word string of %2 bytes does not fit "
-                                                                 "the 16-bit length; the cache is not written")
-                                                      .arg(textNumber)
-                                                      .arg(text.toUtf8().size()));
-                return false;
-            }
-            if (pos > 0x7fffffff - strings.size()) {
-                logMessage(QLatin1String(kPlace), QStringLiteral("the cache would pass 2 GB; not written"));
-                return false;
+    const auto runs = textruns::cut(keys, 1000);
+    const bool written = textruns::forRuns<TextRun>(host, runs, readRun, [&](TextRun& run) {
+        if (!run.refusal.isEmpty()) {
+            logMessage(QLatin1String(kPlace), run.refusal);
+            return false;
+        }
+        if (pos > 0x7fffffff - run.strings.size()) {
+            logMessage(QLatin1String(kPlace), QStringLiteral("the cache would pass 2 GB; not written"));
+            return false;
+        }
+        const qint32* size = run.sizes.constData();
+        const qint64 start = pos;
+        for (int t = 0; t < run.textNumbers.size(); ++t) {
+            if (k >= n) // rows added since the count
+                break;
+            const qint32 textNumber = run.textNumbers.at(t);
+            recordSums.append(run.sums.at(t));
+            cachefile::putInt32(dir, textNumber);
+            for (int c = 0; c < 5; ++c) {
+                cachefile::putInt32(dir, qint32(pos));
+                pos += *size++;
             }
             cachefile::putInt32(dir, qint32(pos));
-            out.write(strings);
-            recordSum = checksum::crcOf(strings, recordSum);
-            pos += strings.size();
+            ++k;
+            emit progress(QString::fromUtf8(progressText), k, n);
         }
-        cachefile::putInt32(dir, qint32(pos));
-        recordSums.append(recordSum);
-        ++k;
-        emit progress(QString::fromUtf8(progressText), k, n);
-    }
-    if (rows.lastError().type() != QSqlError::NoError) {
-        qDebug() << "error in database query execution.\r\n";
+        return out.write(pos - start == run.strings.size() ? run.strings : run.strings.left(int(pos - start)));
+    });
+    if (!written)
         return false;
-    }
     if (k < n) {
         logMessage(QLatin1String(kPlace),
                    QStringLiteral("%1 rows counted but %2 read; the cache is not written").arg(n).arg(k));

@@ -3,6 +3,7 @@
 #include "core/checksumfile.h"
 #include "core/log.h"
 #include "storage/cache/cachefile.h"
+#include "storage/db/textruns.h"
 
 #include <QDebug>
 #include <QFile>
@@ -38,15 +39,18 @@ bool RelationsCache::build(const QString& target)
             QStringLiteral("select count(*) from dtRelations where TextNumber in (select TextNumber from dtText)"),
             &db, &n))
         return false;
-    // The same filter as the count: rows of texts outside dtText would take
-    // slots that the count did not reserve.
-    QSqlQuery rows(db);
-    rows.setForwardOnly(true);
-    if (!rows.exec(QStringLiteral("select TextNumber, IndexID, EntityID, RangeStart, RangeEnd from dtRelations "
-                                  "where TextNumber in (select TextNumber from dtText) "
-                                  "order by TextNumber, IndexID, EntityID, RangeStart, RangeEnd"))) {
-        qDebug() << "error in database query execution.\r\n";
-        return false;
+    // Text numbers of dtText, cut into runs that workers read on all cores.
+    QVector<qint32> keys;
+    {
+        QSqlQuery numbers(db);
+        numbers.setForwardOnly(true);
+        if (!numbers.exec(QStringLiteral("select distinct TextNumber from dtText where TextNumber is not null "
+                                         "order by TextNumber"))) {
+            qDebug() << "error in database query execution.\r\n";
+            return false;
+        }
+        while (numbers.next())
+            keys.append(numbers.value(0).toInt());
     }
 
     out.writeInt32(n);
@@ -59,6 +63,7 @@ bool RelationsCache::build(const QString& target)
     bool haveCurrent = false;
     qint32 slotsUsed = 0;
     qint64 written = 0;
+    bool full = false;
     QVector<quint32> recordSums;
     auto flush = [&]() {
         recordSums.append(checksum::crcOf(pending));
@@ -70,23 +75,53 @@ bool RelationsCache::build(const QString& target)
         pending.clear();
         pendingCount = 0;
     };
-    while (rows.next()) {
-        const qint32 textNumber = rows.value(0).toInt();
-        if (haveCurrent && textNumber != current)
-            flush();
-        if (written >= n) // rows added since the count
-            break;
-        for (int c = 1; c <= 4; ++c)
-            cachefile::putInt32(pending, rows.value(c).toInt());
-        ++pendingCount;
-        ++written;
-        current = textNumber;
-        haveCurrent = true;
-    }
-    if (rows.lastError().type() != QSqlError::NoError) {
-        qDebug() << "error in database query execution.\r\n";
+    // The same filter as the count: rows of texts outside dtText would take
+    // slots that the count did not reserve.
+    const auto read = [](QSqlDatabase& runDb, qint32 first, qint32 last, QVector<qint32>* rows) {
+        QSqlQuery query(runDb);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("select TextNumber, IndexID, EntityID, RangeStart, RangeEnd from dtRelations "
+                                     "where TextNumber between ? and ? and TextNumber in "
+                                     "(select TextNumber from dtText where TextNumber between ? and ?) "
+                                     "order by TextNumber, IndexID, EntityID, RangeStart, RangeEnd"));
+        for (int i = 0; i < 2; ++i) {
+            query.addBindValue(first);
+            query.addBindValue(last);
+        }
+        if (!query.exec()) {
+            qDebug() << "error in database query execution.\r\n";
+            return false;
+        }
+        while (query.next())
+            for (int c = 0; c <= 4; ++c)
+                rows->append(query.value(c).toInt());
+        if (query.lastError().type() != QSqlError::NoError) {
+            qDebug() << "error in database query execution.\r\n";
+            return false;
+        }
+        return true;
+    };
+    const bool readAll = textruns::forRuns<QVector<qint32>>(
+        host, textruns::cut(keys, 2000), read, [&](QVector<qint32>& rows) {
+            for (int i = 0; !full && i + 4 < rows.size(); i += 5) {
+                const qint32 textNumber = rows.at(i);
+                if (haveCurrent && textNumber != current)
+                    flush();
+                if (written >= n) { // rows added since the count
+                    full = true;
+                    break;
+                }
+                for (int c = 1; c <= 4; ++c)
+                    cachefile::putInt32(pending, rows.at(i + c));
+                ++pendingCount;
+                ++written;
+                current = textNumber;
+                haveCurrent = true;
+            }
+            return true;
+        });
+    if (!readAll)
         return false;
-    }
     if (pendingCount)
         flush();
     if (written < n || out.position() > 0x7fffffff) {

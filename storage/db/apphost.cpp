@@ -6,6 +6,11 @@
 
 IAppHost::~IAppHost() = default;
 
+bool IAppHost::threadSafe() const
+{
+    return false;
+}
+
 void IAppHost::writeLog(const QString& line)
 {
     ::writeLog(line);

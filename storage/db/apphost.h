@@ -15,6 +15,10 @@ public:
     // The calling thread's connection to the encyclopedia database, opened when
     // possible; the application's zvn::Database gives each thread its own.
     virtual QSqlDatabase database() = 0;
+    // True when any call may come from any thread, database() giving each
+    // thread a connection of its own; only then do the builds split their
+    // work across threads.
+    virtual bool threadSafe() const;
     // "<data folder>/<name>".
     virtual QString dataFile(const QString& name) const = 0;
     // The program's log, unless a host keeps its own.

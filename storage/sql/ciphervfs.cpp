@@ -493,6 +493,10 @@ int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* t) { return g_root->xCurren
 
 void registerVfs()
 {
+    // Memory statistics take one process-wide lock on every allocation, which
+    // serialises the start-up builds that read on several threads; nothing
+    // reads them. Only possible before SQLite is first initialised.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     g_root = sqlite3_vfs_find(nullptr);
     std::memset(&g_io, 0, sizeof g_io);
     g_io.iVersion = 1;   // no shared memory, no mmap

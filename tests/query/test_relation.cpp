@@ -37,7 +37,10 @@ TEST(Relation, ArraysFromPairs)
     EXPECT_EQ(vec(x.relation->firstIds), (std::vector<int>{5, 7, 9}));
     EXPECT_EQ(vec(x.relation->targets), (std::vector<int>{100, 101, 100, 102, 100}));
     EXPECT_EQ(vec(x.relation->offsets), (std::vector<int>{0, 2, 3}));
-    EXPECT_EQ(x.relation->rows, (QMap<int, int>{{5, 0}, {7, 1}, {9, 2}}));
+    EXPECT_EQ(x.relation->rowOf(5), 0);
+    EXPECT_EQ(x.relation->rowOf(7), 1);
+    EXPECT_EQ(x.relation->rowOf(9), 2);
+    EXPECT_EQ(x.relation->rowOf(8), -1);
     EXPECT_EQ(x.relation->rowTargetCount(2), 2);
     EXPECT_EQ(x.relation->targetCount(5), 2);
     EXPECT_EQ(x.relation->targetCount(8), 0);
@@ -100,7 +103,7 @@ TEST(Relation, ReturningFirstIdKeepsLaterRow)
     EXPECT_EQ(vec(f), (std::vector<int>{5, 7, 5}));
     Example x;
     Ref<Relation> r(new Relation(2, QStringLiteral("r"), x.first, x.second, f, t, o));
-    EXPECT_EQ(r->rows.value(5), 2);
+    EXPECT_EQ(r->rowOf(5), 2);
     EXPECT_EQ(vec(r->getTargets(5)), (std::vector<int>{102}));
 }
 

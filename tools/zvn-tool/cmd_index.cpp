@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QThread>
 #include <QTextStream>
 
 namespace {
@@ -28,6 +29,10 @@ public:
 
     QSqlDatabase database() override
     {
+        // One connection, the calling thread's: the builds' workers get none
+        // and leave their statements to this thread.
+        if (QThread::currentThread() != m_thread)
+            return QSqlDatabase();
         ++databaseRequests;
         if (!m_opened) {
             zvn::sql::registerSqliteDriver();
@@ -50,6 +55,7 @@ public:
     void writeLog(const QString& line) override { m_out << "log: " << QString(line).replace("\r\n", " | ") << "\n"; }
 
     int databaseRequests = 0;
+    QThread* m_thread = QThread::currentThread();
 
 private:
     static QString name() { return QStringLiteral("zvn-tool-index"); }

@@ -577,7 +577,10 @@ void Trans::sendErrorReport(const QByteArray& report, QPointer<OperationProgress
     }
     QNetworkReply* reply = post(errorReportRequestBody(settings->softwareID, settings->version, report));
     connect(reply, &QNetworkReply::finished, this, &Trans::errorReportSendFinished);
-    connect(reply, &QNetworkReply::uploadProgress, this, &Trans::errorReportSendProgress);
+    // Queued: a listener that runs the event loop from inside the reply's own
+    // upload signal (the window does, to repaint) stalls the upload after its
+    // first 16 KiB block, and the report never arrives.
+    connect(reply, &QNetworkReply::uploadProgress, this, &Trans::errorReportSendProgress, Qt::QueuedConnection);
 }
 
 void Trans::errorReportSendFinished()

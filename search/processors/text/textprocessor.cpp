@@ -50,8 +50,20 @@ TextProcessor::TextProcessor(IProcessorHost* app, ITextProcessorHost* host, cons
     for (int refId : host->getReferenceIds()) {
         const ReferenceInfo* ref = host->getReference(refId);
         if (ref)
-            rts->AddCollection(refId, base + ref->accessName); // a book without a collection is skipped
+            pendingCollections.append(qMakePair(refId, base + ref->accessName));
     }
+}
+
+IRTSearch* TextProcessor::engine()
+{
+    // The books' collections are the corpus's size: read at the first search,
+    // not at every start.
+    std::call_once(collectionsOnce, [this]() {
+        for (const QPair<int, QString>& c : qAsConst(pendingCollections))
+            rts->AddCollection(c.first, c.second); // a book without a collection is skipped
+        pendingCollections.clear();
+    });
+    return rts.get();
 }
 
 TextProcessor::~TextProcessor()
@@ -108,7 +120,7 @@ QVariant TextProcessor::query(const QueryTerm& term, Ref<QueryResult>& result, Q
         params = parameterCache[cached].params;
     } else {
         params = new SSearchParameters{nullptr, nullptr, 0, flags};
-        if (!rts->GetWordIDs(searchString, params)) {
+        if (!engine()->GetWordIDs(searchString, params)) {
             rtsFreeParameters(params);
             delete params;
             host->fatal(QStringLiteral("[TextProcessor::query] failed to get wordIDs"));
@@ -125,11 +137,11 @@ QVariant TextProcessor::query(const QueryTerm& term, Ref<QueryResult>& result, Q
     for (int refId : host->getReferenceIds()) {
         quint32* hits = nullptr;
         int hitCount = 0;
-        if (!rts->Search(refId, params, &hits, &hitCount))
+        if (!engine()->Search(refId, params, &hits, &hitCount))
             continue;
         for (int i = 0; i < hitCount; ++i) {
             qint32 recordId = 0;
-            if (rts->GetRecordID(refId, qint32(hits[i]), &recordId))
+            if (engine()->GetRecordID(refId, qint32(hits[i]), &recordId))
                 result->add(recordId); // ids outside the entity are ignored
         }
         free(hits);
@@ -195,14 +207,14 @@ bool TextProcessor::wordMarks(qint32 textNumber, SSearchParameters* params, QVec
 {
     const TextRecord* record = host->getTextRecord(textNumber);
     qint32 recordIndex = 0;
-    if (!rts->GetInternalRecordID(textNumber, &recordIndex))
+    if (!engine()->GetInternalRecordID(textNumber, &recordIndex))
         return false;
     const qint32 refId = record ? record->refId : 0;
-    const int n = rts->GetHitMarks(refId, params, quint32(recordIndex), nullptr, nullptr);
+    const int n = engine()->GetHitMarks(refId, params, quint32(recordIndex), nullptr, nullptr);
     wordIds.fill(0, std::max(0, n));
     marks.fill(0, std::max(0, n));
     if (n > 0)
-        rts->GetHitMarks(refId, params, quint32(recordIndex), wordIds.data(), marks.data());
+        engine()->GetHitMarks(refId, params, quint32(recordIndex), wordIds.data(), marks.data());
     return true;
 }
 
@@ -238,7 +250,7 @@ HighlightedString TextProcessor::getHitText(qint32 textNumber, SSearchParameters
         int highlightStart = 0;
         for (int j = windowStart; j < windowEnd; ++j) {
             QString word;
-            if (rts->GetWordString(&word, quint32(wordIds[j])) == -1) {
+            if (engine()->GetWordString(&word, quint32(wordIds[j])) == -1) {
                 qDebug() << "rts->GetWordString returned error";
                 word.clear();
             }

@@ -6,13 +6,18 @@
 #include "search/processors/entityprocessor.h"
 
 #include <QVector>
+#include <QList>
+#include <QPair>
+
 #include <memory>
+#include <mutex>
 
 class ITextProcessorHost;
 
 class TextProcessor : public EntityProcessor {
 public:
-    // Loads the dictionary and one collection per book of the kind's folder.
+    // Loads the dictionary; the collection of each book of the kind's folder is
+    // loaded at the first use of engine().
     // `engine` (owned) replaces the built-in engine; null makes one.
     TextProcessor(IProcessorHost* app, ITextProcessorHost* host, const QString& name, qint32 entityNumber,
                   IRTSearch* engine = nullptr);
@@ -38,7 +43,9 @@ public:
         SSearchParameters* params;
     };
     QVector<CachedParameters> parameterCache;
-    std::unique_ptr<IRTSearch> rts;
+    // The engine with every book's collection loaded (from any thread).
+    IRTSearch* engine();
+    std::unique_ptr<IRTSearch> rts; // the dictionary alone until engine() is called
     QString dataFolder; // the data folder's "collections"
 
 protected:
@@ -52,4 +59,8 @@ protected:
     bool wordMarks(qint32 textNumber, SSearchParameters* params, QVector<int>& wordIds, QVector<int>& marks);
 
     ITextProcessorHost* host;
+
+private:
+    QList<QPair<int, QString>> pendingCollections; // book, collection base
+    std::once_flag collectionsOnce;
 };

@@ -10,6 +10,7 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 class ConnectionsCache;
 class TextData;
@@ -19,6 +20,9 @@ public:
     virtual ~IVersesHost();
     // Null when the text has no word data.
     virtual Ref<TextData> getTextData(qint32 textNumber) = 0;
+    // The head words of the text's word data, read without the rest of it;
+    // false when the text has none. Safe from any thread.
+    virtual bool getHeadWordList(qint32 textNumber, QStringList& headWords);
     // -1 when dtIndices has no such index.
     virtual qint32 getIndexID(const QString& indexName) = 0;
     // The (RangeStart, RangeEnd) pairs of the entity in the text under the

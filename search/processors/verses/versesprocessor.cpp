@@ -1,6 +1,7 @@
 #include "search/processors/verses/versesprocessor.h"
 
 #include "search/fts/ftsfold.h"
+#include "storage/db/textruns.h"
 
 #include <QRegExp>
 
@@ -129,36 +130,59 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
         return false;
 
     Array<int> partNumbers(n), textNumbers(n), verseIds(n), offsets(n);
-    NGram<QString> index;
-    QHash<int, Ref<TextData>> texts; // a quoting text is parsed once although rows revisit it
+    QVector<int> starts(n), ends(n);
     int k = 0;
     while (rows.next()) {
         // A row count that disagrees with the rows read would misnumber the parts.
         if (k >= n)
             return false;
-        const int verse = rows.value(0).toInt();
-        const int text = rows.value(1).toInt();
-        const int start = rows.value(2).toInt();
-        const int end = rows.value(3).toInt();
-        auto it = texts.find(text);
-        if (it == texts.end())
-            it = texts.insert(text, host->getTextData(text));
-        QStringList tokens;
-        // A text without word data keeps its part number, with no words.
-        if (!it.value().isNull() && end >= start) {
-            const QStringList head = it.value()->headWords.mid(start, end - start + 1);
-            tokens = words(zvn::removeDiacritics(head.join(QLatin1Char(' '))));
-        }
         partNumbers[k] = k + 1;
-        textNumbers[k] = text;
-        verseIds[k] = verse;
+        verseIds[k] = rows.value(0).toInt();
+        textNumbers[k] = rows.value(1).toInt();
+        starts[k] = rows.value(2).toInt();
+        ends[k] = rows.value(3).toInt();
         offsets[k] = k;
-        index.add(k + 1, tokens);
         ++k;
     }
     if (k != n)
         return false;
-    texts.clear();
+    rows.finish();
+
+    // The words of the parts, worked in runs on all cores (a quoting text is
+    // parsed once in a run although its rows revisit it); indexed in part order.
+    const int runLength = textruns::runLength(500, n);
+    const int runCount = (n + runLength - 1) / runLength;
+    NGram<QString> index;
+    const bool indexed = textruns::inOrder<QVector<QStringList>>(
+        runCount,
+        [&](int run, QVector<QStringList>* out) {
+            QHash<int, QPair<bool, QStringList>> texts; // head words
+            const int from = run * runLength, to = qMin(n, from + runLength);
+            out->resize(to - from);
+            for (int i = from; i < to; ++i) {
+                const int text = textNumbers[i];
+                auto it = texts.find(text);
+                if (it == texts.end()) {
+                    QStringList head;
+                    const bool found = host->getHeadWordList(text, head);
+                    it = texts.insert(text, qMakePair(found, head));
+                }
+                // A text without word data keeps its part number, with no words.
+                if (it.value().first && ends[i] >= starts[i]) {
+                    const QStringList head = it.value().second.mid(starts[i], ends[i] - starts[i] + 1);
+                    (*out)[i - from] = words(zvn::removeDiacritics(head.join(QLatin1Char(' '))));
+                }
+            }
+            return true;
+        },
+        [&](int run, QVector<QStringList>& parts) {
+            for (int i = 0; i < parts.size(); ++i)
+                index.add(run * runLength + i + 1, parts.at(i));
+            return true;
+        },
+        host->threadSafe());
+    if (!indexed)
+        return false;
 
     QByteArray bytes;
     {

@@ -7,6 +7,7 @@
 #include "updateserver.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -523,4 +524,31 @@ TEST_F(TransTest, ErrorReports)
     EXPECT_EQ(failed, 1);
 }
 
+// A report of many upload blocks, watched the way the window watches it: the
+// progress listener runs the event loop to repaint. The upload must not stall
+// after its first block.
+TEST_F(TransTest, LargeErrorReportArrivesWholeUnderAnEventLoopListener)
+{
+    Trans trans(settings);
+    int ok = 0, failed = 0, updates = 0;
+    QObject::connect(&trans, &Trans::errorReportSendSuccess, [&] { ++ok; });
+    QObject::connect(&trans, &Trans::errorReportSendFailed, [&] { ++failed; });
+    QObject::connect(progress.data(), &OperationProgress::progressUpdate, [&] {
+        ++updates;
+        QCoreApplication::processEvents();
+    });
+    for (const int size : {17 * 1024, 200000}) {
+        SCOPED_TRACE(size);
+        const QByteArray report = patterned(size);
+        const int before = ok + failed;
+        reportRequest = RequestFields();
+        trans.sendErrorReport(report, progress);
+        ASSERT_TRUE(waitFor([&] { return ok + failed > before; }, 10000));
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(reportRequest.trailingBytes, report);
+    }
+    EXPECT_GT(updates, 0);
+}
+
 } // namespace
+

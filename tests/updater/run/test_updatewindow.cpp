@@ -196,6 +196,32 @@ TEST_F(UpdateWindowTest, FailedRunKeepsTheVersionAndSendsAReport)
     QFile::remove(folderFile("ZVNC.log"));
 }
 
+// A user's viewer log grows past one 16 KiB upload block; the report still
+// goes, with the whole log.
+TEST_F(UpdateWindowTest, ReportWithALargeViewerLogIsSent)
+{
+    listFails = true;
+    QByteArray viewerLog;
+    for (int i = 0; viewerLog.size() < 17 * 1024; ++i)
+        viewerLog += "line " + QByteArray::number(i) + " فتح الكتاب\n";
+    viewerLog += "newest line\n";
+    ASSERT_TRUE(putFile(folderFile("ZVNI.log"), viewerLog));
+    window.reset(new UpdateWindow(nullptr));
+    ASSERT_TRUE(runEnded());
+    testutil::UiCloserOptions o;
+    o.closeWindowsAfterMs = 60000;
+    o.quitAfterMs = 60000;
+    testutil::armUiCloser(o);
+    child<QPushButton>("pbSendReport")->click();
+    EXPECT_EQ(quitAfterTheBox(), 0);
+    ASSERT_FALSE(testutil::closedBoxes().isEmpty());
+    EXPECT_EQ(testutil::closedBoxes().first().text, QStringLiteral("تم إرسال تقرير الخطأ بنجاح"));
+    EXPECT_TRUE(reportBody.contains("<zvnLog>line 0 "));
+    EXPECT_TRUE(reportBody.contains("newest line\n"));
+    EXPECT_TRUE(reportBody.contains("</zvnLog>"));
+    QFile::remove(folderFile("ZVNI.log"));
+}
+
 TEST_F(UpdateWindowTest, RejectedReportEndsWithTheCriticalBox)
 {
     listFails = true;

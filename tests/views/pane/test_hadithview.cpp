@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -313,6 +314,61 @@ TEST(HadithView, ScreenshotOfTextTwo)
     const QImage shot = pane.grab().toImage();
     EXPECT_EQ(shot.size(), QSize(1280, 800));
     ASSERT_TRUE(shot.save(dir + QStringLiteral("/reading-pane-2.png")));
+}
+
+// Each note of text 2 is drawn inside its own cell: no ink in a row's band
+// outside its note cell, but the row's number. The plain-text second note once
+// ran out to the right over the number column with its start cut off, while
+// the page's own geometry still said it fitted, so the check is on pixels.
+TEST(HadithView, NotesOfTextTwoStayInsideTheirRows)
+{
+    PANE_APP_OR_FAIL();
+    HadithView pane(nullptr, app(), 2, 1);
+    pane.resize(1280, 800);
+    pane.show();
+    ASSERT_TRUE(load(&pane));
+    QWebView* notes = pane.notesView();
+    ASSERT_TRUE(notes);
+    QWebFrame* frame = notes->page()->mainFrame();
+    QTRY_VERIFY_WITH_TIMEOUT(frame->findAllElements("a[name=margin_2]").count() == 1, 10000);
+    QTest::qWait(300);
+
+    QImage page(frame->contentsSize().expandedTo(notes->size()), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        frame->render(&painter);
+    }
+    const QList<QWebElement> rows = frame->findAllElements("tbody tr").toList();
+    ASSERT_EQ(rows.size(), 2);
+    auto ink = [&page](int x, int y) { return qGray(page.pixel(x, y)) < 128; };
+    for (int r = 0; r < rows.size(); ++r) {
+        const QRect row = rows.at(r).geometry();
+        const QList<QWebElement> cells = rows.at(r).findAll("td").toList();
+        ASSERT_EQ(cells.size(), 2);
+        const QRect note = cells.at(1).geometry();
+        const QRect number = cells.at(0).findFirst("img").geometry().adjusted(-2, -2, 2, 2);
+        ASSERT_FALSE(number.isEmpty()) << r;
+        int inside = 0, outside = 0;
+        for (int y = row.top() + 2; y < row.bottom() - 1 && y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                if (!ink(x, y))
+                    continue;
+                if (x > note.left() + 1 && x < note.right() - 1)
+                    ++inside;
+                else if (std::abs(x - note.left()) > 2 && std::abs(x - note.right()) > 2
+                         && !number.contains(x, y))
+                    ++outside;
+            }
+        }
+        EXPECT_GT(inside, 0) << "note " << r + 1;
+        EXPECT_EQ(outside, 0) << "note " << r + 1;
+    }
+    const QString dir = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/screens");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    auto* tabs = pane.findChild<QTabWidget*>(QStringLiteral("tbwIndices"));
+    ASSERT_TRUE(tabs);
+    ASSERT_TRUE(tabs->grab().save(dir + QStringLiteral("/reading-pane-2-notes.png")));
 }
 
 namespace {

@@ -78,6 +78,33 @@ TEST(ReadingMaps, SearchTermHasExactlyTheSixKeys)
         EXPECT_EQ(t.value(k), "true") << k;
 }
 
+// The web view draws a text node that mixes Arabic letters with digits, Latin
+// or punctuation, or that starts with a collapsed blank, wider than it
+// measured it; each run of one kind of character becomes its own element.
+TEST(ReadingMaps, NotesPageGivesEachRunOfOneKindItsOwnElement)
+{
+    const struct {
+        const char* note;
+        const char* cell;
+    } cases[] = {
+        {" قوله ظ1: <a href=\"ظ1\">ظ1</a>",
+         " <span>قوله</span> <span>ظ</span><span>1</span><span>:</span> "
+         "<a href=\"ظ1\"><span>ظ</span><span>1</span></a>"},
+        {"قَالَ، رواه (١٢/٣) ABC", "<span>قَالَ</span><span>،</span> <span>رواه</span> <span>(</span><span>١٢</span>"
+                                   "<span>/</span><span>٣</span><span>)</span> <span>ABC</span>"},
+        {"ص&amp;ب  x", "<span>ص</span><span>&amp;</span><span>ب</span>  <span>x</span>"},
+        {"<img src=\"data:a\"> <img src=\"data:b\">", "<img src=\"data:a\"> <img src=\"data:b\">"},
+    };
+    for (const auto& c : cases) {
+        NotesPage page;
+        page.notes = QStringList{QString::fromUtf8(c.note)};
+        page.numbers = QStringList{QStringLiteral("[1]")};
+        const QString html = notesPageHtml(page);
+        EXPECT_TRUE(html.contains(QStringLiteral("</a></td><td>") + QString::fromUtf8(c.cell) + QStringLiteral("</td></tr>")))
+            << c.note << "\n" << html.toStdString();
+    }
+}
+
 TEST(ReadingMaps, NotesPageAnchorsAlternateRowsAndPercentSigns)
 {
     NotesPage page;
@@ -94,8 +121,8 @@ TEST(ReadingMaps, NotesPageAnchorsAlternateRowsAndPercentSigns)
     EXPECT_EQ(html.count(QStringLiteral("class=\"alt\"")), 1);
     EXPECT_TRUE(html.contains(QStringLiteral("\" class=\"alt\"><td><a name=\"margin_2\">")));
     // Substituted once: the notes keep their own percent signs.
-    EXPECT_TRUE(html.contains(QStringLiteral("<td>n1 %3</td>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<td>%1%2</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td><span>n</span><span>1</span> <span>%</span><span>3</span></td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td><span>%</span><span>1</span><span>%</span><span>2</span></td>")));
     EXPECT_EQ(html.count(QStringLiteral("font-size:16pt;font-family:F;")), 4); // header and three rows
     EXPECT_TRUE(html.contains(QStringLiteral("background-color:#efefef;")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td style=\"width:auto\">[M]</td><td>[H]</td>")));

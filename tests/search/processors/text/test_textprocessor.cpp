@@ -47,15 +47,22 @@ QList<int> list(const Array<int>& a)
 
 } // namespace
 
-TEST(TextProcessor, LoadsTheKindsDictionaryAndEveryBookThatHasACollection)
+TEST(TextProcessor, LoadsTheKindsDictionaryThenEveryBookThatHasACollectionAtTheFirstSearch)
 {
     Fixture f;
     f.engine->loadableBooks = {2}; // book 1 has no collection: skipped
     f.make(QStringLiteral("content"));
-    EXPECT_EQ(f.engine->calls, (QStringList{"init /data/collections/content/dic",
-                                            "book 1 /data/collections/content/bukhari",
-                                            "book 2 /data/collections/content/muslim"}));
     EXPECT_TRUE(f.processor->backgroundLoad());
+    // The start reads the dictionary only; the collections wait for a search.
+    EXPECT_EQ(f.engine->calls, (QStringList{"init /data/collections/content/dic"}));
+    Ref<QueryResult> r;
+    QString title;
+    f.processor->query(term(QStringLiteral("صلاة")), r, title);
+    f.processor->query(term(QStringLiteral("زكاة")), r, title);
+    const QStringList books = f.engine->calls.filter(QStringLiteral("book "));
+    EXPECT_EQ(books, (QStringList{"book 1 /data/collections/content/bukhari",
+                                  "book 2 /data/collections/content/muslim"})); // once
+    EXPECT_EQ(f.engine->calls.indexOf(books.first()), 1) << "loaded before the first look-up";
     EXPECT_EQ(f.processor->getResultEntityType(), QStringLiteral("text"));
 }
 

@@ -46,7 +46,7 @@ struct Sample {
         // Texts and books as the index files know them.
         QVector<int> texts;
         for (int refId : host.getReferenceIds())
-            for (qint32 id : processor->rts->GetRecordIDs(refId)) {
+            for (qint32 id : processor->engine()->GetRecordIDs(refId)) {
                 texts << id;
                 host.addText(id, refId);
             }
@@ -253,7 +253,7 @@ TEST(TextProcessorSample, CreatorBuildsOverTheApplicationsServicesFoundByTheReso
 
     QVector<int> texts;
     for (int refId : {1, 2})
-        for (qint32 id : processor->rts->GetRecordIDs(refId)) {
+        for (qint32 id : processor->engine()->GetRecordIDs(refId)) {
             texts << id;
             Ref<TextRecord> record(new TextRecord);
             record->textNumber = id;

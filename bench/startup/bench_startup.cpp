@@ -1,0 +1,253 @@
+// The viewer's start-up on scaled corpora, each start in a process of its own
+// so its peak memory is its own: the first start (derived files built from the
+// database) and the warm start (derived files reused), one line each per
+// corpus, with the wall time of every step in milliseconds as counters.
+// Beside it, what any first start must at least do: one pass of stock SQLite
+// over the text rows it derives its files from (`x_scan` is start / scan).
+//
+// ZVN_BENCH_STARTUP_DATA: data folders (6.bin plain, 1.bin, collections/),
+// separated by ':', e.g. written by `zvn_ftsdata --scale 100000 DIR` with the
+// shaper archive 1.bin copied in. Without it a folder of 10000 texts is
+// generated. ZVN_BENCH_STARTUP_WARM_RUNS: warm starts to average (3).
+#include "startuprun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+QString selfPath()
+{
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+}
+
+QString programFolder()
+{
+    return QFileInfo(selfPath()).absolutePath();
+}
+
+bool copyTree(const QString& from, const QString& to)
+{
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), from, to});
+    return cp.waitForFinished(-1) && cp.exitStatus() == QProcess::NormalExit && cp.exitCode() == 0;
+}
+
+// One corpus: its source folder and the working copy that its first start fills.
+struct Corpus {
+    QString source;
+    std::unique_ptr<QTemporaryDir> work;
+    double scanMs = -1;
+    bool warmReady = false;
+};
+
+std::map<std::string, Corpus>& corpora()
+{
+    static std::map<std::string, Corpus> c;
+    return c;
+}
+
+// One pass over the text rows with stock SQLite on the plain database.
+double scanTexts(const QString& db)
+{
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(db).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return -1;
+    }
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* st = nullptr;
+    qint64 bytes = 0;
+    if (sqlite3_prepare_v2(h,
+                           "select textNumber, tokenizedWords, headWords, clearedText, ctHeadWords, subtokens "
+                           "from dtXmlText order by textNumber",
+                           -1, &st, nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 1; c < 6; ++c)
+                bytes += sqlite3_column_bytes(st, c);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    benchmark::DoNotOptimize(bytes);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Links the working folder as "data" beside this program and runs one start.
+bool runChild(const QString& work, std::map<QString, double>* out, QString* error)
+{
+    const QString link = programFolder() + QStringLiteral("/data");
+    QFile::remove(link);
+    if (!QFile::link(work + QStringLiteral("/data"), link)) {
+        *error = QStringLiteral("cannot link %1").arg(link);
+        return false;
+    }
+    const QString result = work + QStringLiteral("/result.txt");
+    QFile::remove(result);
+    QDir().mkpath(work + QStringLiteral("/home"));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(selfPath(), {QStringLiteral("--startup-child"), work + QStringLiteral("/home"), result});
+    const bool finished = child.waitForFinished(30 * 60 * 1000);
+    if (!finished)
+        child.kill(), child.waitForFinished(5000);
+    QFile::remove(link);
+    QFile f(result);
+    if (!finished || child.exitCode() != 0 || !f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("the start failed (exit %1); see %2/home/ZVNI.log").arg(child.exitCode()).arg(work);
+        return false;
+    }
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() == 2)
+            (*out)[QString::fromLatin1(parts[0])] = parts[1].toDouble();
+    }
+    return true;
+}
+
+// Sums over the iterations; the counters show their mean.
+void add(std::map<QString, double>* sums, const std::map<QString, double>& m)
+{
+    for (const auto& v : m)
+        (*sums)[v.first] += v.second;
+}
+
+void report(benchmark::State& state, const std::map<QString, double>& sums, double scanMs)
+{
+    using benchmark::Counter;
+    auto sum = [&sums](const QString& key) { return sums.count(key) ? sums.at(key) : 0.0; };
+    for (const QString& step : startupStepNames())
+        state.counters[step.toStdString()] = Counter(sum(step), Counter::kAvgIterations);
+    state.counters["cpu_ms"] = Counter(sum("cpu"), Counter::kAvgIterations);
+    state.counters["jobs_ms"] = Counter(sum("jobs"), Counter::kAvgIterations);
+    state.counters["peak_MB"] = Counter(sum("peak_kb") / 1024.0, Counter::kAvgIterations);
+    if (scanMs > 0)
+        state.counters["x_scan"] = Counter(sum("total") / scanMs, Counter::kAvgIterations);
+}
+
+void firstStart(benchmark::State& state, const std::string& name)
+{
+    Corpus& c = corpora()[name];
+    if (c.scanMs < 0)
+        c.scanMs = scanTexts(c.source + QStringLiteral("/6.bin"));
+    std::map<QString, double> sums;
+    for (auto _ : state) {
+        c.work.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zvn-startup-XXXXXX")));
+        c.warmReady = false;
+        if (!c.work->isValid() || !copyTree(c.source, c.work->path() + QStringLiteral("/data"))) {
+            state.SkipWithError("cannot copy the data folder");
+            return;
+        }
+        std::map<QString, double> m;
+        QString error;
+        if (!runChild(c.work->path(), &m, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        state.SetIterationTime(m.at("total") / 1000.0);
+        add(&sums, m);
+        c.warmReady = true;
+    }
+    report(state, sums, c.scanMs);
+}
+
+void warmStart(benchmark::State& state, const std::string& name)
+{
+    Corpus& c = corpora()[name];
+    if (!c.warmReady) {
+        state.SkipWithError("no first start to warm up from");
+        return;
+    }
+    std::map<QString, double> sums;
+    for (auto _ : state) {
+        std::map<QString, double> m;
+        QString error;
+        if (!runChild(c.work->path(), &m, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        state.SetIterationTime(m.at("total") / 1000.0);
+        add(&sums, m);
+    }
+    report(state, sums, c.scanMs);
+    c.work.reset(); // the working copy goes before the next corpus is copied
+    c.warmReady = false;
+}
+
+QString generateDefault(QTemporaryDir& dir)
+{
+#ifdef ZVN_FTSDATA_EXE
+    const QString folder = dir.path() + QStringLiteral("/d10k");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(ZVN_FTSDATA_EXE), {QStringLiteral("--scale"), QStringLiteral("10000"), folder});
+    if (!p.waitForFinished(10 * 60 * 1000) || p.exitCode() != 0)
+        return QString();
+    if (!QFile::copy(QStringLiteral(ZVN_STAGE_DATA_DIR "/1.bin"), folder + QStringLiteral("/1.bin")))
+        return QString();
+    return folder;
+#else
+    Q_UNUSED(dir);
+    return QString();
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--startup-child") == 0) {
+        int childArgc = 1;
+        return runStartupOnce(childArgc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QCoreApplication app(argc, argv);
+    QFile version(programFolder() + QStringLiteral("/zvn-ver.xml"));
+    if (!version.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || version.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n") <= 0) {
+        std::fprintf(stderr, "bench_startup: cannot write %s\n", qPrintable(version.fileName()));
+        return 2;
+    }
+    version.close();
+    QTemporaryDir generated;
+    QStringList folders = qEnvironmentVariable("ZVN_BENCH_STARTUP_DATA").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (folders.isEmpty()) {
+        const QString folder = generateDefault(generated);
+        if (folder.isEmpty()) {
+            std::fprintf(stderr, "bench_startup: set ZVN_BENCH_STARTUP_DATA; no corpus could be generated\n");
+            return 2;
+        }
+        folders << folder;
+    }
+    const int warmRuns = qMax(1, qEnvironmentVariableIntValue("ZVN_BENCH_STARTUP_WARM_RUNS"));
+    const int warm = qEnvironmentVariableIsSet("ZVN_BENCH_STARTUP_WARM_RUNS") ? warmRuns : 3;
+    for (const QString& folder : folders) {
+        const std::string name = QFileInfo(folder).fileName().toStdString();
+        corpora()[name].source = QFileInfo(folder).absoluteFilePath();
+        benchmark::RegisterBenchmark(("Startup/first/" + name).c_str(), firstStart, name)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Startup/warm/" + name).c_str(), warmStart, name)
+            ->Iterations(warm)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
