@@ -9,7 +9,6 @@
 namespace Ui {
 class TohfaQWClass;
 }
-class ConnectionsCache;
 
 // Arabic-Indic digits, up to two marks, then more digits.
 class ConnectionIDValidator : public QValidator {
@@ -21,8 +20,8 @@ public:
 class TohfaQW : public QueryWidget {
     Q_OBJECT
 public:
-    // books: the takhrij books to offer; null offers only "all".
-    TohfaQW(QWidget* parent, HadithApplication* app, ConnectionsCache* books);
+    // Offers the host's takhrij books; without them only "all".
+    TohfaQW(QWidget* parent, IQueryWidgetHost* host);
     ~TohfaQW() override;
 
     bool resolveParams() override;

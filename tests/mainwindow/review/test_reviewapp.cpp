@@ -86,7 +86,6 @@ protected:
     void TearDown() override
     {
         loadingStepHooks() = LoadingStepHooks();
-        setQueryWidgetHostProvider(nullptr);
         controller.reset();
     }
 
@@ -102,7 +101,6 @@ protected:
         QApplication::setLayoutDirection(Qt::RightToLeft);
         bool ok = true;
         ASSERT_TRUE(app.initialize(ok)) << programFile("ZVNI.log").toStdString();
-        installApplicationQueryWidgetHost(&app);
         testutil::UiCloserOptions options;
         options.closeWindowsAfterMs = 600000;
         options.quitAfterMs = 600000;
@@ -114,7 +112,8 @@ protected:
     // What the places panel makes of a typed name: the entry's id, or 0.
     static qint32 resolvePlace(HadithApplication& app, const QString& typed)
     {
-        PlacesQW panel(nullptr, &app);
+        ApplicationQueryWidgetHost<HadithApplication> host(&app);
+        PlacesQW panel(nullptr, &host);
         QString name = typed;
         qint32 id = 0;
         return panel.Resolve(name, id) ? id : 0;
