@@ -268,7 +268,7 @@ IEntityProcessorFactory* ApplicationServices::processorFactory()
     if (!factory) {
         ProcessorCreators creators;
         addPcseCreators(creators, std::shared_ptr<IPcseHost>(std::shared_ptr<IPcseHost>(), this));
-        addFamousCreators(creators);
+        addFamousCreators(creators, this);
         addTextCreators(creators);
         addChainsCreators(creators);
         addVersesCreators(
