@@ -270,7 +270,7 @@ IEntityProcessorFactory* ApplicationServices::processorFactory()
         addPcseCreators(creators, std::shared_ptr<IPcseHost>(std::shared_ptr<IPcseHost>(), this));
         addFamousCreators(creators, this);
         addTextCreators(creators);
-        addChainsCreators(creators);
+        addChainsCreators(creators, this);
         addVersesCreators(
             creators, [this](IProcessorHost*) -> IVersesHost* { return this; },
             [this](IProcessorHost*) -> IConnectionsHost* { return this; });
