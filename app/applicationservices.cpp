@@ -269,7 +269,7 @@ IEntityProcessorFactory* ApplicationServices::processorFactory()
         ProcessorCreators creators;
         addPcseCreators(creators, std::shared_ptr<IPcseHost>(std::shared_ptr<IPcseHost>(), this));
         addFamousCreators(creators, this);
-        addTextCreators(creators);
+        addTextCreators(creators, this);
         addChainsCreators(creators, this);
         addVersesCreators(
             creators, [this](IProcessorHost*) -> IVersesHost* { return this; },
