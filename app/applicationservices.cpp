@@ -271,9 +271,7 @@ IEntityProcessorFactory* ApplicationServices::processorFactory()
         addFamousCreators(creators, this);
         addTextCreators(creators, this);
         addChainsCreators(creators, this);
-        addVersesCreators(
-            creators, [this](IProcessorHost*) -> IVersesHost* { return this; },
-            [this](IProcessorHost*) -> IConnectionsHost* { return this; });
+        addVersesCreators(creators, this, this);
         factory.reset(new TableProcessorFactory(creators));
     }
     return factory.get();
