@@ -38,7 +38,8 @@ GlyphNameTable::GlyphNameTable() : codec(QTextCodec::codecForName("windows-1252"
 void GlyphNameTable::reset()
 {
     codeName = QVector<QString>(256);
-    codeGlyph = codeKind = codeWidth = QVector<int>(256, 0);
+    codeGlyph = codeKind = codeWidth = codeHeight = QVector<int>(256, 0);
+    codeStacks = QVector<bool>(256, false);
     glyphName = QVector<QString>(maxGlyphs + 1);
     glyphCode = glyphProperties = glyphSlots = glyphWidth = QVector<int>(maxGlyphs + 1, 0);
     for (int j = 0; j < 4; ++j)
@@ -134,6 +135,8 @@ bool GlyphNameTable::load(QIODevice* codeFile)
         codeGlyph[c] = r.h[0];
         codeKind[c] = r.h[1];
         codeWidth[c] = r.h[3];
+        codeHeight[c] = r.h[2];
+        codeStacks[c] = r.a[0] == 1;
     }
     for (int k = 1; k <= l; ++k) {
         CodeRecord r;

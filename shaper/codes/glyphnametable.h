@@ -48,6 +48,10 @@ public:
     // Per byte code 1..255 (index 0 unused).
     QVector<QString> codeName;
     QVector<int> codeGlyph, codeKind, codeWidth;
+    // Marks: ink height in mark units, and whether the mark stacks above the
+    // marks before it on its letter instead of standing beside them.
+    QVector<int> codeHeight;
+    QVector<bool> codeStacks;
     // Per glyph number 1..2000 (index 0 unused); slots 1..3 for dots, 1..5 for anchors.
     QVector<QString> glyphName;
     QVector<int> glyphCode, glyphProperties, glyphSlots, glyphWidth;

@@ -224,6 +224,7 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
             m.lamAlef = token == QLatin1String("l/a-u") || token == QLatin1String("l/a-f");
             w += int(double(names->glyphWidth.at(glyph)) * size);
             m.markCount = 0;
+            m.hasAbove = false;
             if (m.noDot) {
                 m.noDot = false;
             } else {
@@ -252,6 +253,9 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
                 place.putLetter(glyphCode);
                 continue;
             }
+            // A high sign that follows a mark of its letter goes on top of it,
+            // as the font stacks it, not beside it.
+            const bool stack = m.bang && m.slot != 0 && kind == 11 && names->codeStacks.at(code) && m.hasAbove;
             if (!(m.bang && m.slot != 0))
                 m.slot += 1;
             if (m.slot > names->glyphSlots.at(m.lastBase))
@@ -261,7 +265,7 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
             if (kind == 11 || kind == 13 || kind == 14) {
                 m.x = names->anchor1[s].at(base);
                 if (kind != 14) {
-                    if (m.bang && !m.dotAbove[s] && !m.dotBelow[s])
+                    if (m.bang && !stack && !m.dotAbove[s] && !m.dotBelow[s])
                         m.x += 50;
                     m.y = names->anchor2[s].at(base);
                 }
@@ -274,7 +278,7 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
             m.pending = true;
             m.markCount = 0;
             m.x += 7;
-            place.placeMark(glyphCode, m.slot, 4);
+            place.placeMark(glyphCode, m.slot, 4, kind == 11 || kind == 13, names->codeHeight.at(code), stack);
             continue;
         }
 

@@ -5,9 +5,13 @@
 
 #include <QString>
 
+#include <cmath>
+
 namespace RXZomelShaper {
 
 static const QString posMark = QStringLiteral("pos");
+// Between a stacked mark and the mark under it, in mark units (0.03 em).
+static const int stackGap = 6;
 
 GlyphRef letterGlyph(int code)
 {
@@ -66,7 +70,7 @@ void GlyphPlacement::putLetter(int code)
     }
 }
 
-void GlyphPlacement::placeMark(int code, int slotIndex, int placementKind)
+void GlyphPlacement::placeMark(int code, int slotIndex, int placementKind, bool above, int height, bool stack)
 {
     MarkState& m = state;
     const int slot = qBound(0, slotIndex, 5);
@@ -109,9 +113,20 @@ void GlyphPlacement::placeMark(int code, int slotIndex, int placementKind)
             m.scaleMode = 1;
         }
     }
+    // The scale putMark draws the mark with.
+    const double drawnScale = m.scaleMode > 0 ? m.scale : 1.0;
+    if (stack && m.hasAbove) {
+        m.x = m.aboveX;
+        m.y = int(std::lround(m.aboveTop + stackGap + height * drawnScale / 2));
+    }
     m.x += m.xAdj[adj];
     m.y += m.yAdj[adj];
     m.xAdj[adj] = m.yAdj[adj] = 0;
+    if (above && height > 0) {
+        m.hasAbove = true;
+        m.aboveX = m.x;
+        m.aboveTop = m.y + height * drawnScale / 2;
+    }
     const double dx = -double(size) * m.x / 2000.0;
     const double dy = double(size) * m.y / 2000.0;
     putMark(code, dx, dy, placementKind);

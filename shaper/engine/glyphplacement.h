@@ -29,6 +29,11 @@ struct MarkState {
     bool autoScale = false;
     int lowerShift = 0;
     bool bang = false;
+    // The last mark drawn above the letter: its centre x and its ink top, in
+    // mark units, for a mark that stacks over it.
+    bool hasAbove = false;
+    int aboveX = 0;
+    double aboveTop = 0;
 };
 
 // Set and glyph number for a code.
@@ -47,7 +52,10 @@ public:
     }
 
     void putLetter(int code);
-    void placeMark(int code, int slotIndex, int placementKind);
+    // `above` with the mark's ink height records it as the top of the marks above
+    // its letter; `stack` puts it on top of them instead of at its anchor.
+    void placeMark(int code, int slotIndex, int placementKind, bool above = false, int height = 0,
+                   bool stack = false);
     void putMark(int code, double dx, double dy, int placementKind);
     void drawKashida(float scale, float length);
 

@@ -30,6 +30,16 @@ WordInspection inspectWord(ZomelProcessor& renderer, const QString& glyphWord, i
     r.box = QRectF(0, 0, int(r.width * 1.14f), int(float(s) * 1.98f));
     r.origin = QPointF(r.width * 1.07f, float(s) * 1.35f);
     r.ink = glyphCommandInk(r.commands, renderer.glyphSets, float(r.origin.x()), float(r.origin.y()));
+    // A letter that reaches past the cut (the tails of the meem pairs) grows the
+    // word's image, and with it the room for a vowel hung on it, over or under
+    // it, where the font hangs one: a vowel's height, 0.2 em.
+    const double vowelRoom = 0.2 * s;
+    for (const GlyphInk& g : r.ink) {
+        if (g.info == markInfo || g.info == dotInfo || g.set == 0)
+            continue;
+        r.box.setTop(qMin(r.box.top(), g.ink.top() - vowelRoom));
+        r.box.setBottom(qMax(r.box.bottom(), g.ink.bottom() + vowelRoom));
+    }
     // The font's madda and hamza overhang a word-initial alef by a few hundredths
     // of an em, as the font itself draws them; the word image grows to hold them.
     const double tolerance = 0.1 * s;

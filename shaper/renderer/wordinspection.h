@@ -16,7 +16,9 @@ struct WordInspection {
     QString glyphWord;
     Array<float> commands;
     float width = 0;   // w, in pixels
-    QRectF box;        // 1.14 w by 1.98 s, as the word images are cut
+    // 1.14 w by 1.98 s, as the word images are cut; over and under a letter that
+    // reaches past it, grown by the room a vowel takes on that letter.
+    QRectF box;
     QPointF origin;    // of the command stream inside the box
     QVector<GlyphInk> ink;
     int marksWanted = 0; // mark tokens of the glyph word

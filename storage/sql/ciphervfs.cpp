@@ -64,9 +64,6 @@ sqlite3_io_methods g_io;
 std::mutex g_mainsLock;
 std::unordered_map<const char*, std::shared_ptr<KeySlot>> g_mains;
 
-std::mutex g_hookLock;
-RekeyFaultHook g_hook;
-
 CipherFile* cf(sqlite3_file* f) { return reinterpret_cast<CipherFile*>(f); }
 
 bool validPageSize(int n) { return n >= 512 && n <= 65536 && (n & (n - 1)) == 0; }
@@ -141,18 +138,24 @@ int ioRead(sqlite3_file* file, void* buf, int amt, sqlite3_int64 off)
 {
     CipherFile* f = cf(file);
     const int rc = f->real->pMethods->xRead(f->real, buf, amt, off);
-    if (f->kind == Kind::Plain || (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ))
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        return rc;
+    int n = amt;
+    if (rc == SQLITE_IOERR_SHORT_READ) {
+        // Short means past the end, where SQLite takes the zero fill for
+        // what is not there. A short read of bytes the file holds is a
+        // failed read: passed up, SQLite would take the zeros (or their
+        // decipherment) for data and could write them back.
+        sqlite3_int64 size = off;
+        if (f->real->pMethods->xFileSize(f->real, &size) != SQLITE_OK || size >= off + amt)
+            return SQLITE_IOERR_READ;
+        n = static_cast<int>(std::clamp<sqlite3_int64>(size - off, 0, amt));
+    }
+    if (f->kind == Kind::Plain)
         return rc;
     const KeyPtr key = f->slot->load();
     if (!key)
         return rc;
-    int n = amt;
-    if (rc == SQLITE_IOERR_SHORT_READ) {
-        // The part past the end is zero-filled by the layer below: keep it so.
-        sqlite3_int64 size = off;
-        f->real->pMethods->xFileSize(f->real, &size);
-        n = static_cast<int>(std::clamp<sqlite3_int64>(size - off, 0, amt));
-    }
     auto* p = static_cast<unsigned char*>(buf);
     if (f->kind == Kind::Page) {
         key->transformPages(p, p, n, off, pageSizeFor(f, amt, off));
@@ -325,12 +328,6 @@ void recoverInterruptedRekey(CipherFile* f)
     db->pMethods->xUnlock(db, SQLITE_LOCK_NONE);
 }
 
-int faultAt(unsigned page)
-{
-    std::lock_guard<std::mutex> lock(g_hookLock);
-    return g_hook ? g_hook(page) : SQLITE_OK;
-}
-
 // Rewrites every page of the main database from oldKey to newKey (either may
 // be null: plain). The caller holds the exclusive lock.
 int rewritePages(CipherFile* f, const KeyPtr& oldKey, const KeyPtr& newKey)
@@ -411,9 +408,7 @@ int rewritePages(CipherFile* f, const KeyPtr& oldKey, const KeyPtr& newKey)
             oldKey->transformPages(chunk.data(), chunk.data(), n, off, pageSize);
         if (newKey)
             newKey->transformPages(chunk.data(), chunk.data(), n, off, pageSize);
-        rc = faultAt(static_cast<unsigned>(pg));
-        if (rc == SQLITE_OK)
-            rc = db->pMethods->xWrite(db, chunk.data(), n, off);
+        rc = db->pMethods->xWrite(db, chunk.data(), n, off);
     }
     if (rc == SQLITE_OK)
         rc = db->pMethods->xSync(db, SQLITE_SYNC_NORMAL);
@@ -640,12 +635,6 @@ int sqlite3_rekey(sqlite3* db, const void* key, int length)
     }
     sqlite3_mutex_leave(mutex);
     return rc;
-}
-
-void setRekeyFaultHook(RekeyFaultHook hook)
-{
-    std::lock_guard<std::mutex> lock(g_hookLock);
-    g_hook = std::move(hook);
 }
 
 }  // namespace zvn::sql

@@ -6,7 +6,6 @@
 // journal can be rolled back by the next opener; a nameless temporary file
 // under a random key of its own). The layer has no shared-memory or mmap
 // methods, so WAL cannot be switched on.
-#include <functional>
 #include <sqlite3.h>
 
 namespace zvn::sql {
@@ -35,10 +34,5 @@ bool recoverInterruptedRekey(const char* path);
 
 // Whether the main database of db is read through a key.
 bool hasKey(sqlite3* db);
-
-// Fault injection for tests: called before every page write of a re-key
-// with the page number; a non-zero return fails that write with it.
-using RekeyFaultHook = std::function<int(unsigned pageNumber)>;
-void setRekeyFaultHook(RekeyFaultHook hook);
 
 }  // namespace zvn::sql

@@ -172,6 +172,29 @@ GlyphRecordData letterRecord(const GlyphPlan& plan, const FontSource& font, cons
     return r;
 }
 
+// Whether the font draws the mark above a fatha on a beh, clear of it: a mark
+// that stacks over the vowel rather than taking its place.
+bool fontStacksOverVowel(const FontSource& font, uint mark)
+{
+    const QString text = QString(QChar(0x0628)) + QChar(0x064E) + QChar(mark);
+    // Clusters are UTF-8 offsets: the beh and the fatha take two bytes each.
+    QRectF vowel, ink;
+    for (const PlacedGlyph& g : font.shape(text, true)) {
+        const QRectF b = font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y());
+        if (g.cluster == 2)
+            vowel = vowel.united(b);
+        else if (g.cluster == 4)
+            ink = ink.united(b);
+    }
+    return !vowel.isEmpty() && !ink.isEmpty() && ink.bottom() <= vowel.top();
+}
+
+// The ink height of a mark glyph of set 302, in mark units.
+int markHeight(const GlyphPlan& plan, int glyph)
+{
+    return round(plan.sets.value(302).value(glyph).outline.bounds().height() / markUnit);
+}
+
 } // namespace
 
 const QVector<AlphabetLetter>& alphabetLetters()
@@ -316,7 +339,7 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
 
     for (const Mark& m : marks) {
         const int glyph = plan.shaddaPairs.value(QLatin1String(m.name), m.glyph);
-        t.codes.insert(m.code, CodeRecordData{QLatin1String(m.name), glyph, m.kind, 0});
+        t.codes.insert(m.code, CodeRecordData{QLatin1String(m.name), glyph, m.kind, 0, markHeight(plan, glyph)});
     }
     // Quranic marks that windows-1256 lacks: the ones with a fixed glyph, then
     // those the plan took from the font.
@@ -325,16 +348,18 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
         {0xD5, "hmz-b", 15, 12, 0x0655},    {0x7B, "alef-sub", 17, 12, 0x0656},
     };
     for (const Mark& m : quranic)
-        t.codes.insert(m.code, CodeRecordData{QLatin1String(m.name), m.glyph, m.kind, 0});
+        t.codes.insert(m.code, CodeRecordData{QLatin1String(m.name), m.glyph, m.kind, 0, markHeight(plan, m.glyph)});
     int extraCount = 0;
     const RXZomelShaper::ExtraCharacter* extra = RXZomelShaper::extraCharacters(&extraCount);
     for (int i = 0; i < extraCount; ++i) {
         const uint c = extra[i].character;
         if (!plan.extraMarks.contains(c))
             continue;
-        t.codes.insert(extra[i].code, CodeRecordData{QStringLiteral("mark-%1").arg(c, 4, 16, QLatin1Char('0')),
-                                                     plan.extraMarks.value(c), plan.extraMarkBelow.value(c) ? 12 : 11,
-                                                     0});
+        const int glyph = plan.extraMarks.value(c);
+        const bool below = plan.extraMarkBelow.value(c);
+        t.codes.insert(extra[i].code, CodeRecordData{QStringLiteral("mark-%1").arg(c, 4, 16, QLatin1Char('0')), glyph,
+                                                     below ? 12 : 11, 0, markHeight(plan, glyph),
+                                                     !below && fontStacksOverVowel(font, c)});
     }
     // Small waw and small yeh stand alone; each has a glyph record of its name, so
     // that the marks on it are drawn on it. So has a tatweel that carries marks.
@@ -407,7 +432,7 @@ QByteArray codeFileBytes(const CodeTableData& t)
         if (it == t.codes.constEnd())
             writeRecord(out, QStringLiteral("leer"), {});
         else
-            writeRecord(out, it->name, {it->glyph, it->kind, 0, it->width});
+            writeRecord(out, it->name, {it->glyph, it->kind, it->height, it->width, it->stacks ? 1 : 0});
     }
     for (const LigatureData& l : t.ligatures) {
         QVector<int> v = {l.glyph, l.rule, l.components.size(), 0};

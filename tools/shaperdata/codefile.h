@@ -26,6 +26,11 @@ struct CodeRecordData {
     int glyph = 0; // letters: base glyph record; others: glyph code
     int kind = 0;
     int width = 0;
+    // Marks: the ink height in mark units, and whether the font stacks the mark
+    // above the marks before it on its letter (the high Quranic signs) rather
+    // than beside them.
+    int height = 0;
+    bool stacks = false;
 };
 
 struct LigatureData {

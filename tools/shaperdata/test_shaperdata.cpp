@@ -338,6 +338,8 @@ TEST(ShaperCodeFile, EveryWrittenFieldLoadsInItsPlace)
         }
         EXPECT_EQ(t->codeKind[c], it->kind);
         EXPECT_EQ(t->codeWidth[c], it->width);
+        EXPECT_EQ(t->codeHeight[c], it->height);
+        EXPECT_EQ(t->codeStacks[c], it->stacks);
     }
     ASSERT_EQ(t->pairCount + t->ligatureCount, d.ligatures.size());
     int pair = 0, other = 0;
@@ -419,6 +421,22 @@ TEST(ShaperCodeFile, EveryAlphabetCodeDrawsFromARegisteredSet)
         EXPECT_EQ(t->codeKind[c], 11) << pair;
         EXPECT_NE(t->codeGlyph[c], 18) << pair;
         EXPECT_TRUE(drawable(302, t->codeGlyph[c])) << pair;
+    }
+    // The font stacks its high pause signs over a vowel; no vowel or other mark
+    // of windows-1256 stacks, and every mark has the height of its ink.
+    for (int k = 1; k <= 255; ++k) {
+        if (t->codeKind[k] < 11)
+            continue;
+        SCOPED_TRACE(t->codeName[k].toStdString());
+        EXPECT_GT(t->codeHeight[k], 10);
+        EXPECT_LT(t->codeHeight[k], 400); // a shadda with kasra spans both sides
+        const bool pause = t->codeName[k] >= QLatin1String("mark-06d6") && t->codeName[k] <= QLatin1String("mark-06dc");
+        if (pause) {
+            EXPECT_TRUE(t->codeStacks[k]);
+        }
+        if (!t->codeName[k].startsWith(QLatin1String("mark-"))) {
+            EXPECT_FALSE(t->codeStacks[k]);
+        }
     }
     EXPECT_EQ(t->codeKind[0xDC], 2);
     EXPECT_EQ(t->glyphName[t->codeGlyph[0xDC]], QStringLiteral("kash-m"));

@@ -201,4 +201,4 @@ int shapeCheck(const QStringList& args)
 
 } // namespace
 
-ZVN_TOOL_COMMAND("shapecheck", "TEXTFILE OUT.png [DATAFOLDER] [FONT]", shapeCheck);
+ZVN_TOOL_GUI_COMMAND("shapecheck", "TEXTFILE OUT.png [DATAFOLDER] [FONT]", shapeCheck);

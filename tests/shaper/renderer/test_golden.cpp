@@ -111,15 +111,13 @@ TEST(GoldenShaping, CasesFromTheFile)
 }
 
 // Every word of the sample hadith texts and of the Quranic text: nothing lost
-// without a count, no mark cut off its word's image; in the hadith texts no mark
-// outside its word box at all.
+// without a count, no mark cut off its word's image nor outside its word box.
 TEST(GoldenShaping, WholeTextsKeepEveryMarkOnItsWord)
 {
     ZomelProcessor& r = sharedRenderer();
     ASSERT_FALSE(r.failed);
     for (const char* name : {"sample-hadith.txt", "quran-uthmani.txt"}) {
         SCOPED_TRACE(name);
-        const bool hadith = QLatin1String(name) == QLatin1String("sample-hadith.txt");
         int words = 0;
         QStringList faults;
         for (const QString& line : readLines(shapingFile(name))) {
@@ -131,7 +129,7 @@ TEST(GoldenShaping, WholeTextsKeepEveryMarkOnItsWord)
                 const WordInspection w = inspectWord(r, word, 16);
                 if (w.marksPlaced != w.marksWanted)
                     faults << word + QStringLiteral(": marks not placed");
-                if (hadith && w.outside > 0)
+                if (w.outside > 0)
                     faults << word + QStringLiteral(": a mark outside the word box");
                 const QPair<double, double> ink = inkInImageAndCanvas(r, word, 16);
                 if (std::fabs(ink.first - ink.second) > 1e-3 * ink.second + 1)

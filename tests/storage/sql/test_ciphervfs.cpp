@@ -1,5 +1,6 @@
 // The cipher VFS on real files: encipherment by re-key, reading back, wrong
 // keys, interrupted re-keys and journals.
+#include "faultvfs.h"
 #include "fixture.h"
 
 #include "storage/sql/ciphervfs.h"
@@ -10,6 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +34,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("db.bin");
     }
-    void TearDown() override { zvn::sql::setRekeyFaultHook(nullptr); }
+    void TearDown() override { faultvfs::disarm(); }
 
     // Plain fixture, then enciphered under kKey through the VFS.
     QByteArray makeEnciphered(int rows, int pageSize = 4096)
@@ -167,17 +171,59 @@ TEST_F(CipherVfs, FailedRekeyLeavesTheOldFile)
     const int pages = plain.size() / 4096;
     for (unsigned failAt : {1u, 2u, unsigned(pages / 2), unsigned(pages)}) {
         SCOPED_TRACE(failAt);
-        zvn::sql::setRekeyFaultHook([failAt](unsigned page) { return page == failAt ? SQLITE_IOERR_WRITE : SQLITE_OK; });
         sqlite3* db = openCipher(path);
+        // The re-key writes nothing else to the database file before its pages.
+        faultvfs::arm(faultvfs::Fault::WriteError, int(failAt), faultvfs::Target::MainDatabase);
         EXPECT_EQ(sqlite3_rekey(db, kKey.constData(), kKey.size()), SQLITE_IOERR_WRITE);
         // Still plain, to this connection too.
         EXPECT_FALSE(zvn::sql::hasKey(db));
         EXPECT_EQ(scalar(db, "SELECT count(*) FROM t"), 300);
+        EXPECT_TRUE(faultvfs::fired());
+        faultvfs::disarm();
         sqlite3_close(db);
-        zvn::sql::setRekeyFaultHook(nullptr);
         EXPECT_EQ(readAll(path), plain);
         EXPECT_FALSE(QFile::exists(path + "-zvnrekey"));
     }
+}
+
+// A torn read of bytes the file holds is an error, not the zero fill that
+// stands for bytes past the end; taken as data, a transaction would write
+// the damage back. Past the end the zero fill stays what it was.
+TEST_F(CipherVfs, ShortReadInsideTheFileFails)
+{
+    for (bool enciphered : {false, true}) {
+        SCOPED_TRACE(enciphered);
+        const QByteArray key = enciphered ? kKey : QByteArray();
+        if (enciphered)
+            makeEnciphered(300);
+        else
+            makePlainDatabase(path, 300);
+        sqlite3* db = openCipher(path, key);
+        faultvfs::arm(faultvfs::Fault::ShortRead, 2, faultvfs::Target::MainDatabase);
+        int rc = 0;
+        scalar(db, "SELECT count(*) FROM t", &rc);
+        EXPECT_TRUE(faultvfs::fired());
+        faultvfs::disarm();
+        EXPECT_EQ(rc, SQLITE_IOERR);
+        EXPECT_EQ(sqlite3_extended_errcode(db), SQLITE_IOERR_READ);
+        EXPECT_EQ(scalar(db, "SELECT count(*) FROM t"), 300);
+        sqlite3_close(db);
+    }
+
+    // A read at the end of the file: short, and the missing part reads as zeros.
+    sqlite3_vfs* vfs = sqlite3_vfs_find(zvn::sql::cipherVfsName());
+    std::vector<char> file(vfs->szOsFile);
+    auto* f = reinterpret_cast<sqlite3_file*>(file.data());
+    const QByteArray name = path.toUtf8();
+    int out = 0;
+    ASSERT_EQ(vfs->xOpen(vfs, name.constData(), f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB, &out), SQLITE_OK);
+    sqlite3_int64 size = 0;
+    ASSERT_EQ(f->pMethods->xFileSize(f, &size), SQLITE_OK);
+    char buf[64];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(f->pMethods->xRead(f, buf, sizeof buf, size - 16), SQLITE_IOERR_SHORT_READ);
+    EXPECT_EQ(QByteArray(buf + 16, 48), QByteArray(48, '\0'));
+    f->pMethods->xClose(f);
 }
 
 // A process that dies in the middle of a re-key: the next open puts the old
@@ -192,12 +238,8 @@ TEST_F(CipherVfs, CrashDuringRekeyIsUndoneAtNextOpen)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            zvn::sql::setRekeyFaultHook([dieAt](unsigned page) {
-                if (page == dieAt)
-                    _exit(42);
-                return SQLITE_OK;
-            });
             sqlite3* db = openCipher(path, kKey);
+            faultvfs::arm(faultvfs::Fault::Crash, int(dieAt), faultvfs::Target::MainDatabase);
             sqlite3_rekey(db, "NEWKEY", 6);
             _exit(0);
         }

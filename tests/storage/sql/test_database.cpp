@@ -1,5 +1,6 @@
 // The application's database: one-time encipherment, the named connection,
 // per-thread connections and the stored properties.
+#include "faultvfs.h"
 #include "fixture.h"
 #include "tests/testutil/bounded.h"
 #include "tests/testutil/testdata.h"
@@ -101,11 +102,8 @@ TEST_F(DatabaseTest, EncipherInterruptedByCrashIsRedoneAtNextStart)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        zvn::sql::setRekeyFaultHook([](unsigned page) {
-            if (page == 5)
-                _exit(42);
-            return SQLITE_OK;
-        });
+        // Opening writes nothing to the file: the fifth write is page 5.
+        faultvfs::arm(faultvfs::Fault::Crash, 5, faultvfs::Target::MainDatabase);
         Database::encipherPlainFile(path, "QKR");
         _exit(0);
     }
