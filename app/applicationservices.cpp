@@ -41,18 +41,13 @@ const CatalogueSql& catalogueStatements()
 }
 
 ApplicationServices::ApplicationServices(HadithApplication* app)
-    : app(app), memo([](const QString& text, int size, NoteInk ink, int perWord) {
-          return noteRenderer()(text, size, ink, perWord);
+    : app(app), memo([app](const QString& text, int size, NoteInk ink, int perWord) {
+          return app->noteFragments(text, size, ink, perWord);
       })
 {
-    setEditableIndexHost(this);
 }
 
-ApplicationServices::~ApplicationServices()
-{
-    if (editableIndexHost() == this)
-        setEditableIndexHost(nullptr);
-}
+ApplicationServices::~ApplicationServices() = default;
 
 QSqlDatabase ApplicationServices::database()
 {
@@ -273,12 +268,10 @@ IEntityProcessorFactory* ApplicationServices::processorFactory()
     if (!factory) {
         ProcessorCreators creators;
         addPcseCreators(creators, std::shared_ptr<IPcseHost>(std::shared_ptr<IPcseHost>(), this));
-        addFamousCreators(creators);
-        addTextCreators(creators);
-        addChainsCreators(creators);
-        addVersesCreators(
-            creators, [this](IProcessorHost*) -> IVersesHost* { return this; },
-            [this](IProcessorHost*) -> IConnectionsHost* { return this; });
+        addFamousCreators(creators, this);
+        addTextCreators(creators, this);
+        addChainsCreators(creators, this);
+        addVersesCreators(creators, this, this);
         factory.reset(new TableProcessorFactory(creators));
     }
     return factory.get();

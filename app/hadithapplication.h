@@ -20,6 +20,8 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+#include <atomic>
+
 class QNetworkReply;
 class PreferencesFile;
 class ZomelProcessor;
@@ -43,6 +45,7 @@ class ApplicationServices;
 class TextData;
 struct TextRelations;
 struct TextMarginalia;
+enum class NoteInk;
 struct ManuscriptsInfo;
 namespace zvn {
 class Database;
@@ -99,6 +102,9 @@ public:
     bool initZomelProcessor();
     // HTML fragments of the text's glyph images: one per word with perWord 1, else one.
     QStringList renderTextHtml(const QString& text, int size, const QColor& colour, int perWord);
+    // The words of a marginal note: glyph images once the shaper has loaded,
+    // escaped text until then.
+    QStringList noteFragments(const QString& text, int size, NoteInk ink, int perWord);
     // The chains of narrators of a text, from the chains processor; null without one.
     Ref<TextChains> getTextChains(qint32 textNumber);
     // The takhrij connections of a text, from the connections processor; null without one.
@@ -223,6 +229,8 @@ protected:
     QStringList jobNames;
     QList<QNetworkReply*> pendingReplyList;
     Ref<ZomelProcessor> zomelProcessor;
+    // Set once zomelProcessor has loaded; the notes are read on the loading job's thread too.
+    std::atomic<bool> noteGlyphs{false};
     Ref<ContentIndexCache> contentIndexCache;
     Ref<Indexer> indexer;
     QMap<QString, Ref<EntityProcessor>> entityProcessors;

@@ -15,10 +15,15 @@ bool HadithApplication::initZomelProcessor()
         return false;
     }
     // Marginal notes show their words as glyph images from now on.
-    setNoteRenderer([this](const QString& text, int size, NoteInk ink, int perWord) {
-        return renderTextHtml(text, size, ink == NoteInk::Blue ? QColor(Qt::blue) : QColor(Qt::black), perWord);
-    });
+    noteGlyphs.store(true);
     return true;
+}
+
+QStringList HadithApplication::noteFragments(const QString& text, int size, NoteInk ink, int perWord)
+{
+    if (!noteGlyphs.load())
+        return plainNoteFragments(text, size, ink, perWord);
+    return renderTextHtml(text, size, ink == NoteInk::Blue ? QColor(Qt::blue) : QColor(Qt::black), perWord);
 }
 
 QStringList HadithApplication::renderTextHtml(const QString& text, int size, const QColor& colour, int perWord)

@@ -33,9 +33,9 @@ int runMergeBaseDialog(QWidget* parent, ITextIndex* index, const QList<IndexItem
 
 } // namespace
 
-IndexFilteringDlg::IndexFilteringDlg(QWidget* parent)
-    : IndexFilteringDlg(QList<ITextIndex*>{new PlacesIndex, new CommunitiesIndex, new DatesIndex,
-                                           new StrangeWordsIndex, new MatenNamesIndex},
+IndexFilteringDlg::IndexFilteringDlg(IEditableIndexHost* host, QWidget* parent)
+    : IndexFilteringDlg(QList<ITextIndex*>{new PlacesIndex(host), new CommunitiesIndex(host), new DatesIndex(host),
+                                           new StrangeWordsIndex(host), new MatenNamesIndex(host)},
                         parent)
 {
 }

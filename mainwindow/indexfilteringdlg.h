@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class IEditableIndexHost;
 class ITextIndex;
 class SearchResult;
 class QTableWidgetItem;
@@ -25,8 +26,8 @@ class IndexFilteringDlg : public QDialog {
     Q_OBJECT
 public:
     // The five indexes of the database: places, tribes, historic days,
-    // strange words, names of the matn.
-    explicit IndexFilteringDlg(QWidget* parent = nullptr);
+    // strange words, names of the matn, read and written through the host.
+    explicit IndexFilteringDlg(IEditableIndexHost* host, QWidget* parent = nullptr);
     // Over the given indexes, which the dialog owns.
     IndexFilteringDlg(const QList<ITextIndex*>& indexes, QWidget* parent = nullptr);
     ~IndexFilteringDlg() override;

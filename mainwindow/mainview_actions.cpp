@@ -3,6 +3,7 @@
 // printing and the page setup.
 #include "mainwindow/mainview.h"
 
+#include "app/applicationservices.h"
 #include "app/hadithapplication.h"
 #include "app/progressdialogproxy.h"
 #include "core/preferencesfile.h"
@@ -72,7 +73,7 @@ void MainView::on_actionFilterIndices_triggered()
         ui->twTabs->setCurrentWidget(indexReviewTab);
         return;
     }
-    auto* review = new IndexFilteringDlg(this);
+    auto* review = new IndexFilteringDlg(app ? app->services() : nullptr, this);
     connect(review, SIGNAL(displayText(qint32)), this, SLOT(displayText(qint32)));
     connect(review, SIGNAL(displayText(Ref<SearchResult>, qint32)), this, SLOT(displayText(Ref<SearchResult>, qint32)));
     ui->twTabs->addTab(review, QStringLiteral("مراجعة الفهارس"));

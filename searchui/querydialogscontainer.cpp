@@ -4,15 +4,15 @@
 
 #include "app/hadithapplication.h"
 #include "searchui/qwcontainer.h"
+#include "searchui/querywidgets/querywidgethost.h"
 #include "searchui/querywidgets/querywidget.h"
 #include "searchui/scrollingwidget.h"
 
 #include <QCoreApplication>
 
 namespace {
-// The running viewer, or null under a plain application (the panels then reach
-// their indexes through the query widgets' host alone). Known by class name,
-// so this library needs only the declaration.
+// The running viewer, or null under a plain application (the panels then find
+// no indexes).
 HadithApplication* runningApplication()
 {
     QCoreApplication* instance = QCoreApplication::instance();
@@ -23,7 +23,18 @@ HadithApplication* runningApplication()
 } // namespace
 
 QueryDialogsContainer::QueryDialogsContainer(QWidget* parent)
-    : QWidget(parent), ui(new Ui::QueryDialogsContainerClass), app(runningApplication())
+    : QWidget(parent), ui(new Ui::QueryDialogsContainerClass), host(nullptr)
+{
+    if (HadithApplication* app = runningApplication()) {
+        ownHost = std::make_unique<ApplicationQueryWidgetHost<HadithApplication>>(app);
+        host = ownHost.get();
+    }
+    ui->setupUi(this);
+    addContainer(false, false);
+}
+
+QueryDialogsContainer::QueryDialogsContainer(IQueryWidgetHost* host, QWidget* parent)
+    : QWidget(parent), ui(new Ui::QueryDialogsContainerClass), host(host)
 {
     ui->setupUi(this);
     addContainer(false, false);
@@ -63,7 +74,7 @@ void QueryDialogsContainer::addContainer(bool closable, bool hasConnectionCombo)
         type = 2;
         locked = true;
     }
-    auto* panel = new QWContainer(this, closable, hasConnectionCombo, app, type, locked);
+    auto* panel = new QWContainer(this, closable, hasConnectionCombo, host, type, locked);
     containers.append(panel);
     ui->qwcHost->PushWidget(panel);
     ui->qwcHost->ScrollToEnd();

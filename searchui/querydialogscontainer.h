@@ -7,7 +7,9 @@
 #include <QString>
 #include <QWidget>
 
-class HadithApplication;
+#include <memory>
+
+class IQueryWidgetHost;
 class QWContainer;
 class QPushButton;
 class ScrollingWidget;
@@ -18,7 +20,10 @@ class QueryDialogsContainerClass;
 class QueryDialogsContainer : public QWidget {
     Q_OBJECT
 public:
+    // Panels over the running application.
     explicit QueryDialogsContainer(QWidget* parent = nullptr);
+    // Panels over the given host, which outlives the page.
+    explicit QueryDialogsContainer(IQueryWidgetHost* host, QWidget* parent = nullptr);
     ~QueryDialogsContainer() override;
 
     void setSearchEnabled(bool enabled);
@@ -48,5 +53,7 @@ private:
 
     Ui::QueryDialogsContainerClass* ui;
     QList<QWContainer*> containers;
-    HadithApplication* app;
+    // Over the running application; null under a plain one.
+    std::unique_ptr<IQueryWidgetHost> ownHost;
+    IQueryWidgetHost* host;
 };

@@ -23,12 +23,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-QWContainer::QWContainer(QWidget* parent, bool closable, bool hasConnectionCombo, HadithApplication* app,
+QWContainer::QWContainer(QWidget* parent, bool closable, bool hasConnectionCombo, IQueryWidgetHost* host,
                          int connectionType, bool connectionLocked)
     : QWidget(parent),
       ui(new Ui::QWContainerClass),
       btnClose(nullptr),
-      app(app),
+      host(host),
       closable(closable),
       hasConnectionCombo(hasConnectionCombo),
       presetConnectionType(connectionType),
@@ -86,35 +86,35 @@ QueryWidget* QWContainer::createQueryWidget(int comboIndex)
         return nullptr;
     switch (indexKinds.at(comboIndex)) {
     case IndexKindsTable::Text:
-        return new FullTextQW(nullptr, app);
+        return new FullTextQW(nullptr, host);
     case IndexKindsTable::Sacred:
-        return new SacredQW(nullptr, app);
+        return new SacredQW(nullptr, host);
     case IndexKindsTable::Contents:
-        return new ContentsQW(nullptr, app);
+        return new ContentsQW(nullptr, host);
     case IndexKindsTable::Famous:
-        return new FamousQW(nullptr, app);
+        return new FamousQW(nullptr, host);
     case IndexKindsTable::Chains:
-        return new ChainsQW(nullptr, app);
+        return new ChainsQW(nullptr, host);
     case IndexKindsTable::Duals:
-        return new DualsQW(nullptr, app);
+        return new DualsQW(nullptr, host);
     case IndexKindsTable::Connections:
-        return new TohfaQW(nullptr, app);
+        return new TohfaQW(nullptr, host);
     case IndexKindsTable::StrangeWords:
-        return new StrangeWordsQW(nullptr, app);
+        return new StrangeWordsQW(nullptr, host);
     case IndexKindsTable::Places:
-        return new PlacesQW(nullptr, app);
+        return new PlacesQW(nullptr, host);
     case IndexKindsTable::Dates:
-        return new DatesQW(nullptr, app);
+        return new DatesQW(nullptr, host);
     case IndexKindsTable::Communities:
-        return new CommunitiesQW(nullptr, app);
+        return new CommunitiesQW(nullptr, host);
     case IndexKindsTable::MatenNames:
-        return new MatenNamesQW(nullptr, app);
+        return new MatenNamesQW(nullptr, host);
     case IndexKindsTable::Garh:
-        return new GarhQW(nullptr, app);
+        return new GarhQW(nullptr, host);
     case IndexKindsTable::Poet:
-        return new PoetryQW(nullptr, app);
+        return new PoetryQW(nullptr, host);
     case IndexKindsTable::Verses:
-        return new VersesQW(nullptr, app);
+        return new VersesQW(nullptr, host);
     default:
         // The margins kind has no panel.
         return nullptr;

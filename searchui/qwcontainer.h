@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-class HadithApplication;
+class IQueryWidgetHost;
 class QComboBox;
 class QueryWidget;
 class XPushButton;
@@ -18,7 +18,7 @@ class QWContainerClass;
 class QWContainer : public QWidget {
     Q_OBJECT
 public:
-    QWContainer(QWidget* parent, bool closable, bool hasConnectionCombo, HadithApplication* app,
+    QWContainer(QWidget* parent, bool closable, bool hasConnectionCombo, IQueryWidgetHost* host,
                 int connectionType, bool connectionLocked);
     ~QWContainer() override;
 
@@ -63,7 +63,7 @@ private:
 
     Ui::QWContainerClass* ui;
     XPushButton* btnClose;
-    HadithApplication* app;
+    IQueryWidgetHost* host;
     bool closable;
     bool hasConnectionCombo;
     int presetConnectionType;

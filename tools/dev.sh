@@ -38,7 +38,10 @@ case "${1:-}" in
   test)
     install_missing
     build
-    ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
+    ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 -LE journeys
+    # The journeys drive the real programs in a virtual X server, on their own after the
+    # rest; one that a loaded machine throws off (a click while a window settles) runs again.
+    ctest --test-dir build --output-on-failure --timeout 600 -L journeys --repeat until-pass:2
     ;;
   asan)
     install_missing

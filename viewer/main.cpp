@@ -5,8 +5,6 @@
 #include "mainwindow/gototemvodlg.h"
 #include "mainwindow/mainview.h"
 #include "mainwindow/splashscreen.h"
-#include "searchui/querywidgets/querywidgethost.h"
-#include "searchui/querywidgets/takhrijbooks.h"
 
 namespace {
 
@@ -21,9 +19,6 @@ public:
     }
     QWidget* createMainWindow() override
     {
-        // The query panels resolve typed names through the application's index caches.
-        installApplicationQueryWidgetHost(HadithApplication::instance());
-        installApplicationTakhrijBooks(HadithApplication::instance());
         return new MainView(nullptr, Qt::WindowFlags());
     }
 };

@@ -1,7 +1,6 @@
 #pragma once
-// What the editable indexes reach of the application. The index-review dialog
-// makes its index objects without arguments, so the application registers
-// itself here once at start-up.
+// What the editable indexes reach of the application; each index list is
+// handed it when it is made.
 #include "storage/db/apphost.h"
 
 #include <QSqlDatabase>
@@ -15,7 +14,3 @@ public:
     // The text's words, each in "<w>" and "</w>"; empty when it has none.
     virtual QString getTextHeadWords(qint32 textNumber) = 0;
 };
-
-// Null (the default) acts as a connection that cannot be opened.
-void setEditableIndexHost(IEditableIndexHost* host);
-IEditableIndexHost* editableIndexHost();

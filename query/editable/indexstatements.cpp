@@ -9,14 +9,12 @@
 
 namespace {
 
-IEditableIndexHost* g_host = nullptr;
-
-// The application's connection when it is open.
-bool openDatabase(QSqlDatabase& db)
+// The host's connection when it is open.
+bool openDatabase(IEditableIndexHost* host, QSqlDatabase& db)
 {
-    if (!g_host)
+    if (!host)
         return false;
-    db = g_host->database();
+    db = host->database();
     return db.isOpen();
 }
 
@@ -26,22 +24,12 @@ const char* const kIndexIdOfName = "(select IndexID from dtIndices where IndexNa
 
 IEditableIndexHost::~IEditableIndexHost() = default;
 
-void setEditableIndexHost(IEditableIndexHost* host)
-{
-    g_host = host;
-}
-
-IEditableIndexHost* editableIndexHost()
-{
-    return g_host;
-}
-
-QList<IndexItem> listIndexItems(const QString& indexName, const QString& table, const QString& idColumn,
-                                const QStringList& valueColumns)
+QList<IndexItem> listIndexItems(IEditableIndexHost* host, const QString& indexName, const QString& table,
+                                const QString& idColumn, const QStringList& valueColumns)
 {
     QList<IndexItem> items;
     QSqlDatabase db;
-    if (!openDatabase(db)) {
+    if (!openDatabase(host, db)) {
         writeLog(QStringLiteral("Failed to connect to database"));
         return items;
     }
@@ -98,11 +86,11 @@ QString occurrencePiece(const QStringList& words, int rangeStart, int rangeEnd)
     return piece;
 }
 
-QList<IndexOccurrence> listIndexItemOccurrences(const QString& indexName, int itemId)
+QList<IndexOccurrence> listIndexItemOccurrences(IEditableIndexHost* host, const QString& indexName, int itemId)
 {
     QList<IndexOccurrence> result;
     QSqlDatabase db;
-    if (!openDatabase(db))
+    if (!openDatabase(host, db))
         return result;
     // Reading order; within a text the ranges in word order.
     const QString sql =
@@ -133,9 +121,9 @@ QList<IndexOccurrence> listIndexItemOccurrences(const QString& indexName, int it
                 result << current;
             current = IndexOccurrence();
             current.textNumber = textNumber;
-            current.title = g_host->getTextTitle(textNumber);
+            current.title = host->getTextTitle(textNumber);
             current.snippet = QStringLiteral(" ");
-            words = headWordList(g_host->getTextHeadWords(textNumber));
+            words = headWordList(host->getTextHeadWords(textNumber));
         }
         current.snippet += occurrencePiece(words, query.value(1).toInt(), query.value(2).toInt());
     }
@@ -144,8 +132,8 @@ QList<IndexOccurrence> listIndexItemOccurrences(const QString& indexName, int it
     return result;
 }
 
-bool applyIndexItemChange(const QString& table, const QString& idColumn, const QStringList& valueColumns,
-                          const IndexItem& item)
+bool applyIndexItemChange(IEditableIndexHost* host, const QString& table, const QString& idColumn,
+                          const QStringList& valueColumns, const IndexItem& item)
 {
     // A short or long value list would shift values into the wrong columns.
     if (item.values.size() != valueColumns.size() || valueColumns.isEmpty()) {
@@ -153,7 +141,7 @@ bool applyIndexItemChange(const QString& table, const QString& idColumn, const Q
         return false;
     }
     QSqlDatabase db;
-    if (!openDatabase(db))
+    if (!openDatabase(host, db))
         return false;
     QStringList assignments;
     for (const QString& column : valueColumns)
@@ -202,18 +190,18 @@ bool mergeOne(QSqlDatabase& db, const QString& indexName, int sourceId, int targ
 
 } // namespace
 
-bool mergeIndexItems(const QString& indexName, int sourceId, int targetId)
+bool mergeIndexItems(IEditableIndexHost* host, const QString& indexName, int sourceId, int targetId)
 {
     QSqlDatabase db;
-    if (!openDatabase(db))
+    if (!openDatabase(host, db))
         return false;
     return mergeOne(db, indexName, sourceId, targetId);
 }
 
-bool mergeIndexItems(const QString& indexName, int targetId, const QList<int>& sourceIds)
+bool mergeIndexItems(IEditableIndexHost* host, const QString& indexName, int targetId, const QList<int>& sourceIds)
 {
     QSqlDatabase db;
-    if (!openDatabase(db))
+    if (!openDatabase(host, db))
         return false;
     // All or nothing: a merge cut short would leave the list half merged.
     if (!db.transaction()) {

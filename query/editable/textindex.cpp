@@ -4,27 +4,27 @@ ITextIndex::~ITextIndex() = default;
 
 QList<IndexItem> TableTextIndex::items()
 {
-    return listIndexItems(indexName(), table(), idColumn(), valueColumns());
+    return listIndexItems(host, indexName(), table(), idColumn(), valueColumns());
 }
 
 QList<IndexOccurrence> TableTextIndex::occurrences(int itemId)
 {
-    return listIndexItemOccurrences(indexName(), itemId);
+    return listIndexItemOccurrences(host, indexName(), itemId);
 }
 
 bool TableTextIndex::applyChange(const IndexItem& item)
 {
-    return applyIndexItemChange(table(), idColumn(), valueColumns(), item);
+    return applyIndexItemChange(host, table(), idColumn(), valueColumns(), item);
 }
 
 bool TableTextIndex::mergeItem(int& sourceId, int& targetId)
 {
-    return mergeIndexItems(indexName(), sourceId, targetId);
+    return mergeIndexItems(host, indexName(), sourceId, targetId);
 }
 
 bool TableTextIndex::mergeItems(int& targetId, QList<int>& sourceIds)
 {
-    return mergeIndexItems(indexName(), targetId, sourceIds);
+    return mergeIndexItems(host, indexName(), targetId, sourceIds);
 }
 
 // StrangeWordsIndex

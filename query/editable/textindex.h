@@ -24,9 +24,11 @@ public:
     virtual bool mergeItems(int& targetId, QList<int>& sourceIds) = 0;
 };
 
-// The shared body: each list supplies its names, table and columns.
+// The shared body: each list supplies its names, table and columns. It reads
+// and writes through the host (null: as if the database could not be opened).
 class TableTextIndex : public ITextIndex {
 public:
+    explicit TableTextIndex(IEditableIndexHost* host) : host(host) {}
     int displayColumn() override { return 0; }
     QList<IndexItem> items() override;
     QList<IndexOccurrence> occurrences(int itemId) override;
@@ -38,10 +40,14 @@ protected:
     virtual QString table() const = 0;
     virtual QString idColumn() const = 0;
     virtual QStringList valueColumns() const = 0;
+
+private:
+    IEditableIndexHost* host;
 };
 
 class StrangeWordsIndex : public TableTextIndex {
 public:
+    using TableTextIndex::TableTextIndex;
     QString indexName() override;
     QString pluralTitle() override;
     QString itemLabel() override;
@@ -55,6 +61,7 @@ protected:
 
 class MatenNamesIndex : public TableTextIndex {
 public:
+    using TableTextIndex::TableTextIndex;
     QString indexName() override;
     QString pluralTitle() override;
     QString itemLabel() override;
@@ -68,6 +75,7 @@ protected:
 
 class DatesIndex : public TableTextIndex {
 public:
+    using TableTextIndex::TableTextIndex;
     QString indexName() override;
     QString pluralTitle() override;
     QString itemLabel() override;
@@ -81,6 +89,7 @@ protected:
 
 class PlacesIndex : public TableTextIndex {
 public:
+    using TableTextIndex::TableTextIndex;
     QString indexName() override;
     QString pluralTitle() override;
     QString itemLabel() override;
@@ -94,6 +103,7 @@ protected:
 
 class CommunitiesIndex : public TableTextIndex {
 public:
+    using TableTextIndex::TableTextIndex;
     QString indexName() override;
     QString pluralTitle() override;
     QString itemLabel() override;

@@ -28,7 +28,7 @@ static void initQueryWidgetResources()
     }
 }
 
-ChainsQW::ChainsQW(QWidget* parent, HadithApplication* app) : QueryWidget(parent, app), ui(new Ui::ChainsQWClass)
+ChainsQW::ChainsQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::ChainsQWClass)
 {
     initQueryWidgetResources();
     ui->setupUi(this);
@@ -51,7 +51,7 @@ bool ChainsQW::Resolve(QString& text, int& id)
     texts.noMatchText = QStringLiteral("لم يتم العثور على اسم راوٍ يحتوى النص المكتوب.");
     texts.pickTitle = indexTitle();
     texts.pickPrompt = QStringLiteral("اختر الاسم من القائمة");
-    return resolveIndexName(this, app, texts, text, id);
+    return resolveIndexName(this, host, texts, text, id);
 }
 
 bool ChainsQW::addPerson()

@@ -12,7 +12,7 @@ class ChainsQWClass;
 class ChainsQW : public QueryWidget {
     Q_OBJECT
 public:
-    ChainsQW(QWidget* parent, HadithApplication* app);
+    ChainsQW(QWidget* parent, IQueryWidgetHost* host);
     ~ChainsQW() override;
 
     bool resolveParams() override;

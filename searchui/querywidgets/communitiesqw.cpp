@@ -10,13 +10,12 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 
-CommunitiesQW::CommunitiesQW(QWidget* parent, HadithApplication* app) : QueryWidget(parent, app), ui(new Ui::CommunitiesQWClass)
+CommunitiesQW::CommunitiesQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::CommunitiesQWClass)
 {
     ui->setupUi(this);
     ui->leCommunity->setValidator(new TextValidator(ui->leCommunity));
     // Without the cache the line simply gets no completion; a search then
     // says what is missing.
-    IQueryWidgetHost* host = queryWidgetHost(app);
     Ref<IndexCache> cache = host ? host->getIndexCache(QStringLiteral("communities")) : Ref<IndexCache>();
     if (!cache.isNull())
         ui->leCommunity->setCompleter(new QCompleter(cache->findValues(QString(), QStringLiteral("name")), this));
@@ -42,7 +41,7 @@ bool CommunitiesQW::Resolve(QString& text, int& id)
     texts.noMatchText = QStringLiteral("لم يتم العثور على اسم قبيلة/جماعة يحوى النص المحدد.");
     texts.pickTitle = QStringLiteral("فهرس القبائل والجماعات");
     texts.pickPrompt = QStringLiteral("اختر اسم قبيلة/جماعة من القائمة:");
-    return resolveIndexName(this, app, texts, text, id);
+    return resolveIndexName(this, host, texts, text, id);
 }
 
 bool CommunitiesQW::resolveParams()

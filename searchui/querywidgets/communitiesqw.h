@@ -10,7 +10,7 @@ class CommunitiesQWClass;
 class CommunitiesQW : public QueryWidget {
     Q_OBJECT
 public:
-    CommunitiesQW(QWidget* parent, HadithApplication* app);
+    CommunitiesQW(QWidget* parent, IQueryWidgetHost* host);
     ~CommunitiesQW() override;
 
     bool resolveParams() override;

@@ -11,7 +11,7 @@ class CommentsQWClass;
 class ContentsQW : public QueryWidget {
     Q_OBJECT
 public:
-    ContentsQW(QWidget* parent, HadithApplication* app);
+    ContentsQW(QWidget* parent, IQueryWidgetHost* host);
     ~ContentsQW() override;
 
     bool resolveParams() override;
@@ -29,7 +29,7 @@ private:
 class CommentsQW : public QueryWidget {
     Q_OBJECT
 public:
-    CommentsQW(QWidget* parent, HadithApplication* app);
+    CommentsQW(QWidget* parent, IQueryWidgetHost* host);
     ~CommentsQW() override;
 
     bool resolveParams() override;

@@ -10,13 +10,12 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 
-DatesQW::DatesQW(QWidget* parent, HadithApplication* app) : QueryWidget(parent, app), ui(new Ui::DatesQWClass)
+DatesQW::DatesQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::DatesQWClass)
 {
     ui->setupUi(this);
     ui->leDate->setValidator(new TextValidator(ui->leDate));
     // Without the cache the line simply gets no completion; a search then
     // says what is missing.
-    IQueryWidgetHost* host = queryWidgetHost(app);
     Ref<IndexCache> cache = host ? host->getIndexCache(QStringLiteral("dates")) : Ref<IndexCache>();
     if (!cache.isNull())
         ui->leDate->setCompleter(new QCompleter(cache->findValues(QString(), QStringLiteral("name")), this));
@@ -42,7 +41,7 @@ bool DatesQW::Resolve(QString& text, int& id)
     texts.noMatchText = QStringLiteral("لم يتم العثور على يوم تاريخى يحوى النص المحدد.");
     texts.pickTitle = QStringLiteral("فهرس الأيام التاريخية");
     texts.pickPrompt = QStringLiteral("اختر اسم يوم تاريخى من القائمة:");
-    return resolveIndexName(this, app, texts, text, id);
+    return resolveIndexName(this, host, texts, text, id);
 }
 
 bool DatesQW::resolveParams()

@@ -10,7 +10,7 @@ class DatesQWClass;
 class DatesQW : public QueryWidget {
     Q_OBJECT
 public:
-    DatesQW(QWidget* parent, HadithApplication* app);
+    DatesQW(QWidget* parent, IQueryWidgetHost* host);
     ~DatesQW() override;
 
     bool resolveParams() override;

@@ -17,7 +17,7 @@ QString indexTitle()
 
 } // namespace
 
-DualsQW::DualsQW(QWidget* parent, HadithApplication* app) : QueryWidget(parent, app), ui(new Ui::DualsQWClass)
+DualsQW::DualsQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::DualsQWClass)
 {
     ui->setupUi(this);
     ui->lePersonName->setValidator(new TextValidator(ui->lePersonName));
@@ -38,7 +38,7 @@ bool DualsQW::Resolve(QString& text, int& id)
     texts.noMatchText = QStringLiteral("لم يتم العثور على اسم راوٍ يحتوى نص البحث المحدد.");
     texts.pickTitle = indexTitle();
     texts.pickPrompt = QStringLiteral("اختر اسم راوٍ من القائمة:");
-    return resolveIndexName(this, app, texts, text, id);
+    return resolveIndexName(this, host, texts, text, id);
 }
 
 bool DualsQW::resolveParams()

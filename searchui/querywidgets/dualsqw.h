@@ -10,7 +10,7 @@ class DualsQWClass;
 class DualsQW : public QueryWidget {
     Q_OBJECT
 public:
-    DualsQW(QWidget* parent, HadithApplication* app);
+    DualsQW(QWidget* parent, IQueryWidgetHost* host);
     ~DualsQW() override;
 
     bool resolveParams() override;

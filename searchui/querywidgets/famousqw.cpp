@@ -16,7 +16,7 @@ QString indexTitle()
 
 } // namespace
 
-FamousQW::FamousQW(QWidget* parent, HadithApplication* app) : QueryWidget(parent, app), ui(new Ui::FamousQWClass)
+FamousQW::FamousQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::FamousQWClass)
 {
     ui->setupUi(this);
     ui->leName->setValidator(new TextValidator(ui->leName));
@@ -35,7 +35,6 @@ bool FamousQW::Resolve(QString& text)
     texts.pickTitle = indexTitle();
     texts.pickPrompt = QStringLiteral("اختر مسمى حديث من القائمة:");
 
-    IQueryWidgetHost* host = queryWidgetHost(app);
     bool failed = true;
     const QStringList subjects = host ? host->famousSubjects(text, failed) : QStringList();
     if (failed) {

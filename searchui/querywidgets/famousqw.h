@@ -9,7 +9,7 @@ class FamousQWClass;
 class FamousQW : public QueryWidget {
     Q_OBJECT
 public:
-    FamousQW(QWidget* parent, HadithApplication* app);
+    FamousQW(QWidget* parent, IQueryWidgetHost* host);
     ~FamousQW() override;
 
     bool resolveParams() override;

@@ -17,17 +17,15 @@
 
 namespace {
 
-FTSHelper* completionHelper(HadithApplication* app)
+FTSHelper* completionHelper(IQueryWidgetHost* host)
 {
-    IQueryWidgetHost* host = queryWidgetHost(app);
     return host ? host->ftsHelper() : nullptr;
 }
 
 } // namespace
 
-bool suggestionsEnabled(HadithApplication* app)
+bool suggestionsEnabled(IQueryWidgetHost* host)
 {
-    IQueryWidgetHost* host = queryWidgetHost(app);
     PreferencesFile* prefs = host ? host->preferences() : nullptr;
     bool on = true;
     int count = 3;
@@ -36,8 +34,9 @@ bool suggestionsEnabled(HadithApplication* app)
     return on;
 }
 
-CompleterItemModel::CompleterItemModel(QLineEdit* sourceText, QAbstractButton* fullWordsBR, QObject* parent)
-    : QStandardItemModel(parent), sourceText(sourceText), fullWordsBR(fullWordsBR)
+CompleterItemModel::CompleterItemModel(QLineEdit* sourceText, QAbstractButton* fullWordsBR, IQueryWidgetHost* host,
+                                       QObject* parent)
+    : QStandardItemModel(parent), sourceText(sourceText), fullWordsBR(fullWordsBR), host(host)
 {
 }
 
@@ -85,7 +84,7 @@ void CompleterItemModel::updateSuggestions()
 
     // The helper may be missing when it could not be built at start-up:
     // the line then simply gets no suggestions.
-    FTSHelper* helper = completionHelper(nullptr); // the process has one host
+    FTSHelper* helper = completionHelper(host);
     suggestions = helper ? helper->getSuggestions(lastWordPartial, words, wordIndex, !fullWords) : QStringList();
     clear();
     setRowCount(suggestions.size());
@@ -94,13 +93,13 @@ void CompleterItemModel::updateSuggestions()
         setItem(i, 0, new QStandardItem(suggestions.at(i)));
 }
 
-FullTextQW::FullTextQW(QWidget* parent, HadithApplication* app)
-    : QueryWidget(parent, app), ui(new Ui::FullTextQWClass)
+FullTextQW::FullTextQW(QWidget* parent, IQueryWidgetHost* host)
+    : QueryWidget(parent, host), ui(new Ui::FullTextQWClass)
 {
     ui->setupUi(this);
     ui->leInput->setValidator(new TextValidator(ui->leInput));
-    if (suggestionsEnabled(app)) {
-        auto* model = new CompleterItemModel(ui->leInput, ui->rbFullWords, this);
+    if (suggestionsEnabled(host)) {
+        auto* model = new CompleterItemModel(ui->leInput, ui->rbFullWords, host, this);
         connect(ui->leInput, SIGNAL(textEdited(QString)), model, SLOT(sourceText_textEdited(QString)));
         connect(ui->rbFullWords, SIGNAL(toggled(bool)), model, SLOT(fullWordsBR_toggled(bool)));
         auto* completer = new QCompleter(model, this);

@@ -17,7 +17,8 @@ class FullTextQWClass;
 class CompleterItemModel : public QStandardItemModel {
     Q_OBJECT
 public:
-    CompleterItemModel(QLineEdit* sourceText, QAbstractButton* fullWordsBR, QObject* parent);
+    // The suggestions come from the host's completion helper.
+    CompleterItemModel(QLineEdit* sourceText, QAbstractButton* fullWordsBR, IQueryWidgetHost* host, QObject* parent);
 
     void updateSuggestions();
     const QStringList& currentSuggestions() const { return suggestions; }
@@ -31,18 +32,19 @@ private:
 
     QLineEdit* sourceText;
     QAbstractButton* fullWordsBR;
+    IQueryWidgetHost* host;
     QString lastText;
     bool lastFullWords = true;
     QStringList suggestions;
 };
 
 // Whether the user's preference "FTSHSettings" turns suggestions on.
-bool suggestionsEnabled(HadithApplication* app);
+bool suggestionsEnabled(IQueryWidgetHost* host);
 
 class FullTextQW : public QueryWidget {
     Q_OBJECT
 public:
-    FullTextQW(QWidget* parent, HadithApplication* app);
+    FullTextQW(QWidget* parent, IQueryWidgetHost* host);
     ~FullTextQW() override;
 
     bool resolveParams() override;

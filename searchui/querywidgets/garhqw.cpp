@@ -34,7 +34,7 @@ ModeRow modeRow(int mode)
 
 } // namespace
 
-GarhQW::GarhQW(QWidget* parent, HadithApplication* app) : QueryWidget(parent, app), ui(new Ui::GarhQWClass)
+GarhQW::GarhQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::GarhQWClass)
 {
     ui->setupUi(this);
     ui->leInput->setValidator(new TextValidator(ui->leInput));
@@ -57,7 +57,7 @@ bool GarhQW::Resolve(QString& text, int& resolvedId, int mode)
     texts.noMatchText = QStringLiteral("لم يتم العثور على عنصر يحتوى نص البحث المحدد.");
     texts.pickTitle = indexTitle();
     texts.pickPrompt = QStringLiteral("اختر %1 من القائمة:").arg(row.label);
-    return resolveIndexName(this, app, texts, text, resolvedId);
+    return resolveIndexName(this, host, texts, text, resolvedId);
 }
 
 bool GarhQW::resolveParams()

@@ -12,7 +12,7 @@ enum GarhSearchMode { Grade = 0, Rawy = 1, Judger = 2 };
 class GarhQW : public QueryWidget {
     Q_OBJECT
 public:
-    GarhQW(QWidget* parent, HadithApplication* app);
+    GarhQW(QWidget* parent, IQueryWidgetHost* host);
     ~GarhQW() override;
 
     bool resolveParams() override;

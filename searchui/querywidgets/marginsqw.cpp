@@ -6,7 +6,7 @@
 #include "searchui/searchtextnormalizer.h"
 #include "searchui/validators.h"
 
-MarginsQW::MarginsQW(QWidget* parent, HadithApplication* app) : QueryWidget(parent, app), ui(new Ui::MarginsQWClass)
+MarginsQW::MarginsQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::MarginsQWClass)
 {
     ui->setupUi(this);
     ui->leMarginText->setValidator(new TextValidator(ui->leMarginText));

@@ -10,7 +10,7 @@ class MarginsQWClass;
 class MarginsQW : public QueryWidget {
     Q_OBJECT
 public:
-    MarginsQW(QWidget* parent, HadithApplication* app);
+    MarginsQW(QWidget* parent, IQueryWidgetHost* host);
     ~MarginsQW() override;
 
     bool resolveParams() override;

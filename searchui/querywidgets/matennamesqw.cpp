@@ -6,8 +6,8 @@
 #include "searchui/searchtextnormalizer.h"
 #include "searchui/validators.h"
 
-MatenNamesQW::MatenNamesQW(QWidget* parent, HadithApplication* app)
-    : QueryWidget(parent, app), ui(new Ui::MatenNamesQWClass)
+MatenNamesQW::MatenNamesQW(QWidget* parent, IQueryWidgetHost* host)
+    : QueryWidget(parent, host), ui(new Ui::MatenNamesQWClass)
 {
     ui->setupUi(this);
     ui->leMatenName->setValidator(new TextValidator(ui->leMatenName));
@@ -40,7 +40,7 @@ bool MatenNamesQW::Resolve(QString& name, qint32& id)
     texts.pickTitle = QStringLiteral("فهرس أعلام المتن");
     texts.pickPrompt = QStringLiteral("اختر علم متن من القائمة:");
     name = name.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
-    return resolveIndexName(this, app, texts, name, id);
+    return resolveIndexName(this, host, texts, name, id);
 }
 
 bool MatenNamesQW::fillParams(QMap<QString, QString>& map)

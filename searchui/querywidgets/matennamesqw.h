@@ -9,7 +9,7 @@ class MatenNamesQWClass;
 class MatenNamesQW : public QueryWidget {
     Q_OBJECT
 public:
-    MatenNamesQW(QWidget* parent, HadithApplication* app);
+    MatenNamesQW(QWidget* parent, IQueryWidgetHost* host);
     ~MatenNamesQW() override;
 
     bool resolveParams() override;

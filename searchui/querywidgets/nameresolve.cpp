@@ -26,9 +26,8 @@ void refuseMissingData(QWidget* parent, const QString& title, const QString& log
     box.exec();
 }
 
-Ref<IndexCache> panelIndexCache(QWidget* parent, HadithApplication* app, const NameResolveTexts& texts)
+Ref<IndexCache> panelIndexCache(QWidget* parent, IQueryWidgetHost* host, const NameResolveTexts& texts)
 {
-    IQueryWidgetHost* host = queryWidgetHost(app);
     Ref<IndexCache> cache = host ? host->getIndexCache(texts.cacheName) : Ref<IndexCache>();
     if (cache.isNull()) {
         const QString line = texts.missingLog.isEmpty()
@@ -56,10 +55,10 @@ bool pickOneValue(QWidget* parent, const QStringList& values, const NameResolveT
     return true;
 }
 
-bool resolveIndexName(QWidget* parent, HadithApplication* app, const NameResolveTexts& texts, QString& name,
+bool resolveIndexName(QWidget* parent, IQueryWidgetHost* host, const NameResolveTexts& texts, QString& name,
                       qint32& id)
 {
-    Ref<IndexCache> cache = panelIndexCache(parent, app, texts);
+    Ref<IndexCache> cache = panelIndexCache(parent, host, texts);
     if (cache.isNull())
         return false;
     QList<int> ids;

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-class HadithApplication;
+class IQueryWidgetHost;
 class QWidget;
 
 struct NameResolveTexts {
@@ -37,12 +37,12 @@ void refuseMissingData(QWidget* parent, const QString& title, const QString& log
 
 // The cache registered under the name; null, after refuseMissingData, when
 // there is none.
-Ref<IndexCache> panelIndexCache(QWidget* parent, HadithApplication* app, const NameResolveTexts& texts);
+Ref<IndexCache> panelIndexCache(QWidget* parent, IQueryWidgetHost* host, const NameResolveTexts& texts);
 
 // The pick step over found values: none gives the not-found box, one is
 // taken, several go to the pick list. False when nothing was chosen.
 bool pickOneValue(QWidget* parent, const QStringList& values, const NameResolveTexts& texts, int& chosen);
 
 // On success the name holds the matched form and the id its entry's id.
-bool resolveIndexName(QWidget* parent, HadithApplication* app, const NameResolveTexts& texts, QString& name,
+bool resolveIndexName(QWidget* parent, IQueryWidgetHost* host, const NameResolveTexts& texts, QString& name,
                       qint32& id);

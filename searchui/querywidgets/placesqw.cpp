@@ -10,13 +10,12 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 
-PlacesQW::PlacesQW(QWidget* parent, HadithApplication* app)
-    : QueryWidget(parent, app), ui(new Ui::PlacesQWClass)
+PlacesQW::PlacesQW(QWidget* parent, IQueryWidgetHost* host)
+    : QueryWidget(parent, host), ui(new Ui::PlacesQWClass)
 {
     ui->setupUi(this);
     ui->lePlace->setValidator(new TextValidator(ui->lePlace));
     // Without the cache the panel simply offers no completion.
-    IQueryWidgetHost* host = queryWidgetHost(app);
     Ref<IndexCache> cache = host ? host->getIndexCache(QStringLiteral("places")) : Ref<IndexCache>();
     if (!cache.isNull())
         ui->lePlace->setCompleter(new QCompleter(cache->findValues(QString(), QStringLiteral("name")), this));
@@ -55,7 +54,7 @@ bool PlacesQW::Resolve(QString& name, qint32& id)
     texts.pickTitle = QStringLiteral("فهرس الأماكن والبلدان");
     texts.pickPrompt = QStringLiteral("اختر اسم مكان من القائمة:");
     texts.takeSameIdWithoutAsking = true;
-    return resolveIndexName(this, app, texts, name, id);
+    return resolveIndexName(this, host, texts, name, id);
 }
 
 bool PlacesQW::fillParams(QMap<QString, QString>& map)

@@ -9,7 +9,7 @@ class PlacesQWClass;
 class PlacesQW : public QueryWidget {
     Q_OBJECT
 public:
-    PlacesQW(QWidget* parent, HadithApplication* app);
+    PlacesQW(QWidget* parent, IQueryWidgetHost* host);
     ~PlacesQW() override;
 
     bool resolveParams() override;

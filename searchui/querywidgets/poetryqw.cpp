@@ -5,7 +5,7 @@
 #include "searchui/searchtextnormalizer.h"
 #include "searchui/validators.h"
 
-PoetryQW::PoetryQW(QWidget* parent, HadithApplication* app) : QueryWidget(parent, app), ui(new Ui::PoetryQWClass)
+PoetryQW::PoetryQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::PoetryQWClass)
 {
     ui->setupUi(this);
     ui->lePoet->setValidator(new TextValidator(ui->lePoet));

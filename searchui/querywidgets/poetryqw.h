@@ -9,7 +9,7 @@ class PoetryQWClass;
 class PoetryQW : public QueryWidget {
     Q_OBJECT
 public:
-    PoetryQW(QWidget* parent, HadithApplication* app);
+    PoetryQW(QWidget* parent, IQueryWidgetHost* host);
     ~PoetryQW() override;
 
     bool resolveParams() override;

@@ -4,12 +4,12 @@
 #include <QString>
 #include <QWidget>
 
-class HadithApplication;
+class IQueryWidgetHost;
 
 class QueryWidget : public QWidget {
     Q_OBJECT
 public:
-    QueryWidget(QWidget* parent, HadithApplication* app);
+    QueryWidget(QWidget* parent, IQueryWidgetHost* host);
 
     // Resolves and checks the input; reports its own failures to the user.
     virtual bool resolveParams() = 0;
@@ -33,6 +33,6 @@ private slots:
     void updateLayoutDirection();
 
 protected:
-    HadithApplication* app;
+    IQueryWidgetHost* host;
     bool resolved;
 };

@@ -1,18 +1,16 @@
 #pragma once
-// What the query widgets need of the application: the index caches by name.
-// The widgets are handed a HadithApplication*, but this library sits below
-// the application, so the application installs a provider that maps its
-// pointer to a host (see ApplicationQueryWidgetHost).
+// What the query widgets need of the application: the index caches by name,
+// the named-hadith subjects, the preferences, the completion helper and the
+// takhrij books. Each widget is handed its host; the search page makes one
+// over the running application (ApplicationQueryWidgetHost), tests give fakes.
 #include "core/ref.h"
 #include "query/ngram/indexcache.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
+class ConnectionsCache;
 class FTSHelper;
-class HadithApplication;
 class PreferencesFile;
 
 class IQueryWidgetHost {
@@ -32,18 +30,13 @@ public:
     virtual PreferencesFile* preferences() { return nullptr; }
     // The full-text completion helper; null when it is not ready.
     virtual FTSHelper* ftsHelper() { return nullptr; }
+    // The takhrij books of the connections index; null when there are none.
+    virtual ConnectionsCache* takhrijBooks() { return nullptr; }
 };
 
-using QueryWidgetHostProvider = std::function<IQueryWidgetHost*(HadithApplication*)>;
-
-// Replaces the process-wide provider (an empty one removes it).
-void setQueryWidgetHostProvider(QueryWidgetHostProvider provider);
-// The host for an application pointer; null without a provider.
-IQueryWidgetHost* queryWidgetHost(HadithApplication* app);
-
 // The application's side: App needs getIndexCache(QString),
-// getTextFamousList(QString, bool*), getPreferences() and getFtsHelper().
-// Header-only so that this library need not link the application.
+// getTextFamousList(QString, bool*), getPreferences(), getFtsHelper() and
+// getConnectionsCache() (a Ref that outlives the panels).
 template <class App>
 class ApplicationQueryWidgetHost : public IQueryWidgetHost {
 public:
@@ -56,15 +49,8 @@ public:
     }
     PreferencesFile* preferences() override { return app->getPreferences(); }
     FTSHelper* ftsHelper() override { return app->getFtsHelper(); }
+    ConnectionsCache* takhrijBooks() override { return app->getConnectionsCache().get(); }
 
 private:
     App* app;
 };
-
-// Installs a provider that answers for the one application of the process.
-template <class App>
-void installApplicationQueryWidgetHost(App* app)
-{
-    auto host = std::make_shared<ApplicationQueryWidgetHost<App>>(app);
-    setQueryWidgetHostProvider([host](HadithApplication*) -> IQueryWidgetHost* { return host.get(); });
-}

@@ -9,8 +9,8 @@
 
 #include <QMessageBox>
 
-SacredQW::SacredQW(QWidget* parent, HadithApplication* app)
-    : QueryWidget(parent, app), ui(new Ui::SacredQWClass)
+SacredQW::SacredQW(QWidget* parent, IQueryWidgetHost* host)
+    : QueryWidget(parent, host), ui(new Ui::SacredQWClass)
 {
     ui->setupUi(this);
     ui->leInput->setValidator(new TextValidator(ui->leInput));

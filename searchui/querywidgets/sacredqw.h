@@ -9,7 +9,7 @@ class SacredQWClass;
 class SacredQW : public QueryWidget {
     Q_OBJECT
 public:
-    SacredQW(QWidget* parent, HadithApplication* app);
+    SacredQW(QWidget* parent, IQueryWidgetHost* host);
     ~SacredQW() override;
 
     bool resolveParams() override;

@@ -22,16 +22,15 @@ QString indexTitle()
     return QStringLiteral("فهرس الألفاظ الغريبة");
 }
 
-Ref<IndexCache> strangeWordsCache(HadithApplication* app)
+Ref<IndexCache> strangeWordsCache(IQueryWidgetHost* host)
 {
-    IQueryWidgetHost* host = queryWidgetHost(app);
     return host ? host->getIndexCache(QString::fromLatin1(kCacheName)) : Ref<IndexCache>();
 }
 
 } // namespace
 
-StrangeWordsQW::StrangeWordsQW(QWidget* parent, HadithApplication* app)
-    : QueryWidget(parent, app), ui(new Ui::StrangeWordsQWClass)
+StrangeWordsQW::StrangeWordsQW(QWidget* parent, IQueryWidgetHost* host)
+    : QueryWidget(parent, host), ui(new Ui::StrangeWordsQWClass)
 {
     ui->setupUi(this);
     ui->leWord->setValidator(new TextValidator(ui->leWord));
@@ -47,7 +46,7 @@ StrangeWordsQW::~StrangeWordsQW()
 
 void StrangeWordsQW::on_rbRoot_toggled(bool)
 {
-    Ref<IndexCache> cache = strangeWordsCache(app);
+    Ref<IndexCache> cache = strangeWordsCache(host);
     if (cache.isNull())
         return;
     const QString field = ui->rbRoot->isChecked() ? QStringLiteral("root") : QStringLiteral("wordText");
@@ -80,7 +79,7 @@ bool StrangeWordsQW::resolveParams()
 bool StrangeWordsQW::Resolve(QString& text, qint32& id, bool byRoot)
 {
     const QString field = byRoot ? QStringLiteral("root") : QStringLiteral("wordText");
-    Ref<IndexCache> cache = strangeWordsCache(app);
+    Ref<IndexCache> cache = strangeWordsCache(host);
     if (cache.isNull()) {
         refuseMissingData(this, indexTitle(),
                           QStringLiteral("[StrangeWordsQW:Resolve] could not get indexCache for strangewords."));

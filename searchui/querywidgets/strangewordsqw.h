@@ -15,7 +15,7 @@ class StrangeWordsQWClass;
 class StrangeWordsQW : public QueryWidget {
     Q_OBJECT
 public:
-    StrangeWordsQW(QWidget* parent, HadithApplication* app);
+    StrangeWordsQW(QWidget* parent, IQueryWidgetHost* host);
     ~StrangeWordsQW() override;
 
     bool resolveParams() override;

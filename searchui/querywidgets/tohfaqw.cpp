@@ -3,7 +3,7 @@
 #include "ui_tohfaqw.h"
 
 #include "core/digits.h"
-#include "searchui/querywidgets/takhrijbooks.h"
+#include "searchui/querywidgets/querywidgethost.h"
 #include "searchui/validators.h"
 #include "storage/cache/connectionscache.h"
 
@@ -36,7 +36,7 @@ void inform(QWidget* parent, const QString& text)
 
 } // namespace
 
-TohfaQW::TohfaQW(QWidget* parent, HadithApplication* app) : QueryWidget(parent, app), ui(new Ui::TohfaQWClass)
+TohfaQW::TohfaQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::TohfaQWClass)
 {
     ui->setupUi(this);
     ui->leSupplement->setValidator(new NumbersCorrector(this, new QIntValidator(0, 999999, ui->leSupplement)));
@@ -44,7 +44,7 @@ TohfaQW::TohfaQW(QWidget* parent, HadithApplication* app) : QueryWidget(parent, 
     ui->leHadithNumber->setValidator(new NumbersCorrector(this, new QIntValidator(0, 999999, ui->leHadithNumber)));
 
     ui->cbConnection->addItem(QStringLiteral("الكل"));
-    if (ConnectionsCache* books = takhrijBooks(app)) {
+    if (ConnectionsCache* books = host ? host->takhrijBooks() : nullptr) {
         bookIds = books->getIndexIDs();
         for (int id : bookIds) {
             Ref<ConnectionIndex> book = books->getConnectionIndex(id);

@@ -20,7 +20,8 @@ public:
 class TohfaQW : public QueryWidget {
     Q_OBJECT
 public:
-    TohfaQW(QWidget* parent, HadithApplication* app);
+    // Offers the host's takhrij books; without them only "all".
+    TohfaQW(QWidget* parent, IQueryWidgetHost* host);
     ~TohfaQW() override;
 
     bool resolveParams() override;

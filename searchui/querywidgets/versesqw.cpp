@@ -11,7 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-VersesQW::VersesQW(QWidget* parent, HadithApplication* app) : QueryWidget(parent, app), ui(new Ui::VersesQWClass)
+VersesQW::VersesQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::VersesQWClass)
 {
     ui->setupUi(this);
     const SurahNamesTable& surahs = SurahNamesTable::instance();

@@ -9,7 +9,7 @@ class VersesQWClass;
 class VersesQW : public QueryWidget {
     Q_OBJECT
 public:
-    VersesQW(QWidget* parent, HadithApplication* app);
+    VersesQW(QWidget* parent, IQueryWidgetHost* host);
     ~VersesQW() override;
 
     bool resolveParams() override;

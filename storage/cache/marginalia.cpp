@@ -52,27 +52,6 @@ QStringList plainNoteFragments(const QString& text, int, NoteInk, int perWord)
     return out;
 }
 
-namespace {
-QMutex rendererLock;
-NoteRenderer& registeredRenderer()
-{
-    static NoteRenderer r = &plainNoteFragments;
-    return r;
-}
-} // namespace
-
-void setNoteRenderer(NoteRenderer renderer)
-{
-    QMutexLocker hold(&rendererLock);
-    registeredRenderer() = renderer ? std::move(renderer) : NoteRenderer(&plainNoteFragments);
-}
-
-NoteRenderer noteRenderer()
-{
-    QMutexLocker hold(&rendererLock);
-    return registeredRenderer();
-}
-
 QStringList NoteRenderMemo::render(const QString& text, int size, NoteInk ink, int perWord)
 {
     const QString key = QStringLiteral("%1|%2|%3|").arg(size).arg(int(ink)).arg(perWord) + text;

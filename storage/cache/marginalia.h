@@ -28,11 +28,6 @@ using NoteRenderer = std::function<QStringList(const QString& text, int size, No
 // escaped text.
 QStringList plainNoteFragments(const QString& text, int size, NoteInk ink, int perWord);
 
-// The renderer the application's notes use: the shaper registers its glyph
-// images here; until then the words come as escaped text.
-void setNoteRenderer(NoteRenderer renderer);
-NoteRenderer noteRenderer();
-
 // A renderer's results kept per (text, size, ink, flag); safe to share between
 // the loading job and the GUI thread (the lock is held only for look-ups).
 class NoteRenderMemo {

@@ -51,9 +51,7 @@ protected:
         ready = app->initializeSettings() && app->checkDatabase() && app->loadIndexer() && app->loadReferences() &&
                 app->initHadithDataCache() && app->initRelationsCache() && app->initConnectionsCache();
         hosts = app->services();
-        addVersesCreators(
-            creators, [](IProcessorHost*) -> IVersesHost* { return hosts; },
-            [](IProcessorHost*) -> IConnectionsHost* { return hosts; });
+        addVersesCreators(creators, hosts, hosts);
     }
     static void TearDownTestSuite()
     {

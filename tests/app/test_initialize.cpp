@@ -1,5 +1,6 @@
 // initialize() in process on the sample corpus: the real indexer, text-record
 // and processor set-up steps, the steps of subsystems this build lacks replaced.
+#include "app/applicationservices.h"
 #include "app/hadithapplication.h"
 #include "app/hadithapplication_init.h"
 #include "app/viewerentry.h"
@@ -386,7 +387,7 @@ TEST_F(Initialize, EveryRealStepLoadsTheSampleData)
     EXPECT_TRUE(start(nullptr, nullptr, [&](HadithApplication& app) {
         EXPECT_FALSE(app.getZomelProcessor()->failed);
         names = app.getEntityProcessorNames();
-        places = PlacesIndex().items().size(); // the index-review lists reach the application's database
+        places = PlacesIndex(app.services()).items().size(); // the index-review lists reach the application's database
     }));
     EXPECT_GT(places, 0);
     EXPECT_EQ(tookLines(), kLabels + QStringList{"Over all initialization"});

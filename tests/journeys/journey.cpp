@@ -118,11 +118,7 @@ void Journey::openHadith(const QString& book, const QString& chapter, const QStr
     const QString chapterPath = book + QStringLiteral(" / ") + chapter;
     UiEntry item;
     if (!probe.waitFor([&](const UiEntry& e) { return treeItem(e, chapterPath); }, 0, &item)) {
-        // The book's arrow is on the right: the tree reads right to left.
-        ASSERT_TRUE(probe.waitFor([&](const UiEntry& e) { return treeItem(e, book); }, kStepMs, &item));
-        ASSERT_TRUE(x->click(QPoint(item.rect.right() + 10, item.rect.center().y())));
-        ASSERT_TRUE(probe.waitFor([&](const UiEntry& e) { return treeItem(e, chapterPath); }, kStepMs, &item))
-            << "the book did not open in the tree";
+        ASSERT_TRUE(expandInTree(book, chapterPath, &item)) << "the book did not open in the tree";
     }
     ASSERT_TRUE(x->click(item.centre(), 3));
     ASSERT_TRUE(clickText(QStringLiteral("action"), QStringLiteral("عرض حديث ...")));
@@ -135,6 +131,23 @@ void Journey::openHadith(const QString& book, const QString& chapter, const QStr
     ASSERT_TRUE(waitForCurrentTab(QStringLiteral("حديث ") + number + QLatin1Char(' ') + book))
         << "hadith " << number.toStdString() << " did not open";
     ASSERT_TRUE(waitForTextShown()) << "the text did not load";
+}
+
+bool Journey::expandInTree(const QString& parent, const QString& childPath, UiEntry* child)
+{
+    const Probe probe = folder.probe();
+    const auto isChild = [&](const UiEntry& e) { return treeItem(e, childPath); };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        UiEntry item;
+        if (!probe.waitFor([&](const UiEntry& e) { return treeItem(e, parent); }, kStepMs, &item))
+            return false;
+        // The arrow is on the right: the tree reads right to left.
+        if (!x->click(QPoint(item.rect.right() + 10, item.rect.center().y())))
+            return false;
+        if (probe.waitFor(isChild, kStepMs / 3, child))
+            return true;
+    }
+    return probe.waitFor(isChild, 0, child);
 }
 
 bool Journey::typeInto(const char* objectName, const QString& text)

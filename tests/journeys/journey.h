@@ -58,6 +58,10 @@ protected:
     // a picture of the filled box.
     void openHadith(const QString& book, const QString& chapter, const QString& number,
                     const QString& shot = QString());
+    // Opens `parent` in the content tree by its arrow until `childPath` shows
+    // (a click that lands while the window still settles is tried again);
+    // false when it never shows.
+    bool expandInTree(const QString& parent, const QString& childPath, UiEntry* child);
     // Types `text` into the line edit of that object name (clicked first, its
     // old text replaced). xdotool gives a letter the keyboard lacks a key of
     // its own first, and a client may read that key before it learns of it, so

@@ -21,13 +21,9 @@ TEST_F(Reading, treeFirstHadithNextPreviousGoToNotesAndPlaceMarks)
     const Probe probe = folder.probe();
 
     // The book opens in the tree by its arrow (on the right, the tree reads right to left).
-    UiEntry book;
-    ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return treeItem(e, kBook); }, kStepMs, &book));
-    ASSERT_TRUE(x->click(QPoint(book.rect.right() + 10, book.rect.center().y())));
     const QString chapterPath = kBook + QStringLiteral(" / ") + kChapter;
     UiEntry chapter;
-    ASSERT_TRUE(probe.waitFor([&](const UiEntry& e) { return treeItem(e, chapterPath); }, kStepMs, &chapter))
-        << "the book did not open in the tree";
+    ASSERT_TRUE(expandInTree(kBook, chapterPath, &chapter)) << "the book did not open in the tree";
     shoot(QStringLiteral("02-reading-tree-expanded"));
 
     // The chapter's menu opens its first hadith in a text tab.

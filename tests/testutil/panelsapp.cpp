@@ -90,13 +90,13 @@ public:
         bool ok = true;
         ASSERT_TRUE(application->initialize(ok));
         ASSERT_TRUE(ok);
-        installApplicationQueryWidgetHost(application.get());
+        host = std::make_unique<ApplicationQueryWidgetHost<HadithApplication>>(application.get());
     }
 
     void TearDown() override
     {
         testutil::disarmUiCloser();
-        setQueryWidgetHostProvider(nullptr);
+        host.reset();
         application.reset();
         loadingStepHooks() = LoadingStepHooks();
         controller.reset();
@@ -105,6 +105,7 @@ public:
     Args args;
     std::unique_ptr<QSharedMemory> controller;
     std::unique_ptr<HadithApplication> application;
+    std::unique_ptr<IQueryWidgetHost> host;
 };
 
 PanelsEnvironment* environment = static_cast<PanelsEnvironment*>(
@@ -115,6 +116,11 @@ PanelsEnvironment* environment = static_cast<PanelsEnvironment*>(
 HadithApplication* app()
 {
     return environment->application.get();
+}
+
+IQueryWidgetHost* appHost()
+{
+    return environment->host.get();
 }
 
 void armFastCloser()

@@ -1,9 +1,10 @@
 #pragma once
 // One started viewer application per test program, on its own copy of the
 // sample data (database and full-text collections) in the program's folder,
-// with the query panels' host installed; and drivers for the modal boxes.
+// with a query panels' host over it; and drivers for the modal boxes.
 #include "app/hadithapplication.h"
 #include "searchui/querywidgets/querywidget.h"
+#include "searchui/querywidgets/querywidgethost.h"
 #include "searchui/querywidgets/resolvedialog.h"
 #include "tests/testutil/uicloser.h"
 #include "tests/testutil/widgetapp.h"
@@ -17,6 +18,8 @@
 namespace panels {
 
 HadithApplication* app();
+// The query panels' host over app().
+IQueryWidgetHost* appHost();
 
 using testutil::armSlowCloser;
 // Arms the closer to close every box at once (and record it).

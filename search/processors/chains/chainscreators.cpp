@@ -10,9 +10,8 @@
 
 namespace {
 
-IChainsHost* chainsHost(const ProcessorRow& row, const ProcessorInputs& in)
+IChainsHost* chainsHost(IChainsHost* host, const ProcessorRow& row)
 {
-    IChainsHost* host = dynamic_cast<IChainsHost*>(in.app);
     if (!host)
         logMessage(QLatin1String(row.className), QStringLiteral("the application offers no IChainsHost"));
     return host;
@@ -20,10 +19,10 @@ IChainsHost* chainsHost(const ProcessorRow& row, const ProcessorInputs& in)
 
 } // namespace
 
-void addChainsCreators(ProcessorCreators& table)
+void addChainsCreators(ProcessorCreators& table, IChainsHost* chains)
 {
-    table.insert(QStringLiteral("ChainsProcessor"), [](const ProcessorRow& row, const ProcessorInputs& in) {
-        IChainsHost* host = chainsHost(row, in);
+    table.insert(QStringLiteral("ChainsProcessor"), [chains](const ProcessorRow& row, const ProcessorInputs& in) {
+        IChainsHost* host = chainsHost(chains, row);
         if (!host)
             return Ref<EntityProcessor>();
         CatalogueNames names = fixedCatalogueNames();
@@ -35,8 +34,8 @@ void addChainsCreators(ProcessorCreators& table)
         names.duals = row.name;
         return Ref<EntityProcessor>(new DualsProcessor(in.app, names, in.entityNumber));
     });
-    table.insert(QStringLiteral("GarhProcessor"), [](const ProcessorRow& row, const ProcessorInputs& in) {
-        IChainsHost* host = chainsHost(row, in);
+    table.insert(QStringLiteral("GarhProcessor"), [chains](const ProcessorRow& row, const ProcessorInputs& in) {
+        IChainsHost* host = chainsHost(chains, row);
         if (!host || in.sql.size() < 8)
             return Ref<EntityProcessor>();
         const QStringList& s = in.sql;

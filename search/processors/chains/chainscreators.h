@@ -1,7 +1,9 @@
 #pragma once
-// Creators of the chains, duals and narrator-criticism processors. They need
-// the application's processor host to implement IChainsHost as well
-// (search/processors/chains/chainshost.h); without it they make nothing.
+// Creators of the chains, duals and narrator-criticism processors. Chains and
+// criticism reach the application through `host`
+// (search/processors/chains/chainshost.h); without one they make nothing.
 #include "search/processors/processormakers.h"
 
-void addChainsCreators(ProcessorCreators& table);
+class IChainsHost;
+
+void addChainsCreators(ProcessorCreators& table, IChainsHost* host);

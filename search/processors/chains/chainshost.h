@@ -1,7 +1,7 @@
 #pragma once
 // What the chains, duals and narrator-criticism processors need of the
-// application beyond IProcessorHost. The application's processor host
-// implements it as well; the creators find it there with a dynamic_cast.
+// application beyond IProcessorHost. The application implements it; the
+// creators are handed it.
 #include "core/ref.h"
 #include "storage/db/apphost.h"
 

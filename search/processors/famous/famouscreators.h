@@ -1,6 +1,8 @@
 #pragma once
 #include "search/processors/processormakers.h"
 
-// "FamousProcessor": needs an application that is also an IFamousHost; the
-// creator answers null otherwise, so the set-up reports the failure.
-void addFamousCreators(ProcessorCreators& table);
+class IFamousHost;
+
+// "FamousProcessor", reaching the application through `host`; without one the
+// creator answers null, so the set-up reports the failure.
+void addFamousCreators(ProcessorCreators& table, IFamousHost* host);

@@ -39,12 +39,3 @@ void addPcseCreators(ProcessorCreators& table, std::shared_ptr<IPcseHost> host)
 {
     addAll(table, [host](const ProcessorInputs&) { return host; });
 }
-
-void addPcseCreators(ProcessorCreators& table)
-{
-    addAll(table, [](const ProcessorInputs& inputs) {
-        // Borrowed: the application outlives its processors.
-        IPcseHost* host = dynamic_cast<IPcseHost*>(inputs.app);
-        return host ? std::shared_ptr<IPcseHost>(host, [](IPcseHost*) {}) : std::shared_ptr<IPcseHost>();
-    });
-}

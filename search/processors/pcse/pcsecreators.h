@@ -5,9 +5,5 @@
 
 #include <memory>
 
-// The processors reach the application through `host`.
+// The processors reach the application through `host`; without one nothing is made.
 void addPcseCreators(ProcessorCreators& table, std::shared_ptr<IPcseHost> host);
-
-// The processors reach the application through the processor host handed to
-// each creator, which must then also implement IPcseHost (else nothing is made).
-void addPcseCreators(ProcessorCreators& table);

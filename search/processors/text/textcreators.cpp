@@ -10,9 +10,8 @@
 
 namespace {
 
-ITextProcessorHost* textHost(const TextHostResolver& resolve, const ProcessorRow& row, const ProcessorInputs& in)
+ITextProcessorHost* textHost(ITextProcessorHost* host, const ProcessorRow& row)
 {
-    ITextProcessorHost* host = resolve ? resolve(in.app) : nullptr;
     if (!host)
         logMessage(QStringLiteral("addTextCreators"),
                    QStringLiteral("%1: the application offers no full-text services").arg(QLatin1String(row.className)));
@@ -21,26 +20,21 @@ ITextProcessorHost* textHost(const TextHostResolver& resolve, const ProcessorRow
 
 } // namespace
 
-void addTextCreators(ProcessorCreators& table)
+void addTextCreators(ProcessorCreators& table, ITextProcessorHost* services)
 {
-    addTextCreators(table, [](IProcessorHost* app) { return dynamic_cast<ITextProcessorHost*>(app); });
-}
-
-void addTextCreators(ProcessorCreators& table, TextHostResolver resolve)
-{
-    table.insert(QStringLiteral("TextProcessor"), [resolve](const ProcessorRow& row, const ProcessorInputs& in) {
-        ITextProcessorHost* host = textHost(resolve, row, in);
+    table.insert(QStringLiteral("TextProcessor"), [services](const ProcessorRow& row, const ProcessorInputs& in) {
+        ITextProcessorHost* host = textHost(services, row);
         return host ? Ref<EntityProcessor>(new TextProcessor(in.app, host, row.name, in.entityNumber))
                     : Ref<EntityProcessor>();
     });
-    table.insert(QStringLiteral("ContentIndexProcessor"), [resolve](const ProcessorRow& row, const ProcessorInputs& in) {
-        ITextProcessorHost* host = textHost(resolve, row, in);
+    table.insert(QStringLiteral("ContentIndexProcessor"), [services](const ProcessorRow& row, const ProcessorInputs& in) {
+        ITextProcessorHost* host = textHost(services, row);
         return host ? Ref<EntityProcessor>(new ContentIndexProcessor(in.app, host, row.name, in.entityNumber,
                                                                      fixedCatalogueNames().contentText))
                     : Ref<EntityProcessor>();
     });
-    table.insert(QStringLiteral("SacredTextProcessor"), [resolve](const ProcessorRow& row, const ProcessorInputs& in) {
-        ITextProcessorHost* host = textHost(resolve, row, in);
+    table.insert(QStringLiteral("SacredTextProcessor"), [services](const ProcessorRow& row, const ProcessorInputs& in) {
+        ITextProcessorHost* host = textHost(services, row);
         if (!host)
             return Ref<EntityProcessor>();
         if (in.qudsiTexts.isNull() || in.textProcessor.isNull()) {

@@ -5,14 +5,8 @@
 #include <functional>
 
 class IConnectionsHost;
-class IProcessorHost;
 class IVersesHost;
 
-using VersesHostResolver = std::function<IVersesHost*(IProcessorHost*)>;
-using ConnectionsHostResolver = std::function<IConnectionsHost*(IProcessorHost*)>;
-
-// The processor host itself must implement IVersesHost and IConnectionsHost;
-// a host that does not makes the creator answer null.
-void addVersesCreators(ProcessorCreators& table);
-// The same with the two services found by the resolvers.
-void addVersesCreators(ProcessorCreators& table, VersesHostResolver verses, ConnectionsHostResolver connections);
+// The processors reach the application through the two hosts; a creator
+// without its host answers null.
+void addVersesCreators(ProcessorCreators& table, IVersesHost* verses, IConnectionsHost* connections);

@@ -1,7 +1,7 @@
 #pragma once
 // What the verses and connections processors reach of the application beyond
-// IProcessorHost. The application's processor host implements these (or a
-// resolver given to addVersesCreators supplies them); tests give fakes.
+// IProcessorHost. The application implements these and hands them to
+// addVersesCreators; tests give fakes.
 #include "core/ref.h"
 #include "storage/db/apphost.h"
 

@@ -202,9 +202,8 @@ TEST(IndexReviewScreen, SamplePlacesWithThePlacesOfAnEntry)
     ensureDialogsApp();
     SampleDatabase sample;
     ASSERT_TRUE(sample.copied);
-    setEditableIndexHost(&sample);
     {
-        IndexFilteringDlg dialog;
+        IndexFilteringDlg dialog(&sample);
         dialog.indexChanged = nullptr;
         Ui::IndexFilteringDlg* ui = dialog.form();
         ASSERT_EQ(ui->dbIndices->count(), 5);
@@ -217,7 +216,7 @@ TEST(IndexReviewScreen, SamplePlacesWithThePlacesOfAnEntry)
         // The entry with the most places, so the table shows several.
         int best = 0;
         int most = 0;
-        PlacesIndex places;
+        PlacesIndex places(&sample);
         for (int r = 0; r < rows; ++r) {
             const int n = places.occurrences(dialog.shownItems()[r].id).size();
             if (n > most) {
@@ -235,5 +234,4 @@ TEST(IndexReviewScreen, SamplePlacesWithThePlacesOfAnEntry)
         EXPECT_TRUE(ui->gbModify->isEnabled());
         dialog.grab().save(screenPath(QStringLiteral("index-review.png")));
     }
-    setEditableIndexHost(nullptr);
 }

@@ -66,7 +66,7 @@ TEST(SelectMergeBaseDlg, AcceptsOnlyThroughOk)
          },
          QDialog::Rejected, 1},
     };
-    StrangeWordsIndex index;
+    StrangeWordsIndex index(nullptr);
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.name);
         SelectMergeBaseDlg dialog(&index, threeWords().mid(0, c.items));
@@ -90,7 +90,7 @@ TEST(SelectMergeBaseDlg, NoItemsShowsTheBoxAndStaysOpen)
     options.closeWindowsAfterMs = 600000;
     options.quitAfterMs = 600000;
     testutil::armUiCloser(options);
-    PlacesIndex index;
+    PlacesIndex index(nullptr);
     SelectMergeBaseDlg dialog(&index, {});
     dialog.show();
     EXPECT_EQ(dialog.mergeBase, -1);

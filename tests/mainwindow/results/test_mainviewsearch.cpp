@@ -118,8 +118,6 @@ protected:
         MainWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // As the viewer's start does: the panels reach the index caches through it.
-        installApplicationQueryWidgetHost(app());
         QSqlQuery q(app()->getDatabase());
         q.exec(QStringLiteral("DELETE FROM dtSearchResults"));
     }

@@ -1,6 +1,7 @@
 // The index review page in a started viewer on a copy of the sample data:
 // a renamed place reaches the places panel at once and after a restart;
 // merges move the relations in one transaction, and a failed one moves none.
+#include "app/applicationservices.h"
 #include "app/hadithapplication.h"
 #include "app/hadithapplication_init.h"
 #include "platform/sharedsegment.h"
@@ -85,7 +86,6 @@ protected:
     void TearDown() override
     {
         loadingStepHooks() = LoadingStepHooks();
-        setQueryWidgetHostProvider(nullptr);
         controller.reset();
     }
 
@@ -101,7 +101,6 @@ protected:
         QApplication::setLayoutDirection(Qt::RightToLeft);
         bool ok = true;
         ASSERT_TRUE(app.initialize(ok)) << programFile("ZVNI.log").toStdString();
-        installApplicationQueryWidgetHost(&app);
         testutil::UiCloserOptions options;
         options.closeWindowsAfterMs = 600000;
         options.quitAfterMs = 600000;
@@ -113,7 +112,8 @@ protected:
     // What the places panel makes of a typed name: the entry's id, or 0.
     static qint32 resolvePlace(HadithApplication& app, const QString& typed)
     {
-        PlacesQW panel(nullptr, &app);
+        ApplicationQueryWidgetHost<HadithApplication> host(&app);
+        PlacesQW panel(nullptr, &host);
         QString name = typed;
         qint32 id = 0;
         return panel.Resolve(name, id) ? id : 0;
@@ -171,7 +171,7 @@ TEST_F(ReviewApp, RenamedPlaceResolvesAtOnceAndAfterARestart)
         ASSERT_GT(id, 0);
         EXPECT_EQ(resolvePlace(app, newName), 0);
 
-        IndexFilteringDlg dialog;
+        IndexFilteringDlg dialog(app.services());
         dialog.show();
         const int row = rowOf(dialog, id);
         ASSERT_GE(row, 0);
@@ -203,7 +203,7 @@ TEST_F(ReviewApp, MergeMovesCommunityRelationsInOneTransaction)
 {
     start([&](HadithApplication& app) {
         QSqlDatabase db = app.getDatabase();
-        IndexFilteringDlg dialog;
+        IndexFilteringDlg dialog(app.services());
         dialog.form()->dbIndices->setCurrentIndex(1);
         ASSERT_EQ(dialog.form()->dbIndices->currentText(), u("القبائل"));
         const QList<IndexItem> before = dialog.shownItems();

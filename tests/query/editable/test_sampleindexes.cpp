@@ -80,10 +80,9 @@ TEST(SampleIndexes, EveryListAndOccurrenceMatchesTheDatabase)
 {
     SampleHost host;
     ASSERT_TRUE(host.copied);
-    setEditableIndexHost(&host);
-    std::unique_ptr<ITextIndex> lists[] = {std::make_unique<PlacesIndex>(), std::make_unique<CommunitiesIndex>(),
-                                           std::make_unique<DatesIndex>(), std::make_unique<StrangeWordsIndex>(),
-                                           std::make_unique<MatenNamesIndex>()};
+    std::unique_ptr<ITextIndex> lists[] = {std::make_unique<PlacesIndex>(&host), std::make_unique<CommunitiesIndex>(&host),
+                                           std::make_unique<DatesIndex>(&host), std::make_unique<StrangeWordsIndex>(&host),
+                                           std::make_unique<MatenNamesIndex>(&host)};
     for (const auto& list : lists) {
         const QList<IndexItem> items = list->items();
         const int distinct = host.scalar(QStringLiteral("select count(distinct EntityID) from dtRelations r join "
@@ -123,7 +122,7 @@ TEST(SampleIndexes, EveryListAndOccurrenceMatchesTheDatabase)
     }
 
     // Merging every place into the first leaves one item with all occurrences.
-    PlacesIndex places;
+    PlacesIndex places(&host);
     const QList<IndexItem> before = places.items();
     ASSERT_GT(before.size(), 1);
     int target = before[0].id;
@@ -139,5 +138,4 @@ TEST(SampleIndexes, EveryListAndOccurrenceMatchesTheDatabase)
                                          "dtIndices where IndexName = 'places') and EntityID = %1")
                               .arg(target)),
               rows);
-    setEditableIndexHost(nullptr);
 }

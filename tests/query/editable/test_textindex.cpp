@@ -134,9 +134,7 @@ protected:
     void SetUp() override
     {
         setLogFilePath(host.dir.filePath(QStringLiteral("test.log")));
-        setEditableIndexHost(&host);
     }
-    void TearDown() override { setEditableIndexHost(nullptr); }
 
     QString logText() const
     {
@@ -167,13 +165,13 @@ TEST(TextIndexClasses, NamesTitlesAndColumns)
         QStringList titles;
     };
     Row rows[] = {
-        {std::make_unique<PlacesIndex>(), "places", "الأماكن", "اسم المكان: ", {u("المكان")}},
-        {std::make_unique<CommunitiesIndex>(), "communities", "القبائل", "اسم القبيلة/الجماعة: ",
+        {std::make_unique<PlacesIndex>(nullptr), "places", "الأماكن", "اسم المكان: ", {u("المكان")}},
+        {std::make_unique<CommunitiesIndex>(nullptr), "communities", "القبائل", "اسم القبيلة/الجماعة: ",
          {u("القبيلة/الجماعة")}},
-        {std::make_unique<DatesIndex>(), "dates", "الأيام التاريخية", "اليوم التاريخى: ", {u("اليوم التاريخى")}},
-        {std::make_unique<StrangeWordsIndex>(), "strange-words", "الألفاظ الغريبة", "المعنى: ",
+        {std::make_unique<DatesIndex>(nullptr), "dates", "الأيام التاريخية", "اليوم التاريخى: ", {u("اليوم التاريخى")}},
+        {std::make_unique<StrangeWordsIndex>(nullptr), "strange-words", "الألفاظ الغريبة", "المعنى: ",
          {u("الجذر"), u("الكلمة"), u("المعنى")}},
-        {std::make_unique<MatenNamesIndex>(), "matenNames", "أعلام المتن", "علم المتن: ", {u("اسم العلم")}},
+        {std::make_unique<MatenNamesIndex>(nullptr), "matenNames", "أعلام المتن", "علم المتن: ", {u("اسم العلم")}},
     };
     for (Row& row : rows) {
         EXPECT_EQ(row.index->indexName(), row.name);
@@ -186,26 +184,26 @@ TEST(TextIndexClasses, NamesTitlesAndColumns)
 
 TEST_F(TextIndexTest, ItemsAreTheReferencedRowsSortedByTheirValues)
 {
-    PlacesIndex places;
+    PlacesIndex places(&host);
     const QList<IndexItem> items = places.items();
     // By name: "المدينة" < "بدر" < "مكة"; place 7 occurs nowhere.
     ASSERT_EQ(ids(items), (QList<int>{9, 3, 5}));
     EXPECT_EQ(items[2].values, QStringList{u("مكة")});
 
-    StrangeWordsIndex words;
+    StrangeWordsIndex words(&host);
     const QList<IndexItem> strange = words.items();
     // Root, then word, then meaning; word 4 is not referenced.
     ASSERT_EQ(ids(strange), (QList<int>{2, 1, 3}));
     EXPECT_EQ(strange[0].values, (QStringList{u("جذر"), u("ب"), u("م1")}));
 
-    EXPECT_EQ(ids(DatesIndex().items()), QList<int>{5});
-    EXPECT_EQ(ids(CommunitiesIndex().items()), QList<int>{1});
-    EXPECT_EQ(MatenNamesIndex().items().value(0).values, QStringList{u("أبو بكر")});
+    EXPECT_EQ(ids(DatesIndex(&host).items()), QList<int>{5});
+    EXPECT_EQ(ids(CommunitiesIndex(&host).items()), QList<int>{1});
+    EXPECT_EQ(MatenNamesIndex(&host).items().value(0).values, QStringList{u("أبو بكر")});
 }
 
 TEST_F(TextIndexTest, OccurrencesGiveOneSnippetPerTextInReadingOrder)
 {
-    PlacesIndex places;
+    PlacesIndex places(&host);
     const QList<IndexOccurrence> found = places.occurrences(5);
     // Text 11 is in the first book; text 13 has no content node.
     ASSERT_EQ(found.size(), 2);
@@ -235,14 +233,14 @@ TEST(TextIndexPieces, HeadWordsAndRangesAtTheEdges)
 
 TEST_F(TextIndexTest, ApplyChangeStoresValuesAsTyped)
 {
-    PlacesIndex places;
+    PlacesIndex places(&host);
     IndexItem item;
     item.id = 5;
     item.values = QStringList{u("مكة' المكرمة; drop table dtPlaces2")};
     EXPECT_TRUE(places.applyChange(item));
     EXPECT_EQ(places.items()[2].values, item.values);
 
-    StrangeWordsIndex words;
+    StrangeWordsIndex words(&host);
     IndexItem word{2, {u("جذر2"), u("كلمة"), u("معنى")}};
     EXPECT_TRUE(words.applyChange(word));
     const QList<IndexItem> after = words.items();
@@ -261,7 +259,7 @@ TEST_F(TextIndexTest, ApplyChangeStoresValuesAsTyped)
 
 TEST_F(TextIndexTest, MergeMovesOnlyThatIndexsRows)
 {
-    PlacesIndex places;
+    PlacesIndex places(&host);
     int source = 5;
     int target = 9;
     EXPECT_TRUE(places.mergeItem(source, target));
@@ -270,7 +268,7 @@ TEST_F(TextIndexTest, MergeMovesOnlyThatIndexsRows)
     EXPECT_EQ(host.placeEntities(13), QList<int>{9});
     EXPECT_EQ(ids(places.items()), (QList<int>{9, 3}));
     // The date with the same id keeps its occurrence.
-    EXPECT_EQ(ids(DatesIndex().items()), QList<int>{5});
+    EXPECT_EQ(ids(DatesIndex(&host).items()), QList<int>{5});
 
     QList<int> sources{3};
     EXPECT_TRUE(places.mergeItems(target, sources));
@@ -283,7 +281,7 @@ TEST_F(TextIndexTest, MergeOfSeveralIsAllOrNothing)
 {
     ASSERT_TRUE(host.exec("create trigger refuse before update on dtRelations when old.EntityID = 3 "
                           "begin select raise(abort, 'refused'); end"));
-    PlacesIndex places;
+    PlacesIndex places(&host);
     int target = 9;
     QList<int> sources{5, 3};
     EXPECT_FALSE(places.mergeItems(target, sources));
@@ -300,7 +298,7 @@ TEST_F(TextIndexTest, MergeOfSeveralIsAllOrNothing)
 TEST_F(TextIndexTest, FailuresAnswerEmptyOrFalse)
 {
     host.refuse = true;
-    PlacesIndex places;
+    PlacesIndex places(&host);
     EXPECT_TRUE(places.items().isEmpty());
     EXPECT_TRUE(logText().contains("Failed to connect to database"));
     EXPECT_TRUE(places.occurrences(5).isEmpty());
@@ -320,6 +318,6 @@ TEST_F(TextIndexTest, FailuresAnswerEmptyOrFalse)
     ASSERT_TRUE(host.exec("drop table dtContentIndex"));
     EXPECT_TRUE(places.occurrences(5).isEmpty());
 
-    setEditableIndexHost(nullptr);
-    EXPECT_FALSE(DatesIndex().mergeItem(source, target));
+    // Without a host, as if the database could not be opened.
+    EXPECT_FALSE(DatesIndex(nullptr).mergeItem(source, target));
 }

@@ -36,7 +36,7 @@ Request requestOf(const QSignalSpy& spy)
 
 TEST_F(StackTest, IndexComboOffersFifteenKindsAndStartsWithTheText)
 {
-    QWContainer panel(nullptr, true, true, nullptr, 1, false);
+    QWContainer panel(nullptr, true, true, host, 1, false);
     QComboBox* combo = panel.indexCombo();
     ASSERT_EQ(combo->count(), 15);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("النص"));
@@ -68,7 +68,7 @@ TEST_F(StackTest, EachKindMakesItsOwnFreshWidget)
         {IndexKindsTable::Garh, "GarhQW"},              {IndexKindsTable::Poet, "PoetryQW"},
         {IndexKindsTable::Verses, "VersesQW"},
     };
-    QWContainer panel(nullptr, true, true, nullptr, 1, false);
+    QWContainer panel(nullptr, true, true, host, 1, false);
     QSignalSpy selected(&panel, &QWContainer::SelectedIndexChanged);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
@@ -96,7 +96,7 @@ TEST_F(StackTest, EachKindMakesItsOwnFreshWidget)
 
 TEST_F(StackTest, IndexOutsideTheComboLeavesAnEmptyAreaAndFailsItsTerm)
 {
-    QWContainer panel(nullptr, true, true, nullptr, 1, false);
+    QWContainer panel(nullptr, true, true, host, 1, false);
     for (int index : {-1, 15, 99}) {
         panel.on_cbIndex_currentIndexChanged(index);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -126,7 +126,7 @@ TEST_F(StackTest, FrameHeaderAndConnectionOfItsTerm)
         {true, true, 2, true, -1, "without", false},
     };
     for (const Case& c : cases) {
-        QWContainer panel(nullptr, c.closable, c.combo, nullptr, c.type, c.locked);
+        QWContainer panel(nullptr, c.closable, c.combo, host, c.type, c.locked);
         SCOPED_TRACE(c.connection);
         EXPECT_EQ(panel.closeButton() != nullptr, c.closable);
         if (panel.closeButton()) {
@@ -226,7 +226,7 @@ TEST_F(StackTest, StackScenarios)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QueryDialogsContainer stack;
+        QueryDialogsContainer stack(host);
         stack.resize(500, 500);
         stack.show();
         int pickLists = 0;
@@ -299,7 +299,7 @@ TEST_F(StackTest, StackScenarios)
 
 TEST_F(StackTest, TermsCarryThePanelsValuesInOrder)
 {
-    QueryDialogsContainer stack;
+    QueryDialogsContainer stack(host);
     stack.resize(500, 500);
     stack.show();
     choose(stack.panels().last(), IndexKindsTable::Places);
@@ -322,7 +322,7 @@ TEST_F(StackTest, TermsCarryThePanelsValuesInOrder)
 
 TEST_F(StackTest, FirstPanelNeverClosesAndTheButtonGuardsTheSearch)
 {
-    QueryDialogsContainer stack;
+    QueryDialogsContainer stack(host);
     stack.show();
     QWContainer* first = stack.panels().first();
     EXPECT_FALSE(stack.Container_Closing(first));
@@ -349,7 +349,7 @@ TEST_F(StackTest, FirstPanelNeverClosesAndTheButtonGuardsTheSearch)
 
 TEST_F(StackTest, ReturnInTheLastPanelSubmitsTheSameSearch)
 {
-    QueryDialogsContainer stack;
+    QueryDialogsContainer stack(host);
     stack.resize(500, 500);
     stack.show();
     stack.activateWindow();
@@ -382,7 +382,7 @@ TEST_F(StackTest, ReturnInTheLastPanelSubmitsTheSameSearch)
 
 TEST_F(StackTest, TheLastOfTenPanelsIsInView)
 {
-    QueryDialogsContainer stack;
+    QueryDialogsContainer stack(host);
     stack.resize(500, 300);
     stack.show();
     QApplication::processEvents();

@@ -42,7 +42,7 @@ const QString kSufyan = QStringLiteral("سفيان بن عيينة");           
 
 TEST_F(ChainsPanel, NewPanelState)
 {
-    ChainsQW w(nullptr, app());
+    ChainsQW w(nullptr, appHost());
     EXPECT_TRUE(w.form()->rbHadithNo->isChecked());
     EXPECT_TRUE(w.form()->rbSuccessive->isChecked());
     EXPECT_TRUE(w.form()->btnAdd->isDefault());
@@ -58,7 +58,7 @@ TEST_F(ChainsPanel, NewPanelState)
 
 TEST_F(ChainsPanel, TwoNarratorsInOrderGiveTheKeysAndFindTheirTexts)
 {
-    ChainsQW w(nullptr, app());
+    ChainsQW w(nullptr, appHost());
     add(w, QStringLiteral("سعيد الأنصارى"));
     add(w, QStringLiteral("محمد بن إبراهـيم")); // tatweel removed before the lookup
     EXPECT_EQ(rows(w), (QStringList{kYahya, kMuhammad}));
@@ -88,7 +88,7 @@ TEST_F(ChainsPanel, OptionsGiveOrderAndViewType)
     };
     for (const Case& c : {Case{false, false, "consequent", "hadith"}, Case{true, false, "all", "hadith"},
                           Case{false, true, "consequent", "connections"}, Case{true, true, "all", "connections"}}) {
-        ChainsQW w(nullptr, app());
+        ChainsQW w(nullptr, appHost());
         add(w, kSufyan);
         (c.all ? w.form()->rbAll : w.form()->rbSuccessive)->setChecked(true);
         (c.byConnection ? w.form()->rbTohfaNo : w.form()->rbHadithNo)->setChecked(true);
@@ -101,7 +101,7 @@ TEST_F(ChainsPanel, OptionsGiveOrderAndViewType)
 
 TEST_F(ChainsPanel, ListEditingKeepsIdsAndRowsTogether)
 {
-    ChainsQW w(nullptr, app());
+    ChainsQW w(nullptr, appHost());
     add(w, kSufyan);
     add(w, kYahya);
     add(w, kSufyan); // twice is allowed
@@ -147,7 +147,7 @@ TEST_F(ChainsPanel, ListEditingKeepsIdsAndRowsTogether)
 
 TEST_F(ChainsPanel, OneRowListMovesNowhere)
 {
-    ChainsQW w(nullptr, app());
+    ChainsQW w(nullptr, appHost());
     add(w, kSufyan);
     w.form()->lwPersons->setCurrentRow(0);
     w.form()->pbMoveUp->click();
@@ -157,7 +157,7 @@ TEST_F(ChainsPanel, OneRowListMovesNowhere)
 
 TEST_F(ChainsPanel, BlankAddOffersEveryNarratorInIdOrder)
 {
-    ChainsQW w(nullptr, app());
+    ChainsQW w(nullptr, appHost());
     PickSeen seen;
     pickOnNextList(&seen, kSufyan);
     add(w, QString());
@@ -180,7 +180,7 @@ TEST_F(ChainsPanel, BlankAddOffersEveryNarratorInIdOrder)
 TEST_F(ChainsPanel, SearchStartAddsTheTypedNameOrRefuses)
 {
     {
-        ChainsQW w(nullptr, app());
+        ChainsQW w(nullptr, appHost());
         w.form()->lePersonName->setText(kYahya);
         const QMap<QString, QString> term = termOf(w);
         EXPECT_EQ(term.value("chain"), "3");
@@ -196,7 +196,7 @@ TEST_F(ChainsPanel, SearchStartAddsTheTypedNameOrRefuses)
     for (const Case& c : {Case{QString(), QStringLiteral("يجب تحديد اسم راوٍ أو أكثر للبحث فى فهرس السلاسل")},
                           Case{QStringLiteral("ززززز"), QStringLiteral("لم يتم العثور على اسم راوٍ يحتوى النص المكتوب.")}}) {
         armFastCloser();
-        ChainsQW w(nullptr, app());
+        ChainsQW w(nullptr, appHost());
         w.form()->lePersonName->setText(c.typed);
         EXPECT_FALSE(w.resolveParams());
         const QList<testutil::ClosedBox> boxes = testutil::closedBoxes();
@@ -209,7 +209,7 @@ TEST_F(ChainsPanel, SearchStartAddsTheTypedNameOrRefuses)
 
 TEST_F(ChainsPanel, ChangeLooksTheTextUpAsTyped)
 {
-    ChainsQW w(nullptr, app());
+    ChainsQW w(nullptr, appHost());
     const QString withTatweel = QStringLiteral("سفيـان بن عيينة");
     add(w, withTatweel);
     EXPECT_EQ(w.persons(), (QList<int>{2}));

@@ -95,7 +95,7 @@ TEST_F(FullTextPanel, ChoicesAndTypedLineGiveTheTerm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FullTextQW w(nullptr, app());
+        FullTextQW w(nullptr, appHost());
         c.choose(w.form());
         EXPECT_EQ(w.form()->gbSearchOption2->isEnabled(), w.form()->rbDistFar->isChecked());
         w.form()->leInput->setText(c.typed);
@@ -112,7 +112,7 @@ TEST_F(FullTextPanel, ChoicesAndTypedLineGiveTheTerm)
 
 TEST_F(FullTextPanel, NewPanelStartsInSequenceAllWordsWholeWords)
 {
-    FullTextQW w(nullptr, app());
+    FullTextQW w(nullptr, appHost());
     EXPECT_TRUE(w.form()->rbDistNear->isChecked());
     EXPECT_TRUE(w.form()->rbAllWords->isChecked());
     EXPECT_TRUE(w.form()->rbFullWords->isChecked());
@@ -126,7 +126,7 @@ TEST_F(FullTextPanel, BlankLineIsRefusedWithTheBox)
     for (const QString& typed : {QString(), QStringLiteral("   "), QString::fromUtf16(u"\u064E"),
                                  QString::fromUtf16(u"\u0651\u064E \u0670")}) {
         armFastCloser();
-        FullTextQW w(nullptr, app());
+        FullTextQW w(nullptr, appHost());
         w.form()->leInput->setText(typed);
         EXPECT_FALSE(w.resolveParams());
         const QList<testutil::ClosedBox> boxes = testutil::closedBoxes();
@@ -139,7 +139,7 @@ TEST_F(FullTextPanel, BlankLineIsRefusedWithTheBox)
 
 TEST_F(FullTextPanel, LineTakesArabicLettersHarakatAndBlanksOnly)
 {
-    FullTextQW w(nullptr, app());
+    FullTextQW w(nullptr, appHost());
     const QValidator* v = w.form()->leInput->validator();
     ASSERT_NE(v, nullptr);
     const QList<QPair<QString, bool>> cases{
@@ -157,7 +157,7 @@ TEST_F(FullTextPanel, LineTakesArabicLettersHarakatAndBlanksOnly)
 
 TEST_F(FullTextPanel, TermsFindTheSampleTexts)
 {
-    FullTextQW w(nullptr, app());
+    FullTextQW w(nullptr, appHost());
     w.form()->leInput->setText(QStringLiteral("إنما الأعمال بالنيات"));
     const QList<qint32> exact = textsOf(termOf(w));
     // Bukhari's first hadith has the words; Muslim's 1907 gives only its chain.
@@ -174,7 +174,7 @@ TEST_F(FullTextPanel, PastedVerseAndTypedWordsFindTheQuotingText)
 {
     // Muslim 395 quotes the Fatiha as the mushaf writes it (text 40); the line
     // goes through the panel's normaliser as the reader's search does.
-    FullTextQW w(nullptr, app());
+    FullTextQW w(nullptr, appHost());
     for (const QString& typed : {QStringLiteral("مَٰلِكِ يَوۡمِ ٱلدِّينِ"), QStringLiteral("مالك يوم الدين"),
                                  QStringLiteral("ملك يوم الدين"), QStringLiteral("رب العالمين")}) {
         w.form()->leInput->setText(typed);
@@ -185,7 +185,7 @@ TEST_F(FullTextPanel, PastedVerseAndTypedWordsFindTheQuotingText)
 TEST_F(FullTextPanel, SuggestionsFollowTheTypedLine)
 {
     ASSERT_NE(app()->getFtsHelper(), nullptr);
-    FullTextQW w(nullptr, app());
+    FullTextQW w(nullptr, appHost());
     QLineEdit* line = w.form()->leInput;
     ASSERT_NE(line->completer(), nullptr);
     QAbstractItemModel* model = line->completer()->model();
@@ -239,32 +239,29 @@ TEST_F(FullTextPanel, PreferenceDecidesAtCreationWhetherThereIsACompleter)
 {
     PreferencesFile* prefs = app()->getPreferences();
     ASSERT_NE(prefs, nullptr);
-    FullTextQW before(nullptr, app());
+    FullTextQW before(nullptr, appHost());
     ASSERT_TRUE(prefs->setFlagCount(QStringLiteral("FTSHSettings"), false, 3));
-    FullTextQW off(nullptr, app());
+    FullTextQW off(nullptr, appHost());
     EXPECT_EQ(off.form()->leInput->completer(), nullptr);
     EXPECT_NE(before.form()->leInput->completer(), nullptr);
     ASSERT_TRUE(prefs->setFlagCount(QStringLiteral("FTSHSettings"), true, 3));
 
     // A missing value reads as on, and the defaults are stored.
     ASSERT_TRUE(prefs->setValue(QStringLiteral("FTSHSettings"), QString()));
-    FullTextQW defaulted(nullptr, app());
+    FullTextQW defaulted(nullptr, appHost());
     EXPECT_NE(defaulted.form()->leInput->completer(), nullptr);
     EXPECT_EQ(prefs->value(QStringLiteral("FTSHSettings")), "1;3");
 }
 
 TEST_F(FullTextPanel, CompleterWithoutTheHelperOffersNothingAndKeepsWorking)
 {
-    ApplicationQueryWidgetHost<HadithApplication> real(app());
-    NoHelperHost host(&real);
-    setQueryWidgetHostProvider([&host](HadithApplication*) -> IQueryWidgetHost* { return &host; });
+    NoHelperHost host(appHost());
     {
-        FullTextQW w(nullptr, app());
+        FullTextQW w(nullptr, &host);
         ASSERT_NE(w.form()->leInput->completer(), nullptr);
         typeText(w.form()->leInput, QStringLiteral("إنما الأعمال"));
         EXPECT_EQ(w.form()->leInput->completer()->model()->rowCount(), 0);
         const QMap<QString, QString> term = termOf(w);
         EXPECT_EQ(term.value("searchString"), QStringLiteral("إنما الأعمال"));
     }
-    installApplicationQueryWidgetHost(app());
 }

@@ -45,16 +45,8 @@ public:
 
 class MissingData : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setQueryWidgetHostProvider([this](HadithApplication*) -> IQueryWidgetHost* { return &broken; });
-        armFastCloser();
-    }
-    void TearDown() override
-    {
-        testutil::disarmUiCloser();
-        installApplicationQueryWidgetHost(app());
-    }
+    void SetUp() override { armFastCloser(); }
+    void TearDown() override { testutil::disarmUiCloser(); }
     BrokenHost broken;
 };
 
@@ -73,37 +65,37 @@ TEST_F(MissingData, EveryLookupPanelRefusesWithABoxAndALogLine)
         return w;
     };
     const QList<Case> cases{
-        {"chains", [&] { return typed(new ChainsQW(nullptr, app()), QStringLiteral("سفيان")); },
+        {"chains", [&] { return typed(new ChainsQW(nullptr, &broken), QStringLiteral("سفيان")); },
          QStringLiteral("فهرس السلاسل"), "[ChainsQW:Resolve] could not get indexCache for persons."},
         {"duals",
          [&] {
-             auto* w = new DualsQW(nullptr, app());
+             auto* w = new DualsQW(nullptr, &broken);
              w->form()->chkIsMaster->setChecked(true);
              return typed(w, QStringLiteral("سفيان"));
          },
          QStringLiteral("فهرس الثنائيات"), "[DualsQW:Resolve] could not get indexCache for persons."},
-        {"garh grades", [&] { return typed(new GarhQW(nullptr, app()), QStringLiteral("ثقة")); },
+        {"garh grades", [&] { return typed(new GarhQW(nullptr, &broken), QStringLiteral("ثقة")); },
          QStringLiteral("فهرس الجرح والتعديل"),
          "[GarhQW:Resolve] could not get indexCache for an element of the garh index."},
         {"garh critics",
          [&] {
-             auto* w = new GarhQW(nullptr, app());
+             auto* w = new GarhQW(nullptr, &broken);
              w->form()->rbJudger->setChecked(true);
              return typed(w, QStringLiteral("معين"));
          },
          QStringLiteral("فهرس الجرح والتعديل"),
          "[GarhQW:Resolve] could not get indexCache for an element of the garh index."},
-        {"famous", [&] { return typed(new FamousQW(nullptr, app()), QStringLiteral("الأعمال")); },
+        {"famous", [&] { return typed(new FamousQW(nullptr, &broken), QStringLiteral("الأعمال")); },
          QStringLiteral("فهرس الأحاديث المسماه"), "[FamousQW:Resolve] could not get famous list from database."},
-        {"communities", [&] { return typed(new CommunitiesQW(nullptr, app()), QStringLiteral("الأنصار")); },
+        {"communities", [&] { return typed(new CommunitiesQW(nullptr, &broken), QStringLiteral("الأنصار")); },
          QStringLiteral("فهرس القبائل والجماعات"), "[CommunitiesQW:Resolve] could not get indexCache for communities."},
-        {"dates", [&] { return typed(new DatesQW(nullptr, app()), QStringLiteral("عرفة")); },
+        {"dates", [&] { return typed(new DatesQW(nullptr, &broken), QStringLiteral("عرفة")); },
          QStringLiteral("فهرس الأيام التاريخية"), "[DatesQW:Resolve] could not get indexCache for dates."},
-        {"places", [&] { return typed(new PlacesQW(nullptr, app()), QStringLiteral("مكة")); },
+        {"places", [&] { return typed(new PlacesQW(nullptr, &broken), QStringLiteral("مكة")); },
          QStringLiteral("فهرس الأماكن والبلدان"), "[QueryWidget] index cache 'places' doesn't exist"},
-        {"maten names", [&] { return typed(new MatenNamesQW(nullptr, app()), QStringLiteral("موسى")); },
+        {"maten names", [&] { return typed(new MatenNamesQW(nullptr, &broken), QStringLiteral("موسى")); },
          QStringLiteral("فهرس أعلام المتن"), "[QueryWidget] index cache 'matenNames' doesn't exist"},
-        {"strange words", [&] { return typed(new StrangeWordsQW(nullptr, app()), QStringLiteral("درع")); },
+        {"strange words", [&] { return typed(new StrangeWordsQW(nullptr, &broken), QStringLiteral("درع")); },
          QStringLiteral("فهرس الألفاظ الغريبة"),
          "[StrangeWordsQW:Resolve] could not get indexCache for strangewords."},
     };

@@ -50,7 +50,7 @@ TEST_F(NamedPanels, DualsTermAndItsSearch)
     };
     for (const Case& c : {Case{true, false, "true", "false"}, Case{false, true, "false", "true"},
                           Case{true, true, "true", "true"}}) {
-        DualsQW w(nullptr, app());
+        DualsQW w(nullptr, appHost());
         w.form()->chkIsMaster->setChecked(c.master);
         w.form()->chkIsStudent->setChecked(c.student);
         w.form()->lePersonName->setText(QStringLiteral("علقمـة")); // tatweel dropped before the lookup
@@ -83,7 +83,7 @@ TEST_F(NamedPanels, DualsRefusals)
         {true, QStringLiteral("ززززز"), QStringLiteral("لم يتم العثور على اسم راوٍ يحتوى نص البحث المحدد.")},
     };
     for (const Case& c : cases) {
-        DualsQW w(nullptr, app());
+        DualsQW w(nullptr, appHost());
         w.form()->chkIsMaster->setChecked(c.checked);
         w.form()->lePersonName->setText(c.typed);
         bool ok = true;
@@ -122,7 +122,7 @@ TEST_F(NamedPanels, GarhModesGiveTheirKeysAndFindTexts)
     const QStringList allIdKeys{"gradeID", "rawyID", "judgerID", "gradeStatment", "rawy", "judger"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        GarhQW w(nullptr, app());
+        GarhQW w(nullptr, appHost());
         EXPECT_TRUE(w.form()->rbJudgment->isChecked());
         c.button(w.form())->setChecked(true);
         w.form()->leInput->setText(c.typed);
@@ -150,7 +150,7 @@ TEST_F(NamedPanels, GarhModesGiveTheirKeysAndFindTexts)
 
 TEST_F(NamedPanels, GarhLooksTheSameTextUpInTheChosenMode)
 {
-    GarhQW w(nullptr, app());
+    GarhQW w(nullptr, appHost());
     w.form()->rbRawy->setChecked(true);
     w.form()->leInput->setText(QStringLiteral("مالك بن أنس"));
     ASSERT_EQ(termOf(w).value("rawyID"), "8");
@@ -174,7 +174,7 @@ TEST_F(NamedPanels, GarhLooksTheSameTextUpInTheChosenMode)
 
 TEST_F(NamedPanels, FamousSubjectResolvedFromTheTable)
 {
-    FamousQW w(nullptr, app());
+    FamousQW w(nullptr, appHost());
     w.form()->leName->setText(QStringLiteral("الأعمال"));
     const QMap<QString, QString> term = termOf(w);
     EXPECT_EQ(term.value("_entityType"), "famous");
@@ -232,11 +232,11 @@ TEST_F(NamedPanels, CommunitiesAndDatesResolveOverEveryNameForm)
         std::unique_ptr<QueryWidget> w;
         QLineEdit* line = nullptr;
         if (comm) {
-            auto* p = new CommunitiesQW(nullptr, app());
+            auto* p = new CommunitiesQW(nullptr, appHost());
             line = p->form()->leCommunity;
             w.reset(p);
         } else {
-            auto* p = new DatesQW(nullptr, app());
+            auto* p = new DatesQW(nullptr, appHost());
             line = p->form()->leDate;
             w.reset(p);
         }
@@ -254,7 +254,7 @@ TEST_F(NamedPanels, CommunitiesAndDatesResolveOverEveryNameForm)
 
 TEST_F(NamedPanels, CommunitiesBlankOffersEveryEntryAndCompleterEveryForm)
 {
-    CommunitiesQW w(nullptr, app());
+    CommunitiesQW w(nullptr, appHost());
     PickSeen seen;
     pickOnNextList(&seen, QStringLiteral("العرب"));
     const QMap<QString, QString> term = termOf(w);
@@ -283,7 +283,7 @@ TEST_F(NamedPanels, CommunitiesBlankOffersEveryEntryAndCompleterEveryForm)
     w.beforeSubmit();
     EXPECT_FALSE(completer->popup()->isVisible());
 
-    DatesQW dates(nullptr, app());
+    DatesQW dates(nullptr, appHost());
     ASSERT_NE(dates.form()->leDate->completer(), nullptr);
     bool ok = true;
     dates.form()->leDate->setText(QStringLiteral("ززززز"));
@@ -296,11 +296,11 @@ TEST_F(NamedPanels, CommunitiesBlankOffersEveryEntryAndCompleterEveryForm)
 
 TEST_F(NamedPanels, NameLinesRefuseDigitsAndOtherScripts)
 {
-    DatesQW dates(nullptr, app());
-    CommunitiesQW comm(nullptr, app());
-    FamousQW famous(nullptr, app());
-    GarhQW garh(nullptr, app());
-    DualsQW duals(nullptr, app());
+    DatesQW dates(nullptr, appHost());
+    CommunitiesQW comm(nullptr, appHost());
+    FamousQW famous(nullptr, appHost());
+    GarhQW garh(nullptr, appHost());
+    DualsQW duals(nullptr, appHost());
     const QList<QLineEdit*> lines{dates.form()->leDate, comm.form()->leCommunity, famous.form()->leName,
                                   garh.form()->leInput, duals.form()->lePersonName};
     const QList<QPair<QString, bool>> cases{

@@ -47,20 +47,20 @@ TEST(PanelScreens, EachPanelRightToLeft)
     const QList<Shot> shots{
         {"text",
          [] {
-             auto* w = new FullTextQW(nullptr, app());
+             auto* w = new FullTextQW(nullptr, appHost());
              w->form()->rbDistFar->setChecked(true);
              w->form()->leInput->setText(QStringLiteral("إنما الأعمال بالنيات"));
              return w;
          }},
         {"contents",
          [] {
-             auto* w = new ContentsQW(nullptr, app());
+             auto* w = new ContentsQW(nullptr, appHost());
              w->form()->leContent->setText(QStringLiteral("بدء الوحى"));
              return w;
          }},
         {"chains",
          [] {
-             auto* w = new ChainsQW(nullptr, app());
+             auto* w = new ChainsQW(nullptr, appHost());
              for (const QString& name : {QStringLiteral("سعيد الأنصارى"), QStringLiteral("محمد بن إبراهيم")}) {
                  w->form()->lePersonName->setText(name);
                  w->addPerson();
@@ -70,44 +70,44 @@ TEST(PanelScreens, EachPanelRightToLeft)
          }},
         {"duals",
          [] {
-             auto* w = new DualsQW(nullptr, app());
+             auto* w = new DualsQW(nullptr, appHost());
              w->form()->chkIsMaster->setChecked(true);
              w->form()->lePersonName->setText(QStringLiteral("علقمة بن وقاص الليثى"));
              return w;
          }},
         {"garh",
          [] {
-             auto* w = new GarhQW(nullptr, app());
+             auto* w = new GarhQW(nullptr, appHost());
              w->form()->leInput->setText(QStringLiteral("صدوق ربما وهم"));
              return w;
          }},
         {"famous",
          [] {
-             auto* w = new FamousQW(nullptr, app());
+             auto* w = new FamousQW(nullptr, appHost());
              w->form()->leName->setText(QStringLiteral("حديث إنما الأعمال بالنيات"));
              return w;
          }},
         {"communities",
          [] {
-             auto* w = new CommunitiesQW(nullptr, app());
+             auto* w = new CommunitiesQW(nullptr, appHost());
              w->form()->leCommunity->setText(QStringLiteral("الأنصار"));
              return w;
          }},
         {"dates",
          [] {
-             auto* w = new DatesQW(nullptr, app());
+             auto* w = new DatesQW(nullptr, appHost());
              w->form()->leDate->setText(QStringLiteral("يوم عاشوراء"));
              return w;
          }},
         {"margins",
          [] {
-             auto* w = new MarginsQW(nullptr, app());
+             auto* w = new MarginsQW(nullptr, appHost());
              w->form()->leMarginText->setText(QStringLiteral("حدثنا"));
              return w;
          }},
         {"comments",
          [] {
-             auto* w = new CommentsQW(nullptr, app());
+             auto* w = new CommentsQW(nullptr, appHost());
              w->form()->leInput->setText(QStringLiteral("النبى"));
              return w;
          }},

@@ -47,7 +47,7 @@ TEST_F(WordPanels, ContentsModesGiveKeysAndTitle)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        ContentsQW w(nullptr, app());
+        ContentsQW w(nullptr, appHost());
         EXPECT_TRUE(w.form()->rbIdentical->isChecked());
         c.choose(w.form());
         w.form()->leContent->setText(c.typed);
@@ -65,11 +65,11 @@ TEST_F(WordPanels, ContentsModesGiveKeysAndTitle)
 
 TEST_F(WordPanels, BlankLinesAreRefused)
 {
-    ContentsQW contents(nullptr, app());
+    ContentsQW contents(nullptr, appHost());
     contents.form()->leContent->setText(QStringLiteral("بدء"));
     ASSERT_TRUE(contents.resolveParams());
-    MarginsQW margins(nullptr, app());
-    CommentsQW comments(nullptr, app());
+    MarginsQW margins(nullptr, appHost());
+    CommentsQW comments(nullptr, appHost());
     struct Case {
         QueryWidget* w;
         QLineEdit* line;
@@ -98,7 +98,7 @@ TEST_F(WordPanels, BlankLinesAreRefused)
 
 TEST_F(WordPanels, MarginsAndCommentsKeys)
 {
-    MarginsQW margins(nullptr, app());
+    MarginsQW margins(nullptr, appHost());
     ASSERT_NE(margins.form()->leMarginText->validator(), nullptr);
     margins.form()->leMarginText->setText(QStringLiteral("حدثنـا  فى"));
     QMap<QString, QString> term = termOf(margins);
@@ -107,7 +107,7 @@ TEST_F(WordPanels, MarginsAndCommentsKeys)
     margins.form()->leMarginText->setText(QStringLiteral("ـــ"));
     EXPECT_EQ(termOf(margins).value("text"), QString());
 
-    CommentsQW comments(nullptr, app());
+    CommentsQW comments(nullptr, appHost());
     EXPECT_EQ(comments.form()->leInput->validator(), nullptr);
     EXPECT_FALSE(comments.form()->chkInTitle->isChecked());
     EXPECT_TRUE(comments.form()->chkInCommentText->isChecked());

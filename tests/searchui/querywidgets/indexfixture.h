@@ -62,7 +62,7 @@ public:
 };
 
 // A suite's SetUpTestSuite calls openIndexes; each test then finds the caches
-// through the installed host, with the box closer as a net.
+// through the suite's host, with the box closer as a net.
 class IndexPanelsTest : public ::testing::Test {
 protected:
     static void openIndexes(const QString& name, std::initializer_list<const char*> sql, const QStringList& caches)
@@ -83,7 +83,6 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        setQueryWidgetHostProvider(nullptr);
         delete host;
         host = nullptr;
         cacheHost.reset();
@@ -91,11 +90,7 @@ protected:
         delete dir;
         dir = nullptr;
     }
-    void SetUp() override
-    {
-        setQueryWidgetHostProvider([](HadithApplication*) -> IQueryWidgetHost* { return host; });
-        armSlowCloser();
-    }
+    void SetUp() override { armSlowCloser(); }
     void TearDown() override { testutil::disarmUiCloser(); }
 
     static inline QString connection;

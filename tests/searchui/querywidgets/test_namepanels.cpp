@@ -82,7 +82,7 @@ TEST_F(NamePanelsTest, SingleMatchSubmitsTheMatchedFormWithAsciiId)
         {QStringLiteral("  المدينة "), QStringLiteral("المدينة"), "2"},
     };
     for (const Case& c : cases) {
-        PlacesQW w(nullptr, nullptr);
+        PlacesQW w(nullptr, host);
         w.form()->lePlace->setText(c.typed);
         ASSERT_TRUE(w.resolveParams()) << c.typed.toStdString();
         EXPECT_EQ(w.form()->lePlace->text(), c.name);
@@ -99,7 +99,7 @@ TEST_F(NamePanelsTest, SingleMatchSubmitsTheMatchedFormWithAsciiId)
 TEST_F(NamePanelsTest, MatenNameWithFinalYehAndAsciiIdInArabicLocale)
 {
     ASSERT_NE(QLocale().toString(12), "12"); // the default locale writes other digits
-    MatenNamesQW w(nullptr, nullptr);
+    MatenNamesQW w(nullptr, host);
     w.form()->leMatenName->setText(QStringLiteral("عيسي"));
     ASSERT_TRUE(w.resolveParams());
     EXPECT_EQ(w.form()->leMatenName->text(), QStringLiteral("عيسى"));
@@ -131,12 +131,12 @@ TEST_F(NamePanelsTest, NoMatchShowsTheKindsBoxAndKeepsTheStoredEntry)
         std::unique_ptr<QueryWidget> w;
         QLineEdit* edit;
         if (c.places) {
-            auto* p = new PlacesQW(nullptr, nullptr);
+            auto* p = new PlacesQW(nullptr, host);
             edit = p->form()->lePlace;
             w.reset(p);
             edit->setText(QStringLiteral("مكة"));
         } else {
-            auto* m = new MatenNamesQW(nullptr, nullptr);
+            auto* m = new MatenNamesQW(nullptr, host);
             edit = m->form()->leMatenName;
             w.reset(m);
             edit->setText(QStringLiteral("موسى"));
@@ -158,7 +158,7 @@ TEST_F(NamePanelsTest, NoMatchShowsTheKindsBoxAndKeepsTheStoredEntry)
 
 TEST_F(NamePanelsTest, SeveralMatchesAskAndTheChoiceIsSubmitted)
 {
-    PlacesQW w(nullptr, nullptr);
+    PlacesQW w(nullptr, host);
     w.form()->lePlace->setText(QStringLiteral("مدين"));
     QStringList offered;
     QString title, prompt;
@@ -182,7 +182,7 @@ TEST_F(NamePanelsTest, SeveralMatchesAskAndTheChoiceIsSubmitted)
 
 TEST_F(NamePanelsTest, EmptyTextOffersTheWholeIndex)
 {
-    MatenNamesQW w(nullptr, nullptr);
+    MatenNamesQW w(nullptr, host);
     w.form()->leMatenName->setText(QStringLiteral(" \u0640 "));
     QStringList offered;
     QString prompt;
@@ -202,7 +202,7 @@ TEST_F(NamePanelsTest, EmptyTextOffersTheWholeIndex)
 
 TEST_F(NamePanelsTest, CancelledPickListKeepsThePreviousEntry)
 {
-    PlacesQW w(nullptr, nullptr);
+    PlacesQW w(nullptr, host);
     w.form()->lePlace->setText(QStringLiteral("بكة"));
     ASSERT_TRUE(w.resolveParams());
     const QMap<QString, QString> before = paramsOf(w);
@@ -224,9 +224,8 @@ TEST_F(NamePanelsTest, PlacesTakeOneIdListedTwiceWithoutAsking)
 {
     MapHost same;
     same.caches.insert("places", Ref<IndexCache>(new SameIdCache(cacheHost)));
-    setQueryWidgetHostProvider([&same](HadithApplication*) -> IQueryWidgetHost* { return &same; });
     testutil::armUiCloser(); // any pick list would be closed and recorded
-    PlacesQW w(nullptr, nullptr);
+    PlacesQW w(nullptr, &same);
     w.form()->lePlace->setText(QStringLiteral("بدر"));
     ASSERT_TRUE(w.resolveParams());
     EXPECT_TRUE(testutil::closedBoxes().isEmpty());
@@ -236,7 +235,7 @@ TEST_F(NamePanelsTest, PlacesTakeOneIdListedTwiceWithoutAsking)
 
 TEST_F(NamePanelsTest, PlacesCompleterListsNamesAndFormsAndClosesOnSubmit)
 {
-    PlacesQW w(nullptr, nullptr);
+    PlacesQW w(nullptr, host);
     QCompleter* completer = w.form()->lePlace->completer();
     ASSERT_NE(completer, nullptr);
     QStringList listed;
@@ -259,7 +258,6 @@ TEST_F(NamePanelsTest, PlacesCompleterListsNamesAndFormsAndClosesOnSubmit)
     EXPECT_FALSE(completer->popup()->isVisible());
 
     // Without the cache there is no completer.
-    setQueryWidgetHostProvider(nullptr);
     PlacesQW bare(nullptr, nullptr);
     EXPECT_EQ(bare.form()->lePlace->completer(), nullptr);
 }
@@ -270,12 +268,11 @@ TEST_F(NamePanelsTest, MissingCacheRefusesTheSearchAndLogsWhy)
     QTemporaryDir logDir;
     setLogFilePath(logDir.filePath("ZVNI.log"));
     MapHost empty;
-    setQueryWidgetHostProvider([&empty](HadithApplication*) -> IQueryWidgetHost* { return &empty; });
     testutil::armUiCloser();
-    MatenNamesQW maten(nullptr, nullptr);
+    MatenNamesQW maten(nullptr, &empty);
     maten.form()->leMatenName->setText(QStringLiteral("موسى"));
     EXPECT_FALSE(maten.resolveParams());
-    PlacesQW places(nullptr, nullptr);
+    PlacesQW places(nullptr, &empty);
     places.form()->lePlace->setText(QStringLiteral("مكة"));
     EXPECT_FALSE(places.resolveParams());
     const QList<testutil::ClosedBox> boxes = testutil::closedBoxes();

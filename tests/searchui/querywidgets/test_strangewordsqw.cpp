@@ -106,7 +106,7 @@ TEST_F(StrangeWordsTest, SingleMatchIsTakenWithoutAsking)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         testutil::armUiCloser(); // any pick list or box would be closed and recorded
-        StrangeWordsQW w(nullptr, nullptr);
+        StrangeWordsQW w(nullptr, host);
         (c.byRoot ? w.form()->rbRoot : w.form()->rbWord)->setChecked(true);
         w.form()->leWord->setText(c.typed);
         ASSERT_TRUE(w.resolveParams());
@@ -128,7 +128,7 @@ TEST_F(StrangeWordsTest, SingleMatchIsTakenWithoutAsking)
 
 TEST_F(StrangeWordsTest, SeveralWordsAskWithOneColumnOrderedByRootThenWord)
 {
-    StrangeWordsQW w(nullptr, nullptr);
+    StrangeWordsQW w(nullptr, host);
     w.form()->leWord->setText(QStringLiteral("ت"));
     Offered seen;
     onPickList(seen, {QStringLiteral("مكتب")});
@@ -143,7 +143,7 @@ TEST_F(StrangeWordsTest, SeveralWordsAskWithOneColumnOrderedByRootThenWord)
 
 TEST_F(StrangeWordsTest, SharedRootAsksWithTwoColumnsAndSubmitsTheChosenWordsId)
 {
-    StrangeWordsQW w(nullptr, nullptr);
+    StrangeWordsQW w(nullptr, host);
     w.form()->rbRoot->setChecked(true);
     w.form()->leWord->setText(QStringLiteral("كتب"));
     Offered seen;
@@ -162,7 +162,7 @@ TEST_F(StrangeWordsTest, SharedRootAsksWithTwoColumnsAndSubmitsTheChosenWordsId)
 
 TEST_F(StrangeWordsTest, EmptyTextOffersTheWholeIndexByAscendingId)
 {
-    StrangeWordsQW byWord(nullptr, nullptr);
+    StrangeWordsQW byWord(nullptr, host);
     Offered words;
     onPickList(words, {QStringLiteral("درع")});
     ASSERT_TRUE(byWord.resolveParams());
@@ -170,7 +170,7 @@ TEST_F(StrangeWordsTest, EmptyTextOffersTheWholeIndexByAscendingId)
                                               {QStringLiteral("عسى")}, {QStringLiteral("درع")}}));
     EXPECT_EQ(paramsOf(byWord)["wordID"], "4");
 
-    StrangeWordsQW byRoot(nullptr, nullptr);
+    StrangeWordsQW byRoot(nullptr, host);
     byRoot.form()->rbRoot->setChecked(true);
     byRoot.form()->leWord->setText(QStringLiteral(" \u0640 "));
     Offered roots;
@@ -185,7 +185,7 @@ TEST_F(StrangeWordsTest, EmptyTextOffersTheWholeIndexByAscendingId)
 
 TEST_F(StrangeWordsTest, RefusalsKeepTheStoredEntry)
 {
-    StrangeWordsQW w(nullptr, nullptr);
+    StrangeWordsQW w(nullptr, host);
     w.form()->leWord->setText(QStringLiteral("درع"));
     ASSERT_TRUE(w.resolveParams());
     const QMap<QString, QString> before = paramsOf(w);
@@ -212,7 +212,7 @@ TEST_F(StrangeWordsTest, RefusalsKeepTheStoredEntry)
 
 TEST_F(StrangeWordsTest, CompleterFollowsTheModeAndClosesOnSubmit)
 {
-    StrangeWordsQW w(nullptr, nullptr);
+    StrangeWordsQW w(nullptr, host);
     const QStringList words{QStringLiteral("كاتب"), QStringLiteral("مكتب"), QStringLiteral("عسى"), QStringLiteral("درع")};
     EXPECT_EQ(completions(w), words);
     w.form()->rbRoot->setChecked(true);
@@ -232,14 +232,13 @@ TEST_F(StrangeWordsTest, CompleterFollowsTheModeAndClosesOnSubmit)
     w.beforeSubmit();
     EXPECT_FALSE(completer->popup()->isVisible());
 
-    setQueryWidgetHostProvider(nullptr);
     StrangeWordsQW bare(nullptr, nullptr);
     EXPECT_EQ(bare.form()->leWord->completer(), nullptr);
 }
 
 TEST_F(StrangeWordsTest, LineEditTakesOnlyArabicLettersAndSpaces)
 {
-    StrangeWordsQW w(nullptr, nullptr);
+    StrangeWordsQW w(nullptr, host);
     const QValidator* v = w.form()->leWord->validator();
     ASSERT_NE(v, nullptr);
     const QList<QPair<QString, bool>> cases{
@@ -261,9 +260,8 @@ TEST_F(StrangeWordsTest, MissingCacheRefusesTheSearchAndLogsWhy)
     QTemporaryDir logDir;
     setLogFilePath(logDir.filePath("ZVNI.log"));
     MapHost empty;
-    setQueryWidgetHostProvider([&empty](HadithApplication*) -> IQueryWidgetHost* { return &empty; });
     testutil::armUiCloser();
-    StrangeWordsQW w(nullptr, nullptr);
+    StrangeWordsQW w(nullptr, &empty);
     w.form()->leWord->setText(QStringLiteral("درع"));
     EXPECT_FALSE(w.resolveParams());
     const QList<testutil::ClosedBox> boxes = testutil::closedBoxes();

@@ -1,5 +1,5 @@
-#include "searchui/querywidgets/takhrijbooks.h"
 #include "tests/testutil/testdata.h"
+#include "searchui/querywidgets/querywidgethost.h"
 #include "searchui/querywidgets/tohfaqw.h"
 #include "tests/searchui/querywidgets/indexfixture.h"
 
@@ -37,6 +37,14 @@ public:
     void addBackgroundTask(const QString&, const QFuture<bool>&) override {}
 };
 
+// The panel's host: the takhrij books alone.
+class BooksHost : public IQueryWidgetHost {
+public:
+    Ref<IndexCache> getIndexCache(const QString&) override { return Ref<IndexCache>(); }
+    ConnectionsCache* takhrijBooks() override { return cache; }
+    ConnectionsCache* cache = nullptr;
+};
+
 class TohfaTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -51,32 +59,28 @@ protected:
                                 " attachmentNumber integer)",
                             });
         host = new FixtureHost;
-        books = new ConnectionsCache(host);
-        ASSERT_TRUE(books->loadItems());
+        books.cache = new ConnectionsCache(host);
+        ASSERT_TRUE(books.cache->loadItems());
     }
     static void TearDownTestSuite()
     {
-        setTakhrijBooksProvider(nullptr);
-        delete books;
+        delete books.cache;
+        books.cache = nullptr;
         delete host;
         dropFixtureDatabase(QStringLiteral("tohfa-fixture"));
         delete dir;
     }
-    void SetUp() override
-    {
-        setTakhrijBooksProvider([](HadithApplication*) { return books; });
-        armSlowCloser();
-    }
+    void SetUp() override { armSlowCloser(); }
     void TearDown() override { testutil::disarmUiCloser(); }
 
     static QTemporaryDir* dir;
     static FixtureHost* host;
-    static ConnectionsCache* books;
+    static BooksHost books;
 };
 
 QTemporaryDir* TohfaTest::dir = nullptr;
 FixtureHost* TohfaTest::host = nullptr;
-ConnectionsCache* TohfaTest::books = nullptr;
+BooksHost TohfaTest::books;
 
 TEST(ConnectionIDValidatorTest, AcceptsDigitsWithUpToTwoMarks)
 {
@@ -104,7 +108,7 @@ TEST(ConnectionIDValidatorTest, AcceptsDigitsWithUpToTwoMarks)
 
 TEST_F(TohfaTest, StartsByConnectionNumberWithTheBooksInIdOrder)
 {
-    TohfaQW w(nullptr, nullptr);
+    TohfaQW w(nullptr, &books);
     QComboBox* cb = w.form()->cbConnection;
     ASSERT_EQ(cb->count(), 3);
     EXPECT_EQ(cb->itemText(0), QStringLiteral("الكل"));
@@ -137,7 +141,7 @@ TEST_F(TohfaTest, StartsByConnectionNumberWithTheBooksInIdOrder)
 
 TEST_F(TohfaTest, TypedAsciiDigitsShowAsArabicIndic)
 {
-    TohfaQW w(nullptr, nullptr);
+    TohfaQW w(nullptr, &books);
     QString text = QStringLiteral("12");
     int pos = text.size();
     EXPECT_EQ(w.form()->leConnID->validator()->validate(text, pos), QValidator::Acceptable);
@@ -150,7 +154,7 @@ TEST_F(TohfaTest, TypedAsciiDigitsShowAsArabicIndic)
 
 TEST_F(TohfaTest, ConnectionNumberIsSubmittedInAsciiDigitsWithTheBook)
 {
-    TohfaQW w(nullptr, nullptr);
+    TohfaQW w(nullptr, &books);
     w.form()->leConnID->setText(QStringLiteral(" ١٢ب "));
     ASSERT_TRUE(w.resolveParams());
     QMap<QString, QString> map = paramsOf(w);
@@ -169,7 +173,7 @@ TEST_F(TohfaTest, ConnectionNumberIsSubmittedInAsciiDigitsWithTheBook)
 
 TEST_F(TohfaTest, SupplementAloneIsEnough)
 {
-    TohfaQW w(nullptr, nullptr);
+    TohfaQW w(nullptr, &books);
     w.form()->ckhSupplement->setChecked(true);
     w.form()->leSupplement->setText(QStringLiteral("٣"));
     ASSERT_TRUE(w.resolveParams());
@@ -198,7 +202,7 @@ TEST_F(TohfaTest, SupplementAloneIsEnough)
 
 TEST_F(TohfaTest, MissingNumbersAreRefusedWithTheirMessage)
 {
-    TohfaQW w(nullptr, nullptr);
+    TohfaQW w(nullptr, &books);
     w.form()->leConnID->setText(QStringLiteral("٤"));
     ASSERT_TRUE(w.resolveParams());
     const QMap<QString, QString> before = paramsOf(w);

@@ -30,8 +30,11 @@ TEST(ChainsCreators, MakeTheThreeProcessorsFromTheirRows)
     host.indexer = Ref<Indexer>(new Indexer());
     host.indexer->addEntity("text", Array<int>(QList<int>{1}));
     ProcessorCreators table;
-    addChainsCreators(table);
+    addChainsCreators(table, &host);
     TableProcessorFactory factory(table);
+    ProcessorCreators bare;
+    addChainsCreators(bare, nullptr);
+    TableProcessorFactory without(bare);
     PlainHost plain;
     plain.indexer = host.indexer;
 
@@ -63,7 +66,7 @@ TEST(ChainsCreators, MakeTheThreeProcessorsFromTheirRows)
 
         // Chains and criticism need the application's extra services.
         in.app = &plain;
-        EXPECT_EQ(factory.create(row, in).isNull(), row.name != names.duals) << row.className;
+        EXPECT_EQ(without.create(row, in).isNull(), row.name != names.duals) << row.className;
     }
     EXPECT_EQ(made, 3);
 }

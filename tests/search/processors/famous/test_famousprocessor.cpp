@@ -295,12 +295,12 @@ public:
 
 TEST(FamousCreators, CreatesTheProcessorForAnApplicationThatHostsIt)
 {
+    Host host;
     ProcessorCreators table;
-    addFamousCreators(table);
+    addFamousCreators(table, &host);
     ASSERT_TRUE(table.contains("FamousProcessor"));
     TableProcessorFactory factory(table);
 
-    Host host;
     ProcessorRow row{"FamousProcessor", "famous", "famous", ProcessorMaker::Constructor};
     ProcessorInputs inputs;
     inputs.app = &host;
@@ -311,7 +311,10 @@ TEST(FamousCreators, CreatesTheProcessorForAnApplicationThatHostsIt)
     EXPECT_EQ(made->name, "famous");
     EXPECT_EQ(made->entityNumber, 17);
 
+    // Without the famous-list services nothing is made.
+    ProcessorCreators bare;
+    addFamousCreators(bare, nullptr);
     PlainHost plain;
     inputs.app = &plain;
-    EXPECT_TRUE(factory.create(row, inputs).isNull());
+    EXPECT_TRUE(TableProcessorFactory(bare).create(row, inputs).isNull());
 }

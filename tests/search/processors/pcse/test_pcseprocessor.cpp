@@ -149,15 +149,15 @@ TEST_F(PcseTest, CreatorsBuildEachKindsEntityAndRelationsWithTheText)
     EXPECT_EQ(targetSet(indexer->getRelation(QStringLiteral("places-text")), 2), (std::set<int>{16, 17, 18}));
 }
 
-TEST_F(PcseTest, CreatorsWithoutAHostFindItBehindTheProcessorHost)
+TEST_F(PcseTest, CreatorsMakeTheirClassesOverTheHostAndNothingWithout)
 {
     ProcessorCreators table;
-    addPcseCreators(table);
+    addPcseCreators(table, app->pcseHost());
     for (const char* className : {"StrangeWordsProcessor", "PlacesProcessor", "DatesProcessor",
                                   "CommunitiesProcessor", "MatenNamesProcessor", "PoetProcessor"})
         EXPECT_TRUE(table.contains(QLatin1String(className))) << className;
 
-    // The fixture is the processor host and the application's services at once.
+    // The fixture is the processor host and the application's services at once; the creators are handed the latter.
     SampleApp& services = *app;
     ProcessorRow row{"PlacesProcessor", QStringLiteral("places"), QStringLiteral("places"), ProcessorMaker::PCSEFactory};
     ProcessorInputs inputs;
@@ -168,7 +168,9 @@ TEST_F(PcseTest, CreatorsWithoutAHostFindItBehindTheProcessorHost)
     EXPECT_EQ(made->app, &services);
     EXPECT_EQ(static_cast<PCSEProcessor*>(made.get())->indexID, 5);
 
-    // A processor host without the services: nothing is made.
+    // Without the services nothing is made.
+    ProcessorCreators none;
+    addPcseCreators(none, nullptr);
     struct EngineOnly : IProcessorHost {
         Ref<EntityProcessor> entityProcessor(const QString&) const override { return {}; }
         Ref<Indexer> getIndexer() const override { return indexer; }
@@ -176,9 +178,9 @@ TEST_F(PcseTest, CreatorsWithoutAHostFindItBehindTheProcessorHost)
     } engineOnly;
     engineOnly.indexer = app->getIndexer();
     inputs.app = &engineOnly;
-    EXPECT_TRUE(table.value(QStringLiteral("PlacesProcessor"))(row, inputs).isNull());
+    EXPECT_TRUE(none.value(QStringLiteral("PlacesProcessor"))(row, inputs).isNull());
     ProcessorRow poetRow{"PoetProcessor", QStringLiteral("poet"), QStringLiteral("poet"), ProcessorMaker::Constructor};
-    EXPECT_TRUE(table.value(QStringLiteral("PoetProcessor"))(poetRow, inputs).isNull());
+    EXPECT_TRUE(none.value(QStringLiteral("PoetProcessor"))(poetRow, inputs).isNull());
 }
 
 TEST_F(PcseTest, ExistingRelationsAreUsedAsTheyAre)

@@ -175,8 +175,9 @@ TEST(SacredTextProcessor, SearchResultIsTheTextProcessorsWithinSacredTextsAndSco
 
 TEST(TextCreators, BuildTheThreeClassesOnlyWithTheirServices)
 {
+    FakeTextHost host;
     ProcessorCreators table;
-    addTextCreators(table);
+    addTextCreators(table, &host);
     ASSERT_TRUE(table.contains(QStringLiteral("TextProcessor")));
     ASSERT_TRUE(table.contains(QStringLiteral("ContentIndexProcessor")));
     ASSERT_TRUE(table.contains(QStringLiteral("SacredTextProcessor")));
@@ -186,14 +187,15 @@ TEST(TextCreators, BuildTheThreeClassesOnlyWithTheirServices)
         Ref<EntityProcessor> entityProcessor(const QString&) const override { return {}; }
         Ref<Indexer> getIndexer() const override { return {}; }
     } bare;
+    ProcessorCreators none;
+    addTextCreators(none, nullptr);
     ProcessorInputs in;
     in.app = &bare;
     const ProcessorRow textRow{"TextProcessor", QStringLiteral("text"), QStringLiteral("text"),
                                ProcessorMaker::Constructor};
-    EXPECT_TRUE(table.value(QStringLiteral("TextProcessor"))(textRow, in).isNull());
+    EXPECT_TRUE(none.value(QStringLiteral("TextProcessor"))(textRow, in).isNull());
 
     // The sacred processor needs the sacred set and the "text" processor.
-    FakeTextHost host;
     in.app = &host;
     const ProcessorRow sacredRow{"SacredTextProcessor", QStringLiteral("sacred"), QStringLiteral("sacred"),
                                  ProcessorMaker::Constructor};

@@ -224,7 +224,7 @@ struct EngineOnly : IProcessorHost {
 };
 } // namespace
 
-TEST(TextProcessorSample, CreatorBuildsOverTheApplicationsServicesFoundByTheResolver)
+TEST(TextProcessorSample, CreatorBuildsOverTheApplicationsServicesItIsHanded)
 {
     SampleApp app;
     app.folder = testutil::sampleData();
@@ -238,9 +238,7 @@ TEST(TextProcessorSample, CreatorBuildsOverTheApplicationsServicesFoundByTheReso
     SampleServices services(&app);
     EngineOnly engineSide;
     ProcessorCreators table;
-    addTextCreators(table, [&](IProcessorHost* host) -> ITextProcessorHost* {
-        return host == &engineSide ? &services : nullptr;
-    });
+    addTextCreators(table, &services);
     ProcessorInputs in;
     in.app = &engineSide;
     in.entityNumber = 2;
@@ -275,8 +273,10 @@ TEST(TextProcessorSample, CreatorBuildsOverTheApplicationsServicesFoundByTheReso
     EXPECT_EQ(made->getViewText(result, 1, 0, 1).parts, QStringList{QStringLiteral("t%1").arg(result->data[1][0])});
     EXPECT_FALSE(highlighted(made->getViewText(result, 0, 0, 2)).isEmpty());
 
-    // A host the resolver does not know gets no processor.
+    // Without the services there is no processor.
+    ProcessorCreators none;
+    addTextCreators(none, nullptr);
     FakeTextHost stranger;
     in.app = &stranger;
-    EXPECT_TRUE(table.value(QStringLiteral("TextProcessor"))(row, in).isNull());
+    EXPECT_TRUE(none.value(QStringLiteral("TextProcessor"))(row, in).isNull());
 }

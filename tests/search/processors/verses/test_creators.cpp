@@ -27,13 +27,13 @@ Ref<EntityProcessor> create(const ProcessorCreators& table, const char* classNam
 
 } // namespace
 
-TEST(VersesCreators, HostsFromTheProcessorHostOrTheResolvers)
+TEST(VersesCreators, HostsAreTheOnesHandedOver)
 {
     FixtureHost host(QStringLiteral("create table t (a integer)"));
     BareHost bare;
 
     ProcessorCreators table;
-    addVersesCreators(table);
+    addVersesCreators(table, &host, &host);
     ASSERT_EQ(table.size(), 2);
     const Ref<EntityProcessor> verses = create(table, "VersesProcessor", QStringLiteral("verses"), &host);
     const Ref<EntityProcessor> connections =
@@ -44,12 +44,13 @@ TEST(VersesCreators, HostsFromTheProcessorHostOrTheResolvers)
     EXPECT_EQ(verses->entityNumber, 7);
     EXPECT_EQ(connections->name, QStringLiteral("connections"));
     EXPECT_EQ(connections->app, &host);
-    EXPECT_TRUE(create(table, "VersesProcessor", QStringLiteral("verses"), &bare).isNull());
-    EXPECT_TRUE(create(table, "ConnectionsProcessor", QStringLiteral("connections"), &bare).isNull());
+    ProcessorCreators none;
+    addVersesCreators(none, nullptr, nullptr);
+    EXPECT_TRUE(create(none, "VersesProcessor", QStringLiteral("verses"), &bare).isNull());
+    EXPECT_TRUE(create(none, "ConnectionsProcessor", QStringLiteral("connections"), &bare).isNull());
     EXPECT_TRUE(create(table, "VersesProcessor", QStringLiteral("verses"), nullptr).isNull());
 
-    ProcessorCreators resolved;
-    addVersesCreators(resolved, [&host](IProcessorHost*) { return &host; }, [&host](IProcessorHost*) { return &host; });
-    EXPECT_FALSE(create(resolved, "VersesProcessor", QStringLiteral("verses"), &bare).isNull());
-    EXPECT_FALSE(create(resolved, "ConnectionsProcessor", QStringLiteral("connections"), &bare).isNull());
+    // The hosts are the ones handed over, whatever the processor host is.
+    EXPECT_FALSE(create(table, "VersesProcessor", QStringLiteral("verses"), &bare).isNull());
+    EXPECT_FALSE(create(table, "ConnectionsProcessor", QStringLiteral("connections"), &bare).isNull());
 }
