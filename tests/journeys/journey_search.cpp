@@ -6,6 +6,7 @@
 #include "storage/db/database.h"
 #include "tests/testutil/testdata.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
@@ -195,6 +196,20 @@ protected:
         return runs;
     }
 
+    // Waits until the reading pane shows hit marks (or shows none).
+    bool waitForHitMarks(bool shown)
+    {
+        QDeadlineTimer deadline(kStepMs);
+        for (;;) {
+            const int runs = hitMarkRuns();
+            if (runs >= 0 && (runs > 0) == shown)
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(50);
+        }
+    }
+
     // Chooses the kind of the panel whose index box is `box`.
     bool choosePanel(const UiEntry& box, const QString& kind)
     {
@@ -289,10 +304,6 @@ TEST_F(Searching, fullTextThenWithoutAPlaceThenInsideSavedReopenedDeleted)
     shoot(QStringLiteral("03-search-word-result"));
 
     // A row opens its text with the hits marked.
-    UiEntry firstRow;
-    ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return e.kind == QLatin1String("item")
-                                                            && e.objectName == QLatin1String("tvResult"); },
-                              kStepMs, &firstRow));
     ASSERT_TRUE(doubleClick([](const UiEntry& e) {
         return e.kind == QLatin1String("item") && e.objectName == QLatin1String("tvResult")
                && e.owner.endsWith(QStringLiteral(" #1")) && e.text.startsWith(QStringLiteral("حديث ١٥ "));
@@ -304,14 +315,12 @@ TEST_F(Searching, fullTextThenWithoutAPlaceThenInsideSavedReopenedDeleted)
     };
     EXPECT_TRUE(probe.waitFor([&](const UiEntry& e) { return hitsButton(e) && e.has('c'); }, kStepMs))
         << "the hits' button is not down";
-    QThread::msleep(300);
-    EXPECT_GT(hitMarkRuns(), 0) << "no hit is marked in the reading pane";
+    EXPECT_TRUE(waitForHitMarks(true)) << "no hit is marked in the reading pane";
     shoot(QStringLiteral("03-search-hit-marked"));
     // The marks are the hits': they go with their button.
     ASSERT_TRUE(click(hitsButton));
     EXPECT_TRUE(probe.waitFor([&](const UiEntry& e) { return hitsButton(e) && !e.has('c'); }, kStepMs));
-    QThread::msleep(300);
-    EXPECT_EQ(hitMarkRuns(), 0) << "marks stayed after the hits' button went up";
+    EXPECT_TRUE(waitForHitMarks(false)) << "marks stayed after the hits' button went up";
 
     // A places panel joined by "بدون", and the search again.
     ASSERT_TRUE(clickText(QStringLiteral("tab"), QStringLiteral("بحث")));
@@ -341,14 +350,12 @@ TEST_F(Searching, fullTextThenWithoutAPlaceThenInsideSavedReopenedDeleted)
     shoot(QStringLiteral("03-search-without-place-panels"));
     ASSERT_TRUE(click([](const UiEntry& e) { return named(e, "btnSearch"); }));
     // The name is part of several places' forms: the reader picks the city.
-    XWindowInfo pick;
-    if (x->waitForWindowTitled(kPlacesPanel, 3000, &pick)) {
-        shoot(QStringLiteral("03-search-place-pick-list"));
-        ASSERT_TRUE(doubleClick([](const UiEntry& e) {
-            return e.kind == QLatin1String("item") && e.objectName == QLatin1String("listWidget") && e.text == kPlace;
-        })) << "the pick list does not offer the city";
-        EXPECT_TRUE(x->waitForNoWindow([](const XWindowInfo& w) { return w.title == kPlacesPanel; }, kStepMs));
-    }
+    ASSERT_TRUE(x->waitForWindowTitled(kPlacesPanel, kStepMs, nullptr)) << "no pick list for the place";
+    shoot(QStringLiteral("03-search-place-pick-list"));
+    ASSERT_TRUE(doubleClick([](const UiEntry& e) {
+        return e.kind == QLatin1String("item") && e.objectName == QLatin1String("listWidget") && e.text == kPlace;
+    })) << "the pick list does not offer the city";
+    EXPECT_TRUE(x->waitForNoWindow([](const XWindowInfo& w) { return w.title == kPlacesPanel; }, kStepMs));
     ASSERT_TRUE(waitForCurrentTab(QStringLiteral("نتيجة بحث ٢"))) << "no second result tab";
     expectListed(withoutPlace, "the word without the place");
     shoot(QStringLiteral("03-search-without-place-result"));
