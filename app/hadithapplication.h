@@ -208,6 +208,8 @@ public:
     static const char* const initializePlace; // "bool HadithApplication::initialize(bool&)"
 
 signals:
+    // The lookup cache of the index was built again from the database.
+    void indexCacheChanged(const QString& indexName);
     void progress(QString text, qint32 value, qint32 maximum);
     void progress(qint32 value, qint32 maximum);
     void indexProgress(qint32 percent);
