@@ -3,7 +3,7 @@
 // the same words and notes printed by Qt's own QTextDocument (system font,
 // HarfBuzz shaping, Qt's line breaking) into a PDF of the same page size.
 // The peak memory of one run of each is measured in a child process.
-//   bench_print [--peak=print|document]
+//   bench_print [--peak=print|document] [--write=FILE]
 #include "shaper/renderer/zomelprocessor.h"
 #include "shaper/tiles/printtiles.h"
 #include "views/printdocument.h"
@@ -196,6 +196,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--write=", 8) == 0) {
+            // Keeps the print document's PDF for a look at its content streams.
+            printWithDocument(QString::fromLocal8Bit(argv[i] + 8));
+            return 0;
+        }
         if (std::strncmp(argv[i], "--peak=", 7) == 0) {
             QTemporaryDir dir;
             text();
