@@ -12,6 +12,7 @@
 #include "views/textprinter.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPen>
 #include <QMutex>
 #include <QPrinter>
 #include <QProcess>
@@ -632,5 +634,67 @@ TEST_F(PrintSample, EveryGlyphOfEverySetPrintsAsItsOutline)
         EXPECT_LT(d.strayPixels, d.inkPixels / 1000 + 5) << d.strayPixels << " of " << d.inkPixels;
         EXPECT_LE(d.worstTile, 16);
         EXPECT_NEAR(d.inkRatio, 1.0, 0.03);
+    }
+}
+
+namespace {
+
+// The page content streams of a PDF Qt wrote, inflated.
+QByteArray pdfContent(const QByteArray& pdf)
+{
+    QByteArray all;
+    int at = 0;
+    while ((at = pdf.indexOf("/FlateDecode", at)) >= 0) {
+        const int start = pdf.indexOf("stream\n", at) + 7;
+        const int end = pdf.indexOf("endstream", start);
+        at = end;
+        if (start < 7 || end < 0)
+            break;
+        QByteArray packed = pdf.mid(start, end - start);
+        // qUncompress wants the inflated size first; an upper bound does.
+        const quint32 bound = 64u << 20;
+        packed.prepend(char(bound & 0xff)).prepend(char((bound >> 8) & 0xff)).prepend(char((bound >> 16) & 0xff))
+            .prepend(char(bound >> 24));
+        all += qUncompress(packed);
+    }
+    return all;
+}
+
+} // namespace
+
+// On a PDF, glyphs drawn upright at one size become text of the set's embedded
+// font; a glyph stretched out of its proportions and plain paths stay filled
+// outlines, in stream order, and the painter's pen is left as it was.
+TEST_F(PrintSample, OnPdfGlyphsBecomeTextAndTheRestStaysOutlines)
+{
+    const Ref<GlyphSetRegistry> sets = source->processor->glyphSets;
+    const Ref<GlyphSet> set = sets->glyphSet(302);
+    ASSERT_FALSE(set.isNull());
+    ASSERT_TRUE(set->printFont().isValid());
+    const int code = set->glyphMapping().keys().value(0);
+    const QList<float> upright = {3, 302, float(code), 30, 30, 0, 0, 0};
+    const QList<float> stretched = {3, 302, float(code), 30, 45, 40, 0, 0};
+    const QList<float> triangle = {4, 0, 6, 10, 10, 7, 20, 10, 7, 20, 20, 5};
+    for (GlyphOutput output : {GlyphOutput::FontOnPdf, GlyphOutput::Outlines}) {
+        SCOPED_TRACE(int(output));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter pdf(&buffer);
+            QPainter painter(&pdf);
+            painter.setPen(QPen(Qt::green, 3));
+            renderGlyphCommands(&painter, Array<float>(upright + stretched + triangle + upright), sets, 100, 100,
+                                output);
+            EXPECT_EQ(painter.pen(), QPen(Qt::green, 3));
+        }
+        const QByteArray content = pdfContent(buffer.data());
+        ASSERT_FALSE(content.isEmpty());
+        const bool font = output == GlyphOutput::FontOnPdf;
+        EXPECT_EQ(content.count("Tj"), font ? 2 : 0);
+        EXPECT_EQ(content.count("f*"), font ? 2 : 4);
+        EXPECT_EQ(buffer.data().contains("/FontFile2"), font);
+        // Stream order: the first glyph's text comes before the stretched glyph's fill.
+        if (font)
+            EXPECT_LT(content.indexOf("Tj"), content.indexOf("f*"));
     }
 }
