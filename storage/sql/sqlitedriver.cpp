@@ -34,6 +34,16 @@ QString sqliteMessage(sqlite3* connection)
     return QString::fromUtf16(static_cast<const ushort*>(sqlite3_errmsg16(connection)));
 }
 
+// A value's text as stored. Copied unit for unit: QString::fromUtf16 would
+// take a leading U+FEFF or U+FFFE for a byte-order mark (dropping it, or
+// swapping every unit after it) and costs a pass of its own.
+inline QString valueText(sqlite3_value* value)
+{
+    // The pointer first: the byte count is of that form.
+    const void* text = sqlite3_value_text16(value);
+    return QString(static_cast<const QChar*>(text), sqlite3_value_bytes16(value) / 2);
+}
+
 QString driverText(const char* text) { return QCoreApplication::translate("QSQLiteDriver", text); }
 QString resultText(const char* text) { return QCoreApplication::translate("QSQLiteResult", text); }
 
@@ -493,45 +503,49 @@ bool QSQLiteResult::fetchRow(ValueCache& values, int index, bool initialFetch)
             describeColumns(false);
         if (index < 0 && !initialFetch)
             return true;
+        // The connection's lock once for the row, not twice or three times
+        // a value: the values' own accessors take none.
+        sqlite3_mutex* lock = sqlite3_db_mutex(m_connection);
+        sqlite3_mutex_enter(lock);
         const int count = m_columns.count();
+        QVariant* row = values.data() + index;
         for (int c = 0; c < count; ++c) {
-            QVariant& out = values[index + c];
-            switch (sqlite3_column_type(m_statement, c)) {
+            sqlite3_value* value = sqlite3_column_value(m_statement, c);
+            QVariant& out = row[c];
+            switch (sqlite3_value_type(value)) {
             case SQLITE_INTEGER:
-                out = qlonglong(sqlite3_column_int64(m_statement, c));
+                out = qlonglong(sqlite3_value_int64(value));
                 break;
             case SQLITE_FLOAT:
                 switch (m_precision) {
                 case QSql::LowPrecisionInt32:
-                    out = sqlite3_column_int(m_statement, c);
+                    out = sqlite3_value_int(value);
                     break;
                 case QSql::LowPrecisionInt64:
-                    out = qlonglong(sqlite3_column_int64(m_statement, c));
+                    out = qlonglong(sqlite3_value_int64(value));
                     break;
                 case QSql::LowPrecisionDouble:
-                    out = sqlite3_column_double(m_statement, c);
+                    out = sqlite3_value_double(value);
                     break;
                 default:
-                    out = QString::fromUtf16(static_cast<const ushort*>(sqlite3_column_text16(m_statement, c)),
-                                             sqlite3_column_bytes16(m_statement, c) / 2);
+                    out = valueText(value);
                     break;
                 }
                 break;
             case SQLITE_BLOB: {
-                const char* blob = static_cast<const char*>(sqlite3_column_blob(m_statement, c));
-                out = QByteArray(blob, sqlite3_column_bytes(m_statement, c));
+                const char* blob = static_cast<const char*>(sqlite3_value_blob(value));
+                out = QByteArray(blob, sqlite3_value_bytes(value));
                 break;
             }
             case SQLITE_NULL:
                 out = QVariant(QVariant::String);
                 break;
-            default: {
-                const auto* text = static_cast<const ushort*>(sqlite3_column_text16(m_statement, c));
-                out = QString::fromUtf16(text, sqlite3_column_bytes16(m_statement, c) / 2);
+            default:
+                out = valueText(value);
                 break;
             }
-            }
         }
+        sqlite3_mutex_leave(lock);
         return true;
     }
     case SQLITE_DONE:

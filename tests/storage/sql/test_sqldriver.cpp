@@ -173,6 +173,8 @@ TEST_F(Driver, BoundValuesAndStoredTypes)
         {QVariant(qlonglong(1) << 40), "integer", QVariant(qlonglong(1) << 40)},
         {QVariant(uint(4000000000u)), "integer", QVariant(qlonglong(4000000000LL))},
         {QVariant(QStringLiteral("نص")), "text", QVariant(QStringLiteral("نص"))},
+        {QVariant(QString(QLatin1String("a\0b", 3))), "text", QVariant(QString(QLatin1String("a\0b", 3)))},
+        {QVariant(QStringLiteral("")), "text", QVariant(QStringLiteral(""))},
         {QVariant(QByteArray("\0\1\2", 3)), "blob", QVariant(QByteArray("\0\1\2", 3))},
         {QVariant(true), "text", QVariant(QStringLiteral("true"))},
         {QVariant(QDate(2010, 1, 2)), "text", QVariant(QStringLiteral("2010-01-02"))},
@@ -193,6 +195,26 @@ TEST_F(Driver, BoundValuesAndStoredTypes)
         if (!c.out.isNull()) {
             EXPECT_EQ(q.value(1), c.out);
         }
+    }
+}
+
+// Stored text comes back unit for unit: a leading U+FEFF is part of the text,
+// not a byte-order mark to drop.
+TEST_F(Driver, StoredTextComesBackUnitForUnit)
+{
+    QSqlDatabase db = openScratch();
+    QSqlQuery q(db);
+    struct Case { const char* sql; QString expected; };
+    const Case cases[] = {
+        {"SELECT char(65279, 1606, 1589)", QChar(0xFEFF) + QStringLiteral("نص")},
+        {"SELECT char(97, 65279, 98)", QStringLiteral("a") + QChar(0xFEFF) + QStringLiteral("b")},
+        {"SELECT char(128214)", QString::fromUcs4(U"\U0001F4D6")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(q.exec(QString::fromLatin1(c.sql))) << c.sql;
+        ASSERT_TRUE(q.next()) << c.sql;
+        EXPECT_EQ(q.value(0).type(), QVariant::String) << c.sql;
+        EXPECT_EQ(q.value(0).toString(), c.expected) << c.sql;
     }
 }
 
