@@ -20,7 +20,8 @@ const char* const kPlace = "bool HadithDataCache::build(const QString&)";
 } // namespace
 
 HadithDataCache::HadithDataCache(ICacheHost* host, const QString& path)
-    : host(host), path(path), directory(&HadithDataCache::readDirectory, "bool HadithDataCache::open()", "bool HadithDataCache::getTextData(...)")
+    : host(host), path(path), directory(&HadithDataCache::readDirectory, "bool HadithDataCache::open()", "bool HadithDataCache::getTextData(...)"),
+      file(path)
 {
 }
 
@@ -153,11 +154,14 @@ bool HadithDataCache::build(const QString& target)
                    QStringLiteral("%1 rows counted but %2 read; the cache is not written").arg(n).arg(k));
         return false;
     }
-    if (!cachefile::finishBuild(out, n, dir, 4 + kEntrySize * n, recordSums, target, kPlace))
-        return false;
-    if (target == path)
-        directory.forget();
-    return true;
+    if (target != path)
+        return cachefile::finishBuild(out, n, dir, 4 + kEntrySize * n, recordSums, target, kPlace);
+    // Readers wait while the file and its checksums are replaced, then read
+    // both anew, also after a failure half-way.
+    const cachefile::RecordFile::Replacing replacing = file.replacing();
+    const bool finished = cachefile::finishBuild(out, n, dir, 4 + kEntrySize * n, recordSums, target, kPlace);
+    directory.forget();
+    return finished;
 }
 
 bool HadithDataCache::readDirectory(const QString& file, QVector<Entry>* entries, QString* why)
@@ -197,29 +201,29 @@ bool HadithDataCache::readDirectory(const QString& file, QVector<Entry>* entries
 bool HadithDataCache::getTextData(qint32 textNumber, QString* tokenizedWords, QString* headWords,
                                   QString* clearedText, QString* ctHeadWords, QString* subtokens) const
 {
+    // Held until the bytes are read, so that they come from the file the
+    // entry was found in.
+    const cachefile::RecordFile::Reading reading = file.reading();
     Entry found;
     quint32 recordSum = 0;
     if (!directory.find(path, textNumber, &found, &recordSum))
         return false;
     const Entry* it = &found;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const qint64 start = it->offsets[0];
+    const qint64 length = qint64(it->offsets[5]) - start;
+    QByteArray bytes;
+    if (!reading.read(start, length, &bytes)) {
         qDebug() << "failed to open file for reading.\r\n";
         return false;
     }
-    const qint64 start = it->offsets[0];
-    const qint64 length = qint64(it->offsets[5]) - start;
-    if (!f.seek(start))
-        return false;
-    const QByteArray bytes = f.read(length);
-    if (bytes.size() != length)
-        return false;
     if (checksum::crcOf(bytes) != recordSum) {
         logMessage(QStringLiteral("bool HadithDataCache::getTextData(...)"),
                    QStringLiteral("%1: the record of text %2 does not match its checksum").arg(path).arg(textNumber));
         return false;
     }
-    QString values[5];
+    // Every count is checked before any output is touched; only the strings
+    // asked for are decoded.
+    QString* const outputs[5] = {tokenizedWords, headWords, clearedText, ctHeadWords, subtokens};
     for (int s = 0; s < 5; ++s) {
         const qint64 at = it->offsets[s] - start;
         const qint64 span = qint64(it->offsets[s + 1]) - it->offsets[s];
@@ -227,12 +231,11 @@ bool HadithDataCache::getTextData(qint32 textNumber, QString* tokenizedWords, QS
         const qint64 count = qint64(p[0]) | qint64(p[1]) << 8;
         if (count + 2 != span)
             return false; // the count disagrees with the directory
-        values[s] = QString::fromUtf8(bytes.constData() + at + 2, int(count));
     }
-    QString* outputs[5] = {tokenizedWords, headWords, clearedText, ctHeadWords, subtokens};
     for (int s = 0; s < 5; ++s) {
         if (outputs[s])
-            *outputs[s] = values[s];
+            *outputs[s] = QString::fromUtf8(bytes.constData() + (it->offsets[s] - start) + 2,
+                                            it->offsets[s + 1] - it->offsets[s] - 2);
     }
     return true;
 }

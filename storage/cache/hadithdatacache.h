@@ -4,8 +4,9 @@
 // endian: N; N entries of {TextNumber, five string offsets, end offset} in
 // ascending text number; then each text's strings in the 16-bit-count UTF-8
 // form. The directory is read once and searched in memory; the strings are
-// read from the file on every call.
+// read on every call from the file, kept open between calls.
 #include "storage/cache/cachedirectory.h"
+#include "storage/cache/recordfile.h"
 
 #include <QObject>
 #include <QString>
@@ -60,4 +61,5 @@ private:
     ICacheHost* host;
     QString path;
     cachefile::Directory<Entry> directory;
+    cachefile::RecordFile file;
 };

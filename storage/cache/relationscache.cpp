@@ -18,7 +18,8 @@ const char* const kPlace = "bool RelationsCache::build(const QString&)";
 } // namespace
 
 RelationsCache::RelationsCache(ICacheHost* host, const QString& path)
-    : host(host), path(path), filled(&RelationsCache::readDirectory, "bool RelationsCache::open()", "RelationsCache")
+    : host(host), path(path), filled(&RelationsCache::readDirectory, "bool RelationsCache::open()", "RelationsCache"),
+      file(path)
 {
 }
 
@@ -129,11 +130,14 @@ bool RelationsCache::build(const QString& target)
                    QStringLiteral("%1 rows counted, %2 written; the cache is not written").arg(n).arg(written));
         return false;
     }
-    if (!cachefile::finishBuild(out, n, dir, 4 + kSlotSize * n, recordSums, target, kPlace))
-        return false;
-    if (target == path)
-        filled.forget();
-    return true;
+    if (target != path)
+        return cachefile::finishBuild(out, n, dir, 4 + kSlotSize * n, recordSums, target, kPlace);
+    // Readers wait while the file and its checksums are replaced, then read
+    // both anew, also after a failure half-way.
+    const cachefile::RecordFile::Replacing replacing = file.replacing();
+    const bool finished = cachefile::finishBuild(out, n, dir, 4 + kSlotSize * n, recordSums, target, kPlace);
+    filled.forget();
+    return finished;
 }
 
 bool RelationsCache::readDirectory(const QString& file, QVector<Slot>* slotList, QString* why)
@@ -178,22 +182,19 @@ bool RelationsCache::readDirectory(const QString& file, QVector<Slot>* slotList,
 
 bool RelationsCache::readItems(qint32 textNumber, QVector<Item>& items) const
 {
+    // Held until the bytes are read, so that they come from the file the
+    // slot was found in.
+    const cachefile::RecordFile::Reading reading = file.reading();
     Slot found;
     quint32 recordSum = 0;
     if (!filled.find(path, textNumber, &found, &recordSum))
         return false;
     const Slot* it = &found;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!reading.read(it->offset, kItemSize * it->count, &bytes)) {
         qDebug() << "failed to open file for reading.\r\n";
         return false;
     }
-    const qint64 length = kItemSize * it->count;
-    if (!f.seek(it->offset))
-        return false;
-    const QByteArray bytes = f.read(length);
-    if (bytes.size() != length)
-        return false;
     if (checksum::crcOf(bytes) != recordSum) {
         logMessage(QStringLiteral("RelationsCache"),
                    QStringLiteral("%1: the items of text %2 do not match their checksum").arg(path).arg(textNumber));

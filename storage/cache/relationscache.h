@@ -3,8 +3,10 @@
 // little endian: N (rows of texts in dtText); N slots {TextNumber, offset of
 // the first item, item count}, filled from the first in ascending text number,
 // the rest zero; then the items {IndexID, EntityID, RangeStart, RangeEnd}. The
-// filled slots are read once and searched in memory; items are read per call.
+// filled slots are read once and searched in memory; items are read per call
+// from the file, kept open between calls.
 #include "storage/cache/cachedirectory.h"
+#include "storage/cache/recordfile.h"
 
 #include <QList>
 #include <QMap>
@@ -66,4 +68,5 @@ private:
     ICacheHost* host;
     QString path;
     cachefile::Directory<Slot> filled;
+    cachefile::RecordFile file;
 };

@@ -4,9 +4,15 @@
 
 #include "storage/cache/textdata.h"
 #include "storage/cache/hadithdatacache.h"
+#include "storage/cache/recordfile.h"
 #include "storage/cache/relationscache.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtConcurrent>
@@ -14,6 +20,13 @@
 #include "tests/testutil/mutants.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -218,6 +231,158 @@ TEST(HadithDataCache, ConcurrentLookupsAgree)
     for (QFuture<int>& j : jobs)
         wrong.append(j.result());
     EXPECT_EQ(wrong, QList<int>({0, 0, 0, 0}));
+}
+
+// The handles this process holds on `path`: those on the file now at the
+// path, and those on an earlier file there that has since been replaced or
+// removed. Only Linux shows them (/proc); elsewhere both stay -1.
+struct Handles {
+    int current = -1;
+    int replaced = -1;
+};
+
+Handles handlesOn(const QString& path)
+{
+    Handles h;
+#ifdef Q_OS_LINUX
+    h.current = h.replaced = 0;
+    const QByteArray target = QFileInfo(path).absoluteFilePath().toUtf8();
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString& fd : fds) {
+        char link[4096];
+        const QByteArray name = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+        const ssize_t n = ::readlink(name.constData(), link, sizeof link - 1);
+        if (n <= 0)
+            continue;
+        const QByteArray points(link, int(n));
+        if (points == target) {
+            // Same name; the inode tells the file now there from an earlier one.
+            struct stat a, b;
+            if (::stat(name.constData(), &a) == 0 && ::stat(target.constData(), &b) == 0 && a.st_ino == b.st_ino)
+                ++h.current;
+            else
+                ++h.replaced;
+        } else if (points == target + " (deleted)") {
+            ++h.replaced;
+        }
+    }
+#endif
+    return h;
+}
+
+QString versionedTexts(int texts, const QString& version)
+{
+    QString sql = QString::fromLatin1(kXmlTextSchema);
+    for (int n = 1; n <= texts; ++n)
+        sql += QStringLiteral(";insert into dtXmlText values (%1, 't', '%2-h%1', 'c', '', '')").arg(n).arg(version);
+    return sql;
+}
+
+TEST(HadithDataCache, OneHandleKeptOpenAndTheRebuiltFileReadAfterARebuild)
+{
+    CacheFixture db(versionedTexts(50, QStringLiteral("a")));
+    const QString path = db.file("2.bin");
+    HadithDataCache cache(&db, path);
+    ASSERT_TRUE(cache.open());
+    QString h;
+    ASSERT_TRUE(cache.getTextData(7, nullptr, &h, nullptr, nullptr, nullptr));
+    EXPECT_EQ(h, "a-h7");
+#ifdef Q_OS_LINUX
+    {
+        // Several threads, many reads: still the one handle.
+        QThreadPool pool;
+        pool.setMaxThreadCount(3);
+        QList<QFuture<int>> jobs;
+        for (int j = 0; j < 3; ++j)
+            jobs.append(QtConcurrent::run(&pool, [&cache] {
+                int found = 0;
+                QString w;
+                for (int n = 1; n <= 50; ++n)
+                    found += cache.getTextData(n, nullptr, &w, nullptr, nullptr, nullptr);
+                return found;
+            }));
+        for (QFuture<int>& j : jobs)
+            EXPECT_EQ(j.result(), 50);
+        const Handles h = handlesOn(path);
+        EXPECT_EQ(h.current, 1);
+        EXPECT_EQ(h.replaced, 0);
+    }
+#endif
+
+    // Longer strings: the old directory or the old file would read wrong bytes.
+    ASSERT_TRUE(db.exec(QStringLiteral("update dtXmlText set headWords = 'second-version-' || headWords")));
+    ASSERT_TRUE(cache.build(path));
+    ASSERT_TRUE(cache.getTextData(7, nullptr, &h, nullptr, nullptr, nullptr));
+    EXPECT_EQ(h, "second-version-a-h7");
+    const Handles after = handlesOn(path);
+    if (after.current >= 0) {
+        EXPECT_EQ(after.current, 1);
+        EXPECT_EQ(after.replaced, 0) << "the replaced file is still held";
+    }
+
+    // A build that fails keeps the earlier file, still readable.
+    ASSERT_TRUE(db.exec(QStringLiteral("delete from dtXmlText")));
+    EXPECT_FALSE(cache.build(path));
+    ASSERT_TRUE(cache.getTextData(8, nullptr, &h, nullptr, nullptr, nullptr));
+    EXPECT_EQ(h, "second-version-a-h8");
+
+    // Removed under it: the look-up fails, and a build brings it back.
+    QFile::remove(path);
+    ASSERT_TRUE(db.exec(QStringLiteral("insert into dtXmlText values (8, 't', 'third', '', '', '')")));
+    ASSERT_TRUE(cache.build(path));
+    ASSERT_TRUE(cache.getTextData(8, nullptr, &h, nullptr, nullptr, nullptr));
+    EXPECT_EQ(h, "third");
+    EXPECT_FALSE(cache.getTextData(7, nullptr, &h, nullptr, nullptr, nullptr));
+}
+
+// A rebuild runs while other threads read: every read finds its text and
+// reads it whole, from the old file or from the new one, never a mix.
+TEST(HadithDataCache, ReadsDuringRebuildsSeeOneFileOrTheOther)
+{
+    const int texts = 120;
+    CacheFixture db(versionedTexts(texts, QStringLiteral("v0")));
+    const QString path = db.file("2.bin");
+    HadithDataCache cache(&db, path);
+    ASSERT_TRUE(cache.open());
+
+    std::atomic<bool> stop{false};
+    QThreadPool pool;
+    pool.setMaxThreadCount(3);
+    auto reader = [&](int first) {
+        QStringList wrong;
+        // Bounded: the loop ends with the rebuilds, or after this many reads
+        // or this long.
+        QElapsedTimer spent;
+        spent.start();
+        for (int i = 0; i < 1000000 && !stop.load() && spent.elapsed() < 30000; ++i) {
+            const int n = 1 + (first + i * 7) % texts;
+            QString h = QStringLiteral("unset");
+            if (!cache.getTextData(n, nullptr, &h, nullptr, nullptr, nullptr)
+                || !QRegularExpression(QStringLiteral("^(x*)v\\d+-h%1$").arg(n)).match(h).hasMatch()) {
+                if (wrong.size() < 5)
+                    wrong.append(QStringLiteral("%1: %2").arg(n).arg(h));
+            }
+        }
+        return wrong;
+    };
+    QList<QFuture<QStringList>> jobs;
+    for (int j = 0; j < 3; ++j)
+        jobs.append(QtConcurrent::run(&pool, reader, j * 31));
+    int built = 0;
+    for (int round = 1; round <= 12; ++round) {
+        // Each round moves every record: the strings grow by a character.
+        db.exec(QStringLiteral("update dtXmlText set headWords = 'x' || headWords"));
+        built += cache.build(path);
+    }
+    stop = true;
+    QStringList wrong;
+    for (QFuture<QStringList>& j : jobs)
+        wrong += j.result();
+    EXPECT_EQ(built, 12);
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(QStringLiteral("; ")));
+    QString h;
+    ASSERT_TRUE(cache.getTextData(3, nullptr, &h, nullptr, nullptr, nullptr));
+    EXPECT_EQ(h, QString(12, 'x') + "v0-h3");
 }
 
 TEST(RelationsCache, ThreeRowsGiveTheEightyEightByteLayout)
@@ -434,4 +599,69 @@ TEST(FileCaches, MutantsAreRefusedRebuiltOrAnswerAsTheGoodFile)
     EXPECT_GT(rebuilt, 0);
     EXPECT_GT(refused, 0); // flips inside a record are caught on its read
     std::printf("2.bin/4.bin mutants: %d refused, %d rebuilt, %d answered as the good file\n", refused, rebuilt, same);
+}
+
+TEST(RelationsCache, ARebuildIsReadFromTheNewFile)
+{
+    CacheFixture db(kRelationsSql);
+    const QString path = db.file("4.bin");
+    RelationsCache cache(&db, path);
+    ASSERT_TRUE(cache.open());
+    TextRelations r;
+    ASSERT_TRUE(cache.getTextRelations(9, r));
+    EXPECT_EQ(r.relations.value(4).size(), 1);
+    // More items before text 9: its items move further into the file.
+    ASSERT_TRUE(db.exec(QStringLiteral("insert into dtRelations values (7, 2, 12, 0, 0), (7, 2, 13, 1, 1), "
+                                       "(9, 4, 11, 3, 4)")));
+    ASSERT_TRUE(cache.build(path));
+    ASSERT_TRUE(cache.getTextRelations(9, r));
+    EXPECT_EQ(r.relations.value(4).size(), 2);
+    QList<QPair<qint32, qint32>> ranges;
+    ASSERT_TRUE(cache.getRanges(7, 2, 13, ranges));
+    EXPECT_EQ(ranges, (QList<QPair<qint32, qint32>>{{1, 1}}));
+    const Handles h = handlesOn(path);
+    if (h.current >= 0) {
+        EXPECT_EQ(h.current, 1);
+        EXPECT_EQ(h.replaced, 0) << "the replaced file is still held";
+    }
+}
+
+// What a rebuild relies on where an open file cannot be renamed over: while
+// a Replacing lives the handle is closed, and the read after it opens the
+// file now at the path.
+TEST(RecordFile, ClosedWhileReplacingAndReopenedOnTheNewFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.bin"));
+    writeBytes(path, "0123456789");
+    cachefile::RecordFile file(path);
+    QByteArray bytes;
+    {
+        const cachefile::RecordFile::Reading reading = file.reading();
+        ASSERT_TRUE(reading.read(2, 3, &bytes));
+        EXPECT_EQ(bytes, "234");
+        EXPECT_FALSE(reading.read(8, 3, &bytes)) << "past the end";
+        EXPECT_FALSE(reading.read(-1, 1, &bytes));
+        EXPECT_EQ(bytes, "234") << "a failed read leaves the output";
+    }
+    {
+        const cachefile::RecordFile::Replacing replacing = file.replacing();
+        const Handles held = handlesOn(path);
+        if (held.current >= 0) {
+            EXPECT_EQ(held.current + held.replaced, 0) << "a handle is open while the file is replaced";
+        }
+        writeBytes(path + ".new", "abcdefghij");
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::rename(path + ".new", path));
+    }
+    ASSERT_TRUE(file.reading().read(2, 3, &bytes));
+    EXPECT_EQ(bytes, "cde");
+
+    // A missing file fails the read, and is opened once it is there again.
+    { const cachefile::RecordFile::Replacing replacing = file.replacing(); }
+    QFile::remove(path);
+    EXPECT_FALSE(file.reading().read(0, 1, &bytes));
+    writeBytes(path, "xyz");
+    ASSERT_TRUE(file.reading().read(1, 2, &bytes));
+    EXPECT_EQ(bytes, "yz");
 }
