@@ -134,6 +134,7 @@ void report(benchmark::State& state, const std::map<QString, double>& sums, doub
         state.counters[step.toStdString()] = Counter(sum(step), Counter::kAvgIterations);
     state.counters["cpu_ms"] = Counter(sum("cpu"), Counter::kAvgIterations);
     state.counters["jobs_ms"] = Counter(sum("jobs"), Counter::kAvgIterations);
+    state.counters["durable_ms"] = Counter(sum("durable"), Counter::kAvgIterations);
     state.counters["peak_MB"] = Counter(sum("peak_kb") / 1024.0, Counter::kAvgIterations);
     if (scanMs > 0)
         state.counters["x_scan"] = Counter(sum("total") / scanMs, Counter::kAvgIterations);
