@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -556,12 +562,23 @@ std::string fullPath(const char* path)
     return out.data();
 }
 
+// The registry's key: one file reached through links has one name.
+std::string canonical(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
 // Syncs the enciphered file (through `via` when this process has no pending
 // entry for it) and drops the kept plain file. The caller holds g_pendingLock.
 int settleLocked(const std::string& path, sqlite3_file* via)
 {
     const std::string plainPath = path + kPlainSuffix;
-    auto it = g_pending.find(path);
+    auto it = g_pending.empty() ? g_pending.end() : g_pending.find(canonical(path));
     if (it == g_pending.end() && !pathExists(plainPath))
         return SQLITE_OK;
     sqlite3_file* file = it != g_pending.end() ? it->second->file : via;
@@ -589,6 +606,103 @@ int settleBeforeWriting(CipherFile* f)
     std::lock_guard<std::mutex> lock(g_pendingLock);
     return settleLocked(f->path, f->real);
 }
+
+// Puts `from` in the place of `to` by exchanging the two names rather than
+// renaming over `to`: ext4 starts writing out the whole of a file renamed over
+// another, which would keep the caller waiting on the disk. The old file,
+// left under `from`, goes (the caller keeps a second name of it).
+bool putInPlace(const std::string& from, const std::string& to)
+{
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+#endif
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Writes the chunks handed to it on a thread of its own, so that reading and
+// enciphering the next chunk goes on while this one is written.
+class ChunkWriter
+{
+public:
+    explicit ChunkWriter(sqlite3_file* out) : m_out(out)
+    {
+        for (auto& b : m_buffers) {
+            b.resize(kStreamChunk);
+            m_free.push_back(&b);
+        }
+        m_thread = std::thread([this]() { run(); });
+    }
+    ~ChunkWriter() { finish(); }
+
+    // A buffer to fill; null once a write has failed.
+    unsigned char* take()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this]() { return !m_free.empty() || m_rc != SQLITE_OK; });
+        if (m_rc != SQLITE_OK)
+            return nullptr;
+        std::vector<unsigned char>* b = m_free.back();
+        m_free.pop_back();
+        return b->data();
+    }
+    void put(unsigned char* data, int n, sqlite3_int64 off)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_queue.push_back({data, n, off});
+        m_changed.notify_all();
+    }
+    // Waits for the queued writes: the first failure, or SQLITE_OK.
+    int finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_done = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_rc;
+    }
+
+private:
+    struct Job { unsigned char* data; int n; sqlite3_int64 off; };
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_changed.wait(lock, [this]() { return !m_queue.empty() || m_done; });
+            if (m_queue.empty())
+                return;
+            const Job job = m_queue.front();
+            m_queue.pop_front();
+            const bool failed = m_rc != SQLITE_OK;
+            lock.unlock();
+            const int rc = failed ? SQLITE_OK : writeRun(m_out, job.data, job.n, job.off);
+            lock.lock();
+            if (rc != SQLITE_OK && m_rc == SQLITE_OK)
+                m_rc = rc;
+            for (auto& b : m_buffers)
+                if (b.data() == job.data)
+                    m_free.push_back(&b);
+            m_changed.notify_all();
+        }
+    }
+
+    sqlite3_file* m_out;
+    std::vector<unsigned char> m_buffers[4];
+    std::vector<std::vector<unsigned char>*> m_free;
+    std::deque<Job> m_queue;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_done = false;
+    int m_rc = SQLITE_OK;
+    std::thread m_thread;
+};
 
 // Runs under the exclusive lock of the plain database f, whose pages have
 // been read once (so a hot journal has been rolled back).
@@ -623,19 +737,27 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
     // The lock-byte page is never read or written by SQLite: it stays as it is.
     const sqlite3_int64 lockStart = kPendingByte / pageSize * pageSize;
     const sqlite3_int64 lockEnd = lockStart + pageSize;
-    std::vector<unsigned char> chunk(kStreamChunk);
-    for (sqlite3_int64 pos = 0; rc == SQLITE_OK && pos < size; pos += kStreamChunk) {
-        const int n = static_cast<int>(std::min<sqlite3_int64>(kStreamChunk, size - pos));
-        rc = readRun(in, chunk.data(), n, pos);
-        if (rc != SQLITE_OK)
-            break;
-        const sqlite3_int64 end = pos + n;
-        const sqlite3_int64 cut = std::clamp(lockStart, pos, end);
-        const sqlite3_int64 resume = std::clamp(lockEnd, pos, end);
-        key.transformPages(chunk.data(), chunk.data(), std::size_t(cut - pos), pos, pageSize);
-        key.transformPages(chunk.data() + (resume - pos), chunk.data() + (resume - pos), std::size_t(end - resume),
-                           resume, pageSize);
-        rc = writeRun(out->file, chunk.data(), n, pos);
+    {
+        ChunkWriter writer(out->file);
+        for (sqlite3_int64 pos = 0; rc == SQLITE_OK && pos < size; pos += kStreamChunk) {
+            const int n = static_cast<int>(std::min<sqlite3_int64>(kStreamChunk, size - pos));
+            unsigned char* chunk = writer.take();
+            if (!chunk)
+                break;   // the writer's failure comes from finish()
+            rc = readRun(in, chunk, n, pos);
+            if (rc != SQLITE_OK)
+                break;
+            const sqlite3_int64 end = pos + n;
+            const sqlite3_int64 cut = std::clamp(lockStart, pos, end);
+            const sqlite3_int64 resume = std::clamp(lockEnd, pos, end);
+            key.transformPages(chunk, chunk, std::size_t(cut - pos), pos, pageSize);
+            key.transformPages(chunk + (resume - pos), chunk + (resume - pos), std::size_t(end - resume), resume,
+                               pageSize);
+            writer.put(chunk, n, pos);
+        }
+        const int written = writer.finish();
+        if (rc == SQLITE_OK)
+            rc = written;
     }
     struct stat mode {};
     if (rc == SQLITE_OK && ::stat(path.c_str(), &mode) == 0)
@@ -657,7 +779,7 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
         if (!kept)
             rc = out->sync();   // no second name: on disk before the rename
     }
-    if (rc == SQLITE_OK && ::rename(newPath.c_str(), path.c_str()) != 0)
+    if (rc == SQLITE_OK && !putInPlace(newPath, path))
         rc = SQLITE_IOERR;
     if (rc != SQLITE_OK) {
         out->close();
@@ -671,7 +793,7 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
         return SQLITE_OK;
     }
     std::lock_guard<std::mutex> lock(g_pendingLock);
-    g_pending[path] = std::move(out);
+    g_pending[canonical(path)] = std::move(out);
     return SQLITE_OK;
 }
 
