@@ -100,7 +100,7 @@ bool ProgramFolder::startController(const XSession& x)
         << QStringLiteral("ZVN_UPDATE_BASE=") + (updateBase.isEmpty() ? QStringLiteral("http://127.0.0.1:9") : updateBase)
         << QStringLiteral("LANG=C.UTF-8") << QStringLiteral("QT_QPA_PLATFORM=xcb")
         << QStringLiteral("ZVN_JOURNEY_PROBE=") + probeSocket()
-        << QStringLiteral("ZVN_JOURNEY_PROBE_LIB=" ZVN_JOURNEY_PROBE_LIB);
+        << QStringLiteral("ZVN_JOURNEY_PROBE_LIB=" ZVN_JOURNEY_PROBE_LIB) << extraEnvironment;
     return control.start(path(QStringLiteral("ZVNC")), {}, path(), env, root.filePath(QStringLiteral("output.txt")));
 }
 
