@@ -154,6 +154,7 @@ bool Database::encipherPlainFile(const QString& path, const QString& key, QStrin
 
 void Database::waitUntilDurable()
 {
+    QMutexLocker lock(&m_settlerLock);
     if (m_settler.joinable())
         m_settler.join();
 }
@@ -176,6 +177,7 @@ Database::Prepared Database::prepareFile()
             return Prepared::FailedNow;
         }
         const QByteArray path = QFile::encodeName(m_path);
+        QMutexLocker settlerLock(&m_settlerLock);
         m_settler = std::thread([path]() {
             const int rc = sql::settleEncipherment(path.constData());
             if (rc != SQLITE_OK)

@@ -54,7 +54,8 @@ public:
     // before the new file is synced (see sql::encipherPlainDatabase).
     static bool encipherPlainFile(const QString& path, const QString& key, QString* error = nullptr,
                                   bool settleLater = false);
-    // Waits until the file enciphered at first use is on disk.
+    // Waits for the sync of the file enciphered at first use (a failed one is
+    // done again before the first write).
     void waitUntilDurable();
 
 private:
@@ -73,6 +74,7 @@ private:
     // thread ends or, for threads still running, with this object.
     struct ThreadConnections;
     std::shared_ptr<ThreadConnections> m_threadConnections;
+    QMutex m_settlerLock;
     std::thread m_settler;   // syncs the file enciphered at first use
 };
 
