@@ -105,6 +105,11 @@ bool ProgramFolder::startController(const XSession& x)
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (qEnvironmentVariableIsSet(name))
             env << QLatin1String(name) + QLatin1Char('=') + qEnvironmentVariable(name);
+    // Nothing here draws with GL; under the sanitizers Qt's GLX probe would
+    // load Mesa's driver, which keeps memory and is unloaded before the leak
+    // report, out of any suppression's reach.
+    if (!QString::fromUtf8(ZVN_JOURNEY_SANITIZER_RUNTIME).isEmpty())
+        env << QStringLiteral("QT_XCB_GL_INTEGRATION=none");
     return control.start(path(QStringLiteral("ZVNC")), {}, path(), env, root.filePath(QStringLiteral("output.txt")));
 }
 
