@@ -260,6 +260,7 @@ TEST_F(ProgramModes, FirstStartAndUpdateUnderUmaskZeroLeaveNothingWritableByOthe
             << "the updater did not end:\n" << output(updater) << "\nlog:\n"
             << fileBytes(program + "/ZVNU.log").right(3000).toStdString();
         EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(updater.exitCode(), 0) << output(updater);
     }
     qint32 message = 0;
     std::memcpy(&message, controller.constData(), sizeof message);
