@@ -143,6 +143,11 @@ public:
     qint32 getLastTextOfNode(qint32 nodeId);
     qint32 getFirstTextOfNode(qint32 nodeId);
     qint32 getNodeIntroText(qint32 nodeId);
+    // The text that opening a node shows: its introduction, else the first
+    // text, numbered or not, of the node and the nodes under it in reading
+    // order (a chapter whose texts all sit in its sections opens the first
+    // of them); 0 when the node holds no text at all.
+    qint32 getNodeOpeningText(qint32 nodeId);
     Ref<TextMarginalia> getTextMarginalia(qint32 textNumber, bool plain);
     QString noteXmlToHtml(const QString& note);
     static QString removeColorMarks(QString text);
@@ -208,6 +213,8 @@ public:
     static const char* const initializePlace; // "bool HadithApplication::initialize(bool&)"
 
 signals:
+    // The lookup cache of the index was built again from the database.
+    void indexCacheChanged(const QString& indexName);
     void progress(QString text, qint32 value, qint32 maximum);
     void progress(qint32 value, qint32 maximum);
     void indexProgress(qint32 percent);

@@ -209,9 +209,13 @@ bool HadithApplication::refreshEditedIndex(const QString& indexName, bool occurr
     bool ok = true;
     // The names that the panels resolve.
     const Ref<IndexCache> cache = indexCaches.value(indexName);
-    if (!cache.isNull() && !cache->rebuild()) {
-        logMessage(place, QStringLiteral("the %1 cache could not be rebuilt").arg(indexName));
-        ok = false;
+    if (!cache.isNull()) {
+        if (!cache->rebuild()) {
+            logMessage(place, QStringLiteral("the %1 cache could not be rebuilt").arg(indexName));
+            ok = false;
+        }
+        // Told either way: a failed cache reads itself again on its next use.
+        emit indexCacheChanged(indexName);
     }
     if (!occurrencesMoved)
         return ok;

@@ -23,6 +23,9 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
 
 #include <memory>
 
@@ -141,6 +144,24 @@ qint32 HadithApplication::getFirstTextOfNode(qint32 nodeId)
 qint32 HadithApplication::getNodeIntroText(qint32 nodeId)
 {
     return contentnav::nodeIntroText(getDatabase(), nodeId);
+}
+
+qint32 HadithApplication::getNodeOpeningText(qint32 nodeId)
+{
+    if (const qint32 intro = getNodeIntroText(nodeId))
+        return intro;
+    QSqlQuery q(getDatabase());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select t.TextNumber from dtText t inner join dtContentIndex c on t.ContentNodeID = c.ID "
+                             "inner join dtContentIndex n on n.ID = ? where c.REFID = n.REFID and c.StartSerial >= "
+                             "n.StartSerial and c.EndSerial <= n.EndSerial order by c.StartSerial, t.CNOrderNumber "
+                             "limit 1"));
+    q.addBindValue(nodeId);
+    if (!q.exec()) {
+        logMessage(QStringLiteral("qint32 HadithApplication::getNodeOpeningText(qint32)"), q.lastError().text());
+        return 0;
+    }
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 Ref<TextMarginalia> HadithApplication::getTextMarginalia(qint32 textNumber, bool plain)

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/preferencesfile.h"
+#include "core/qttranslations.h"
 #include "platform/keyboard.h"
 #include "platform/sharedsegment.h"
 #include "storage/sql/sqlitedriver.h"
@@ -86,6 +87,8 @@ int viewerMain(int& argc, char** argv, ViewerWindows& windows)
             return 0; // another viewer runs: nothing shown, nothing written
 
         registerDriver(); // the database is opened later, by the database check
+        if (!installQtTranslations())
+            writeLog(QStringLiteral("Qt's Arabic translations are missing from ") + qtTranslationsFolder());
         activateArabicKeyboardLayout();
         QCoreApplication::addLibraryPath(applicationDirPath() + QStringLiteral("/plugins"));
         QApplication::setLayoutDirection(Qt::RightToLeft);

@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTimer>
@@ -191,10 +192,14 @@ bool MainView::closeRuleAllows()
 
 void MainView::closeEvent(QCloseEvent* event)
 {
-    if (closeRuleAllows())
-        event->accept();
-    else
+    if (!closeRuleAllows()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // The open results go with the window; what only they needed goes too.
+    if (!resultStore.isNull())
+        resultStore->purgeUnusedHidden(QSet<QString>());
 }
 
 void MainView::on_showErrorMessage(const QString& title, const QString& text)

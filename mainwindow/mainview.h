@@ -149,6 +149,9 @@ protected:
 private:
     // Creates the store of saved searches and lists the visible ones.
     void listSavedResults();
+    // Drops the rows stored hidden only so that a search could run inside an
+    // unsaved result, once no open result tab leads back to them.
+    void purgeUnusedResults();
     void storePlacement();
     void connectTextTab(HadithView* view);
     void addTextTab(HadithView* view, qint32 textNumber);

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QSet>
 #include <QTreeWidgetItem>
 #include <QUuid>
 
@@ -51,6 +52,8 @@ void MainView::listSavedResults()
 {
     resultStore = Ref<SearchResultStore>(new SearchResultStore(app));
     setSavedResultCheck([this](const QString& id) { return resultStore->isVisible(id); });
+    // Rows a run that ended without closing its tabs (a crash) left behind.
+    purgeUnusedResults();
     QTreeWidgetItem* saved = ui->twSearchResults->topLevelItem(1);
     for (const SearchResultRecord& record : resultStore->getSearchResults()) {
         if (!record.isVisible)
@@ -60,6 +63,31 @@ void MainView::listSavedResults()
         saved->addChild(resultItem(name, record.id));
     }
     saved->setExpanded(true);
+}
+
+void MainView::purgeUnusedResults()
+{
+    if (resultStore.isNull())
+        return;
+    // An open result, and every result its search ran inside, may still be
+    // searched within or saved, and saving needs its domain row.
+    QSet<QString> keep;
+    for (auto it = resultViews.constBegin(); it != resultViews.constEnd(); ++it) {
+        if (it.value().isNull())
+            continue;
+        QString id = it.key();
+        while (!id.isEmpty() && !keep.contains(id)) {
+            keep.insert(id);
+            SearchResultRecord record;
+            const auto shown = shownResults.constFind(id);
+            if (shown != shownResults.constEnd())
+                record = shown.value();
+            else if (!resultStore->getSearchResult(id, record))
+                break;
+            id = record.domain.domainType == 2 ? record.domain.domainId : QString();
+        }
+    }
+    resultStore->purgeUnusedHidden(keep);
 }
 
 void MainView::on_Search(QList<QMap<QString, QString> > terms)

@@ -102,6 +102,7 @@ bool MainView::on_tabClosing(int index)
                     break;
                 }
             }
+            purgeUnusedResults();
             break;
         }
     }

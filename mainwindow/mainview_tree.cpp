@@ -166,7 +166,9 @@ bool MainView::currentNodeId(int& id) const
 
 void MainView::openContentItemFirstText(qint32 nodeId)
 {
-    if (const qint32 text = app->getNodeIntroText(nodeId))
+    // A chapter without an introduction of its own opens its first text
+    // rather than nothing.
+    if (const qint32 text = app->getNodeOpeningText(nodeId))
         displayText(text);
 }
 

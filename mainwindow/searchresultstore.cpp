@@ -196,6 +196,67 @@ bool SearchResultStore::deleteSearchResult(const QString& id)
     return false;
 }
 
+int SearchResultStore::purgeUnusedHidden(const QSet<QString>& keep)
+{
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        logMessage(place("purgeUnusedHidden"), db.lastError().text());
+        return -1;
+    }
+    auto fail = [&](const QSqlQuery& q) {
+        logFailure("purgeUnusedHidden", q);
+        db.rollback();
+        cacheValid = false;
+        return -1;
+    };
+    int deleted = 0;
+    // Each round deletes at least one row, so the rounds end.
+    for (;;) {
+        struct Row {
+            QString id;
+            int domainType;
+            QString domainId;
+        };
+        QList<Row> unused;
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT ID, DomainType, DomainID FROM dtSearchResults "
+                                       "WHERE IsVisible = 0 AND RefCount <= 0")))
+                return fail(q);
+            while (q.next())
+                if (!keep.contains(q.value(0).toString()))
+                    unused.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toString()});
+        }
+        if (unused.isEmpty())
+            break;
+        for (const Row& row : unused) {
+            QSqlQuery del(db);
+            del.prepare(QStringLiteral("DELETE FROM dtSearchResults WHERE ID = ?"));
+            del.addBindValue(row.id);
+            if (!del.exec())
+                return fail(del);
+            ++deleted;
+            if (row.domainType != 2 || row.domainId.isEmpty())
+                continue;
+            QSqlQuery dec(db);
+            dec.prepare(QStringLiteral("UPDATE dtSearchResults SET RefCount = RefCount - 1 WHERE ID = ? AND RefCount > 0"));
+            dec.addBindValue(row.domainId);
+            if (!dec.exec())
+                return fail(dec);
+        }
+    }
+    if (!db.commit()) {
+        logMessage(place("purgeUnusedHidden"), db.lastError().text());
+        db.rollback();
+        cacheValid = false;
+        return -1;
+    }
+    if (deleted > 0)
+        cacheValid = false;
+    return deleted;
+}
+
 bool SearchResultStore::releaseSearchResult(const QString& id, QSqlDatabase db)
 {
     // A damaged chain could lead back to a row already passed; each row is

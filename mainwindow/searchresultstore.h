@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -28,6 +29,13 @@ public:
                             const SearchDomain& scope, bool visible);
     bool deleteSearchResult(const QString& id);
     bool releaseSearchResult(const QString& id, QSqlDatabase db);
+    // Deletes the hidden rows that no stored row uses any more (stored only
+    // so that an unsaved search could run inside them), except those named
+    // in `keep`, and gives up their references on their domain rows, which
+    // may leave those unused in turn; in one transaction. Saved rows and the
+    // rows they rely on are never touched. The number of rows deleted, -1
+    // (the table unchanged) when a statement failed.
+    int purgeUnusedHidden(const QSet<QString>& keep);
     // Every readable row, hidden ones included, by id; an unreadable row is
     // logged and left out.
     QList<SearchResultRecord> getSearchResults();

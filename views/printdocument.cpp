@@ -42,12 +42,12 @@ void ZomelPrintRenderer::renderNumberTile(QList<Tile>* tiles, const QString& num
 
 void ZomelPrintRenderer::paintGlyphs(QPainter* painter, const Array<float>& commands, float x, float y)
 {
-    ::paintGlyphs(processor.get(), painter, commands, x, y);
+    ::paintGlyphs(processor.get(), painter, commands, x, y, output);
 }
 
 void ZomelPrintRenderer::paintTiles(QPainter* painter, const QList<Tile>& tiles, float x, float y, int mode)
 {
-    ::paintTiles(processor.get(), painter, tiles, x, y, mode);
+    ::paintTiles(processor.get(), painter, tiles, x, y, mode, output);
 }
 
 namespace {

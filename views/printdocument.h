@@ -47,6 +47,9 @@ public:
     void paintGlyphs(QPainter* painter, const Array<float>& commands, float x, float y) override;
     void paintTiles(QPainter* painter, const QList<Tile>& tiles, float x, float y, int mode) override;
 
+    // On PDF devices glyphs go out as an embedded font unless set to Outlines.
+    GlyphOutput output = GlyphOutput::FontOnPdf;
+
 private:
     Ref<ZomelProcessor> processor;
 };

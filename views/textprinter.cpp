@@ -220,6 +220,7 @@ TextPrinter::Outcome TextPrinter::print(QWidget* parent, PrintTextSource* source
                  &sourceTitle);
 
     ZomelPrintRenderer renderer(processor);
+    renderer.output = glyphOutput;
     PrintDocument document(&renderer, tiles, printParagraphs(runs), noteLines, anchors, sizes.textSize,
                            sizes.noteSize, sourceTitle, title);
     document.paginate(frame, sizes.scale, false);

@@ -90,6 +90,8 @@ public:
     int lastPageCount() const { return pageCount; }
     // The plain notes of the last printed text, fetched again only for another text.
     Ref<TextMarginalia> printMarginalia;
+    // How glyphs reach the device (PDF: as an embedded font unless Outlines).
+    GlyphOutput glyphOutput = GlyphOutput::FontOnPdf;
 
     static QString cannotWriteText(const QString& fileName);
     static QString cannotPrintText();

@@ -3,11 +3,12 @@
 // the same words and notes printed by Qt's own QTextDocument (system font,
 // HarfBuzz shaping, Qt's line breaking) into a PDF of the same page size.
 // The peak memory of one run of each is measured in a child process.
-//   bench_print [--peak=print|document]
+//   bench_print [--peak=print|document] [--write=FILE]
 #include "shaper/renderer/zomelprocessor.h"
 #include "shaper/tiles/printtiles.h"
 #include "views/printdocument.h"
 #include "views/textprinter.h"
+#include "ratiolines.h"
 
 #include <QApplication>
 #include <QDir>
@@ -196,6 +197,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--write=", 8) == 0) {
+            // Keeps the print document's PDF for a look at its content streams.
+            printWithDocument(QString::fromLocal8Bit(argv[i] + 8));
+            return 0;
+        }
         if (std::strncmp(argv[i], "--peak=", 7) == 0) {
             QTemporaryDir dir;
             text();
@@ -217,16 +223,24 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
+    // Once more each, timed on their own, for the ratio line; the first print
+    // above built the glyph fonts, as the first print of a session does.
     QElapsedTimer timer;
     QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("p.pdf")), reference = dir.filePath(QStringLiteral("d.pdf"));
     timer.start();
-    const int pages = printWithDocument(dir.filePath(QStringLiteral("p.pdf")));
-    const double printMs = timer.restart();
-    const int docPages = printWithTextDocument(dir.filePath(QStringLiteral("d.pdf")));
-    const double docMs = timer.elapsed();
-    std::printf("print document: %d pages in %.0f ms, peak +%.0f MB; QTextDocument: %d pages in %.0f ms, peak +%.0f MB; "
-                "time ratio %.2f\n",
-                pages, printMs, childPeak(argv[0], "print"), docPages, docMs, childPeak(argv[0], "document"),
-                printMs / docMs);
+    const int pages = printWithDocument(ours);
+    const double printSeconds = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    const int docPages = printWithTextDocument(reference);
+    const double docSeconds = timer.nsecsElapsed() / 1e9;
+    benchratio::pairs()[QStringLiteral("%1 pages to PDF (%2 pages in QTextDocument)")
+                            .arg(pages)
+                            .arg(docPages)
+                            .toStdString()] = {printSeconds, docSeconds};
+    benchratio::print("print document", "QTextDocument", 1e3, "ms");
+    std::printf("PDF: print document %.2f MB, QTextDocument %.2f MB; peak +%.0f MB against +%.0f MB\n",
+                QFileInfo(ours).size() / 1e6, QFileInfo(reference).size() / 1e6, childPeak(argv[0], "print"),
+                childPeak(argv[0], "document"));
     return 0;
 }

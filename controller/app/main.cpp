@@ -2,6 +2,7 @@
 // the message segment and lets the Controller run the other programs.
 #include "controller/controller.h"
 #include "core/filemodes.h"
+#include "core/qttranslations.h"
 #include "controller/elevationstep.h"
 #include "platform/elevation.h"
 #include "platform/sharedsegment.h"
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
 {
     filemodes::useOrdinaryModes();
     QApplication app(argc, argv);
+    // Its log is named once the Controller exists; a missing catalogue only
+    // leaves Qt's own texts in English.
+    installQtTranslations();
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -2,6 +2,7 @@
 
 #include "ui_communitiesqw.h"
 
+#include "searchui/querywidgets/indexcompleter.h"
 #include "searchui/querywidgets/nameresolve.h"
 #include "searchui/querywidgets/querywidgethost.h"
 #include "searchui/searchtextnormalizer.h"
@@ -16,9 +17,7 @@ CommunitiesQW::CommunitiesQW(QWidget* parent, IQueryWidgetHost* host) : QueryWid
     ui->leCommunity->setValidator(new TextValidator(ui->leCommunity));
     // Without the cache the line simply gets no completion; a search then
     // says what is missing.
-    Ref<IndexCache> cache = host ? host->getIndexCache(QStringLiteral("communities")) : Ref<IndexCache>();
-    if (!cache.isNull())
-        ui->leCommunity->setCompleter(new QCompleter(cache->findValues(QString(), QStringLiteral("name")), this));
+    setIndexCompleter(this, ui->leCommunity, host, QStringLiteral("communities"), [] { return QStringLiteral("name"); });
 }
 
 CommunitiesQW::~CommunitiesQW()

@@ -2,6 +2,7 @@
 
 #include "ui_datesqw.h"
 
+#include "searchui/querywidgets/indexcompleter.h"
 #include "searchui/querywidgets/nameresolve.h"
 #include "searchui/querywidgets/querywidgethost.h"
 #include "searchui/searchtextnormalizer.h"
@@ -16,9 +17,7 @@ DatesQW::DatesQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, 
     ui->leDate->setValidator(new TextValidator(ui->leDate));
     // Without the cache the line simply gets no completion; a search then
     // says what is missing.
-    Ref<IndexCache> cache = host ? host->getIndexCache(QStringLiteral("dates")) : Ref<IndexCache>();
-    if (!cache.isNull())
-        ui->leDate->setCompleter(new QCompleter(cache->findValues(QString(), QStringLiteral("name")), this));
+    setIndexCompleter(this, ui->leDate, host, QStringLiteral("dates"), [] { return QStringLiteral("name"); });
 }
 
 DatesQW::~DatesQW()

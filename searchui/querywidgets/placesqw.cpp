@@ -2,6 +2,7 @@
 
 #include "ui_placesqw.h"
 
+#include "searchui/querywidgets/indexcompleter.h"
 #include "searchui/querywidgets/nameresolve.h"
 #include "searchui/querywidgets/querywidgethost.h"
 #include "searchui/searchtextnormalizer.h"
@@ -16,9 +17,7 @@ PlacesQW::PlacesQW(QWidget* parent, IQueryWidgetHost* host)
     ui->setupUi(this);
     ui->lePlace->setValidator(new TextValidator(ui->lePlace));
     // Without the cache the panel simply offers no completion.
-    Ref<IndexCache> cache = host ? host->getIndexCache(QStringLiteral("places")) : Ref<IndexCache>();
-    if (!cache.isNull())
-        ui->lePlace->setCompleter(new QCompleter(cache->findValues(QString(), QStringLiteral("name")), this));
+    setIndexCompleter(this, ui->lePlace, host, QStringLiteral("places"), [] { return QStringLiteral("name"); });
 }
 
 PlacesQW::~PlacesQW()

@@ -6,8 +6,11 @@
 #include "core/ref.h"
 #include "query/ngram/indexcache.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class ConnectionsCache;
 class FTSHelper;
@@ -32,11 +35,21 @@ public:
     virtual FTSHelper* ftsHelper() { return nullptr; }
     // The takhrij books of the connections index; null when there are none.
     virtual ConnectionsCache* takhrijBooks() { return nullptr; }
+    // Calls `changed` whenever the named cache was built again during the run
+    // (the index review renamed or merged entries), for as long as the
+    // receiver lives; panels keep their completers in step this way.
+    virtual void watchIndexCache(const QString& indexName, QObject* receiver, std::function<void()> changed)
+    {
+        Q_UNUSED(indexName);
+        Q_UNUSED(receiver);
+        Q_UNUSED(changed);
+    }
 };
 
 // The application's side: App needs getIndexCache(QString),
-// getTextFamousList(QString, bool*), getPreferences(), getFtsHelper() and
-// getConnectionsCache() (a Ref that outlives the panels).
+// getTextFamousList(QString, bool*), getPreferences(), getFtsHelper(),
+// getConnectionsCache() (a Ref that outlives the panels) and the signal
+// indexCacheChanged(QString).
 template <class App>
 class ApplicationQueryWidgetHost : public IQueryWidgetHost {
 public:
@@ -50,6 +63,15 @@ public:
     PreferencesFile* preferences() override { return app->getPreferences(); }
     FTSHelper* ftsHelper() override { return app->getFtsHelper(); }
     ConnectionsCache* takhrijBooks() override { return app->getConnectionsCache().get(); }
+    void watchIndexCache(const QString& indexName, QObject* receiver, std::function<void()> changed) override
+    {
+        if (!receiver || !changed)
+            return;
+        QObject::connect(app, &App::indexCacheChanged, receiver, [indexName, changed](const QString& name) {
+            if (name == indexName)
+                changed();
+        });
+    }
 
 private:
     App* app;

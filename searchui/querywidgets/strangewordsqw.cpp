@@ -2,6 +2,7 @@
 
 #include "ui_strangewordsqw.h"
 
+#include "searchui/querywidgets/indexcompleter.h"
 #include "searchui/querywidgets/nameresolve.h"
 #include "searchui/querywidgets/querywidgethost.h"
 #include "searchui/querywidgets/resolvedialog.h"
@@ -44,15 +45,19 @@ StrangeWordsQW::~StrangeWordsQW()
     delete ui;
 }
 
+QString StrangeWordsQW::completionField() const
+{
+    return ui->rbRoot->isChecked() ? QStringLiteral("root") : QStringLiteral("wordText");
+}
+
 void StrangeWordsQW::on_rbRoot_toggled(bool)
 {
-    Ref<IndexCache> cache = strangeWordsCache(host);
-    if (cache.isNull())
-        return;
-    const QString field = ui->rbRoot->isChecked() ? QStringLiteral("root") : QStringLiteral("wordText");
-    auto completer = std::make_shared<QCompleter>(cache->findValues(QString(), field));
-    ui->leWord->setCompleter(completer.get());
-    completers.append(completer);
+    // One completer; the mode only changes what it lists.
+    if (completer)
+        refillIndexCompleter(completer, host, QString::fromLatin1(kCacheName), completionField());
+    else
+        completer = setIndexCompleter(this, ui->leWord, host, QString::fromLatin1(kCacheName),
+                                      [this] { return completionField(); });
 }
 
 void StrangeWordsQW::beforeSubmit()

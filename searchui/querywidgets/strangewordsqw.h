@@ -2,10 +2,6 @@
 // Condition on one rare word of the corpus, chosen by the word or by its root.
 #include "searchui/querywidgets/querywidget.h"
 
-#include <QList>
-
-#include <memory>
-
 class QCompleter;
 
 namespace Ui {
@@ -33,6 +29,7 @@ private:
     QString resolvedText;
     qint32 resolvedId = 0;
     qint32 searchMode = 1;
-    // The line edit does not own its completer; the panel keeps every one it made.
-    QList<std::shared_ptr<QCompleter>> completers;
+    QString completionField() const;
+    // A child of the panel; null without the cache.
+    QCompleter* completer = nullptr;
 };

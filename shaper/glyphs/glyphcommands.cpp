@@ -4,8 +4,11 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QVector>
 
 #include <cmath>
@@ -38,12 +41,84 @@ float at(double origin, float operand)
     return float(origin + double(operand));
 }
 
+// Consecutive glyphs of one font, size and colour, drawn as one glyph run.
+class FontGlyphs {
+public:
+    explicit FontGlyphs(QPainter* painter) : painter(painter) {}
+    ~FontGlyphs()
+    {
+        flush();
+        if (penChanged)
+            painter->setPen(savedPen);
+    }
+
+    // False when the glyph is not the font's to draw (the caller fills its outline).
+    bool add(const Ref<GlyphSet>& set, int glyph, float scaleX, float scaleY, float x, float y, const Cmyk& colour)
+    {
+        // The font draws glyphs upright at one size; anything else keeps its outline.
+        if (scaleX != scaleY || !(scaleX > 0))
+            return false;
+        const int id = set->setId();
+        auto it = fonts.find(id);
+        if (it == fonts.end())
+            it = fonts.insert(id, set->printFont());
+        quint32 index = 0;
+        if (!it.value().isValid() || !it.value().index(glyph, &index))
+            return false;
+        const QColor c = QColor::fromCmykF(colour.c, colour.m, colour.y, colour.k, 1.0);
+        if (!indexes.isEmpty() && (id != runSet || scaleX != runSize || c != runColour))
+            flush();
+        if (indexes.isEmpty()) {
+            runSet = id;
+            runSize = scaleX;
+            runColour = c;
+            runFont = it.value().atSize(scaleX);
+        }
+        indexes.append(index);
+        positions.append(QPointF(x, double(y) + GlyphFont::lift(scaleX)));
+        return true;
+    }
+
+    void flush()
+    {
+        if (indexes.isEmpty())
+            return;
+        if (!penChanged) {
+            savedPen = painter->pen();
+            penChanged = true;
+        }
+        painter->setPen(QPen(runColour));
+        QGlyphRun run;
+        run.setRawFont(runFont);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        painter->drawGlyphRun(QPointF(0, 0), run);
+        indexes.clear();
+        positions.clear();
+    }
+
+private:
+    QPainter* painter;
+    QHash<int, GlyphFont> fonts;
+    QVector<quint32> indexes;
+    QVector<QPointF> positions;
+    int runSet = 0;
+    float runSize = 0;
+    QColor runColour;
+    QRawFont runFont;
+    QPen savedPen;
+    bool penChanged = false;
+};
+
 } // namespace
 
 void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<GlyphSetRegistry>& glyphSets, float x0,
-                         float y0)
+                         float y0, GlyphOutput output)
 {
     using namespace GlyphCommand;
+    const bool fontsWanted = output == GlyphOutput::FontOnPdf && painter->paintEngine() &&
+                             painter->paintEngine()->type() == QPaintEngine::Pdf;
+    FontGlyphs fontGlyphs(painter);
     QVector<Cmyk> colours;
     colours.append(Cmyk{0, 0, 0, 1});
     double ox = x0, oy = y0;
@@ -70,10 +145,14 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
             const float x = at(ox, s[i + 5]), y = at(oy, s[i + 6]);
             const Ref<GlyphSet> set = glyphSets.isNull() ? Ref<GlyphSet>() : glyphSets->glyphSet(font);
             if (!set.isNull()) {
+                if (fontsWanted && fontGlyphs.add(set, glyph, sx, sy, x, y, colours.last()))
+                    break;
                 QPainterPath glyphPath;
                 set->appendGlyph(glyphPath, glyph, x, y, sx, sy);
-                if (!glyphPath.isEmpty())
+                if (!glyphPath.isEmpty()) {
+                    fontGlyphs.flush(); // painted in stream order
                     fill(painter, glyphPath, colours.last());
+                }
             }
             break;
         }
@@ -83,6 +162,7 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
         case EndPath:
         case ClosePath:
             path.closeSubpath();
+            fontGlyphs.flush();
             fill(painter, path, colours.last());
             break;
         case MoveTo:

@@ -34,10 +34,16 @@ enum Code {
 int recordSize(int code);
 } // namespace GlyphCommand
 
+// How glyph records reach the painter. Outlines: every glyph is filled as its
+// own path. FontOnPdf: on a PDF device, glyphs of a set that has a font
+// (GlyphSet::printFont) are drawn as text in that font, so the file holds each
+// outline once; on other devices, and for glyphs the font lacks, outlines.
+enum class GlyphOutput { Outlines, FontOnPdf };
+
 // Paints the stream with the base origin (x0, y0). The painter's own pen, brush
 // and transform are left as they were.
 void renderGlyphCommands(QPainter* painter, const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets,
-                         float x0, float y0);
+                         float x0, float y0, GlyphOutput output = GlyphOutput::FontOnPdf);
 
 // What one drawing record of a stream covers: a glyph (its set, glyph and the
 // record's placement info: 2 dots, 4 marks) or a path (set 0), with its ink.

@@ -6,6 +6,8 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainterPath>
 #include <QTextStream>
 
@@ -59,6 +61,8 @@ bool GlyphSet::readOutlines(QDataStream& in)
     outlines.clear();
     count = 0;
     loaded = false;
+    font = GlyphFont();
+    fontBuilt = false;
     in.setVersion(QDataStream::Qt_4_6);
     in.setByteOrder(QDataStream::LittleEndian);
     in.setFloatingPointPrecision(QDataStream::DoublePrecision);
@@ -124,6 +128,8 @@ bool GlyphSet::readOutlines(QDataStream& in)
 bool GlyphSet::readGlyphMap(QTextStream& in)
 {
     glyphMap.clear();
+    font = GlyphFont();
+    fontBuilt = false;
     QHash<int, int> map;
     qint64 entry = 0;
     while (!in.atEnd()) {
@@ -149,6 +155,8 @@ bool GlyphSet::readGlyphMap(QTextStream& in)
 void GlyphSet::useIdentityMap()
 {
     glyphMap.clear();
+    font = GlyphFont();
+    fontBuilt = false;
     for (auto it = outlines.constBegin(); it != outlines.constEnd(); ++it)
         glyphMap.insert(it.key(), it.key());
 }
@@ -179,6 +187,17 @@ void GlyphSet::appendGlyph(QPainterPath& path, int glyph, float x, float y, floa
         }
         path.closeSubpath();
     }
+}
+
+GlyphFont GlyphSet::printFont() const
+{
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    if (!fontBuilt) {
+        font = GlyphFont::build(*this);
+        fontBuilt = true;
+    }
+    return font;
 }
 
 GlyphSetRegistry::GlyphSetRegistry(const Ref<IArchiveFolder>& folder) : folder(folder) {}

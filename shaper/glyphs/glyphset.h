@@ -2,6 +2,7 @@
 // Glyph sets: vector outlines (lines and cubic curves, 1000 units to the em, y
 // down) with an optional map from glyph codes to outline numbers.
 #include "core/ref.h"
+#include "shaper/glyphs/glyphfont.h"
 
 #include <QHash>
 #include <QList>
@@ -59,6 +60,8 @@ public:
     const QHash<int, Ref<GlyphOutline>>& outlineTable() const { return outlines; }
     const QHash<int, int>& glyphMapping() const { return glyphMap; }
     float designScale() const { return scale; }
+    // The set as a font, built on first use (invalid when it cannot be).
+    GlyphFont printFont() const;
 
     // The header values as read; nothing uses them.
     qint32 header1to11[11] = {0};
@@ -75,6 +78,8 @@ private:
     float scale;
     QHash<int, int> glyphMap;
     bool loaded = false;
+    mutable GlyphFont font;
+    mutable bool fontBuilt = false;
 };
 
 class GlyphSetRegistry {

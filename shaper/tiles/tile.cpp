@@ -32,7 +32,8 @@ float lineWidth(const QList<Tile>& line, int mode)
     return total;
 }
 
-void paintTiles(ZomelProcessor* processor, QPainter* painter, const QList<Tile>& line, float x, float y, int mode)
+void paintTiles(ZomelProcessor* processor, QPainter* painter, const QList<Tile>& line, float x, float y, int mode,
+                GlyphOutput output)
 {
     if (line.isEmpty())
         return;
@@ -43,17 +44,18 @@ void paintTiles(ZomelProcessor* processor, QPainter* painter, const QList<Tile>&
     for (int i = 0; i < line.size(); ++i) {
         const Tile& tile = line.at(i);
         painter->save();
-        paintGlyphs(processor, painter, tile.commands, x, y);
+        paintGlyphs(processor, painter, tile.commands, x, y, output);
         painter->restore();
         if (i < line.size() - 1)
             x -= tile.gap() + tile.advance();
     }
 }
 
-void paintGlyphs(ZomelProcessor* processor, QPainter* painter, const Array<float>& commands, float x, float y)
+void paintGlyphs(ZomelProcessor* processor, QPainter* painter, const Array<float>& commands, float x, float y,
+                 GlyphOutput output)
 {
     // Own shares, so the stream and the sets outlive the call whatever the caller drops.
     const Array<float> stream = commands;
     const Ref<GlyphSetRegistry> sets = processor->glyphSets;
-    renderGlyphCommands(painter, stream, sets, x, y);
+    renderGlyphCommands(painter, stream, sets, x, y, output);
 }

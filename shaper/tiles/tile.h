@@ -2,6 +2,7 @@
 // One rendered unit of running text (a word, a mark, a note number in its ring
 // or a spacer), and the painting of a finished line of them.
 #include "core/array.h"
+#include "shaper/glyphs/glyphcommands.h"
 
 #include <QImage>
 #include <QList>
@@ -65,7 +66,9 @@ struct TextParagraph {
 
 // mode 1: x is the line's left end, 3: its centre, otherwise its right end;
 // tiles are painted right to left from their command streams.
-void paintTiles(ZomelProcessor* processor, QPainter* painter, const QList<Tile>& line, float x, float y, int mode);
+void paintTiles(ZomelProcessor* processor, QPainter* painter, const QList<Tile>& line, float x, float y, int mode,
+                GlyphOutput output = GlyphOutput::FontOnPdf);
 // The width paintTiles gives a line in that mode (widening spacers count nothing).
 float lineWidth(const QList<Tile>& line, int mode);
-void paintGlyphs(ZomelProcessor* processor, QPainter* painter, const Array<float>& commands, float x, float y);
+void paintGlyphs(ZomelProcessor* processor, QPainter* painter, const Array<float>& commands, float x, float y,
+                 GlyphOutput output = GlyphOutput::FontOnPdf);

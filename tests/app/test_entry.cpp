@@ -1,6 +1,7 @@
 #include "app/hadithapplication.h"
 #include "app/viewerentry.h"
 #include "core/preferencesfile.h"
+#include "core/qttranslations.h"
 #include "mainwindow/gototemvodlg.h"
 #include "mainwindow/mainview.h"
 #include "mainwindow/splashscreen.h"
@@ -138,6 +139,10 @@ TEST_F(Entry, MissingVersionFileShowsTheErrorBox)
     EXPECT_EQ(boxes[0].className, QString("QMessageBox"));
     EXPECT_EQ(boxes[0].title, QString::fromUtf8("خطأ"));
     EXPECT_EQ(boxes[0].text, errorText);
+    // Its button is Qt's own: Arabic like the text once Qt's catalogue is installed.
+    if (QFile::exists(qtTranslationsFolder() + QStringLiteral("/qtbase_ar.qm"))) {
+        EXPECT_EQ(boxes[0].buttons, QStringList{QStringLiteral("حسنًا")});
+    }
     EXPECT_EQ(windows.splashes, 1);
     EXPECT_FALSE(windows.mainShown);
     EXPECT_FALSE(logBytes().contains("HadithApplication"));

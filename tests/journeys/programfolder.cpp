@@ -100,7 +100,7 @@ bool ProgramFolder::startController(const XSession& x)
         << QStringLiteral("ZVN_UPDATE_BASE=") + (updateBase.isEmpty() ? QStringLiteral("http://127.0.0.1:9") : updateBase)
         << QStringLiteral("LANG=C.UTF-8") << QStringLiteral("QT_QPA_PLATFORM=xcb")
         << QStringLiteral("ZVN_JOURNEY_PROBE=") + probeSocket()
-        << QStringLiteral("ZVN_JOURNEY_PROBE_LIB=") + probeLibraries();
+        << QStringLiteral("ZVN_JOURNEY_PROBE_LIB=") + probeLibraries() << extraEnvironment;
     // The sanitizer build's settings (leak suppressions) reach the programs too.
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (qEnvironmentVariableIsSet(name))

@@ -38,6 +38,8 @@ public:
 
     // The update server the programs ask; by default a closed local port.
     void setUpdateBase(const QString& base) { updateBase = base; }
+    // A further "NAME=value" for the programs' environment.
+    void addEnvironment(const QString& entry) { extraEnvironment << entry; }
     // Starts ZVNC on `x`'s display.
     bool startController(const XSession& x);
     ChildProcess& controller() { return control; }
@@ -71,6 +73,7 @@ private:
     QTemporaryDir root;
     QString segmentSuffix;
     QString updateBase;
+    QStringList extraEnvironment;
     ChildProcess control;
 };
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -32,8 +33,11 @@ void closeModal(QWidget* w)
     ClosedBox box;
     box.className = QString::fromLatin1(w->metaObject()->className());
     box.title = w->windowTitle();
-    if (auto* mb = qobject_cast<QMessageBox*>(w))
+    if (auto* mb = qobject_cast<QMessageBox*>(w)) {
         box.text = mb->text();
+        for (QAbstractButton* b : mb->buttons())
+            box.buttons << b->text();
+    }
     state().closed.append(box);
     if (auto* d = qobject_cast<QDialog*>(w))
         d->reject(); // ends exec() like Escape or the title bar's close button

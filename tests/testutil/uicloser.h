@@ -12,6 +12,7 @@ struct ClosedBox {
     QString className;
     QString title;
     QString text; // a message box's text; empty for other dialogs
+    QStringList buttons; // a message box's button texts
 };
 
 struct UiCloserOptions {

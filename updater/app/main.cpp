@@ -1,6 +1,8 @@
 // ZVNU: the updater, started by the controller without arguments.
 #include "platform/sharedsegment.h"
 #include "core/filemodes.h"
+#include "core/log.h"
+#include "core/qttranslations.h"
 #include "updater/app/updatewindow.h"
 #include "updater/settings/updaterfiles.h"
 
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     startUpdaterLog();
+    if (!installQtTranslations())
+        writeLog(QStringLiteral("Qt's Arabic translations are missing from ") + qtTranslationsFolder());
 
     // Shared with the viewer: neither runs while the other does.
     QSharedMemory instance(segmentKey(QStringLiteral("ZVN-SI-2010-SM")));

@@ -4,6 +4,8 @@
 // widgets, items, tabs and menu actions and where they are on the screen. The
 // journeys' input still goes through the X server, as a reader's does; only an
 // action that no menu or key offers is triggered through the probe.
+#include "search/processors/entityprocessor.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QAbstractItemView>
@@ -41,6 +43,16 @@ QString line(const char* kind, const QObject* o, const QString& text, const QRec
                        clean(text), QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),
                        QString::number(r.height()), flags, clean(owner)}
                .join(QLatin1Char('\t'));
+}
+
+// A cell's text; a result table's cells hold their lines with their marks.
+QString cellText(const QModelIndex& cell)
+{
+    const QVariant v = cell.data(Qt::DisplayRole);
+    // Known by its name: the probe registers no type of the program's.
+    if (qstrcmp(v.typeName(), "HighlightedString") == 0)
+        return static_cast<const HighlightedString*>(v.constData())->parts.join(QLatin1Char(' '));
+    return v.toString();
 }
 
 QRect global(const QWidget* w, const QRect& local)
@@ -85,7 +97,7 @@ void listItems(QStringList& out, const QAbstractItemView* view, const QModelInde
     const QRect viewport = view->viewport()->rect();
     for (int row = 0; row < model->rowCount(parent) && budget > 0; ++row) {
         const QModelIndex index = model->index(row, 0, parent);
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString text = cellText(index);
         const QString here = path.isEmpty() ? text : path + QStringLiteral(" / ") + text;
         for (int column = 0; column < model->columnCount(parent); ++column) {
             const QModelIndex cell = model->index(row, column, parent);
@@ -96,7 +108,7 @@ void listItems(QStringList& out, const QAbstractItemView* view, const QModelInde
                     flags += QLatin1Char('s');
                 if (view->currentIndex() == cell)
                     flags += QLatin1Char('f');
-                out << line("item", view, cell.data(Qt::DisplayRole).toString(), global(view->viewport(), r),
+                out << line("item", view, cellText(cell), global(view->viewport(), r),
                             flags, column == 0 ? here : here + QStringLiteral(" #") + QString::number(column));
             }
         }

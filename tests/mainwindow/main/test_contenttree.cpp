@@ -200,15 +200,57 @@ TEST_F(ContentTree, ContextMenuOffersOpenOnlyBelowTheBooks)
     QMetaObject::invokeMethod(window.get(), "on_treeWidget_gotoFirstHadith");
     EXPECT_EQ(currentText(), 6) << "hadith 8: text 5 of the first section has no number";
     ASSERT_TRUE(waitLoaded());
-    // The introduction of a section (its text without a number).
+    // Chapter 4 has no introduction of its own: "فتح" opens its first text,
+    // the introduction (no number) of its first section.
     tree()->setCurrentItem(item(faith));
     QMetaObject::invokeMethod(window.get(), "on_treeWidget_open");
-    EXPECT_EQ(textTabs(), 2) << "chapter 4 has no introduction of its own";
-    expand(2);
-    QMetaObject::invokeMethod(window.get(), "on_treeWidget_itemDoubleClicked", Q_ARG(QTreeWidgetItem*, item(3)),
-                              Q_ARG(int, 0));
-    EXPECT_EQ(currentText(), 1);
+    EXPECT_EQ(currentText(), 5);
+    EXPECT_EQ(textTabs(), 3);
     ASSERT_TRUE(waitLoaded());
+}
+
+TEST_F(ContentTree, OpenAndDoubleClickShowTheFirstTextOfANode)
+{
+    expand(bukhari);
+    expand(faith);
+    expand(muslim);
+    constexpr int manners = 24; // "كتاب الأدب": its first section by serial is not its lowest id
+    expand(manners);
+    expand(2);
+    struct Case {
+        int node;
+        int text;
+        const char* why;
+    };
+    const QList<Case> cases{
+        {3, 1, "a section's own introduction"},
+        {faith, 5, "a chapter's texts all in its sections: the first section's introduction"},
+        {6, 7, "a section with one numbered text and no introduction"},
+        {manners, 20, "the first section in reading order, not in id order"},
+        {bukhari, 1, "a book without texts of its own"},
+        {muslim, 26, "a book's own introduction"},
+    };
+    for (const Case& c : cases) {
+        QMetaObject::invokeMethod(window.get(), "on_treeWidget_itemDoubleClicked", Q_ARG(QTreeWidgetItem*, item(c.node)),
+                                  Q_ARG(int, 0));
+        EXPECT_EQ(currentText(), c.text) << c.why;
+        ASSERT_TRUE(waitLoaded());
+    }
+    // "فتح" on the current item does the same.
+    tree()->setCurrentItem(item(manners));
+    QMetaObject::invokeMethod(window.get(), "on_treeWidget_open");
+    EXPECT_EQ(currentText(), 20);
+    ASSERT_TRUE(waitLoaded());
+    // The tree does not expand on double click.
+    EXPECT_FALSE(item(muslim)->child(0)->isExpanded());
+
+    // The reader's view: "كتاب الإيمان" opened from the tree shows its first text.
+    window->resize(1366, 768);
+    tree()->setCurrentItem(item(faith));
+    QMetaObject::invokeMethod(window.get(), "on_treeWidget_open");
+    ASSERT_TRUE(waitLoaded());
+    QApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(screensFolder() + QStringLiteral("/content-tree-open-chapter.png")));
 }
 
 TEST_F(ContentTree, GoesToAHadithNumberTypedInEitherDigitSet)

@@ -335,3 +335,67 @@ TEST_F(SearchFromWindow, SearchInsideAResultThenSaveRestartReopenAndDelete)
     EXPECT_TRUE(reopened->form()->btnSaveSearchResult->isEnabled());
     answerBoxes({0});
 }
+
+TEST_F(SearchFromWindow, ARowStoredForASearchInsideGoesOnceNoOpenResultNeedsIt)
+{
+    SearchResultView* first = searchWord(kWord);
+    ASSERT_NE(first, nullptr);
+    const QString firstId = first->result->recordId;
+    form()->tabWidget->setCurrentIndex(1);
+    form()->twSearchResults->setCurrentItem(shownGroup()->child(0));
+    QWContainer* panel = stack()->panels().first();
+    panel->indexCombo()->setCurrentIndex(comboOf(IndexKindsTable::Places));
+    auto* places = qobject_cast<PlacesQW*>(panel->queryWidget());
+    ASSERT_NE(places, nullptr);
+    places->form()->lePlace->setText(QStringLiteral("يثرب"));
+    SearchResultView* second = pressSearch();
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(storedRow(firstId), qMakePair(0, 0)); // stored hidden so that the search could run inside it
+
+    // The inner result is still open and may yet be saved inside the first: the row stays.
+    form()->twTabs->closeTab(form()->twTabs->indexOf(first));
+    EXPECT_EQ(storedRow(firstId), qMakePair(0, 0));
+    // Nothing open leads to it any more: gone.
+    form()->twTabs->closeTab(form()->twTabs->indexOf(second));
+    EXPECT_EQ(storedRow(firstId), qMakePair(-1, -1));
+    EXPECT_EQ(storedRows(), 0);
+
+    // Rows a crash left behind go at the next start; saved searches and what they rely on stay.
+    {
+        QSqlQuery q(app()->getDatabase());
+        const char* rows[] = {
+            "('{saved}', 'محفوظ', 2, '{under-saved}', NULL, '<Parameters></Parameters>', 1, 0)",
+            "('{under-saved}', 'نتيجة بحث ١ - ٢٠٢٦', 1, '', NULL, '<Parameters></Parameters>', 0, 1)",
+            "('{left}', 'نتيجة بحث ٢ - ٢٠٢٦', 1, '', NULL, '<Parameters></Parameters>', 0, 1)",
+            "('{left-inside}', 'نتيجة بحث ٣ - ٢٠٢٦', 2, '{left}', NULL, '<Parameters></Parameters>', 0, 0)",
+        };
+        for (const char* r : rows)
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO dtSearchResults VALUES ") + QString::fromUtf8(r)))
+                << r;
+    }
+    answerBoxes({0});
+    window.reset();
+    window = std::make_unique<MainView>(nullptr, Qt::WindowFlags());
+    window->show();
+    ASSERT_TRUE(waitFor([this]() { return window->form()->actionUpdate->isEnabled(); }, 10000));
+    EXPECT_EQ(storedRow(QStringLiteral("{saved}")), qMakePair(1, 0));
+    EXPECT_EQ(storedRow(QStringLiteral("{under-saved}")), qMakePair(0, 1));
+    EXPECT_EQ(storedRow(QStringLiteral("{left}")), qMakePair(-1, -1));
+    EXPECT_EQ(storedRow(QStringLiteral("{left-inside}")), qMakePair(-1, -1));
+    EXPECT_EQ(childTexts(savedGroup()), QStringList{QStringLiteral("محفوظ")});
+
+    // Closing the window takes what only its open results needed.
+    SearchResultView* again = searchWord(kWord);
+    ASSERT_NE(again, nullptr);
+    form()->tabWidget->setCurrentIndex(1);
+    form()->twSearchResults->setCurrentItem(shownGroup()->child(0));
+    stack()->panels().first()->indexCombo()->setCurrentIndex(comboOf(IndexKindsTable::Places));
+    qobject_cast<PlacesQW*>(stack()->panels().first()->queryWidget())->form()->lePlace->setText(QStringLiteral("يثرب"));
+    ASSERT_NE(pressSearch(), nullptr);
+    EXPECT_EQ(storedRow(again->result->recordId), qMakePair(0, 0));
+    answerBoxes({0}); // leave without saving
+    window->close();
+    EXPECT_EQ(storedRow(again->result->recordId), qMakePair(-1, -1));
+    EXPECT_EQ(storedRows(), 2);
+    QSqlQuery(app()->getDatabase()).exec(QStringLiteral("DELETE FROM dtSearchResults"));
+}

@@ -308,6 +308,59 @@ TEST(SearchStore, AFailureWhileGivingUpAReferenceRollsTheDeletionBack)
     clearStore();
 }
 
+TEST(SearchStore, PurgeDropsHiddenRowsNothingUsesAndNeverASavedOne)
+{
+    PANE_APP_OR_FAIL();
+    clearStore();
+    SearchResultStore store(app());
+    const QString saved = newId(), usedBySaved = newId(), savedInside = newId();
+    const QString a = newId(), b = newId(), c = newId();
+    const QString kept = newId(), keptDomain = newId();
+    const QString overSaved = newId();
+    // A saved search and a saved search inside a hidden one: untouched.
+    ASSERT_TRUE(store.insertSearchResult(saved, "S", term("s"), treeScope(), true));
+    ASSERT_TRUE(store.insertSearchResult(usedBySaved, "H", term("h"), treeScope({1}), false));
+    ASSERT_TRUE(store.insertSearchResult(savedInside, "V", term("v"), insideScope(usedBySaved), true));
+    // A <- B <- C, all hidden, C used by nothing stored: the chain goes whole.
+    ASSERT_TRUE(store.insertSearchResult(a, "A", term("a"), treeScope(), false));
+    ASSERT_TRUE(store.insertSearchResult(b, "B", term("b"), insideScope(a), false));
+    ASSERT_TRUE(store.insertSearchResult(c, "C", term("c"), insideScope(b), false));
+    // Hidden and unused, but an open result still leads to it: stays, with its domain.
+    ASSERT_TRUE(store.insertSearchResult(keptDomain, "KD", term("kd"), treeScope(), false));
+    ASSERT_TRUE(store.insertSearchResult(kept, "K", term("k"), insideScope(keptDomain), false));
+    // Hidden inside a saved one: it goes, the saved one stays visible and unused.
+    ASSERT_TRUE(store.insertSearchResult(overSaved, "O", term("o"), insideScope(saved), false));
+    ASSERT_EQ(row(saved), qMakePair(1, 1));
+    ASSERT_EQ(store.getSearchResults().size(), 9); // fills the cache
+
+    EXPECT_EQ(store.purgeUnusedHidden({kept}), 4);
+    EXPECT_EQ(row(saved), qMakePair(1, 0));
+    EXPECT_EQ(row(usedBySaved), qMakePair(0, 1));
+    EXPECT_EQ(row(savedInside), qMakePair(1, 0));
+    EXPECT_EQ(row(kept), qMakePair(0, 0));
+    EXPECT_EQ(row(keptDomain), qMakePair(0, 1));
+    for (const QString& gone : {a, b, c, overSaved})
+        EXPECT_EQ(row(gone), qMakePair(-1, -1));
+    EXPECT_EQ(store.getSearchResults().size(), 5) << "the cache was read again";
+    // Nothing more to do: nothing changes.
+    EXPECT_EQ(store.purgeUnusedHidden({kept}), 0);
+    EXPECT_EQ(storedRowsLeft(), 5);
+
+    // A refused deletion leaves the table as it was.
+    QSqlQuery q(app()->getDatabase());
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER refuse_refcount BEFORE UPDATE OF RefCount ON dtSearchResults "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    EXPECT_EQ(store.purgeUnusedHidden({}), -1);
+    EXPECT_EQ(row(kept), qMakePair(0, 0));
+    EXPECT_EQ(row(keptDomain), qMakePair(0, 1));
+    EXPECT_EQ(storedRowsLeft(), 5);
+    ASSERT_TRUE(q.exec(QStringLiteral("DROP TRIGGER refuse_refcount")));
+    // Once the open result is gone, it and its domain go too.
+    EXPECT_EQ(store.purgeUnusedHidden({}), 2);
+    EXPECT_EQ(storedRowsLeft(), 3);
+    clearStore();
+}
+
 TEST(SearchStore, SavingAHiddenRowShowsItUnderTheNewName)
 {
     PANE_APP_OR_FAIL();

@@ -1,6 +1,7 @@
-// The index review page in a started viewer on a copy of the sample data:
-// a renamed place reaches the places panel at once and after a restart;
-// merges move the relations in one transaction, and a failed one moves none.
+// The index review page in a started viewer on a copy of the sample data: a
+// renamed place reaches the places panel at once, an open panel's completer
+// included, and after a restart; merges move the relations in one
+// transaction, and a failed one moves none.
 #include "app/applicationservices.h"
 #include "app/hadithapplication.h"
 #include "app/hadithapplication_init.h"
@@ -14,7 +15,9 @@
 #include "storage/sql/sqlitedriver.h"
 #include "tests/testutil/uicloser.h"
 #include "ui_indexfilteringdlg.h"
+#include "ui_placesqw.h"
 
+#include <QCompleter>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -119,6 +122,16 @@ protected:
         return panel.Resolve(name, id) ? id : 0;
     }
 
+    // What the panel's completer lists.
+    static QStringList offered(PlacesQW& panel)
+    {
+        QStringList out;
+        QCompleter* c = panel.form()->lePlace->completer();
+        for (int r = 0; c && r < c->model()->rowCount(); ++r)
+            out << c->model()->index(r, 0).data().toString();
+        return out;
+    }
+
     static int rowOf(IndexFilteringDlg& dialog, int id)
     {
         for (int i = 0; i < dialog.shownItems().size(); ++i)
@@ -170,6 +183,11 @@ TEST_F(ReviewApp, RenamedPlaceResolvesAtOnceAndAfterARestart)
         id = resolvePlace(app, oldName);
         ASSERT_GT(id, 0);
         EXPECT_EQ(resolvePlace(app, newName), 0);
+        // A places panel already open on the search page while the review renames.
+        ApplicationQueryWidgetHost<HadithApplication> host(&app);
+        PlacesQW open(nullptr, &host);
+        ASSERT_TRUE(offered(open).contains(oldName));
+        ASSERT_FALSE(offered(open).contains(newName));
 
         IndexFilteringDlg dialog(app.services());
         dialog.show();
@@ -190,6 +208,8 @@ TEST_F(ReviewApp, RenamedPlaceResolvesAtOnceAndAfterARestart)
         EXPECT_EQ(q.value(0).toString(), newName);
         EXPECT_EQ(resolvePlace(app, newName), id);
         EXPECT_EQ(resolvePlace(app, oldName), 0);
+        EXPECT_TRUE(offered(open).contains(newName));
+        EXPECT_FALSE(offered(open).contains(oldName));
     });
     // The next start reads the cache file.
     ASSERT_TRUE(QFile::exists(programFile("data/places.ng")));

@@ -8,7 +8,9 @@
 #include "tests/searchui/querywidgets/uihelpers.h"
 #include "tests/testutil/testdata.h"
 
+#include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -58,7 +61,26 @@ private:
 class MapHost : public IQueryWidgetHost {
 public:
     Ref<IndexCache> getIndexCache(const QString& name) override { return caches.value(name); }
+    void watchIndexCache(const QString& name, QObject* receiver, std::function<void()> changed) override
+    {
+        watches.append({name, QPointer<QObject>(receiver), changed});
+    }
+    // As the application does after the index review rebuilt the cache.
+    void tellChanged(const QString& name)
+    {
+        for (const Watch& w : watches)
+            if (w.name == name && w.receiver)
+                w.changed();
+    }
     QMap<QString, Ref<IndexCache>> caches;
+
+private:
+    struct Watch {
+        QString name;
+        QPointer<QObject> receiver;
+        std::function<void()> changed;
+    };
+    QList<Watch> watches;
 };
 
 // A suite's SetUpTestSuite calls openIndexes; each test then finds the caches

@@ -10,6 +10,7 @@
 #include "updater/settings/updaterfiles.h"
 
 #include "tests/testutil/testdata.h"
+#include "tests/testutil/widgetapp.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QMovie>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSharedMemory>
@@ -27,9 +31,17 @@
 
 #include "client/controllermessage.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
+
+// The resources sit in a static library; this cannot be done inside a namespace.
+static void loadUpdaterResources()
+{
+    Q_INIT_RESOURCE(zvnu);
+}
 
 namespace {
 
@@ -310,6 +322,113 @@ TEST_F(UpdateWindowTest, CancelWhileListingAddsTheLinesAndDisablesTheButton)
     EXPECT_FALSE(close->isEnabled());
     EXPECT_TRUE(child<QTextEdit>("teLog")->toPlainText().endsWith(QStringLiteral("\nإلغاء التحديث ..")));
     EXPECT_EQ(close->text(), QStringLiteral("إلغاء"));
+}
+
+// The art the window shows: a real logo and a spinning busy indicator, not
+// placeholders. The indicator's darkest spoke must step round clockwise.
+
+// Clockwise from straight up, in degrees, of the darkest pixels' centre.
+double darkestAngle(const QImage& frame)
+{
+    int darkest = 256;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (qAlpha(frame.pixel(x, y)) == 255)
+                darkest = std::min(darkest, qGray(frame.pixel(x, y)));
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (qAlpha(frame.pixel(x, y)) == 255 && qGray(frame.pixel(x, y)) <= darkest + 12) {
+                sx += x + 0.5 - frame.width() / 2.0;
+                sy += y + 0.5 - frame.height() / 2.0;
+                ++n;
+            }
+    const double a = std::atan2(sx / n, -sy / n) * 180 / M_PI;
+    return a < 0 ? a + 360 : a;
+}
+
+TEST(UpdaterArt, LogoIsADrawnEmblemOnAClearGround)
+{
+    app();
+    loadUpdaterResources();
+    const QImage logo = QPixmap(QStringLiteral(":/new/zvnu/Resources/logo2.png")).toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(logo.size(), QSize(48, 48));
+    std::set<QRgb> colours;
+    int partial = 0; // soft edges: pixels part covered
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            colours.insert(logo.pixel(x, y));
+            partial += qAlpha(logo.pixel(x, y)) > 0 && qAlpha(logo.pixel(x, y)) < 255;
+        }
+    EXPECT_GT(colours.size(), 20u) << "one flat colour or a few: not drawn";
+    EXPECT_EQ(qAlpha(logo.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(logo.pixel(47, 47)), 0);
+    EXPECT_EQ(qAlpha(logo.pixel(24, 24)), 255);
+    EXPECT_GT(partial, 40);
+}
+
+TEST(UpdaterArt, BusyIndicatorLoopsTwelveStepsClockwise)
+{
+    app();
+    loadUpdaterResources();
+    QMovie movie(QStringLiteral(":/new/zvnu/Resources/indicator.gif"));
+    ASSERT_TRUE(movie.isValid());
+    EXPECT_EQ(movie.loopCount(), -1) << "must loop for ever";
+    ASSERT_EQ(movie.frameCount(), 12);
+    QList<QImage> frames;
+    while (frames.size() < movie.frameCount() && movie.jumpToNextFrame()) {
+        frames << movie.currentImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_GE(movie.nextFrameDelay(), 80);
+        EXPECT_LE(movie.nextFrameDelay(), 100);
+    }
+    ASSERT_EQ(frames.size(), 12);
+    for (int i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i].size(), QSize(16, 16));
+        EXPECT_EQ(qAlpha(frames[i].pixel(0, 0)), 0) << "clear ground";
+        EXPECT_EQ(qAlpha(frames[i].pixel(8, 8)), 0) << "clear hub";
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(frames[i], frames[j]) << "frames " << j << " and " << i << " are alike";
+        const double step = std::fmod(darkestAngle(frames[(i + 1) % 12]) - darkestAngle(frames[i]) + 360, 360);
+        EXPECT_NEAR(step, 30, 12);
+    }
+
+    // Looking copy: the logo and the frames as Qt reads them, 8 times, on the
+    // window colour.
+    const int k = 8;
+    QImage sheet(48 * k + 6 * (16 * k + 8), 48 * k, QImage::Format_RGB32);
+    sheet.fill(QApplication::palette().window().color());
+    QPainter p(&sheet);
+    p.drawImage(QRect(0, 0, 48 * k, 48 * k), QImage(":/new/zvnu/Resources/logo2.png"));
+    for (int i = 0; i < 12; ++i)
+        p.drawImage(QRect(48 * k + 8 + (i % 6) * (16 * k + 8), (i / 6) * (16 * k + 8), 16 * k, 16 * k), frames[i]);
+    p.end();
+    EXPECT_TRUE(sheet.save(testutil::screenPath("updater-art-x8.png")));
+}
+
+// While the run waits on the server: the logo beside the caption, the
+// indicator turning beside the status line.
+TEST_F(UpdateWindowTest, RunningWindowShowsTheLogoAndTheTurningIndicator)
+{
+    hangList = true;
+    window.reset(new UpdateWindow(nullptr));
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return hangSeen; }));
+    QLabel* logo = child<QLabel>("lblLogo");
+    QLabel* busy = child<QLabel>("lblBusyIndicator");
+    EXPECT_EQ(logo->pixmap(Qt::ReturnByValue).size(), QSize(48, 48));
+    ASSERT_NE(busy->movie(), nullptr);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_EQ(busy->movie()->state(), QMovie::Running);
+    const int first = busy->movie()->currentFrameNumber();
+    EXPECT_TRUE(waitUntil([&] { return busy->movie()->currentFrameNumber() != first; }, 2000));
+
+    const QPixmap shot = window->grab();
+    EXPECT_TRUE(shot.save(testutil::screenPath("updater-window-running.png")));
+    EXPECT_TRUE(shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                    .save(testutil::screenPath("updater-window-running-x2.png")));
 }
 
 } // namespace

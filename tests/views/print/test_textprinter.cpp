@@ -7,12 +7,20 @@
 #include "query/engine/textrecords.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "storage/cache/marginalia.h"
+#include "shaper/glyphs/glyphcommands.h"
+#include "shaper/glyphs/glyphset.h"
 #include "views/textprinter.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
 #include <QMutex>
 #include <QPrinter>
 #include <QProcess>
@@ -21,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "tests/testutil/widgetapp.h"
@@ -435,4 +445,256 @@ TEST_F(PrintSample, NotesAreFetchedOncePerTextAndTheRendererLockIsHeld)
     // Released at the end.
     EXPECT_TRUE(lock.tryLock());
     lock.unlock();
+}
+
+namespace {
+
+// How far apart two renderings of one page are as a reader sees them. The
+// rasterizer shades the edges of embedded glyphs and of filled outlines a
+// little differently (half a pixel apart, a little bolder), so a pixel counts
+// as stray only when, in some colour channel, its value lies outside the range
+// of the other picture's pixels within one of it. Strays are counted per
+// square tile too: a lost dot or a bent stroke gathers in one place.
+struct PictureDifference {
+    int inkPixels = 0;     // pixels with ink in either picture
+    int strayPixels = 0;   // pixels the other picture does not explain, either way
+    int worstTile = 0;     // most strays in one tile
+    double inkRatio = 0;   // total ink of the first over that of the second
+};
+
+PictureDifference comparePictures(const QImage& first, const QImage& second, int tile)
+{
+    PictureDifference d;
+    const QImage a = first.convertToFormat(QImage::Format_RGB32);
+    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size() || a.isNull())
+        return d;
+    const int w = a.width(), h = a.height();
+    const int slack = 24;
+    auto channel = [](QRgb p, int c) { return c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p); };
+    auto explained = [&](const QImage& from, const QImage& in, int x, int y) {
+        const QRgb p = reinterpret_cast<const QRgb*>(from.constScanLine(y))[x];
+        for (int c = 0; c < 3; ++c) {
+            int lo = 255, hi = 0;
+            for (int yy = qMax(0, y - 1); yy <= qMin(h - 1, y + 1); ++yy) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(in.constScanLine(yy));
+                for (int xx = qMax(0, x - 1); xx <= qMin(w - 1, x + 1); ++xx) {
+                    lo = qMin(lo, channel(line[xx], c));
+                    hi = qMax(hi, channel(line[xx], c));
+                }
+            }
+            const int v = channel(p, c);
+            if (v < lo - slack || v > hi + slack)
+                return false;
+        }
+        return true;
+    };
+    const int tilesX = (w + tile - 1) / tile;
+    QVector<int> strays(tilesX * ((h + tile - 1) / tile), 0);
+    double inkA = 0, inkB = 0;
+    for (int y = 0; y < h; ++y) {
+        const QRgb* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb pa = la[x], pb = lb[x];
+            inkA += 765 - qRed(pa) - qGreen(pa) - qBlue(pa);
+            inkB += 765 - qRed(pb) - qGreen(pb) - qBlue(pb);
+            if (qGray(pa) < 250 || qGray(pb) < 250)
+                ++d.inkPixels;
+            if (pa == pb)
+                continue;
+            if (!explained(a, b, x, y) || !explained(b, a, x, y)) {
+                ++d.strayPixels;
+                ++strays[(y / tile) * tilesX + x / tile];
+            }
+        }
+    }
+    for (int n : strays)
+        d.worstTile = qMax(d.worstTile, n);
+    d.inkRatio = inkB > 0 ? inkA / inkB : 0;
+    return d;
+}
+
+// Page pictures of a PDF at a fixed resolution, in page order.
+QList<QImage> pdfPictures(const QString& pdf, const QString& prefix, int dpi)
+{
+    bool ok = false;
+    run(QStringLiteral("pdftoppm"), {"-r", QString::number(dpi), "-png", pdf, prefix}, &ok);
+    QList<QImage> pages;
+    if (!ok)
+        return pages;
+    const QFileInfo info(prefix);
+    const QStringList files =
+        QDir(info.path()).entryList({info.fileName() + "-*.png"}, QDir::Files, QDir::Name);
+    for (const QString& f : files)
+        pages << QImage(info.path() + "/" + f);
+    return pages;
+}
+
+void removePictures(const QString& prefix)
+{
+    const QFileInfo info(prefix);
+    for (const QString& f : QDir(info.path()).entryList({info.fileName() + "-*.png"}, QDir::Files))
+        QFile::remove(info.path() + "/" + f);
+}
+
+} // namespace
+
+// The print goes to PDF with its glyphs as embedded fonts; what a reader sees
+// must be what the old way, every glyph filled as its own outline, gave.
+TEST_F(PrintSample, GlyphsFromTheEmbeddedFontLookAsTheirOutlines)
+{
+    const qint32 text = source->longestText();
+    ASSERT_GT(text, 0);
+    const QString fonts = screens + "/print-glyphs-font.pdf";
+    const QString outlines = dir.filePath("print-glyphs-outlines.pdf");
+    TextPrinter printer(&dialogs);
+    ASSERT_EQ(printPdf(printer, text, 0, "large", fonts), TextPrinter::Printed);
+    const int pages = printer.lastPageCount();
+    printer.glyphOutput = GlyphOutput::Outlines;
+    ASSERT_EQ(printPdf(printer, text, 0, "large", outlines), TextPrinter::Printed);
+    ASSERT_EQ(printer.lastPageCount(), pages);
+
+    // The outlines are stored once, not once per glyph drawn.
+    EXPECT_LT(QFileInfo(fonts).size() * 4, QFileInfo(outlines).size())
+        << QFileInfo(fonts).size() << " against " << QFileInfo(outlines).size();
+
+    const QString fontPrefix = screens + "/print-glyphs-font";
+    const QString outlinePrefix = screens + "/print-glyphs-outlines";
+    removePictures(fontPrefix);
+    removePictures(outlinePrefix);
+    const QList<QImage> a = pdfPictures(fonts, fontPrefix, 300);
+    const QList<QImage> b = pdfPictures(outlines, outlinePrefix, 300);
+    ASSERT_EQ(a.size(), pages) << "pdftoppm (poppler-utils) could not read the PDF";
+    ASSERT_EQ(b.size(), pages);
+    for (int p = 0; p < pages; ++p) {
+        SCOPED_TRACE(p + 1);
+        const PictureDifference d = comparePictures(a[p], b[p], 48);
+        std::printf("page %d: %d stray of %d ink pixels, at most %d in a tile, ink ratio %.4f\n", p + 1,
+                    d.strayPixels, d.inkPixels, d.worstTile, d.inkRatio);
+        EXPECT_GT(d.inkPixels, 50000);
+        EXPECT_LT(d.strayPixels, d.inkPixels / 1000) << d.strayPixels << " of " << d.inkPixels;
+        EXPECT_LE(d.worstTile, 16);
+        EXPECT_NEAR(d.inkRatio, 1.0, 0.03);
+    }
+}
+
+// Every glyph of every set, large, as the embedded font draws it and as its
+// outline fills: no glyph lost, moved or bent on its way into the font.
+TEST_F(PrintSample, EveryGlyphOfEverySetPrintsAsItsOutline)
+{
+    const Ref<GlyphSetRegistry> sets = source->processor->glyphSets;
+    ASSERT_FALSE(sets.isNull());
+    const int columns = 12, rows = 16;
+    const float cell = 64, size = 40;
+    auto write = [&](const QString& file, GlyphOutput output, int* glyphCount) {
+        QPdfWriter pdf(file);
+        pdf.setResolution(96);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&pdf);
+        int n = 0;
+        for (int id : sets->setIds()) {
+            const Ref<GlyphSet> set = sets->glyphSet(id);
+            QList<int> codes = set->glyphMapping().keys();
+            std::sort(codes.begin(), codes.end());
+            for (int code : codes) {
+                if (n > 0 && n % (columns * rows) == 0)
+                    pdf.newPage();
+                const int k = n % (columns * rows);
+                const float x = 30 + (k % columns) * cell, y = 30 + (k / columns) * cell + 0.7f * cell;
+                const float put[] = {3, float(id), float(code), size, size, 0, 0, 0};
+                renderGlyphCommands(&painter, Array<float>(QVector<float>(std::begin(put), std::end(put))), sets, x,
+                                    y, output);
+                ++n;
+            }
+        }
+        *glyphCount = n;
+    };
+    int glyphs = 0, again = 0;
+    const QString fonts = screens + "/print-glyph-sheet-font.pdf";
+    const QString outlines = screens + "/print-glyph-sheet-outlines.pdf";
+    write(fonts, GlyphOutput::FontOnPdf, &glyphs);
+    write(outlines, GlyphOutput::Outlines, &again);
+    ASSERT_GT(glyphs, 500);
+    const QList<QImage> a = pdfPictures(fonts, dir.filePath("gf"), 300);
+    const QList<QImage> b = pdfPictures(outlines, dir.filePath("go"), 300);
+    ASSERT_EQ(a.size(), (glyphs + columns * rows - 1) / (columns * rows));
+    ASSERT_EQ(a.size(), b.size());
+    if (!a.isEmpty()) {
+        a.first().save(screens + "/print-glyph-sheet-font.png");
+        b.first().save(screens + "/print-glyph-sheet-outlines.png");
+    }
+    for (int p = 0; p < a.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        // One tile per glyph cell.
+        const PictureDifference d = comparePictures(a[p], b[p], int(cell * 300 / 96));
+        std::printf("sheet %d: %d stray of %d ink pixels, at most %d in a cell, ink ratio %.4f\n", p + 1,
+                    d.strayPixels, d.inkPixels, d.worstTile, d.inkRatio);
+        EXPECT_LT(d.strayPixels, d.inkPixels / 1000 + 5) << d.strayPixels << " of " << d.inkPixels;
+        EXPECT_LE(d.worstTile, 16);
+        EXPECT_NEAR(d.inkRatio, 1.0, 0.03);
+    }
+}
+
+namespace {
+
+// The page content streams of a PDF Qt wrote, inflated.
+QByteArray pdfContent(const QByteArray& pdf)
+{
+    QByteArray all;
+    int at = 0;
+    while ((at = pdf.indexOf("/FlateDecode", at)) >= 0) {
+        const int start = pdf.indexOf("stream\n", at) + 7;
+        const int end = pdf.indexOf("endstream", start);
+        at = end;
+        if (start < 7 || end < 0)
+            break;
+        QByteArray packed = pdf.mid(start, end - start);
+        // qUncompress wants the inflated size first; an upper bound does.
+        const quint32 bound = 64u << 20;
+        packed.prepend(char(bound & 0xff)).prepend(char((bound >> 8) & 0xff)).prepend(char((bound >> 16) & 0xff))
+            .prepend(char(bound >> 24));
+        all += qUncompress(packed);
+    }
+    return all;
+}
+
+} // namespace
+
+// On a PDF, glyphs drawn upright at one size become text of the set's embedded
+// font; a glyph stretched out of its proportions and plain paths stay filled
+// outlines, in stream order, and the painter's pen is left as it was.
+TEST_F(PrintSample, OnPdfGlyphsBecomeTextAndTheRestStaysOutlines)
+{
+    const Ref<GlyphSetRegistry> sets = source->processor->glyphSets;
+    const Ref<GlyphSet> set = sets->glyphSet(302);
+    ASSERT_FALSE(set.isNull());
+    ASSERT_TRUE(set->printFont().isValid());
+    const int code = set->glyphMapping().keys().value(0);
+    const QList<float> upright = {3, 302, float(code), 30, 30, 0, 0, 0};
+    const QList<float> stretched = {3, 302, float(code), 30, 45, 40, 0, 0};
+    const QList<float> triangle = {4, 0, 6, 10, 10, 7, 20, 10, 7, 20, 20, 5};
+    for (GlyphOutput output : {GlyphOutput::FontOnPdf, GlyphOutput::Outlines}) {
+        SCOPED_TRACE(int(output));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter pdf(&buffer);
+            QPainter painter(&pdf);
+            painter.setPen(QPen(Qt::green, 3));
+            renderGlyphCommands(&painter, Array<float>(upright + stretched + triangle + upright), sets, 100, 100,
+                                output);
+            EXPECT_EQ(painter.pen(), QPen(Qt::green, 3));
+        }
+        const QByteArray content = pdfContent(buffer.data());
+        ASSERT_FALSE(content.isEmpty());
+        const bool font = output == GlyphOutput::FontOnPdf;
+        EXPECT_EQ(content.count("Tj"), font ? 2 : 0);
+        EXPECT_EQ(content.count("f*"), font ? 2 : 4);
+        EXPECT_EQ(buffer.data().contains("/FontFile2"), font);
+        // Stream order: the first glyph's text comes before the stretched glyph's fill.
+        if (font)
+            EXPECT_LT(content.indexOf("Tj"), content.indexOf("f*"));
+    }
 }
