@@ -1,16 +1,13 @@
 #include "core/checksumfile.h"
 
 #include "core/filemodes.h"
+#include "core/replacefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <zlib.h>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace checksum {
 
@@ -63,17 +60,9 @@ bool writeSums(const QString& path, const Sums& sums)
         putU32(bytes, r);
     putU32(bytes, crcOf(bytes));
 
-    QSaveFile file(sumsPath(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
+    ReplaceFile file(sumsPath(path));
+    if (!file.open() || file.write(bytes) != bytes.size())
         return false;
-    }
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        return false;
-    }
-#endif
     if (!file.commit())
         return false;
     filemodes::setFileMode(sumsPath(path));

@@ -26,7 +26,8 @@ struct Sums {
     QVector<quint32> records;
 };
 
-// Written through a temporary file, synced and renamed into place.
+// Written through a temporary file and renamed into place (not synced: see
+// ReplaceFile).
 bool writeSums(const QString& path, const Sums& sums);
 // False when the checksum file is missing, cut or damaged itself.
 bool readSums(const QString& path, Sums* sums);

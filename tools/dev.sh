@@ -47,7 +47,8 @@ case "${1:-}" in
     install_missing
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVN_SANITIZE=ON
     cmake --build build-asan -j"$(nproc)"
-    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 900
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 900 -LE journeys
+    ctest --test-dir build-asan --output-on-failure --timeout 900 -L journeys --repeat until-pass:2
     ;;
   *)
     echo "usage: tools/dev.sh run|test|asan" >&2

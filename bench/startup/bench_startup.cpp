@@ -2,6 +2,9 @@
 // so its peak memory is its own: the first start (derived files built from the
 // database) and the warm start (derived files reused), one line each per
 // corpus, with the wall time of every step in milliseconds as counters.
+// Each first start runs on a fresh copy of the data folder, synced to disk
+// first, with `durable_ms` what was left of the enciphered database's sync
+// when the steps were done.
 // Beside it, what any first start must at least do: one pass of stock SQLite
 // over the text rows it derives its files from (`x_scan` is start / scan).
 //
@@ -13,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +30,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +50,19 @@ bool copyTree(const QString& from, const QString& to)
     QProcess cp;
     cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), from, to});
     return cp.waitForFinished(-1) && cp.exitStatus() == QProcess::NormalExit && cp.exitCode() == 0;
+}
+
+// Puts the copied files on disk, so that a first start measures itself and not
+// the write-back of the copy (a real first start finds its data installed).
+bool syncTree(const QString& root)
+{
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly) || ::fsync(f.handle()) != 0)
+            return false;
+    }
+    return true;
 }
 
 // One corpus: its source folder and the working copy that its first start fills.
@@ -134,6 +153,7 @@ void report(benchmark::State& state, const std::map<QString, double>& sums, doub
         state.counters[step.toStdString()] = Counter(sum(step), Counter::kAvgIterations);
     state.counters["cpu_ms"] = Counter(sum("cpu"), Counter::kAvgIterations);
     state.counters["jobs_ms"] = Counter(sum("jobs"), Counter::kAvgIterations);
+    state.counters["durable_ms"] = Counter(sum("durable"), Counter::kAvgIterations);
     state.counters["peak_MB"] = Counter(sum("peak_kb") / 1024.0, Counter::kAvgIterations);
     if (scanMs > 0)
         state.counters["x_scan"] = Counter(sum("total") / scanMs, Counter::kAvgIterations);
@@ -148,7 +168,8 @@ void firstStart(benchmark::State& state, const std::string& name)
     for (auto _ : state) {
         c.work.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zvn-startup-XXXXXX")));
         c.warmReady = false;
-        if (!c.work->isValid() || !copyTree(c.source, c.work->path() + QStringLiteral("/data"))) {
+        if (!c.work->isValid() || !copyTree(c.source, c.work->path() + QStringLiteral("/data"))
+            || !syncTree(c.work->path() + QStringLiteral("/data"))) {
             state.SkipWithError("cannot copy the data folder");
             return;
         }

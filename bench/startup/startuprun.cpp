@@ -3,6 +3,7 @@
 #include "app/hadithapplication.h"
 #include "app/hadithapplication_init.h"
 #include "core/log.h"
+#include "storage/db/database.h"
 #include "storage/sql/sqlitedriver.h"
 
 #include <QElapsedTimer>
@@ -106,6 +107,12 @@ int runStartupOnce(int argc, char** argv, const QString& home, const QString& re
     jobs.start();
     QThreadPool::globalInstance()->waitForDone();
     measures()["jobs"] = jobs.elapsed();
+    // The enciphered database's sync runs beside the steps; this is what is
+    // left of it when they are done.
+    QElapsedTimer durable;
+    durable.start();
+    app.database()->waitUntilDurable();
+    measures()["durable"] = durable.elapsed();
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     measures()["peak_kb"] = use.ru_maxrss;

@@ -3,13 +3,13 @@
 #include "core/checksumfile.h"
 #include "core/filemodes.h"
 #include "core/log.h"
+#include "core/replacefile.h"
 #include "query/ngram/streamcheck.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 
 namespace {
@@ -96,8 +96,8 @@ void IndexCache::requireField(const QString& lowerName) const
 bool IndexCache::writeFile(const std::function<void(QDataStream&)>& writer)
 {
     checksum::removeSums(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    ReplaceFile file(path);
+    if (!file.open())
         return false;
     QDataStream out(&file);
     zvn::setCacheStreamFormat(out);

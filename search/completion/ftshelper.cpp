@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
+#include "core/replacefile.h"
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
 #include "storage/db/textruns.h"
@@ -13,7 +14,6 @@
 #include <QDataStream>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QVector>
@@ -375,8 +375,8 @@ bool FTSHelper::build()
 
     // Written aside and renamed into place, so a failed write keeps the old file.
     checksum::removeSums(indexPath);
-    QSaveFile file(indexPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    ReplaceFile file(indexPath);
+    if (!file.open())
         return false;
     QDataStream out(&file);
     zvn::setCacheStreamFormat(out);

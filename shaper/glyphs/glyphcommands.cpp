@@ -65,6 +65,10 @@ public:
         quint32 index = 0;
         if (!it.value().isValid() || !it.value().index(glyph, &index))
             return false;
+        // A run in a font that did not take the size would draw nothing at all.
+        const QRawFont sized = it.value().atSize(scaleX);
+        if (!sized.isValid())
+            return false;
         const QColor c = QColor::fromCmykF(colour.c, colour.m, colour.y, colour.k, 1.0);
         if (!indexes.isEmpty() && (id != runSet || scaleX != runSize || c != runColour))
             flush();
@@ -72,7 +76,7 @@ public:
             runSet = id;
             runSize = scaleX;
             runColour = c;
-            runFont = it.value().atSize(scaleX);
+            runFont = sized;
         }
         indexes.append(index);
         positions.append(QPointF(x, double(y) + GlyphFont::lift(scaleX)));

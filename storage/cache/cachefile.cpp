@@ -12,9 +12,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace cachefile {
 
@@ -28,7 +25,7 @@ Writer::~Writer()
 
 bool Writer::open()
 {
-    broken = !file.open(QIODevice::WriteOnly);
+    broken = !file.open();
     return !broken;
 }
 
@@ -60,19 +57,9 @@ bool Writer::writeAt(qint64 position, const QByteArray& bytes)
 
 bool Writer::commit()
 {
-    if (broken || !file.flush()) {
+    if (broken)
         file.cancelWriting();
-        file.commit();
-        return false;
-    }
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-#endif
-    return file.commit();
+    return file.commit() && !broken;
 }
 
 bool writeWhole(const QString& path, const QByteArray& bytes)

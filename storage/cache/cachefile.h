@@ -1,9 +1,12 @@
 #pragma once
 // Writing and reading the derived cache files. A file is built into a
-// temporary file beside its target, checked, synced and renamed into place, so
-// an interrupted or failed build leaves the earlier file (or none) behind.
+// temporary file beside its target, checked and renamed into place, so an
+// interrupted or failed build leaves the earlier file (or none) behind. They
+// are not synced: one cut short by a power loss fails its checksums and is
+// built again.
 #include <QByteArray>
-#include <QSaveFile>
+#include "core/replacefile.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
@@ -24,12 +27,12 @@ public:
     // Writes `bytes` at `position` and returns to the end.
     bool writeAt(qint64 position, const QByteArray& bytes);
     qint64 position() const { return file.pos(); }
-    // Flushes, syncs and renames into place; false leaves no file behind.
+    // Flushes and renames into place; false leaves no file behind.
     bool commit();
     bool failed() const { return broken; }
 
 private:
-    QSaveFile file;
+    ReplaceFile file;
     bool broken = false;
 };
 

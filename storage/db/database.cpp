@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QThreadStorage>
 
+#include <sqlite3.h>
+
 namespace zvn {
 
 const char* const Database::kConnectionName = "Velmora";
@@ -117,6 +119,7 @@ Database::Database(const QString& filePath, const QString& key)
 
 Database::~Database()
 {
+    waitUntilDurable();
     m_threadConnections->releaseAll();
 }
 
@@ -129,7 +132,7 @@ bool Database::isPlainFile(const QString& path)
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-bool Database::encipherPlainFile(const QString& path, const QString& key, QString* error)
+bool Database::encipherPlainFile(const QString& path, const QString& key, QString* error, bool settleLater)
 {
     auto fail = [error](const QString& text) {
         if (error)
@@ -140,26 +143,20 @@ bool Database::encipherPlainFile(const QString& path, const QString& key, QStrin
         return fail(QStringLiteral("empty key"));
     if (!isPlainFile(path))
         return fail(QStringLiteral("not a plain SQLite database: %1").arg(path));
-    sql::registerSqliteDriver();
-    const QString name = uniqueConnectionName("encipher");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriverName), name);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            fail(db.lastError().text());
-        } else {
-            // The driver's own re-key rather than a "newPassword" option, so
-            // a key holding ';' or '=' works too.
-            auto* driver = static_cast<sql::QSQLiteDriver*>(db.driver());
-            ok = driver->rekey(key);
-            if (!ok)
-                fail(driver->lastError().text());
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    // The key's bytes as the driver passes them.
+    const QByteArray bytes = key.toLatin1();
+    const int rc = sql::encipherPlainDatabase(QFile::encodeName(path).constData(), bytes.constData(), bytes.size(),
+                                              settleLater);
+    if (rc != SQLITE_OK)
+        return fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errstr(rc))).arg(rc));
+    return true;
+}
+
+void Database::waitUntilDurable()
+{
+    QMutexLocker lock(&m_settlerLock);
+    if (m_settler.joinable())
+        m_settler.join();
 }
 
 Database::Prepared Database::prepareFile()
@@ -173,11 +170,19 @@ Database::Prepared Database::prepareFile()
         return Prepared::Missing;
     if (isPlainFile(m_path)) {
         QString error;
-        if (!encipherPlainFile(m_path, m_key, &error)) {
+        // The new file's sync runs beside the start-up; a write waits for it.
+        if (!encipherPlainFile(m_path, m_key, &error, true)) {
             qDebug() << "encipherment failed:" << error;
             m_prepareFailed = true;
             return Prepared::FailedNow;
         }
+        const QByteArray path = QFile::encodeName(m_path);
+        QMutexLocker settlerLock(&m_settlerLock);
+        m_settler = std::thread([path]() {
+            const int rc = sql::settleEncipherment(path.constData());
+            if (rc != SQLITE_OK)
+                qDebug() << "the enciphered database could not be synced:" << rc;
+        });
     }
     m_prepared = true;
     return Prepared::Ready;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThread>
 #include <memory>
+#include <thread>
 
 namespace zvn {
 
@@ -47,9 +48,15 @@ public:
     // left by an interrupted re-key has been put back.
     static bool isPlainFile(const QString& path);
 
-    // Enciphers a plain database file in place under key (crash-safe). False,
-    // with *error set, when the file is not plain or the re-key fails.
-    static bool encipherPlainFile(const QString& path, const QString& key, QString* error = nullptr);
+    // Enciphers a plain database file under key (crash-safe: a crash leaves
+    // the plain file or the enciphered one). False, with *error set, when the
+    // file is not plain or the encipherment fails. With settleLater it returns
+    // before the new file is synced (see sql::encipherPlainDatabase).
+    static bool encipherPlainFile(const QString& path, const QString& key, QString* error = nullptr,
+                                  bool settleLater = false);
+    // Waits for the sync of the file enciphered at first use (a failed one is
+    // done again before the first write).
+    void waitUntilDurable();
 
 private:
     enum class Prepared { Ready, Missing, FailedNow, FailedBefore };
@@ -67,6 +74,8 @@ private:
     // thread ends or, for threads still running, with this object.
     struct ThreadConnections;
     std::shared_ptr<ThreadConnections> m_threadConnections;
+    QMutex m_settlerLock;
+    std::thread m_settler;   // syncs the file enciphered at first use
 };
 
 }  // namespace zvn

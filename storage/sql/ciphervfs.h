@@ -27,9 +27,21 @@ void sqlite3_activate_see(const char* text);
 // re-key leaves the old file. Returns an SQLite result code.
 int sqlite3_rekey(sqlite3* db, const void* key, int length);
 
-// Puts back the file that an interrupted re-key left, as the first open
-// through the VFS would. Call it before judging a file by its first bytes.
-// True when no such copy remains.
+// Enciphers the plain database at path under key in one pass: its pages,
+// enciphered, go to "<path>-zvnnew", which is renamed over it. Until the new
+// file has been synced the plain one stays as "<path>-zvnplain" and an opener
+// that finds it puts it back, so a crash at any point leaves either file,
+// whole. With settleLater the call returns before that sync:
+// settleEncipherment() does it, and so does the first write to the
+// database. Returns an SQLite result code.
+int encipherPlainDatabase(const char* path, const void* key, int length, bool settleLater);
+// Syncs the enciphered file of an encipherment whose sync was left for later
+// and drops the kept plain file; SQLITE_OK when there was none.
+int settleEncipherment(const char* path);
+
+// Puts back the file that an interrupted re-key or encipherment left, as the
+// first open through the VFS would. Call it before judging a file by its
+// first bytes. True when no re-key copy remains.
 bool recoverInterruptedRekey(const char* path);
 
 // Whether the main database of db is read through a key.

@@ -158,7 +158,8 @@ bool Journey::typeInto(const char* objectName, const QString& text)
             || !x->keys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")})
             || !x->xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text}))
             return false;
-        if (probe.waitFor([&](const UiEntry& e) { return named(e, objectName) && e.text == text; }, 3000))
+        if (probe.waitFor([&](const UiEntry& e) { return named(e, objectName) && e.text == text; },
+                          3000 * testutil::kSlowdown))
             return true;
     }
     return false;

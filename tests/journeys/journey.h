@@ -4,6 +4,8 @@
 #include "programfolder.h"
 #include "xsession.h"
 
+#include "tests/testutil/bounded.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,8 +14,8 @@ namespace journey {
 
 // Long enough for a start on a slow machine, short enough that a hang fails
 // well inside CTest's limit.
-constexpr int kStartMs = 60000;
-constexpr int kStepMs = 15000;
+constexpr int kStartMs = 60000 * testutil::kSlowdown;
+constexpr int kStepMs = 15000 * testutil::kSlowdown;
 
 extern const QString invitationTitle;
 extern const QString errorTitle;

@@ -100,8 +100,26 @@ bool ProgramFolder::startController(const XSession& x)
         << QStringLiteral("ZVN_UPDATE_BASE=") + (updateBase.isEmpty() ? QStringLiteral("http://127.0.0.1:9") : updateBase)
         << QStringLiteral("LANG=C.UTF-8") << QStringLiteral("QT_QPA_PLATFORM=xcb")
         << QStringLiteral("ZVN_JOURNEY_PROBE=") + probeSocket()
-        << QStringLiteral("ZVN_JOURNEY_PROBE_LIB=" ZVN_JOURNEY_PROBE_LIB) << extraEnvironment;
+        << QStringLiteral("ZVN_JOURNEY_PROBE_LIB=") + probeLibraries() << extraEnvironment;
+    // The sanitizer build's settings (leak suppressions) reach the programs too.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (qEnvironmentVariableIsSet(name))
+            env << QLatin1String(name) + QLatin1Char('=') + qEnvironmentVariable(name);
+    // Nothing here draws with GL; under the sanitizers Qt's GLX probe would
+    // load Mesa's driver, which keeps memory and is unloaded before the leak
+    // report, out of any suppression's reach.
+    if (!QString::fromUtf8(ZVN_JOURNEY_SANITIZER_RUNTIME).isEmpty())
+        env << QStringLiteral("QT_XCB_GL_INTEGRATION=none");
     return control.start(path(QStringLiteral("ZVNC")), {}, path(), env, root.filePath(QStringLiteral("output.txt")));
+}
+
+QString ProgramFolder::probeLibraries()
+{
+    // In the sanitizer build the address sanitizer's runtime must come first
+    // among the libraries the viewer loads, ahead of the probe.
+    const QString runtime = QString::fromUtf8(ZVN_JOURNEY_SANITIZER_RUNTIME);
+    const QString probe = QString::fromUtf8(ZVN_JOURNEY_PROBE_LIB);
+    return runtime.isEmpty() ? probe : runtime + QLatin1Char(' ') + probe;
 }
 
 QString ProgramFolder::probeSocket() const

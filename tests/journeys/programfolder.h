@@ -67,6 +67,9 @@ public:
     FolderState dataState() const;
 
 private:
+    // What the launcher preloads into the viewer (LD_PRELOAD).
+    static QString probeLibraries();
+
     QTemporaryDir root;
     QString segmentSuffix;
     QString updateBase;

@@ -15,6 +15,14 @@ namespace testutil {
 // How long a test waits for something that normally takes milliseconds.
 constexpr int kWaitMs = 10000;
 
+// Programs built with the sanitizers run a few times slower: the waits for a
+// whole program (a start, an update) are scaled by this.
+#ifdef ZVN_SANITIZED
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 // Runs its function when the scope ends, on every path.
 class ScopeExit {
 public:

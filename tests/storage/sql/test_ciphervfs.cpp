@@ -365,3 +365,126 @@ TEST_F(CipherVfs, TemporaryFilesAndVacuum)
         EXPECT_TRUE(first.startsWith(QByteArray("SQLite format 3\0", 16)));
     }
 }
+
+// ---- the one-pass encipherment of a plain file ----
+
+namespace {
+
+using zvn::sql::encipherPlainDatabase;
+using zvn::sql::settleEncipherment;
+
+int encipherInOnePass(const QString& path, bool settleLater)
+{
+    return encipherPlainDatabase(QFile::encodeName(path).constData(), kKey.constData(), kKey.size(), settleLater);
+}
+
+// What the in-place re-key makes of the plain file at path, from a copy.
+QByteArray rekeyedCopy(const QString& path)
+{
+    const QString copy = path + ".reference";
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(path, copy));
+    sqlite3* db = openCipher(copy);
+    EXPECT_EQ(sqlite3_rekey(db, kKey.constData(), kKey.size()), SQLITE_OK);
+    EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+    const QByteArray bytes = readAll(copy);
+    QFile::remove(copy);
+    return bytes;
+}
+
+bool leftOver(const QString& path, const char* suffix) { return QFile::exists(path + suffix); }
+
+}  // namespace
+
+// The same bytes as the in-place re-key, the file's mode kept, and until its
+// sync the plain file kept beside it and not put back by other openers.
+TEST_F(CipherVfs, OnePassEnciphermentWritesWhatTheRekeyWrites)
+{
+    struct Case { int pageSize; int rows; bool settleLater; };
+    for (const Case c : {Case{1024, 300, false}, Case{4096, 12000, false}, Case{4096, 12000, true},
+                         Case{65536, 3000, true}}) {
+        SCOPED_TRACE(testing::Message() << c.pageSize << (c.settleLater ? " settled later" : ""));
+        makePlainDatabase(path, c.rows, c.pageSize);
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const QFile::Permissions mode = QFile::permissions(path);
+        const QByteArray plain = readAll(path);
+        const QByteArray expected = rekeyedCopy(path);
+        ASSERT_NE(expected, plain);
+
+        ASSERT_EQ(encipherInOnePass(path, c.settleLater), SQLITE_OK);
+        EXPECT_EQ(readAll(path), expected);
+        EXPECT_EQ(QFile::permissions(path), mode);
+        EXPECT_FALSE(leftOver(path, "-zvnnew"));
+        EXPECT_EQ(leftOver(path, "-zvnplain"), c.settleLater);
+        if (c.settleLater) {
+            EXPECT_EQ(readAll(path + "-zvnplain"), plain);
+            expectRowsIntact(kKey, c.rows);   // another opener meanwhile
+            EXPECT_TRUE(zvn::sql::recoverInterruptedRekey(QFile::encodeName(path).constData()));
+            EXPECT_EQ(readAll(path), expected);
+            EXPECT_TRUE(leftOver(path, "-zvnplain"));
+            ASSERT_EQ(settleEncipherment(QFile::encodeName(path).constData()), SQLITE_OK);
+            EXPECT_FALSE(leftOver(path, "-zvnplain"));
+        }
+        expectRowsIntact(kKey, c.rows);
+        EXPECT_EQ(readAll(path), expected);
+    }
+}
+
+// A write before the sync syncs first: nothing written can be undone by
+// putting the plain file back.
+TEST_F(CipherVfs, FirstWriteAfterOnePassEnciphermentSyncsFirst)
+{
+    makePlainDatabase(path, 300);
+    ASSERT_EQ(encipherInOnePass(path, true), SQLITE_OK);
+    ASSERT_TRUE(leftOver(path, "-zvnplain"));
+    sqlite3* db = openCipher(path, kKey);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM t"), 300);
+    EXPECT_TRUE(leftOver(path, "-zvnplain"));   // reading leaves it
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO dtProperties VALUES('a', 'b')", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(leftOver(path, "-zvnplain"));
+    EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+    EXPECT_EQ(settleEncipherment(QFile::encodeName(path).constData()), SQLITE_OK);
+    expectRowsIntact(kKey, 300);
+    db = openCipher(path, kKey);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM dtProperties"), 1);
+    sqlite3_close(db);
+}
+
+// A process that dies while it writes the enciphered copy, or after the
+// rename but before the sync: the next opener finds the plain file, whole.
+TEST_F(CipherVfs, CrashDuringOnePassEnciphermentLeavesThePlainFile)
+{
+    makePlainDatabase(path, 12000);
+    const QByteArray plain = readAll(path);
+    // Written 64 KiB a call; 0: after the rename, with the sync left for later.
+    const int writes = (plain.size() + 65535) / 65536;
+    ASSERT_GE(writes, 3);
+    for (int dieAt : {1, writes / 2, writes, 0}) {
+        SCOPED_TRACE(dieAt);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (dieAt > 0)
+                faultvfs::arm(faultvfs::Fault::Crash, dieAt, faultvfs::Target::MainDatabase);
+            const int rc = encipherInOnePass(path, true);
+            _exit(dieAt == 0 && rc == SQLITE_OK ? 42 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 42);
+        if (dieAt > 0) {
+            EXPECT_EQ(readAll(path), plain);
+            EXPECT_TRUE(leftOver(path, "-zvnnew"));
+        } else {
+            EXPECT_NE(readAll(path), plain);
+            EXPECT_EQ(readAll(path + "-zvnplain"), plain);
+        }
+
+        EXPECT_TRUE(zvn::sql::recoverInterruptedRekey(QFile::encodeName(path).constData()));
+        EXPECT_EQ(readAll(path), plain);
+        EXPECT_FALSE(leftOver(path, "-zvnnew"));
+        EXPECT_FALSE(leftOver(path, "-zvnplain"));
+        expectRowsIntact(QByteArray(), 12000);
+    }
+}

@@ -9,6 +9,7 @@
 #include "storage/db/database.h"
 #include "storage/sql/ciphervfs.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
 #include <QSqlDriver>
@@ -17,6 +18,9 @@
 #include <QtConcurrent>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,18 +103,20 @@ TEST_F(DatabaseTest, FirstUseEnciphersPlainFileThenOpensWithKey)
 TEST_F(DatabaseTest, EncipherInterruptedByCrashIsRedoneAtNextStart)
 {
     makePlainDatabase(path, 200);
+    const QByteArray plain = readAll(path);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // Opening writes nothing to the file: the fifth write is page 5.
-        faultvfs::arm(faultvfs::Fault::Crash, 5, faultvfs::Target::MainDatabase);
-        Database::encipherPlainFile(path, "QKR");
+        // Opening writes nothing to the file: the first write is the new copy's.
+        faultvfs::arm(faultvfs::Fault::Crash, 1, faultvfs::Target::MainDatabase);
+        Database database(path, "QKR");
+        database.check();
         _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_EQ(WEXITSTATUS(status), 42);
-    ASSERT_FALSE(readAll(path).startsWith("SQLite format 3"));   // page 1 already enciphered
+    ASSERT_EQ(readAll(path), plain);
 
     Database database(path, "QKR");
     bool opened = false;
@@ -118,7 +124,78 @@ TEST_F(DatabaseTest, EncipherInterruptedByCrashIsRedoneAtNextStart)
     ASSERT_TRUE(opened);
     EXPECT_EQ(count(db, "SELECT count(*) FROM t"), 200);
     EXPECT_FALSE(Database::isPlainFile(path));
-    EXPECT_FALSE(QFile::exists(path + "-zvnrekey"));
+    database.waitUntilDurable();
+    for (const char* suffix : {"-zvnrekey", "-zvnnew", "-zvnplain"})
+        EXPECT_FALSE(QFile::exists(path + suffix)) << suffix;
+}
+
+// SIGKILL at moments spread over a whole first start (encipherment, its
+// sync beside the start, the end): the file left is the plain one or the
+// wholly enciphered one, and the next start opens it with every row.
+TEST_F(DatabaseTest, KilledAnywhereInTheEnciphermentLeavesOneWholeFile)
+{
+    constexpr int kRows = 60000;
+    makePlainDatabase(path, kRows);
+    const QByteArray plain = readAll(path);
+    auto firstStart = [this]() {
+        const pid_t child = fork();
+        if (child == 0) {
+            Database database(path, "QKR");
+            const bool ok = database.check();
+            database.waitUntilDurable();
+            _exit(ok ? 0 : 1);
+        }
+        return child;
+    };
+    auto restorePlain = [&]() {
+        for (const char* suffix : {"-zvnnew", "-zvnplain", "-journal"})
+            QFile::remove(path + suffix);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(plain), plain.size());
+    };
+
+    // One whole run gives the enciphered bytes and the span to kill within.
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t whole = firstStart();
+    ASSERT_GT(whole, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(whole, &status, 0), whole);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const qint64 spanUs = qMax<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    const QByteArray enciphered = readAll(path);
+    ASSERT_NE(enciphered, plain);
+
+    int plainLeft = 0, encipheredLeft = 0;
+    for (int step = 0; step <= 16; ++step) {
+        SCOPED_TRACE(step);
+        restorePlain();
+        const pid_t child = firstStart();
+        ASSERT_GT(child, 0);
+        ::usleep(useconds_t(spanUs * step / 16));
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const QByteArray left = readAll(path);
+        ASSERT_TRUE(left == plain || left == enciphered) << "a mix of " << left.size() << " bytes";
+
+        // The next start: whatever was left opens with every row.
+        {
+            Database next(path, "QKR");
+            bool opened = false;
+            QSqlDatabase db = next.get(&opened);
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(count(db, "SELECT count(*) FROM t"), kRows);
+            db.close();
+            next.waitUntilDurable();
+        }
+        TearDown();
+        EXPECT_EQ(readAll(path), enciphered);
+        for (const char* suffix : {"-zvnrekey", "-zvnnew", "-zvnplain"})
+            EXPECT_FALSE(QFile::exists(path + suffix)) << suffix;
+        (left == plain ? plainLeft : encipheredLeft)++;
+    }
+    std::cout << "killed: " << plainLeft << " left the plain file, " << encipheredLeft << " the enciphered one\n";
 }
 
 TEST_F(DatabaseTest, MissingFileFailsWithoutCreatingOne)

@@ -113,7 +113,7 @@ protected:
 
     void restorePristine()
     {
-        for (const char* suffix : {"-journal", "-zvnrekey"})
+        for (const char* suffix : {"-journal", "-zvnrekey", "-zvnnew", "-zvnplain"})
             QFile::remove(path + suffix);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -132,7 +132,8 @@ protected:
         EXPECT_EQ(rc, SQLITE_OK);
         EXPECT_TRUE(allowed.count(rows)) << rows.size() << " rows, none of the committed states";
         EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
-        EXPECT_FALSE(QFile::exists(path + "-zvnrekey"));
+        for (const char* suffix : {"-zvnrekey", "-zvnnew", "-zvnplain"})
+            EXPECT_FALSE(QFile::exists(path + suffix)) << suffix;
     }
 
     // Runs op with fault at call n = 1, 2, ... until the fault no longer
@@ -264,6 +265,8 @@ TEST_F(Faults, EncipherPlainFile)
             {
                 QSqlDatabase db = database.get(&opened);
                 EXPECT_TRUE(opened);
+                // A sync that failed is done again before the first write.
+                EXPECT_TRUE(database.setProperty(QStringLiteral("opened"), QStringLiteral("1")));
                 db.close();
             }
             QSqlDatabase::removeDatabase(zvn::Database::kConnectionName);

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QPen>
 #include <QMutex>
@@ -639,17 +640,23 @@ TEST_F(PrintSample, EveryGlyphOfEverySetPrintsAsItsOutline)
 
 namespace {
 
-// The page content streams of a PDF Qt wrote, inflated.
+// The page content streams of a PDF Qt wrote, inflated; embedded font files
+// (their dictionaries give /Length1) are left out, since their bytes can hold
+// anything an operator count looks for.
 QByteArray pdfContent(const QByteArray& pdf)
 {
     QByteArray all;
     int at = 0;
     while ((at = pdf.indexOf("/FlateDecode", at)) >= 0) {
+        const int object = pdf.lastIndexOf(" obj", at);
+        const bool fontFile = object >= 0 && pdf.mid(object, at - object).contains("/Length1");
         const int start = pdf.indexOf("stream\n", at) + 7;
         const int end = pdf.indexOf("endstream", start);
         at = end;
         if (start < 7 || end < 0)
             break;
+        if (fontFile)
+            continue;
         QByteArray packed = pdf.mid(start, end - start);
         // qUncompress wants the inflated size first; an upper bound does.
         const quint32 bound = 64u << 20;
@@ -664,37 +671,59 @@ QByteArray pdfContent(const QByteArray& pdf)
 
 // On a PDF, glyphs drawn upright at one size become text of the set's embedded
 // font; a glyph stretched out of its proportions and plain paths stay filled
-// outlines, in stream order, and the painter's pen is left as it was.
+// outlines, in stream order, and the painter's pen is left as it was. A code
+// whose outline has no ink draws nothing either way. The codes are picked by
+// number: a hash's order changes from run to run.
 TEST_F(PrintSample, OnPdfGlyphsBecomeTextAndTheRestStaysOutlines)
 {
     const Ref<GlyphSetRegistry> sets = source->processor->glyphSets;
     const Ref<GlyphSet> set = sets->glyphSet(302);
     ASSERT_FALSE(set.isNull());
     ASSERT_TRUE(set->printFont().isValid());
-    const int code = set->glyphMapping().keys().value(0);
-    const QList<float> upright = {3, 302, float(code), 30, 30, 0, 0, 0};
-    const QList<float> stretched = {3, 302, float(code), 30, 45, 40, 0, 0};
+    QList<int> codes = set->glyphMapping().keys();
+    std::sort(codes.begin(), codes.end());
+    auto inked = [&](int code) {
+        QPainterPath path;
+        set->appendGlyph(path, code, 0, 0, 30, 30);
+        return !path.isEmpty();
+    };
+    const auto withInk = std::find_if(codes.cbegin(), codes.cend(), inked);
+    const auto withoutInk = std::find_if_not(codes.cbegin(), codes.cend(), inked);
+    ASSERT_NE(withInk, codes.cend());
+    // The sample's set maps codes to blank outlines too (spaces).
+    ASSERT_NE(withoutInk, codes.cend());
     const QList<float> triangle = {4, 0, 6, 10, 10, 7, 20, 10, 7, 20, 20, 5};
-    for (GlyphOutput output : {GlyphOutput::FontOnPdf, GlyphOutput::Outlines}) {
-        SCOPED_TRACE(int(output));
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        {
-            QPdfWriter pdf(&buffer);
-            QPainter painter(&pdf);
-            painter.setPen(QPen(Qt::green, 3));
-            renderGlyphCommands(&painter, Array<float>(upright + stretched + triangle + upright), sets, 100, 100,
-                                output);
-            EXPECT_EQ(painter.pen(), QPen(Qt::green, 3));
+    for (const int code : {*withInk, *withoutInk}) {
+        const bool ink = inked(code);
+        const QList<float> upright = {3, 302, float(code), 30, 30, 0, 0, 0};
+        const QList<float> stretched = {3, 302, float(code), 30, 45, 40, 0, 0};
+        for (GlyphOutput output : {GlyphOutput::FontOnPdf, GlyphOutput::Outlines}) {
+            SCOPED_TRACE(QStringLiteral("code %1, %2, %3")
+                             .arg(code)
+                             .arg(ink ? "ink" : "blank")
+                             .arg(output == GlyphOutput::FontOnPdf ? "font" : "outlines")
+                             .toStdString());
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            {
+                QPdfWriter pdf(&buffer);
+                QPainter painter(&pdf);
+                painter.setPen(QPen(Qt::green, 3));
+                renderGlyphCommands(&painter, Array<float>(upright + stretched + triangle + upright), sets, 100, 100,
+                                    output);
+                EXPECT_EQ(painter.pen(), QPen(Qt::green, 3));
+            }
+            const QByteArray content = pdfContent(buffer.data());
+            ASSERT_FALSE(content.isEmpty());
+            const bool font = ink && output == GlyphOutput::FontOnPdf;
+            const int glyphFills = !ink ? 0 : font ? 1 : 3;
+            EXPECT_EQ(content.count("Tj"), font ? 2 : 0);
+            EXPECT_EQ(content.count("f*"), glyphFills + 1); // and the triangle
+            EXPECT_EQ(buffer.data().contains("/FontFile2"), font);
+            // Stream order: the first glyph's text comes before the stretched glyph's fill.
+            if (font) {
+                EXPECT_LT(content.indexOf("Tj"), content.indexOf("f*"));
+            }
         }
-        const QByteArray content = pdfContent(buffer.data());
-        ASSERT_FALSE(content.isEmpty());
-        const bool font = output == GlyphOutput::FontOnPdf;
-        EXPECT_EQ(content.count("Tj"), font ? 2 : 0);
-        EXPECT_EQ(content.count("f*"), font ? 2 : 4);
-        EXPECT_EQ(buffer.data().contains("/FontFile2"), font);
-        // Stream order: the first glyph's text comes before the stretched glyph's fill.
-        if (font)
-            EXPECT_LT(content.indexOf("Tj"), content.indexOf("f*"));
     }
 }
