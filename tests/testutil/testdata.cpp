@@ -143,4 +143,17 @@ void useArabicLocale()
     QLocale::setDefault(arabic);
 }
 
+bool putFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray fileBytes(const QString& path, const QByteArray& missing)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : missing;
+}
+
 } // namespace testutil

@@ -3,6 +3,7 @@
 // (the viewer enciphers its database at the first start), but a copy of the
 // data folder the build generated, made once per test program, or per test
 // for a test that writes into it.
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -38,5 +39,12 @@ void useArabicLocale();
 // stays plain), so fixtures read data the way the programs do and no Qt
 // SQLite plugin is needed.
 QSqlDatabase addDatabase(const QString& connection, const QString& file);
+
+// Writes `bytes` to `path` (its folders made, an older file replaced); false
+// when not all of it was written.
+bool putFile(const QString& path, const QByteArray& bytes);
+// The contents of `path`, or `missing` when it cannot be read (a test that
+// must tell a missing file from an empty one passes a marker).
+QByteArray fileBytes(const QString& path, const QByteArray& missing = QByteArray());
 
 } // namespace testutil

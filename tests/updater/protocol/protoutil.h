@@ -10,10 +10,12 @@
 
 #include <functional>
 
+#include "tests/testutil/testdata.h"
+
 void ensureApplication();
 
-QByteArray fileBytes(const QString& path);
-bool putFile(const QString& path, const QByteArray& bytes);
+using testutil::fileBytes;
+using testutil::putFile;
 
 // Points writeLog at a file of its own.
 class LogFile

@@ -6,6 +6,7 @@
 #include "updater/run/updater.h"
 
 #include "core/log.h"
+#include "tests/testutil/testdata.h"
 #include "packageservice.h"
 #include "packagetools.h"
 #include "updater/package/updatepackage.h"
@@ -35,17 +36,12 @@ void ensureApp()
         new QCoreApplication(argc, argv);
 }
 
-bool putFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using testutil::putFile;
 
+// A missing file reads as a marker, never as an empty one.
 QByteArray fileBytes(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    return testutil::fileBytes(path, "<missing>");
 }
 
 // The real run, with a request time-out short enough for a test.

@@ -3,6 +3,7 @@
 // points, and the start of a run against the local test server.
 #include "updater/run/updater.h"
 
+#include "tests/testutil/testdata.h"
 #include "tests/testutil/updateserver/updateserver.h"
 
 #include <gtest/gtest.h>
@@ -29,17 +30,12 @@ QCoreApplication* app()
     return a;
 }
 
-bool putFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using testutil::putFile;
 
+// A missing file reads as a marker, never as an empty one.
 QByteArray fileBytes(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    return testutil::fileBytes(path, "<missing>");
 }
 
 // Drives the run's protected steps; package outcomes and exclusion lists are scripted.
