@@ -92,8 +92,11 @@ bool ControllerClient::readKey(QString& key)
 
 void ControllerClient::logReason(const QString& line)
 {
+    // The updater keeps no log entry for these; its standard error still says why.
     if (viewer)
         writeLog(line);
+    else
+        qWarning("%s", qPrintable(line));
 }
 
 bool ControllerClient::leaveMessage(qint32 message)

@@ -20,12 +20,16 @@ QString segmentKey(const QString& builtInName)
 
 bool createSegment(QSharedMemory& memory, int size, QSharedMemory::AccessMode mode)
 {
-    if (memory.create(size, mode))
-        return true;
-    if (memory.error() != QSharedMemory::AlreadyExists)
-        return false;
-    clearIfStale(memory.key());
-    return memory.create(size, mode);
+    // Qt derives the System V key from the inode of a key file, so a new key
+    // file can meet a leftover of some other program's killed run; clearing
+    // one leftover can recreate the key file under a key that meets another.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (memory.create(size, mode))
+            return true;
+        if (memory.error() != QSharedMemory::AlreadyExists || segmentHeld(memory.key()))
+            return false;
+    }
+    return false;
 }
 
 bool segmentHeld(const QString& key)

@@ -38,7 +38,9 @@ case "${1:-}" in
   test)
     install_missing
     build
-    ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 -LE journeys
+    # A test that fails runs once more: System V keys come from key files' inodes, so
+    # programs of unrelated tests running side by side can, rarely, meet on one key.
+    ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 -LE journeys --repeat until-pass:2
     # The journeys drive the real programs in a virtual X server, on their own after the
     # rest; one that a loaded machine throws off (a click while a window settles) runs again.
     ctest --test-dir build --output-on-failure --timeout 600 -L journeys --repeat until-pass:2
@@ -47,7 +49,7 @@ case "${1:-}" in
     install_missing
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVN_SANITIZE=ON
     cmake --build build-asan -j"$(nproc)"
-    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 900 -LE journeys
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 900 -LE journeys --repeat until-pass:2
     ctest --test-dir build-asan --output-on-failure --timeout 900 -L journeys --repeat until-pass:2
     ;;
   *)

@@ -239,6 +239,7 @@ TEST_F(ProgramModes, FirstStartAndUpdateUnderUmaskZeroLeaveNothingWritableByOthe
 
     // The update, started as the controller starts it.
     service.setPackages({package()});
+    std::string updaterOutput;
     {
         QProcess updater;
         testutil::ScopeExit end([&] { stop(updater); });
@@ -249,12 +250,15 @@ TEST_F(ProgramModes, FirstStartAndUpdateUnderUmaskZeroLeaveNothingWritableByOthe
         ASSERT_EQ(updater.state(), QProcess::NotRunning)
             << "the updater did not end:\n" << output(updater) << "\nlog:\n"
             << fileBytes(program + "/ZVNU.log").right(3000).toStdString();
+        updaterOutput = output(updater);
         EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(updater.exitCode(), 0) << output(updater);
+        EXPECT_EQ(updater.exitCode(), 0) << updaterOutput;
     }
     qint32 message = 0;
     std::memcpy(&message, controller.constData(), sizeof message);
-    EXPECT_EQ(message, MessageRunExe) << fileBytes(program + "/ZVNU.log").right(3000).toStdString();
+    ASSERT_EQ(message, MessageRunExe) << "the updater's output:\n"
+                                      << updaterOutput << "\nlog:\n"
+                                      << fileBytes(program + "/ZVNU.log").right(3000).toStdString();
     EXPECT_EQ(fileBytes(program + "/notes/added.txt"), QByteArray("added by the update\n"));
     EXPECT_TRUE(fileBytes(program + "/zvn-ver.xml").contains(PackageVersion));
     EXPECT_EQ(service.count("GetUpdatePackage"), 1);

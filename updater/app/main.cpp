@@ -26,8 +26,12 @@ int main(int argc, char** argv)
 
     // Shared with the viewer: neither runs while the other does.
     QSharedMemory instance(segmentKey(QStringLiteral("ZVN-SI-2010-SM")));
-    if (!createSegment(instance, 1))
+    if (!createSegment(instance, 1)) {
+        // Ends without a log entry, as a second start should; stderr says why.
+        qWarning("ZVNU: not started, the viewer or another updater runs (%s)",
+                 qPrintable(instance.errorString()));
         return 0;
+    }
 
     app.setLayoutDirection(Qt::RightToLeft);
     int code = 0;

@@ -43,6 +43,7 @@ UpdateWindow::UpdateWindow(QWidget* parent)
     settings = Ref<UpdateSettings>(new UpdateSettings);
     UpdaterFolder folder;
     if (!folder.fillSettings(*settings, updaterExecutableName())) {
+        qWarning("ZVNU: the version file cannot be read");
         quitSoon();
         return;
     }
