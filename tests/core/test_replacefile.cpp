@@ -56,8 +56,9 @@ TEST(ReplaceFile, ReplacesOnlyOnCommitAndLeavesNothingBeside)
             EXPECT_EQ(contentOf(target), "old content"); // untouched while it is written
             if (c.cancel)
                 file.cancelWriting();
-            if (c.commit)
+            if (c.commit) {
                 EXPECT_EQ(file.commit(), !c.cancel);
+            }
         }
         EXPECT_EQ(contentOf(target), c.expected);
         EXPECT_EQ(filesIn(dir), QStringList{"2.bin"});

@@ -26,6 +26,7 @@ UpdateWindow::UpdateWindow(QWidget* parent)
     form->setupUi(this);
 
     if (!controller.init()) {
+        qWarning("ZVNU: no controller to hand over to, closing");
         quitSoon();
         return;
     }

@@ -35,6 +35,7 @@ struct Copy
         if (v.open(QIODevice::WriteOnly))
             v.write("<version>1.0.0</version>");
     }
+    QByteArray err; // what the last run wrote to standard error
     // Exit code, or -1 when it did not end in time.
     int run(int ms = 10000)
     {
@@ -50,6 +51,7 @@ struct Copy
             p.waitForFinished(5000);
             return -1;
         }
+        err = p.readAllStandardError();
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     }
 };
@@ -74,6 +76,9 @@ TEST(ZvnuEntry, EndsAtOnceWhileAnotherInstanceHoldsTheSharedSegment)
         EXPECT_EQ(copy.run(), 0);
     }
     EXPECT_FALSE(QFile::exists(copy.dir.path() + "/backup")) << "the window was built";
+    // No log entry, as a second start should leave none; standard error says why.
+    EXPECT_FALSE(QFile::exists(copy.dir.path() + "/ZVNU.log"));
+    EXPECT_TRUE(copy.err.contains("the viewer or another updater runs")) << copy.err.toStdString();
 }
 
 TEST(ZvnuEntry, WithoutTheControllerQuitsWithZero)
@@ -82,6 +87,8 @@ TEST(ZvnuEntry, WithoutTheControllerQuitsWithZero)
     Copy copy;
     EXPECT_EQ(copy.run(), 0);
     EXPECT_FALSE(QFile::exists(copy.dir.path() + "/backup"));
+    EXPECT_FALSE(QFile::exists(copy.dir.path() + "/ZVNU.log"));
+    EXPECT_TRUE(copy.err.contains("no controller to hand over to")) << copy.err.toStdString();
 }
 
 } // namespace
