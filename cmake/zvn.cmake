@@ -24,17 +24,35 @@ function(zvn_stage_files)
   endforeach()
 endfunction()
 
-# zvn_add_test(NAME n SOURCES ... LIBS ... [SERIAL] [LABELS ...])
+# zvn_add_test(NAME n SOURCES ... LIBS ... [SERIAL] [LABELS ...] [GROUPS suite ...])
 # One GoogleTest program, run by CTest with an offscreen window system. Its main
 # (tests/testutil) gives it a HOME and segment names of its own; it reads the
 # generated sample data through copies (testutil/testdata.h), never the stage.
+# With GROUPS, CTest runs each named test suite as a test of its own (n.suite,
+# "/" becoming "_"), so they can run side by side and a failed one runs alone
+# again, and a last test n.rest runs every suite the list does not name.
 function(zvn_add_test)
-  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;GROUPS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} zvn_testutil GTest::gtest Qt5::Core)
   # A test that looks into a form includes the header its library generated.
   set_target_properties(${T_NAME} PROPERTIES AUTOUIC OFF)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(tests "")
+  if(T_GROUPS)
+    set(named "")
+    foreach(g ${T_GROUPS})
+      string(REPLACE "/" "_" n ${g})
+      add_test(NAME ${T_NAME}.${n} COMMAND ${T_NAME} --gtest_filter=${g}.*)
+      list(APPEND tests ${T_NAME}.${n})
+      list(APPEND named ${g}.*)
+    endforeach()
+    list(JOIN named ":" named)
+    add_test(NAME ${T_NAME}.rest COMMAND ${T_NAME} --gtest_filter=-${named})
+    list(APPEND tests ${T_NAME}.rest)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(tests ${T_NAME})
+  endif()
   set(home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
   file(MAKE_DIRECTORY ${home})
   if(NOT T_TIMEOUT)
@@ -42,14 +60,14 @@ function(zvn_add_test)
   endif()
   set(env "QT_QPA_PLATFORM=offscreen;HOME=${home};ZVN_STAGE_DIR=${ZVN_STAGE_DIR};ZVN_SAMPLE_DATA=${ZVN_SAMPLE_DIR};ZVN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZVN_BINARY_DIR=${CMAKE_BINARY_DIR}")
   list(APPEND env ${ZVN_SANITIZER_ENV})
-  set_tests_properties(${T_NAME} PROPERTIES
+  set_tests_properties(${tests} PROPERTIES
     ENVIRONMENT "${env}"
     TIMEOUT ${T_TIMEOUT})
   if(T_SERIAL)
-    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK zvn_single_instance)
+    set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK zvn_single_instance)
   endif()
   if(T_LABELS)
-    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    set_tests_properties(${tests} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
 

@@ -41,16 +41,17 @@ case "${1:-}" in
     # A test that fails runs once more: System V keys come from key files' inodes, so
     # programs of unrelated tests running side by side can, rarely, meet on one key.
     ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 -LE journeys --repeat until-pass:2
-    # The journeys drive the real programs in a virtual X server, on their own after the
-    # rest; one that a loaded machine throws off (a click while a window settles) runs again.
-    ctest --test-dir build --output-on-failure --timeout 600 -L journeys --repeat until-pass:2
+    # The journeys drive the real programs, each in a virtual X server of its own, after
+    # the rest and three at a time (they mostly wait on windows); one that a loaded machine
+    # throws off (a click while a window settles) runs again.
+    ctest --test-dir build --output-on-failure -j3 --timeout 600 -L journeys --repeat until-pass:2
     ;;
   asan)
     install_missing
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVN_SANITIZE=ON
     cmake --build build-asan -j"$(nproc)"
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 900 -LE journeys --repeat until-pass:2
-    ctest --test-dir build-asan --output-on-failure --timeout 900 -L journeys --repeat until-pass:2
+    ctest --test-dir build-asan --output-on-failure -j3 --timeout 900 -L journeys --repeat until-pass:2
     ;;
   *)
     echo "usage: tools/dev.sh run|test|asan" >&2
