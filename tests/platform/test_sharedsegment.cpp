@@ -17,8 +17,9 @@ void leaveStaleSegment(const QString& key)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        // Through createSegment: even a new key can meet some other run's leftover.
         QSharedMemory m(key);
-        const bool ok = m.create(1);
+        const bool ok = createSegment(m, 1);
         kill(getpid(), ok ? SIGKILL : SIGTERM);
         _exit(2);
     }

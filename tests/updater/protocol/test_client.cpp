@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         key = QStringLiteral("zvnu-test-%1").arg(QCoreApplication::applicationPid());
         controller.setKey(segmentKey(key)); // as the client names it
-        ASSERT_TRUE(controller.create(100));
+        ASSERT_TRUE(createSegment(controller, 100));
         std::memset(controller.data(), 0xAB, 100);
     }
 
