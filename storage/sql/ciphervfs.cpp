@@ -443,26 +443,36 @@ void recoverInterruptedRekey(CipherFile* f)
     db->pMethods->xUnlock(db, SQLITE_LOCK_NONE);
 }
 
+// The size of a database file and its page size, read from its header
+// (deciphered with key unless that is null). SQLITE_NOTADB for a file shorter
+// than the header or one naming no valid page size.
+int readFileLayout(sqlite3_file* file, const KeyPtr& key, sqlite3_int64* size, int* pageSize)
+{
+    int rc = file->pMethods->xFileSize(file, size);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (*size < 100)
+        return SQLITE_NOTADB;
+    unsigned char header[100];
+    rc = file->pMethods->xRead(file, header, 100, 0);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (key)
+        key->transformPages(header, header, 100, 0, 65536);
+    *pageSize = headerPageSize(header);
+    return *pageSize ? SQLITE_OK : SQLITE_NOTADB;
+}
+
 // Rewrites every page of the main database from oldKey to newKey (either may
 // be null: plain). The caller holds the exclusive lock.
 int rewritePages(CipherFile* f, const KeyPtr& oldKey, const KeyPtr& newKey)
 {
     sqlite3_file* db = f->real;
     sqlite3_int64 size = 0;
-    int rc = db->pMethods->xFileSize(db, &size);
-    if (rc != SQLITE_OK || size == 0)
-        return rc;
-    unsigned char header[100];
-    if (size < 100)
-        return SQLITE_NOTADB;
-    rc = db->pMethods->xRead(db, header, 100, 0);
+    int pageSize = 0;
+    int rc = readFileLayout(db, oldKey, &size, &pageSize);
     if (rc != SQLITE_OK)
-        return rc;
-    if (oldKey)
-        oldKey->transformPages(header, header, 100, 0, 65536);
-    const int pageSize = headerPageSize(header);
-    if (!pageSize)
-        return SQLITE_NOTADB;
+        return rc == SQLITE_NOTADB && size == 0 ? SQLITE_OK : rc; // an empty database: nothing to rewrite
 
     const std::string copyPath = f->path + kRekeySuffix;
     RawFile copy;
@@ -710,18 +720,10 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
 {
     sqlite3_file* in = f->real;
     sqlite3_int64 size = 0;
-    int rc = in->pMethods->xFileSize(in, &size);
+    int pageSize = 0;
+    int rc = readFileLayout(in, nullptr, &size, &pageSize);
     if (rc != SQLITE_OK)
         return rc;
-    unsigned char header[100];
-    if (size < 100)
-        return SQLITE_NOTADB;
-    rc = in->pMethods->xRead(in, header, 100, 0);
-    if (rc != SQLITE_OK)
-        return rc;
-    const int pageSize = headerPageSize(header);
-    if (!pageSize)
-        return SQLITE_NOTADB;
 
     const std::string& path = f->path;
     const std::string newPath = path + kNewSuffix;

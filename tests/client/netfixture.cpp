@@ -1,4 +1,5 @@
 #include "netfixture.h"
+#include "tests/testutil/testdata.h"
 
 #include "core/log.h"
 #include "platform/systemproxy.h"
@@ -11,12 +12,7 @@
 
 QCoreApplication* testApplication()
 {
-    static int argc = 1;
-    static char name[] = "zvn-net-tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-    return QCoreApplication::instance();
+    return testutil::coreApplication();
 }
 
 ScopedEnv::ScopedEnv(const char* n, const QByteArray& value)

@@ -1,4 +1,5 @@
 #include "controllerfixture.h"
+#include "tests/testutil/testdata.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,11 +10,7 @@ namespace {
 // Child processes report through the event dispatcher of an application.
 void ensureApplication()
 {
-    static int argc = 1;
-    static char name[] = "controller-tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    testutil::coreApplication();
 }
 } // namespace
 

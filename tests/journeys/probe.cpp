@@ -1,4 +1,5 @@
 #include "probe.h"
+#include "tests/testutil/testdata.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,11 +10,7 @@ namespace {
 // Sockets deliver through an application object, even in blocking use.
 void ensureApplication()
 {
-    static int argc = 1;
-    static char name[] = "journeys";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    testutil::coreApplication();
 }
 } // namespace
 

@@ -136,6 +136,16 @@ QString programFile(const QString& name)
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + QLatin1Char('/') + name;
 }
 
+QCoreApplication* coreApplication()
+{
+    static int argc = 1;
+    static char name[] = "zvn-test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+    return QCoreApplication::instance();
+}
+
 void useArabicLocale()
 {
     QLocale arabic(QLocale::Arabic, QLocale::Egypt);

@@ -4,6 +4,7 @@
 // data folder the build generated, made once per test program, or per test
 // for a test that writes into it.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,10 @@ QString programFile(const QString& name);
 
 // The viewer's default locale: Arabic digits, no group separators.
 void useArabicLocale();
+
+// The process's application object, made on first use when there is none:
+// sockets, timers and child processes report through its event dispatcher.
+QCoreApplication* coreApplication();
 
 // A connection through the programs' own SQL driver (without a key the file
 // stays plain), so fixtures read data the way the programs do and no Qt

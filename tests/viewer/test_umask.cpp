@@ -31,11 +31,7 @@ namespace {
 
 QCoreApplication* app()
 {
-    static int argc = 1;
-    static char name[] = "program_modes_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* a = new QCoreApplication(argc, argv);
-    return a;
+    return testutil::coreApplication();
 }
 
 using testutil::fileBytes;

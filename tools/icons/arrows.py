@@ -5,9 +5,9 @@ Usage: arrows.py OUTPUT_DIR
 Writes up_arrow.png and down_arrow.png (16x16 RGBA), anti-aliased by 4x4
 supersampling; only the standard library is used.
 """
-import struct
 import sys
-import zlib
+
+import rgbapng
 
 SIZE = 16
 SUB = 4
@@ -49,13 +49,7 @@ def render(inside):
 
 
 def png(raw):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
+    return rgbapng.encode(SIZE, SIZE, raw)
 
 
 def main():

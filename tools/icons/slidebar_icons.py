@@ -6,9 +6,9 @@ A rounded, softly shaded disc with a white chevron; next points left (the
 reading direction of the interface), back points right.
 """
 import math
-import struct
 import sys
-import zlib
+
+import rgbapng
 
 SIZE = 24
 SAMPLES = 4  # per axis, for antialiasing
@@ -63,16 +63,7 @@ def png(direction):
         for x in range(SIZE):
             row.extend(pixel(x, y, direction))
         rows.append(bytes(row))
-    raw = b"".join(rows)
-
-    def chunk(kind, data):
-        c = struct.pack(">I", len(data)) + kind + data
-        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
-
+    return rgbapng.encode(SIZE, SIZE, b"".join(rows))
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else "views/images"

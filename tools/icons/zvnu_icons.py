@@ -16,7 +16,8 @@ touches are left clear.
 import math
 import struct
 import sys
-import zlib
+
+import rgbapng
 
 GREEN = (30, 90, 60)          # the updater's green
 GREEN_LIGHT = (52, 130, 88)
@@ -128,15 +129,8 @@ def logo_rgba():
 
 def png(rows):
     height, width = len(rows), len(rows[0])
-    raw = b"".join(bytes([0]) + bytes(v for px in row for v in px) for row in rows)
-
-    def chunk(kind, data):
-        c = struct.pack(">I", len(data)) + kind + data
-        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
+    return rgbapng.encode(width, height,
+                          b"".join(bytes([0]) + bytes(v for px in row for v in px) for row in rows))
 
 
 # --- busy indicator ---------------------------------------------------------

@@ -144,6 +144,21 @@ protected:
         return qobject_cast<SearchResultView*>(form()->twTabs->currentWidget());
     }
 
+    // The first shown result chosen on the results page and a places panel
+    // set to `place`: the search runs inside that result.
+    SearchResultView* searchInsideFirstShown(const QString& place)
+    {
+        form()->tabWidget->setCurrentIndex(1);
+        form()->twSearchResults->setCurrentItem(shownGroup()->child(0));
+        QWContainer* panel = stack()->panels().first();
+        panel->indexCombo()->setCurrentIndex(comboOf(IndexKindsTable::Places));
+        auto* places = qobject_cast<PlacesQW*>(panel->queryWidget());
+        if (!places)
+            return nullptr;
+        places->form()->lePlace->setText(place);
+        return pressSearch();
+    }
+
     QTreeWidgetItem* shownGroup() { return form()->twSearchResults->topLevelItem(0); }
     QTreeWidgetItem* savedGroup() { return form()->twSearchResults->topLevelItem(1); }
 };
@@ -238,12 +253,7 @@ TEST_F(SearchFromWindow, SearchInsideAResultThenSaveRestartReopenAndDelete)
     form()->tabWidget->setCurrentIndex(1);
     form()->twSearchResults->setCurrentItem(shownGroup()->child(0));
     EXPECT_FALSE(form()->btnDeleteSR->isEnabled()); // a shown result cannot be deleted
-    QWContainer* panel = stack()->panels().first();
-    panel->indexCombo()->setCurrentIndex(comboOf(IndexKindsTable::Places));
-    auto* places = qobject_cast<PlacesQW*>(panel->queryWidget());
-    ASSERT_NE(places, nullptr);
-    places->form()->lePlace->setText(QStringLiteral("يثرب"));
-    SearchResultView* second = pressSearch();
+    SearchResultView* second = searchInsideFirstShown(QStringLiteral("يثرب"));
     ASSERT_NE(second, nullptr);
     QList<int> expected;
     for (int t : textsOfPlace(QStringLiteral("يثرب")))
@@ -341,14 +351,7 @@ TEST_F(SearchFromWindow, ARowStoredForASearchInsideGoesOnceNoOpenResultNeedsIt)
     SearchResultView* first = searchWord(kWord);
     ASSERT_NE(first, nullptr);
     const QString firstId = first->result->recordId;
-    form()->tabWidget->setCurrentIndex(1);
-    form()->twSearchResults->setCurrentItem(shownGroup()->child(0));
-    QWContainer* panel = stack()->panels().first();
-    panel->indexCombo()->setCurrentIndex(comboOf(IndexKindsTable::Places));
-    auto* places = qobject_cast<PlacesQW*>(panel->queryWidget());
-    ASSERT_NE(places, nullptr);
-    places->form()->lePlace->setText(QStringLiteral("يثرب"));
-    SearchResultView* second = pressSearch();
+    SearchResultView* second = searchInsideFirstShown(QStringLiteral("يثرب"));
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(storedRow(firstId), qMakePair(0, 0)); // stored hidden so that the search could run inside it
 
@@ -387,11 +390,7 @@ TEST_F(SearchFromWindow, ARowStoredForASearchInsideGoesOnceNoOpenResultNeedsIt)
     // Closing the window takes what only its open results needed.
     SearchResultView* again = searchWord(kWord);
     ASSERT_NE(again, nullptr);
-    form()->tabWidget->setCurrentIndex(1);
-    form()->twSearchResults->setCurrentItem(shownGroup()->child(0));
-    stack()->panels().first()->indexCombo()->setCurrentIndex(comboOf(IndexKindsTable::Places));
-    qobject_cast<PlacesQW*>(stack()->panels().first()->queryWidget())->form()->lePlace->setText(QStringLiteral("يثرب"));
-    ASSERT_NE(pressSearch(), nullptr);
+    ASSERT_NE(searchInsideFirstShown(QStringLiteral("يثرب")), nullptr);
     EXPECT_EQ(storedRow(again->result->recordId), qMakePair(0, 0));
     answerBoxes({0}); // leave without saving
     window->close();

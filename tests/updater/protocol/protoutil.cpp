@@ -1,4 +1,5 @@
 #include "protoutil.h"
+#include "tests/testutil/testdata.h"
 
 #include "core/bindatastream.h"
 #include "core/log.h"
@@ -17,11 +18,7 @@
 
 void ensureApplication()
 {
-    static int argc = 1;
-    static char name[] = "updater_proto_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    testutil::coreApplication();
     testpackage::useTestKey();
 }
 

@@ -22,12 +22,7 @@ namespace {
 
 QCoreApplication* app()
 {
-    static int argc = 1;
-    static char name[] = "updater_run_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* a = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                              : new QCoreApplication(argc, argv);
-    return a;
+    return testutil::coreApplication();
 }
 
 using testutil::putFile;

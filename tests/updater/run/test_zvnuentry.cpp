@@ -15,11 +15,7 @@ namespace {
 
 QCoreApplication* app()
 {
-    static int argc = 1;
-    static char name[] = "zvnu_entry_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* a = new QCoreApplication(argc, argv);
-    return a;
+    return testutil::coreApplication();
 }
 
 struct Copy
