@@ -2,9 +2,8 @@
 // A derived cache file ("2.bin", "4.bin") kept open for reading its records:
 // one handle for every thread, read at an explicit offset (pread), so a read
 // costs one system call and keeps no seek state to share. A rebuild of the
-// file closes the handle first (`replacing`): where an open file cannot be
-// renamed over or removed nothing stands in the way, and the next read opens
-// the new file rather than going on with the old one.
+// file closes the handle first (`replacing`), so the next read opens the new
+// file rather than going on with the old one.
 #include <QByteArray>
 #include <QMutex>
 #include <QReadWriteLock>
