@@ -2,9 +2,9 @@
 #include "app/hadithapplication.h"
 #include "app/viewerentry.h"
 #include "core/filemodes.h"
-#include "mainwindow/gototemvodlg.h"
-#include "mainwindow/mainview.h"
-#include "mainwindow/splashscreen.h"
+#include "mainwindow/dialogs/gototemvodlg.h"
+#include "mainwindow/main/mainview.h"
+#include "mainwindow/main/splashscreen.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // beside filtering the rows already found with the newest term alone.
 #include "app/hadithapplication.h"
 #include "core/log.h"
-#include "mainwindow/searchresultmodel.h"
-#include "mainwindow/searchscope.h"
+#include "mainwindow/results/searchresultmodel.h"
+#include "mainwindow/results/searchscope.h"
 #include "search/processors/entityprocessor.h"
 #include "search/processors/processorhost.h"
 #include "search/result/searchresult.h"

@@ -2,9 +2,9 @@
 #include "app/windowstate.h"
 #include "core/log.h"
 #include "core/preferencesfile.h"
-#include "mainwindow/gototemvodlg.h"
-#include "mainwindow/splashscreen.h"
-#include "mainwindow/webnetwork.h"
+#include "mainwindow/dialogs/gototemvodlg.h"
+#include "mainwindow/main/splashscreen.h"
+#include "mainwindow/main/webnetwork.h"
 #include "tests/app/appfixture.h"
 
 #include <QApplication>

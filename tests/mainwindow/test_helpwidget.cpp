@@ -1,4 +1,4 @@
-#include "mainwindow/helpwidget.h"
+#include "mainwindow/dialogs/helpwidget.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "mainwindow/logviewer.h"
+#include "mainwindow/dialogs/logviewer.h"
 
 #include <QApplication>
 #include <QTableWidget>

@@ -1,5 +1,5 @@
 #include "app/hadithapplication.h"
-#include "mainwindow/manuscriptinfodlg.h"
+#include "mainwindow/dialogs/manuscriptinfodlg.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "mainwindow/manuscriptinfodlg.h"
+#include "mainwindow/dialogs/manuscriptinfodlg.h"
 
 #include <gtest/gtest.h>
 

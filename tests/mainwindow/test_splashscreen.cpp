@@ -1,4 +1,4 @@
-#include "mainwindow/splashscreen.h"
+#include "mainwindow/main/splashscreen.h"
 #include "widgets/smallwidgets.h"
 
 #include <QApplication>

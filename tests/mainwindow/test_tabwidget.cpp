@@ -1,6 +1,6 @@
-#include "mainwindow/customtabwidget.h"
-#include "mainwindow/opentabsbrowser.h"
-#include "mainwindow/tabbar.h"
+#include "mainwindow/main/customtabwidget.h"
+#include "mainwindow/main/opentabsbrowser.h"
+#include "mainwindow/main/tabbar.h"
 #include "tests/testutil/widgetapp.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tests/testutil/mainwindowtest.h"
 
 #include "app/hadithapplication.h"
-#include "mainwindow/mainview.h"
+#include "mainwindow/main/mainview.h"
 #include "ui_mainview.h"
 #include "views/hadithview.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh main window per test over the program's one started application;
 // message boxes answered by a script and recorded; bounded waits.
-#include "mainwindow/messagebox.h"
+#include "mainwindow/dialogs/messagebox.h"
 #include "tests/testutil/uicloser.h"
 #include "tests/testutil/panefixture.h"
 

@@ -1,7 +1,7 @@
 // The index review page over a scripted index: the states of its edit pane,
 // saving, undoing, merging, the places of an entry and the text it opens.
 #include "dialogsapp.h"
-#include "mainwindow/indexfilteringdlg.h"
+#include "mainwindow/review/indexfilteringdlg.h"
 #include "query/editable/textindex.h"
 #include "search/result/searchresult.h"
 #include "tests/testutil/uicloser.h"

@@ -2,9 +2,9 @@
 // data, as a reader sees them; and how the manuscripts page is composed.
 #include "dialogsapp.h"
 #include "tests/testutil/testdata.h"
-#include "mainwindow/indexfilteringdlg.h"
-#include "mainwindow/localnetworkaccess.h"
-#include "mainwindow/manuscriptsindexdlg.h"
+#include "mainwindow/review/indexfilteringdlg.h"
+#include "mainwindow/dialogs/localnetworkaccess.h"
+#include "mainwindow/dialogs/manuscriptsindexdlg.h"
 #include "query/editable/textindex.h"
 #include "sampledb.h"
 #include "shaper/renderer/htmltext.h"

@@ -1,8 +1,8 @@
 // The merge target dialog (only OK accepts, and then with the chosen row) and
 // the update failure dialog (its link and its ways out).
 #include "dialogsapp.h"
-#include "mainwindow/selectmergebasedlg.h"
-#include "mainwindow/updatefailuredlg.h"
+#include "mainwindow/dialogs/selectmergebasedlg.h"
+#include "mainwindow/dialogs/updatefailuredlg.h"
 #include "query/editable/textindex.h"
 #include "tests/testutil/uicloser.h"
 #include "ui_selectmergebasedlg.h"

@@ -4,9 +4,9 @@
 #include "tests/testutil/mainwindowtest.h"
 
 #include "app/hadithapplication.h"
-#include "mainwindow/inputbox.h"
-#include "mainwindow/mainview.h"
-#include "mainwindow/customtabwidget.h"
+#include "mainwindow/dialogs/inputbox.h"
+#include "mainwindow/main/mainview.h"
+#include "mainwindow/main/customtabwidget.h"
 #include "views/hadithview.h"
 
 #include "ui_inputbox.h"

@@ -4,8 +4,8 @@
 
 #include "app/hadithapplication.h"
 #include "core/preferencesfile.h"
-#include "mainwindow/mainview.h"
-#include "mainwindow/customtabwidget.h"
+#include "mainwindow/main/mainview.h"
+#include "mainwindow/main/customtabwidget.h"
 #include "searchui/querydialogscontainer.h"
 #include "views/hadithview.h"
 

@@ -4,9 +4,9 @@
 #include "tests/testutil/mainwindowtest.h"
 
 #include "app/hadithapplication.h"
-#include "mainwindow/mainview.h"
+#include "mainwindow/main/mainview.h"
 #include "search/result/searchresult.h"
-#include "mainwindow/customtabwidget.h"
+#include "mainwindow/main/customtabwidget.h"
 #include "views/hadithcmp.h"
 #include "views/hadithview.h"
 

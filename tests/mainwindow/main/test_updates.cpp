@@ -5,7 +5,7 @@
 #include "tests/testutil/mainwindowtest.h"
 
 #include "app/hadithapplication.h"
-#include "mainwindow/mainview.h"
+#include "mainwindow/main/mainview.h"
 #include "platform/sharedsegment.h"
 #include "widgets/clickablelabel.h"
 #include "updateserver.h"

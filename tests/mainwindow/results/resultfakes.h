@@ -1,7 +1,7 @@
 #pragma once
 // A result whose cells are given texts, and a drawer that records each piece
 // the delegate hands to the shaper instead of shaping it.
-#include "mainwindow/searchresultmodel.h"
+#include "mainwindow/results/searchresultmodel.h"
 #include "search/processors/entityprocessor.h"
 #include "search/processors/processorhost.h"
 #include "search/result/searchresult.h"

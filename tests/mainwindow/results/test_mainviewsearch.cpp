@@ -4,9 +4,9 @@
 #include "tests/testutil/mainwindowtest.h"
 
 #include "app/hadithapplication.h"
-#include "mainwindow/inputbox.h"
-#include "mainwindow/mainview.h"
-#include "mainwindow/searchresultview.h"
+#include "mainwindow/dialogs/inputbox.h"
+#include "mainwindow/main/mainview.h"
+#include "mainwindow/results/searchresultview.h"
 #include "search/tables/indexkindstable.h"
 #include "searchui/querydialogscontainer.h"
 #include "searchui/querywidgets/fulltextqw.h"
@@ -15,7 +15,7 @@
 #include "searchui/querywidgets/querywidgethost.h"
 #include "views/hadithview.h"
 #include "widgets/coloredpushbutton.h"
-#include "mainwindow/customtabwidget.h"
+#include "mainwindow/main/customtabwidget.h"
 
 #include "ui_fulltextqw.h"
 #include "ui_inputbox.h"

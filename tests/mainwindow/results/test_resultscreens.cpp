@@ -2,8 +2,8 @@
 #include "tests/testutil/panefixture.h"
 
 #include "app/hadithapplication.h"
-#include "mainwindow/searchresultmodel.h"
-#include "mainwindow/searchresultview.h"
+#include "mainwindow/results/searchresultmodel.h"
+#include "mainwindow/results/searchresultview.h"
 #include "ui_searchresultview.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 
 #include "app/hadithapplication.h"
 #include "core/log.h"
-#include "mainwindow/searchresultstore.h"
-#include "mainwindow/searchscope.h"
+#include "mainwindow/results/searchresultstore.h"
+#include "mainwindow/results/searchscope.h"
 
 #include <QFile>
 #include <QSet>

@@ -3,9 +3,9 @@
 #include "tests/mainwindow/results/resultfakes.h"
 #include "tests/testutil/panefixture.h"
 
-#include "mainwindow/messagebox.h"
-#include "mainwindow/searchresultmodel.h"
-#include "mainwindow/searchresultview.h"
+#include "mainwindow/dialogs/messagebox.h"
+#include "mainwindow/results/searchresultmodel.h"
+#include "mainwindow/results/searchresultview.h"
 #include "ui_searchresultview.h"
 
 #include <QApplication>

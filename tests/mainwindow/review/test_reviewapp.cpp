@@ -8,7 +8,7 @@
 #include "platform/sharedsegment.h"
 #include "tests/testutil/testdata.h"
 #include "core/log.h"
-#include "mainwindow/indexfilteringdlg.h"
+#include "mainwindow/review/indexfilteringdlg.h"
 #include "query/engine/indexer.h"
 #include "searchui/querywidgets/placesqw.h"
 #include "searchui/querywidgets/querywidgethost.h"

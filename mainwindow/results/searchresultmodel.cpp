@@ -1,0 +1,193 @@
+#include "mainwindow/results/searchresultmodel.h"
+
+#include "app/hadithapplication.h"
+#include "core/digits.h"
+#include "shaper/renderer/zomelprocessor.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTableView>
+
+#include <cmath>
+
+namespace {
+
+void registerHighlightedString()
+{
+    static const int id = qRegisterMetaType<HighlightedString>("HighlightedString");
+    Q_UNUSED(id);
+}
+
+} // namespace
+
+SearchResultModel::SearchResultModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+SearchResultModel::~SearchResultModel()
+{
+    result = Ref<SearchResult>();
+}
+
+int SearchResultModel::rowCount(const QModelIndex&) const
+{
+    return result.isNull() ? 0 : result->rowCount();
+}
+
+int SearchResultModel::columnCount(const QModelIndex&) const
+{
+    return result.isNull() ? 0 : result->columnCount();
+}
+
+QVariant SearchResultModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() < 0 || index.column() < 0 || result.isNull())
+        return QVariant();
+    registerHighlightedString();
+    return QVariant::fromValue(result->getViewText(index.row(), index.column()));
+}
+
+QVariant SearchResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal) {
+        if (result.isNull() || section < 0 || section >= result->columnCount())
+            return QString();
+        return result->columns[section]->title;
+    }
+    if (role == Qt::DisplayRole && orientation == Qt::Vertical) {
+        QString number = QString::number(section + 1);
+        localizeDigits(number);
+        return number;
+    }
+    return QAbstractItemModel::headerData(section, orientation, role);
+}
+
+namespace resultcells {
+
+HighlightedString cellText(const QModelIndex& index)
+{
+    if (!index.model())
+        return HighlightedString();
+    const QVariant v = index.model()->data(index, Qt::DisplayRole);
+    return v.canConvert<HighlightedString>() ? v.value<HighlightedString>() : HighlightedString();
+}
+
+} // namespace resultcells
+
+const RXZomelShaper::CmykColor SearchResultDelegate::black(0, 0, 0, 1);
+const RXZomelShaper::CmykColor SearchResultDelegate::red(0, 1, 1, 0);
+
+SearchResultDelegate::SearchResultDelegate(QAbstractItemView* view, QObject* parent, ResultTextDrawer drawer)
+    : QAbstractItemDelegate(parent), view(view), drawer(std::move(drawer))
+{
+    sizedRows.resize(view->model() ? view->model()->rowCount(QModelIndex()) : 0);
+    const int h = QFontMetrics(view->font()).height();
+    // Single-precision factors, as the row heights have always been computed.
+    lineSpacing = 2.8f;
+    lineHeight = int(double(h) * double(lineSpacing));
+    glyphSize = int(double(lineHeight) * double(0.425f));
+}
+
+SearchResultDelegate::~SearchResultDelegate()
+{
+    sizedRows.clear();
+}
+
+int SearchResultDelegate::draw(QPainter* painter, const QString& text, float x, float y,
+                               const RXZomelShaper::CmykColor& colour) const
+{
+    if (drawer)
+        return drawer(painter, text, glyphSize, x, y, colour);
+    HadithApplication* app = HadithApplication::instance();
+    const Ref<ZomelProcessor> shaper = app ? app->getZomelProcessor() : Ref<ZomelProcessor>();
+    if (shaper.isNull())
+        return 0;
+    return shaper->drawText(painter, text, glyphSize, x, y, colour);
+}
+
+QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const HighlightedString cell = resultcells::cellText(index);
+    QString longest;
+    for (const QString& part : cell.parts)
+        if (part.size() > longest.size())
+            longest = part;
+    int width = draw(nullptr, longest, 0, 0, black) + 10;
+    if (index.model() && index.column() < index.model()->columnCount(QModelIndex()) - 1)
+        width = std::min(width, int(double(0.4f) * double(view->width())));
+    return QSize(width, lineHeight * cell.parts.size());
+}
+
+void SearchResultDelegate::adjustRowHeight(int row, int height) const
+{
+    if (row < 0 || row >= sizedRows.size() || sizedRows.testBit(row))
+        return;
+    if (auto* table = qobject_cast<QTableView*>(view))
+        table->setRowHeight(row, height);
+    sizedRows.setBit(row);
+}
+
+void SearchResultDelegate::adjustRowLines(int row, int lines) const
+{
+    adjustRowHeight(row, lines * lineHeight);
+}
+
+void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
+{
+    painter->save();
+    const HighlightedString cell = resultcells::cellText(index);
+
+    const int row = index.row();
+    if (index.model() && row >= 0 && row < sizedRows.size() && !sizedRows.testBit(row)) {
+        const int rows = index.model()->rowCount(QModelIndex());
+        for (int r = row; r < row + 5 && r < rows; ++r)
+            adjustRowLines(r, resultcells::cellText(index.model()->index(r, 0)).parts.size());
+    }
+
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, option.palette.brush(QPalette::Current, QPalette::Highlight));
+    painter->setClipRect(option.rect, Qt::ReplaceClip);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+
+    const QRect& rect = option.rect;
+    float y = rect.top();
+    for (int p = 0; p < cell.parts.size(); ++p, y += lineHeight) {
+        const QString& text = cell.parts.at(p);
+        float x = rect.right();
+        if (p >= cell.marks.size()) {
+            draw(painter, text, x, y, black);
+            continue;
+        }
+        const Array<int>& marks = cell.marks[p];
+        int c = 0;
+        int j = 0;
+        while (c < text.size()) {
+            if (j >= marks.size()) {
+                draw(painter, text.mid(c), x, y, black);
+                break;
+            }
+            const int start = marks[j];
+            QString piece;
+            const RXZomelShaper::CmykColor* colour = &black;
+            if (start == c) {
+                const int length = j + 1 < marks.size() ? marks[j + 1] : text.size() - c;
+                piece = text.mid(c, std::max(0, length));
+                colour = &red;
+                j += 2;
+            } else if (start > c) {
+                piece = text.mid(c, start - c);
+            } else {
+                // Marks out of order: the rest in black ends the line.
+                draw(painter, text.mid(c), x, y, black);
+                break;
+            }
+            if (piece.isEmpty())
+                continue;
+            x -= draw(painter, piece, x, y, *colour);
+            if (x < rect.left())
+                break;
+            c += piece.size();
+        }
+    }
+    painter->restore();
+}
