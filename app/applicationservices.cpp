@@ -16,12 +16,6 @@
 
 namespace {
 
-struct Catalogue {
-    CatalogueNames names;
-    CatalogueSql sql;
-    Catalogue() { initQueries(names, sql); }
-};
-
 const Catalogue& catalogue()
 {
     static const Catalogue c;

@@ -33,6 +33,13 @@ struct CatalogueSql {
 
 void initQueries(CatalogueNames& names, CatalogueSql& sql);
 
+// Both, filled by initQueries.
+struct Catalogue {
+    CatalogueNames names;
+    CatalogueSql sql;
+    Catalogue() { initQueries(names, sql); }
+};
+
 // What building and loading need of the application.
 class ICatalogueHost : public virtual IAppHost {
 public:

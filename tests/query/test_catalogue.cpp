@@ -20,12 +20,6 @@ Array<int> ints(std::initializer_list<int> values)
     return Array<int>(QVector<int>(values));
 }
 
-struct Catalogue {
-    CatalogueNames names;
-    CatalogueSql sql;
-    Catalogue() { initQueries(names, sql); }
-};
-
 std::vector<int> ids(const Ref<Indexer>& ix, const char* name)
 {
     Ref<Entity> e = ix->getEntity(QString::fromUtf8(name));
