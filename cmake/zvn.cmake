@@ -83,10 +83,16 @@ function(zvn_add_bench)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# zvn_library(name folder DEPS ...): one library of every source under the folder
-# (sub-folders included), so several engineers can add files without editing this.
+# zvn_library(name [PUBLIC deps...] [PRIVATE deps...] [EXCLUDE regex...]): one library
+# of every source under the folder (sub-folders included), so several engineers can
+# add files without editing this. PUBLIC names what the library's headers need (a
+# header that includes another library's header or a Qt module's); everything else
+# the sources use is PRIVATE, so a link made for one library reaches no further.
 function(zvn_library name)
-  cmake_parse_arguments(L "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "" "" "PUBLIC;PRIVATE;EXCLUDE" ${ARGN})
+  if(L_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "zvn_library(${name}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -105,5 +111,5 @@ function(zvn_library name)
   add_library(${name} STATIC ${sources})
   # The forms' generated headers (ui_*.h) too, for the tests that look into a form.
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include)
-  target_link_libraries(${name} PUBLIC ${L_DEPS})
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
 endfunction()
