@@ -31,8 +31,20 @@ endfunction()
 # With GROUPS, CTest runs each named test suite as a test of its own (n.suite,
 # "/" becoming "_"), so they can run side by side and a failed one runs alone
 # again, and a last test n.rest runs every suite the list does not name.
+#
+# Under tests/ the name follows the folder: tests/a/b/ gives a_b_tests, or
+# a_b_<sub>_tests where the folder has several programs ("-" dropped), so
+# ctest -R '^a_' finds the tests of a library.
 function(zvn_add_test)
   cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;GROUPS" ${ARGN})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT folder MATCHES "^\\.\\.")
+    string(REPLACE "/" "_" prefix "${folder}")
+    string(REPLACE "-" "" prefix "${prefix}")
+    if(NOT T_NAME MATCHES "^${prefix}_([a-z0-9]+_)?tests$")
+      message(FATAL_ERROR "test program ${T_NAME} in tests/${folder}: name it ${prefix}_tests or ${prefix}_<sub>_tests")
+    endif()
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} zvn_testutil GTest::gtest Qt5::Core)
   # A test that looks into a form includes the header its library generated.
