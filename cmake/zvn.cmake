@@ -31,8 +31,20 @@ endfunction()
 # With GROUPS, CTest runs each named test suite as a test of its own (n.suite,
 # "/" becoming "_"), so they can run side by side and a failed one runs alone
 # again, and a last test n.rest runs every suite the list does not name.
+#
+# Under tests/ the name follows the folder: tests/a/b/ gives a_b_tests, or
+# a_b_<sub>_tests where the folder has several programs ("-" dropped), so
+# ctest -R '^a_' finds the tests of a library.
 function(zvn_add_test)
   cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;GROUPS" ${ARGN})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT folder MATCHES "^\\.\\.")
+    string(REPLACE "/" "_" prefix "${folder}")
+    string(REPLACE "-" "" prefix "${prefix}")
+    if(NOT T_NAME MATCHES "^${prefix}_([a-z0-9]+_)?tests$")
+      message(FATAL_ERROR "test program ${T_NAME} in tests/${folder}: name it ${prefix}_tests or ${prefix}_<sub>_tests")
+    endif()
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} zvn_testutil GTest::gtest Qt5::Core)
   # A test that looks into a form includes the header its library generated.
@@ -83,10 +95,16 @@ function(zvn_add_bench)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# zvn_library(name folder DEPS ...): one library of every source under the folder
-# (sub-folders included), so several engineers can add files without editing this.
+# zvn_library(name [PUBLIC deps...] [PRIVATE deps...] [EXCLUDE regex...]): one library
+# of every source under the folder (sub-folders included), so several engineers can
+# add files without editing this. PUBLIC names what the library's headers need (a
+# header that includes another library's header or a Qt module's); everything else
+# the sources use is PRIVATE, so a link made for one library reaches no further.
 function(zvn_library name)
-  cmake_parse_arguments(L "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "" "" "PUBLIC;PRIVATE;EXCLUDE" ${ARGN})
+  if(L_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "zvn_library(${name}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -105,5 +123,5 @@ function(zvn_library name)
   add_library(${name} STATIC ${sources})
   # The forms' generated headers (ui_*.h) too, for the tests that look into a form.
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include)
-  target_link_libraries(${name} PUBLIC ${L_DEPS})
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
 endfunction()

@@ -10,8 +10,8 @@ add_library(zvnu_window STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/app/updatewindow.ui
   ${CMAKE_SOURCE_DIR}/resources/zvnu.qrc)
 target_include_directories(zvnu_window PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(zvnu_window PUBLIC zvn_updater Qt5::Widgets)
+target_link_libraries(zvnu_window PUBLIC zvn_updater zvn_client Qt5::Widgets PRIVATE zvn_platform)
 
 add_executable(ZVNU ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
-target_link_libraries(ZVNU PRIVATE zvnu_window)
+target_link_libraries(ZVNU PRIVATE zvnu_window zvn_platform)
 zvn_stage_program(ZVNU)

@@ -41,6 +41,6 @@ private:
 // argc/argv for an application object.
 struct Args {
     int argc = 1;
-    char name[32] = "core_app_tests";
+    char name[32] = "app_object_tests";
     char* argv[2] = {name, nullptr};
 };

@@ -28,7 +28,7 @@ using testutil::programFile;
 
 struct Args {
     int argc = 1;
-    char name[40] = "zvn_textaccess_app_tests";
+    char name[40] = "app_text_tests";
     char* argv[2] = {name, nullptr};
 };
 

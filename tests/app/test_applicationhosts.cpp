@@ -27,7 +27,7 @@ using testutil::programFile;
 
 struct Args {
     int argc = 1;
-    char name[40] = "zvn_processors_verses_app_tests";
+    char name[40] = "app_hosts_tests";
     char* argv[2] = {name, nullptr};
 };
 

@@ -70,7 +70,7 @@ public:
 
 struct Args {
     int argc = 1;
-    char name[32] = "zvn_query_app_tests";
+    char name[32] = "app_initialize_tests";
     char* argv[2] = {name, nullptr};
 };
 

@@ -2,16 +2,11 @@
 #include "app/windowstate.h"
 #include "core/log.h"
 #include "core/preferencesfile.h"
-#include "mainwindow/dialogs/gototemvodlg.h"
-#include "mainwindow/main/splashscreen.h"
-#include "mainwindow/main/webnetwork.h"
 #include "tests/app/appfixture.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QFile>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -96,49 +91,4 @@ TEST_F(Widgets, WindowStateRoundTripThroughPreferences)
         EXPECT_FALSE(storeWindowState(prefs, "W", nullptr));
     }
     qputenv("HOME", savedHome);
-}
-
-TEST_F(Widgets, SplashScreenShowsEachProgressForm)
-{
-    SplashScreen splash(nullptr, false);
-    splash.progress(40);
-    EXPECT_EQ(splash.progressValue(), 40);
-    EXPECT_EQ(splash.progressMaximum(), 100);
-    splash.progress(3, 12);
-    EXPECT_EQ(splash.progressValue(), 3);
-    EXPECT_EQ(splash.progressMaximum(), 12);
-    splash.progress(QString::fromUtf8("الإعداد"), 5, 12);
-    EXPECT_EQ(splash.progressText(), QString::fromUtf8("الإعداد"));
-    EXPECT_EQ(splash.progressValue(), 5);
-}
-
-TEST_F(Widgets, InvitationButtonsRecordTheCheckBox)
-{
-    struct Case {
-        const char* button;
-        bool ticked;
-        bool answer;
-    } cases[] = {{"pbNo", true, true}, {"pbNo", false, false}};
-    for (const Case& c : cases) {
-        GotoTEMVODlg dialog(false, nullptr);
-        dialog.show();
-        dialog.findChild<QCheckBox*>("checkBox")->setChecked(c.ticked);
-        dialog.findChild<QPushButton*>(c.button)->click();
-        EXPECT_EQ(dialog.dontShowAgain, c.answer) << c.button << c.ticked;
-        EXPECT_FALSE(dialog.isVisible());
-    }
-    // Closed without a button: the constructor's value stays, even with the box ticked.
-    GotoTEMVODlg closed(false, nullptr);
-    closed.show();
-    closed.findChild<QCheckBox*>("checkBox")->setChecked(true);
-    closed.reject();
-    EXPECT_FALSE(closed.dontShowAgain);
-    GotoTEMVODlg preset(true, nullptr);
-    EXPECT_TRUE(preset.findChild<QCheckBox*>("checkBox")->isChecked());
-}
-
-TEST(WebNetwork, RedirectLinkKeepsTheSourceUnescaped)
-{
-    const QUrl url = webNetworkRedirectUrl("temvo", "ZVN-Windows-2.0.0");
-    EXPECT_EQ(url.toString(), QString("http://%1/redir/?to=temvo&source=ZVN-Windows-2.0.0").arg(webNetworkRedirectHost));
 }

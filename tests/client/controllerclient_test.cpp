@@ -1,10 +1,12 @@
-// The viewer's controller client: the start-up check against a real segment,
-// message 1, and the update check against the local update server.
+// The controller client: the viewer's start-up check against a real segment,
+// message 1 and the update check against the local update server; the
+// updater's start and hand-over.
 #include "netfixture.h"
 
 #include "client/controllerclient.h"
 #include "platform/sharedsegment.h"
 #include "updateserver.h"
+#include "tests/testutil/testdata.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -384,6 +386,71 @@ TEST_F(UpdateCheckTest, serverThatNeverAnswersAtAllStillEndsTheCheck)
     EXPECT_EQ(check(false, false), QStringLiteral("failed"));
     EXPECT_LT(clock.elapsed(), 6000);
     EXPECT_TRUE(app->pending.isEmpty());
+}
+
+// ---- the updater's side ---------------------------------------------------
+
+// The updater's side: no host, the key file in the program folder, runExe.
+class UpdaterControllerClient : public NetTest
+{
+protected:
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        key = QStringLiteral("zvnu-test-%1").arg(QCoreApplication::applicationPid());
+        controller.setKey(segmentKey(key)); // as the client names it
+        ASSERT_TRUE(createSegment(controller, 100));
+        std::memset(controller.data(), 0xAB, 100);
+    }
+
+    QString key;
+    QSharedMemory controller;
+};
+
+TEST_F(UpdaterControllerClient, InitNeedsTheControllerAndASingleUpdater)
+{
+    {
+        ControllerClient noKeyFile(dir.path());
+        EXPECT_FALSE(noKeyFile.init());
+    }
+    ASSERT_TRUE(testutil::putFile(dir.filePath("zvnc-k"), (key + "-other").toUtf8()));
+    {
+        ControllerClient wrongKey(dir.path());
+        EXPECT_FALSE(wrongKey.init());
+    }
+    // The controller trims its key file; so does the updater.
+    ASSERT_TRUE(testutil::putFile(dir.filePath("zvnc-k"), (key + "\r\n").toUtf8()));
+    {
+        ControllerClient first(dir.path());
+        ASSERT_TRUE(first.init());
+        ControllerClient second(dir.path());
+        EXPECT_FALSE(second.init());
+    }
+    // The first one's segment went with it.
+    ControllerClient again(dir.path());
+    EXPECT_TRUE(again.init());
+}
+
+TEST_F(UpdaterControllerClient, RunExeWritesOnlyTheFirstWord)
+{
+    ASSERT_TRUE(testutil::putFile(dir.filePath("zvnc-k"), key.toUtf8()));
+    ControllerClient client(dir.path());
+    ASSERT_TRUE(client.init());
+    int closing = 0;
+    QObject::connect(&client, &ControllerClient::closeUpdater, [&] { ++closing; });
+    ASSERT_TRUE(client.runExe());
+    EXPECT_EQ(closing, 1);
+    qint32 word = 0;
+    std::memcpy(&word, controller.constData(), 4);
+    EXPECT_EQ(word, 2);
+    const char* rest = static_cast<const char*>(controller.constData()) + 4;
+    for (int i = 0; i < 96; ++i)
+        ASSERT_EQ(static_cast<unsigned char>(rest[i]), 0xAB) << i;
+
+    // The controller has gone: nothing to write to.
+    controller.detach();
+    EXPECT_FALSE(client.runExe());
+    EXPECT_EQ(closing, 1);
 }
 
 } // namespace

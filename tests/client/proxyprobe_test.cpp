@@ -1,4 +1,5 @@
-// The proxy probe against the local update server.
+// The proxy probe against the local update server, with the viewer's options
+// and with the updater's.
 #include "netfixture.h"
 
 #include "client/proxychecker.h"
@@ -8,9 +9,12 @@
 #include "core/log.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QNetworkReply>
 #include <QSignalSpy>
+
+#include <functional>
 
 namespace {
 
@@ -309,6 +313,166 @@ TEST_F(ProxyProbe, serverThatNeverAnswersEndsWithFailureAfterTheTimeout)
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(server.requests().size(), 2); // no proxy, then the default one
     EXPECT_TRUE(pending.isEmpty());
+}
+
+// ---- the updater's options --------------------------------------------------
+
+// Runs the event loop until done() holds or the time is up; returns done().
+bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+// The updater's way of probing (updaterProxyCheckerOptions): no pending list,
+// log lines without their place.
+class UpdaterProxyChecker : public NetTest
+{
+protected:
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        ASSERT_TRUE(server.listen());
+        qputenv("ZVN_UPDATE_BASE", server.baseAddress().toUtf8());
+        qunsetenv("http_proxy");
+        platform::setSystemProxyQuery([](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); });
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+    }
+    void TearDown() override
+    {
+        qunsetenv("ZVN_UPDATE_BASE");
+        qunsetenv("http_proxy");
+        NetTest::TearDown();
+    }
+
+    // Nothing listens there: every direct request fails at once.
+    void makeServerUnreachable() { qputenv("ZVN_UPDATE_BASE", "http://127.0.0.1:1"); }
+
+    // Runs one probe; its outcome, or -1 when it never ended.
+    int probe(int starts = 1)
+    {
+        ProxyChecker checker(nullptr, updaterProxyCheckerOptions());
+        int result = -1, ends = 0;
+        QObject::connect(&checker, &ProxyChecker::checkFinished, [&](bool ok) {
+            result = ok;
+            ++ends;
+        });
+        for (int i = 0; i < starts; ++i)
+            checker.start();
+        waitFor([&] { return ends > 0; });
+        waitFor([] { return false; }, 150);
+        EXPECT_LE(ends, 1);
+        return result;
+    }
+
+    UpdateServer server;
+};
+
+TEST_F(UpdaterProxyChecker, DirectConnection)
+{
+    EXPECT_EQ(probe(2), 1);
+    ASSERT_EQ(server.requests().size(), 1); // the second start did nothing
+    EXPECT_EQ(server.requests().first().path, QString("/ping.aspx"));
+    EXPECT_FALSE(server.requests().first().proxyForm);
+    const QString text = logText();
+    EXPECT_TRUE(text.contains("NoProxy Check"));
+    EXPECT_TRUE(text.contains("Proxy Check: response:- OK"));
+    EXPECT_TRUE(text.contains("Proxy Check successfull: NoProxy"));
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+}
+
+TEST_F(UpdaterProxyChecker, EnvironmentProxyWithoutLeakingItsPassword)
+{
+    makeServerUnreachable();
+    qputenv("http_proxy", QStringLiteral("http://reader:s3cr3t@127.0.0.1:%1/").arg(server.port()).toUtf8());
+    EXPECT_EQ(probe(), 1);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests().first().proxyForm);
+    const QString text = logText();
+    EXPECT_TRUE(text.contains("No System Proxies found. Step Skipped."));
+    EXPECT_TRUE(text.contains("Http Proxy Environment Variable Check"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Proxy Check successfull: http://reader@127.0.0.1:%1").arg(server.port())));
+    EXPECT_FALSE(text.contains("s3cr3t"));
+    const QNetworkProxy app = QNetworkProxy::applicationProxy();
+    EXPECT_EQ(app.type(), QNetworkProxy::HttpProxy);
+    EXPECT_EQ(app.port(), server.port());
+    EXPECT_EQ(app.user(), QString("reader"));
+}
+
+TEST_F(UpdaterProxyChecker, SystemProxyIsTriedSecond)
+{
+    const quint16 port = server.port();
+    makeServerUnreachable();
+    platform::setSystemProxyQuery([port](const QNetworkProxyQuery& q) {
+        EXPECT_EQ(q.url().path(), QString("/ping.aspx"));
+        return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", port)};
+    });
+    EXPECT_EQ(probe(), 1);
+    const QString text = logText();
+    EXPECT_TRUE(text.contains(QStringLiteral("1 - http://127.0.0.1:%1").arg(port)));
+    EXPECT_FALSE(text.contains("Http Proxy Environment Variable Check"));
+    EXPECT_EQ(QNetworkProxy::applicationProxy().hostName(), QString("127.0.0.1"));
+}
+
+TEST_F(UpdaterProxyChecker, EveryMethodFails)
+{
+    makeServerUnreachable();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "10.0.0.1", 8080));
+    EXPECT_EQ(probe(), 0);
+    const QString text = logText();
+    EXPECT_EQ(text.count("Proxy Check. connection error."), 2); // direct and environment
+    // Back to the default, which Qt reports as no proxy.
+    EXPECT_NE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::HttpProxy);
+    EXPECT_TRUE(QNetworkProxy::applicationProxy().hostName().isEmpty());
+}
+
+TEST_F(UpdaterProxyChecker, WrongAnswerEndsTheProbe)
+{
+    UpdateServer::Response plain;
+    plain.body = "OK"; // without the length in front
+    server.setPingResponse(plain);
+    EXPECT_EQ(probe(), 0);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(logText().contains("Proxy Check: invalid server response"));
+    EXPECT_TRUE(logText().contains("Proxy Check: response:- "));
+    EXPECT_FALSE(logText().contains("Proxy Check: response:- OK"));
+}
+
+TEST(UpdaterProxyValues, HttpProxyForms)
+{
+    struct Case
+    {
+        const char* value;
+        bool ok;
+        const char* host;
+        int port;
+        const char* user;
+        const char* password;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"http://proxy.local:3128/", true, "proxy.local", 3128, "", "", "http://proxy.local:3128/"},
+        {"u:p@proxy.local:8080", true, "proxy.local", 8080, "u", "p", "http://u@proxy.local:8080"},
+        // Split at the first ":": the rest, colons and all, is the password.
+        {"u:p:a:ss@proxy.local:8080", true, "proxy.local", 8080, "u", "p:a:ss", "http://u@proxy.local:8080"},
+        {"http://u:p:a:ss@proxy.local:8080", true, "proxy.local", 8080, "u", "p:a:ss", "http://u@proxy.local:8080"},
+        {"onlyuser@proxy.local:8080", true, "proxy.local", 8080, "", "", "proxy.local:8080"},
+        {"", false, "", 0, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        QNetworkProxy proxy;
+        EXPECT_EQ(ProxyChecker::parseHttpProxy(c.value, &proxy), c.ok) << c.value;
+        if (c.ok) {
+            EXPECT_EQ(proxy.hostName(), QString(c.host)) << c.value;
+            EXPECT_EQ(proxy.port(), c.port) << c.value;
+            EXPECT_EQ(proxy.user(), QString(c.user)) << c.value;
+            EXPECT_EQ(proxy.password(), QString(c.password)) << c.value;
+        }
+        EXPECT_EQ(ProxyChecker::withoutPassword(c.value), QString(c.logged)) << c.value;
+    }
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 TEST(ManuscriptInfoDlg, EmptyListLeavesTheBlankPage)
 {
     int argc = 1;
-    char arg0[] = "mainwindow_small_app_tests";
+    char arg0[] = "mainwindow_manuscripts_tests";
     char* argv[] = {arg0, nullptr};
     HadithApplication app(argc, argv);
     ASSERT_TRUE(app.getManuscriptsInfo().manuscripts.isEmpty());

@@ -98,4 +98,18 @@ TEST_F(Splash, ClicksOnThePicture)
     }
 }
 
+TEST_F(Splash, SplashScreenShowsEachProgressForm)
+{
+    SplashScreen splash(nullptr, false);
+    splash.progress(40);
+    EXPECT_EQ(splash.progressValue(), 40);
+    EXPECT_EQ(splash.progressMaximum(), 100);
+    splash.progress(3, 12);
+    EXPECT_EQ(splash.progressValue(), 3);
+    EXPECT_EQ(splash.progressMaximum(), 12);
+    splash.progress(QString::fromUtf8("الإعداد"), 5, 12);
+    EXPECT_EQ(splash.progressText(), QString::fromUtf8("الإعداد"));
+    EXPECT_EQ(splash.progressValue(), 5);
+}
+
 } // namespace

@@ -8,7 +8,7 @@ add_library(zvn_testutil STATIC
   ${CMAKE_SOURCE_DIR}/tests/testutil/widgetapp.cpp ${CMAKE_SOURCE_DIR}/tests/testutil/widgetapp.h)
 target_include_directories(zvn_testutil PUBLIC ${CMAKE_SOURCE_DIR})
 # zvn_storage (the programs' SQL driver) is defined later; the name resolves at generation.
-target_link_libraries(zvn_testutil PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Sql GTest::gtest zvn_storage)
+target_link_libraries(zvn_testutil PUBLIC Qt5::Core Qt5::Widgets Qt5::Sql GTest::gtest PRIVATE zvn_storage)
 # Tests scale their waits for whole programs in the sanitizer build (bounded.h).
 if(ZVN_SANITIZE)
   target_compile_definitions(zvn_testutil PUBLIC ZVN_SANITIZED)

@@ -47,7 +47,7 @@ void writeFile(const QString& name, const QByteArray& bytes)
 
 struct Args {
     int argc = 1;
-    char name[40] = "mainwindow_review_app_tests";
+    char name[40] = "mainwindow_review_tests";
     char* argv[2] = {name, nullptr};
 };
 

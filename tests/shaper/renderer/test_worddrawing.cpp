@@ -21,7 +21,7 @@ const CmykColor red(0, 1, 1, 0);
 void ensureGuiApp()
 {
     static int argc = 1;
-    static char name[] = "test_shaper_renderer";
+    static char name[] = "shaper_renderer_tests";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QGuiApplication(argc, argv);

@@ -94,7 +94,7 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "test_sql";
+        static char name[] = "storage_sql_tests";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             app = new QCoreApplication(argc, argv);

@@ -48,7 +48,7 @@ namespace {
 QApplication* app()
 {
     static int argc = 1;
-    static char name[] = "updater_window_tests";
+    static char name[] = "updater_run_window_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* a = [] {
         testutil::useArabicLocale();

@@ -26,7 +26,7 @@ namespace {
 
 struct Args {
     int argc = 1;
-    char name[40] = "zvn_startup_tests";
+    char name[40] = "app_derivedfiles_tests";
     char* argv[2] = {name, nullptr};
 };
 

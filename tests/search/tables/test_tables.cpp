@@ -1,11 +1,12 @@
+// The index-kind and surah-name tables: their entries, and one table however many threads ask first.
 #include "search/tables/indexkindstable.h"
 #include "search/tables/surahnamestable.h"
-#include "searchui/searchtextnormalizer.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
 #include <QThread>
+#include <QtConcurrent>
 #include <memory>
 #include <vector>
 
@@ -88,12 +89,13 @@ TEST(IndexKindsTable, FillsOnceHoweverOftenAndFromWhateverThread)
 
 TEST(SurahNamesTable, EntriesByIndex)
 {
+    // The index is the surah's number; 0 stands for all of them.
     const SurahNamesTable& t = SurahNamesTable::instance();
     EXPECT_EQ(t.count(), 115);
     struct Case { int index; const char* name; };
     const Case cases[] = {
-        {0, "كل السور"}, {1, "الفاتحة"}, {2, "البقرة"}, {3, "آل عمران"}, {36, "يس"},
-        {38, "ص"}, {50, "ق"}, {112, "الإخلاص"}, {114, "الناس"},
+        {0, "كل السور"}, {1, "الفاتحة"}, {2, "البقرة"}, {3, "آل عمران"}, {9, "التوبة"}, {36, "يس"},
+        {38, "ص"}, {50, "ق"}, {96, "العلق"}, {112, "الإخلاص"}, {114, "الناس"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(t.nameAt(c.index), QString::fromUtf8(c.name)) << c.index;
@@ -129,47 +131,13 @@ TEST(SurahNamesTable, OneTableAcrossThreads)
         EXPECT_EQ(p, &SurahNamesTable::instance());
 }
 
-// input, expected
-struct NormaliseCase {
-    const char16_t* input;
-    const char16_t* expected;
-    const char* what;
-};
-
-TEST(NormalizeSearchText, Cases)
+TEST(SurahNamesTable, FirstUseFromManyThreadsGivesOneTable)
 {
-    const NormaliseCase cases[] = {
-        {u"", u"", "empty"},
-        {u"    ", u"", "blanks only"},
-        {u"\u0640\u0627\u0644\u0639\u0644\u0645\u0640", u"\u0627\u0644\u0639\u0644\u0645", "tatweel around"},
-        {u"\u0627\u0644\u0640\u0640\u0639\u0644\u0645", u"\u0627\u0644\u0639\u0644\u0645", "tatweel inside"},
-        {u"  \u0641\u064A   \u0627\u0644\u0628\u064A\u062A  ", u"\u0641\u0649 \u0627\u0644\u0628\u064A\u062A",
-         "final yeh, blanks shrink, ends trimmed"},
-        {u"\u0628\u064A\u062A", u"\u0628\u064A\u062A", "inner yeh stays"},
-        {u"\u064A", u"\u0649", "one-letter yeh"},
-        {u"\u0641\u064A\u0640", u"\u0641\u0649", "tatweel removed before the final rule"},
-        {u"\u0641\u064A\u0650", u"\u0641\u064A\u0650", "yeh followed by kasra"},
-        {u"\u0634\u0627\u0637\u0626", u"\u0634\u0627\u0637\u0626", "yeh with hamza stays"},
-        {u"\u0641\u064A\t\u0627\u0644\u0628\u064A\u062A", u"\u0641\u064A\t\u0627\u0644\u0628\u064A\u062A",
-         "a tab does not split words"},
-        {u"\u0641\u064A\u00A0\u0641\u064A", u"\u0641\u064A\u00A0\u0641\u0649", "no-break space stays inside"},
-        {u"\u0641\u064A \u0639\u0644\u064A \u0625\u0644\u064A", u"\u0641\u0649 \u0639\u0644\u0649 \u0625\u0644\u0649",
-         "every word's final yeh"},
-        {u"\u0627\u0644\u0639\u0644\u0645\u064E", u"\u0627\u0644\u0639\u0644\u0645\u064E", "harakat untouched"},
-        {u"\u0671\u0644\u0644\u0651\u064E\u0647\u0650", u"\u0627\u0644\u0644\u064E\u0651\u0647\u0650",
-         "alef wasla as alef, harakat in canonical order"},
-        {u"\u0628\u0650\u0633\u06E1\u0645\u0650", u"\u0628\u0650\u0633\u0652\u0645\u0650",
-         "the Quranic sukun as sukun"},
-        {u"\u0645\u064E\u0670\u0644\u0650\u0643\u0650", u"\u0645\u064E\u0670\u0644\u0650\u0643\u0650",
-         "superscript alef stays for the full-text engine"},
-        {u"\u0642\u064E\u0627\u0644\u064E\u06D6", u"\u0642\u064E\u0627\u0644\u064E", "a pause sign is left out"},
-    };
-    for (const NormaliseCase& c : cases) {
-        const QString input = QString::fromUtf16(c.input);
-        QString original = input;
-        EXPECT_EQ(normalizeSearchText(input), QString::fromUtf16(c.expected)) << c.what;
-        EXPECT_EQ(input, original) << c.what;
-    }
+    QList<QFuture<quintptr>> runs;
+    for (int i = 0; i < 8; ++i)
+        runs << QtConcurrent::run([] { return quintptr(&SurahNamesTable::instance()); });
+    for (QFuture<quintptr>& f : runs)
+        EXPECT_EQ(f.result(), quintptr(&SurahNamesTable::instance()));
 }
 
 } // namespace
