@@ -19,6 +19,12 @@ public:
     // thread a connection of its own; only then do the builds split their
     // work across threads.
     virtual bool threadSafe() const;
+    // How the builds cut their work into runs: 0 keeps each build's own run
+    // length; a test of a small corpus gives a short one to get many runs.
+    virtual int runLength() const;
+    // Every build on the calling thread in one pass (the reference the tests
+    // compare the parallel builds with).
+    virtual bool singlePass() const;
     // "<data folder>/<name>".
     virtual QString dataFile(const QString& name) const = 0;
     // The program's log, unless a host keeps its own.

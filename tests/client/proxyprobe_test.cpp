@@ -2,7 +2,6 @@
 #include "netfixture.h"
 
 #include "client/proxychecker.h"
-#include "platform/systemproxy.h"
 #include "updateserver.h"
 
 #include "core/log.h"
@@ -28,7 +27,10 @@ protected:
     {
         ScopedEnv env("ZVN_UPDATE_BASE", base.toUtf8());
         QObject parent;
-        auto* checker = new ProxyChecker(&parent, &pending);
+        ProxyCheckerOptions options;
+        options.pendingReplies = &pending;
+        options.systemProxyQuery = systemProxy;
+        auto* checker = new ProxyChecker(&parent, options);
         checker->setTransferTimeout(timeoutMs);
         QSignalSpy spy(checker, &ProxyChecker::checkFinished);
         checker->start();
@@ -49,6 +51,8 @@ protected:
     UpdateServer server;
     QList<QNetworkReply*> pending;
     int inFlightAfterStart = 0;
+    // The system's answer the probe gets; empty: the platform's.
+    std::function<QList<QNetworkProxy>(const QNetworkProxyQuery&)> systemProxy;
 };
 
 TEST_F(ProxyProbe, directAnswerOfOkSetsNoProxy)
@@ -178,7 +182,7 @@ TEST_F(ProxyProbe, environmentProxyIsUsedWhenDirectAndSystemFail)
 {
     const QByteArray value = "http://zvnuser:s3cret@" + proxyTo(server).toUtf8() + "/";
     ScopedEnv proxy("http_proxy", value);
-    platform::setSystemProxyQuery([](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); });
+    systemProxy = [](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); };
 
     EXPECT_EQ(probe(refusedBase()), 1);
     ASSERT_EQ(server.requests().size(), 1);
@@ -231,7 +235,7 @@ TEST_P(SystemProxyStep, usesTheFirstProxyTheSystemGives)
     ScopedEnv proxy("http_proxy", QByteArray());
     const quint16 port = server.port();
     int queries = 0;
-    platform::setSystemProxyQuery([&](const QNetworkProxyQuery& q) {
+    systemProxy = [&](const QNetworkProxyQuery& q) {
         ++queries;
         EXPECT_EQ(q.url().path(), QStringLiteral("/ping.aspx"));
         QList<QNetworkProxy> list;
@@ -240,7 +244,7 @@ TEST_P(SystemProxyStep, usesTheFirstProxyTheSystemGives)
         if (c.entries >= 2)
             list << QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", port);
         return list;
-    });
+    };
 
     EXPECT_EQ(probe(refusedBase()), c.ok ? 1 : 0);
     EXPECT_EQ(queries, 1);
@@ -286,7 +290,7 @@ TEST_F(ProxyProbe, systemQueryFollowsHttpAndNoProxyVariables)
 TEST_F(ProxyProbe, nothingWorksResetsTheApplicationProxy)
 {
     ScopedEnv proxy("http_proxy", QByteArray());
-    platform::setSystemProxyQuery([](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); });
+    systemProxy = [](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); };
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "stale.example", 1));
 
     EXPECT_EQ(probe(refusedBase()), 0);
@@ -298,7 +302,7 @@ TEST_F(ProxyProbe, nothingWorksResetsTheApplicationProxy)
 TEST_F(ProxyProbe, serverThatNeverAnswersEndsWithFailureAfterTheTimeout)
 {
     ScopedEnv proxy("http_proxy", QByteArray());
-    platform::setSystemProxyQuery([](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); });
+    systemProxy = [](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); };
     UpdateServer::Response hang;
     hang.hang = true;
     server.setPingResponse(hang);

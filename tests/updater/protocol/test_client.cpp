@@ -3,7 +3,6 @@
 #include "protoutil.h"
 
 #include "platform/sharedsegment.h"
-#include "platform/systemproxy.h"
 #include "client/controllerclient.h"
 #include "client/proxychecker.h"
 #include "updateserver.h"
@@ -94,14 +93,13 @@ protected:
         ASSERT_TRUE(server.listen());
         qputenv("ZVN_UPDATE_BASE", server.baseAddress().toUtf8());
         qunsetenv("http_proxy");
-        platform::setSystemProxyQuery([](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); });
+        systemProxy = [](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); };
         QNetworkProxy::setApplicationProxy(QNetworkProxy());
     }
     void TearDown() override
     {
         qunsetenv("ZVN_UPDATE_BASE");
         qunsetenv("http_proxy");
-        platform::setSystemProxyQuery(nullptr);
         QNetworkProxy::setApplicationProxy(QNetworkProxy());
     }
 
@@ -111,7 +109,9 @@ protected:
     // Runs one probe; its outcome, or -1 when it never ended.
     int probe(int starts = 1)
     {
-        ProxyChecker checker(nullptr, updaterProxyCheckerOptions());
+        ProxyCheckerOptions options = updaterProxyCheckerOptions();
+        options.systemProxyQuery = systemProxy;
+        ProxyChecker checker(nullptr, options);
         int result = -1, ends = 0;
         QObject::connect(&checker, &ProxyChecker::checkFinished, [&](bool ok) {
             result = ok;
@@ -128,6 +128,8 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<LogFile> log;
     UpdateServer server;
+    // The system's answer the probe gets.
+    std::function<QList<QNetworkProxy>(const QNetworkProxyQuery&)> systemProxy;
 };
 
 TEST_F(UpdaterProxyChecker, DirectConnection)
@@ -165,10 +167,10 @@ TEST_F(UpdaterProxyChecker, SystemProxyIsTriedSecond)
 {
     const quint16 port = server.port();
     makeServerUnreachable();
-    platform::setSystemProxyQuery([port](const QNetworkProxyQuery& q) {
+    systemProxy = [port](const QNetworkProxyQuery& q) {
         EXPECT_EQ(q.url().path(), QString("/ping.aspx"));
         return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", port)};
-    });
+    };
     EXPECT_EQ(probe(), 1);
     const QString text = log->text();
     EXPECT_TRUE(text.contains(QStringLiteral("1 - http://127.0.0.1:%1").arg(port)));
