@@ -47,12 +47,7 @@ void MainWindowTest::SetUp()
             ++outcomes;
             return false;
         })};
-    window = std::make_unique<MainView>(nullptr, Qt::WindowFlags());
-    setMessageBoxAnswerer(window.get(), [this](const MessageBoxRequest& r) {
-        asked.append({r.title, r.text, r.buttons});
-        // Unscripted boxes take the last button: retry loops and hand-overs never start by themselves.
-        return answers.isEmpty() ? qMax(0, r.buttons.size() - 1) : answers.takeFirst();
-    });
+    window = newMainView();
     window->resize(1280, 800);
     window->show();
     const bool checked = waitFor([&outcomes]() { return outcomes > 0; }, 10000);
@@ -60,6 +55,17 @@ void MainWindowTest::SetUp()
         QObject::disconnect(c);
     ASSERT_TRUE(checked);
     ASSERT_TRUE(window->form()->actionUpdate->isEnabled());
+}
+
+std::unique_ptr<MainView> MainWindowTest::newMainView()
+{
+    auto made = std::make_unique<MainView>(nullptr, Qt::WindowFlags());
+    setMessageBoxAnswerer(made.get(), [this](const MessageBoxRequest& r) {
+        asked.append({r.title, r.text, r.buttons});
+        // Unscripted boxes take the last button: retry loops and hand-overs never start by themselves.
+        return answers.isEmpty() ? qMax(0, r.buttons.size() - 1) : answers.takeFirst();
+    });
+    return made;
 }
 
 void MainWindowTest::TearDown()

@@ -27,7 +27,7 @@
 
 namespace {
 
-class ToolTextHost : public IAppHost, public ITextPlaces {
+class ToolTextHost : public ITextPlaces {
 public:
     explicit ToolTextHost(const QString& folder) : folder(folder) {}
     ~ToolTextHost() override
