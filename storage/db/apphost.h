@@ -1,8 +1,10 @@
 #pragma once
 // What every library below the application needs of it: the calling thread's
-// database connection, the files of the data folder, the log, the progress of
-// the start-up and the background-job list. The application implements it
-// once; each specific host adds only what is its own. Tests give fakes.
+// database connection, the files of the data folder, the log (the one route
+// for lines written below the application), the progress of the start-up, the
+// background-job list and how the builds cut their work. The application
+// implements it once; each specific host derives from it virtually and adds
+// only what is its own. Tests give fakes.
 #include <QFuture>
 #include <QSqlDatabase>
 #include <QString>
