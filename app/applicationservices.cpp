@@ -48,6 +48,16 @@ QSqlDatabase ApplicationServices::database()
     return app->getDatabase();
 }
 
+int ApplicationServices::runLength() const
+{
+    return app->loadingSteps().runLength;
+}
+
+bool ApplicationServices::singlePass() const
+{
+    return app->loadingSteps().singlePass;
+}
+
 QString ApplicationServices::dataFile(const QString& name) const
 {
     return app->dataFile(name);
@@ -88,16 +98,6 @@ Ref<Indexer> ApplicationServices::getIndexer() const
     return app->getIndexer();
 }
 
-Ref<Indexer> ApplicationServices::indexer()
-{
-    return app->getIndexer();
-}
-
-const CatalogueNames& ApplicationServices::names()
-{
-    return catalogue().names;
-}
-
 const CatalogueNames& ApplicationServices::names() const
 {
     return catalogue().names;
@@ -118,10 +118,10 @@ void ApplicationServices::logElapsedMsecs(int msecs, const QString& place, const
     ::logElapsedMsecs(msecs, place, label);
 }
 
-std::shared_ptr<IIndexCacheHost> ApplicationServices::indexCacheHost()
+std::shared_ptr<IAppHost> ApplicationServices::indexCacheHost()
 {
     // Not owned: the caches live no longer than the application that owns this.
-    return std::shared_ptr<IIndexCacheHost>(std::shared_ptr<IIndexCacheHost>(), static_cast<IAppHost*>(this));
+    return std::shared_ptr<IAppHost>(std::shared_ptr<IAppHost>(), static_cast<IAppHost*>(this));
 }
 
 QString ApplicationServices::indexKindTitle(const QString& key) const
@@ -183,11 +183,6 @@ Ref<ConnectionsCache> ApplicationServices::connectionsCache()
     return app->getConnectionsCache();
 }
 
-QList<int> ApplicationServices::getReferenceIds()
-{
-    return app->getReferenceIds();
-}
-
 QList<int> ApplicationServices::getReferenceIds() const
 {
     return app->getReferenceIds();
@@ -220,7 +215,7 @@ bool ApplicationServices::waitForTextCache(const QString& where)
 
 void ApplicationServices::fatal(const QString& message)
 {
-    stopWithFatalMessage(message);
+    stopWithFatalMessage(*this, message);
 }
 
 QString ApplicationServices::getTextHeadWords(qint32 textNumber)

@@ -46,6 +46,8 @@ public:
     // IAppHost
     QSqlDatabase database() override;
     bool threadSafe() const override { return true; } // the database gives each thread its own connection
+    int runLength() const override;
+    bool singlePass() const override;
     QString dataFile(const QString& name) const override;
     void progress(const QString& text, qint32 value, qint32 maximum) override;
     void progress(qint32 value, qint32 maximum) override;
@@ -59,15 +61,13 @@ public:
     Ref<EntityProcessor> entityProcessor(const QString& name) const override;
     Ref<Indexer> getIndexer() const override;
     IProcessorHost* processorHost() override { return this; }
-    Ref<Indexer> indexer() override;
-    const CatalogueNames& names() override;
+    const CatalogueNames& names() const override;
     const CatalogueSql& statements() override;
     Ref<QueryResult> qudsiTexts() override;
     void logElapsedMsecs(int msecs, const QString& place, const QString& label) override;
 
     // IFamousHost and IPcseHost
-    std::shared_ptr<IIndexCacheHost> indexCacheHost() override;
-    const CatalogueNames& names() const override;
+    std::shared_ptr<IAppHost> indexCacheHost() override;
     QString indexKindTitle(const QString& key) const override;
     qint32 getIndexID(const QString& indexName) override;
     bool getHeadWords(qint32 textNumber, QString& headWords) override;
@@ -82,7 +82,6 @@ public:
     // IVersesHost, IConnectionsHost, ITextProcessorHost and IEditableIndexHost
     Ref<TextData> getTextData(qint32 textNumber) override;
     Ref<ConnectionsCache> connectionsCache() override;
-    QList<int> getReferenceIds() override;
     QList<int> getReferenceIds() const override;
     qint32 getTextNumber(qint32 refId, qint32 hadithNumber) override;
     QString getTextTitle(qint32 textNumber) override;

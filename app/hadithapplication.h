@@ -9,6 +9,7 @@
 // their own files next to this one (hadithapplication_*.cpp), written with the
 // subsystems they reach; handles to their types need only a forward declaration.
 #include "app/basicapplication.h"
+#include "app/hadithapplication_init.h"
 #include "client/controllerclient.h"
 #include "core/ref.h"
 
@@ -91,6 +92,9 @@ public:
     // The twelve timed loading steps with their progress reports; provided by
     // hadithapplication_init.cpp.
     bool runLoadingSteps();
+    // Replacements of the loading steps, taken by the next initialize().
+    void setLoadingStepHooks(const LoadingStepHooks& hooks) { stepHooks = hooks; }
+    const LoadingStepHooks& loadingSteps() const { return stepHooks; }
 
     // Query engine steps, text records and the search (hadithapplication_init.cpp,
     // hadithapplication_search.cpp).
@@ -255,6 +259,7 @@ protected:
     Ref<QueryResult> qudsiTexts;
     zvn::Database* databaseObject;
     ApplicationServices* servicesObject;
+    LoadingStepHooks stepHooks;
 
 private:
     static HadithApplication* self;

@@ -22,7 +22,7 @@ Step orDefault(const Step& hook, const Step& builtIn)
 
 bool HadithApplication::runLoadingSteps()
 {
-    const LoadingStepHooks& hooks = loadingStepHooks();
+    const LoadingStepHooks& hooks = stepHooks;
     const QString place = QLatin1String(initializePlace);
     const QString setup = setupText();
 

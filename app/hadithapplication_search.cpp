@@ -47,12 +47,6 @@ void LoadingStepHooks::setAllSucceeding()
         *s = yes;
 }
 
-LoadingStepHooks& loadingStepHooks()
-{
-    static LoadingStepHooks hooks;
-    return hooks;
-}
-
 namespace {
 
 void copyNames(const CatalogueNames& c, EntityNames& n)
@@ -149,9 +143,9 @@ qint32 HadithApplication::getTextNumber(qint32 refId, qint32 hadithNumber)
 
 bool HadithApplication::initializeEntityProcessors()
 {
-    // A factory set from outside (the start-up tests) takes the place of the viewer's own.
+    // A factory handed in with the step hooks takes the place of the viewer's own.
     ApplicationServices* s = servicesObject;
-    IEntityProcessorFactory* factory = entityProcessorFactory();
+    IEntityProcessorFactory* factory = stepHooks.processorFactory;
     return ::initializeEntityProcessors(*s, factory ? factory : s->processorFactory(), entityProcessors);
 }
 

@@ -10,7 +10,7 @@
 #include "core/log.h"
 #include "storage/cache/textdata.h"
 #include "query/engine/textrecords.h"
-#include "storage/cache/cachehost.h"
+#include "storage/db/apphost.h"
 #include "storage/cache/connectionscache.h"
 #include "storage/cache/contentindexcache.h"
 #include "storage/cache/contentnavigation.h"

@@ -72,7 +72,7 @@ void showInvitation(ViewerWindows& windows, HadithApplication& app)
 
 } // namespace
 
-int viewerMain(int& argc, char** argv, ViewerWindows& windows)
+int viewerMain(int& argc, char** argv, ViewerWindows& windows, const LoadingStepHooks& steps)
 {
     QLocale arabic(QLocale::Arabic, QLocale::Egypt);
     arabic.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -80,6 +80,7 @@ int viewerMain(int& argc, char** argv, ViewerWindows& windows)
     const QDateTime start = QDateTime::currentDateTime();
 
     HadithApplication app(argc, argv);
+    app.setLoadingStepHooks(steps);
     int result = 0;
     {
         QSharedMemory instance(segmentKey(QString::fromLatin1(viewerInstanceKey)));

@@ -1,6 +1,8 @@
 #pragma once
 // The viewer's start-up sequence. The windows belong to the main window's
 // library, which sits above this one, so the program hands them in.
+#include "app/hadithapplication_init.h"
+
 class QDialog;
 class QWidget;
 
@@ -17,7 +19,8 @@ public:
 };
 
 // 0 when another viewer runs, -1 when initialisation fails, else the event loop's result.
-int viewerMain(int& argc, char** argv, ViewerWindows& windows);
+// `steps` replaces loading steps (the in-process tests); the program passes none.
+int viewerMain(int& argc, char** argv, ViewerWindows& windows, const LoadingStepHooks& steps = LoadingStepHooks());
 
 // Single-instance segment of the viewer (and of the updater, so the two never run together).
 extern const char* const viewerInstanceKey; // "ZVN-SI-2010-SM"

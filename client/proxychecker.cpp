@@ -128,8 +128,9 @@ void ProxyChecker::checkNextMethod()
     case 1: {
         qDebug() << "SystemProxy Check";
         log(checkPlace, QStringLiteral("System Proxy Check"));
+        const QNetworkProxyQuery query(pingUrl());
         const QList<QNetworkProxy> found =
-            platform::systemProxyForQuery(QNetworkProxyQuery(pingUrl()));
+            options.systemProxyQuery ? options.systemProxyQuery(query) : platform::systemProxyForQuery(query);
         for (int i = 0; i < found.size(); ++i) {
             debugAndLog(checkPlace, QStringLiteral("%3 - http://%1:%2")
                                         .arg(found.at(i).hostName())

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -27,6 +29,9 @@ struct ProxyCheckerOptions {
     // The updater logs an "http_proxy" with a user as its description; the viewer
     // logs the value without what precedes its last "@".
     bool describeUserProxy = false;
+    // The system's proxies for a request; empty: the platform's answer (tests
+    // give their own).
+    std::function<QList<QNetworkProxy>(const QNetworkProxyQuery&)> systemProxyQuery;
 };
 
 // The updater's way of probing: its own log, no pending list.

@@ -6,29 +6,10 @@
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 
-#include <functional>
-
 namespace platform {
-
-using SystemProxyQuery = std::function<QList<QNetworkProxy>(const QNetworkProxyQuery&)>;
-
-// Replaces the system query (tests); an empty function restores it.
-inline SystemProxyQuery& systemProxyQueryOverride()
-{
-    static SystemProxyQuery query;
-    return query;
-}
-
-inline void setSystemProxyQuery(SystemProxyQuery query)
-{
-    systemProxyQueryOverride() = std::move(query);
-}
 
 inline QList<QNetworkProxy> systemProxyForQuery(const QNetworkProxyQuery& query)
 {
-    const SystemProxyQuery& fake = systemProxyQueryOverride();
-    if (fake)
-        return fake(query);
     return QNetworkProxyFactory::systemProxyForQuery(query);
 }
 

@@ -8,24 +8,11 @@
 #include "searchui/querywidgets/querywidget.h"
 #include "searchui/scrollingwidget.h"
 
-#include <QCoreApplication>
-
-namespace {
-// The running viewer, or null under a plain application (the panels then find
-// no indexes).
-HadithApplication* runningApplication()
-{
-    QCoreApplication* instance = QCoreApplication::instance();
-    if (instance && instance->inherits("HadithApplication"))
-        return static_cast<HadithApplication*>(instance);
-    return nullptr;
-}
-} // namespace
-
 QueryDialogsContainer::QueryDialogsContainer(QWidget* parent)
     : QWidget(parent), ui(new Ui::QueryDialogsContainerClass), host(nullptr)
 {
-    if (HadithApplication* app = runningApplication()) {
+    // Without a running viewer (a plain application) the panels find no indexes.
+    if (HadithApplication* app = HadithApplication::instance()) {
         ownHost = std::make_unique<ApplicationQueryWidgetHost<HadithApplication>>(app);
         host = ownHost.get();
     }

@@ -45,7 +45,7 @@ double heapBytes()
     return double(mallinfo2().uordblks);
 }
 
-class Corpus : public IIndexCacheHost {
+class Corpus : public IAppHost {
 public:
     static Corpus& get()
     {
@@ -79,7 +79,7 @@ public:
         return c;
     }
 
-    std::shared_ptr<IIndexCacheHost> self() { return std::shared_ptr<IIndexCacheHost>(this, [](IIndexCacheHost*) {}); }
+    std::shared_ptr<IAppHost> self() { return std::shared_ptr<IAppHost>(this, [](IAppHost*) {}); }
 
     QTemporaryDir dir;
     QString folder;
@@ -205,7 +205,7 @@ struct ManyPlaces {
     QString typed;
     bool ok = false;
 
-    class Host : public IIndexCacheHost {
+    class Host : public IAppHost {
     public:
         QString folder, path;
         QString dataFile(const QString& name) const override { return folder + QLatin1Char('/') + name; }
@@ -286,7 +286,7 @@ struct ManyPlaces {
             }
         }
         db.commit();
-        cache = createIndexCaches(std::shared_ptr<IIndexCacheHost>(&host, [](IIndexCacheHost*) {})).at(1);
+        cache = createIndexCaches(std::shared_ptr<IAppHost>(&host, [](IAppHost*) {})).at(1);
         ok = cache->init() && cache->loadOnDemand();
         // A word that names about one place in a hundred, typed with a kasra.
         typed = words.at(words.size() / 2);

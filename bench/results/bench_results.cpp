@@ -105,6 +105,9 @@ public:
         return name == QLatin1String("rows") ? processor : Ref<EntityProcessor>();
     }
     Ref<Indexer> getIndexer() const override { return Ref<Indexer>(); }
+    // Neither a connection nor a data folder.
+    QSqlDatabase database() override { return {}; }
+    QString dataFile(const QString& name) const override { return name; }
     Ref<SearchResult> result()
     {
         Array<Ref<ColumnDefinition>> defs(2);

@@ -69,7 +69,7 @@ int runStartupOnce(int argc, char** argv, const QString& home, const QString& re
     if (!QSqlDatabase::isDriverAvailable(driver))
         QSqlDatabase::registerSqlDriver(driver, new QSqlDriverCreator<zvn::sql::QSQLiteDriver>);
 
-    LoadingStepHooks& hooks = loadingStepHooks();
+    LoadingStepHooks hooks;
     hooks.initZomelProcessor = timed("zomel", [](HadithApplication& a) { return a.initZomelProcessor(); });
     hooks.initHadithDataCache = timed("2bin", [](HadithApplication& a) { return a.initHadithDataCache(); });
     hooks.initRelationsCache = timed("4bin", [](HadithApplication& a) { return a.initRelationsCache(); });
@@ -86,6 +86,7 @@ int runStartupOnce(int argc, char** argv, const QString& home, const QString& re
         timed("manuscripts", [](HadithApplication& a) { return a.loadManuscriptsInfo(); });
     hooks.initFullTextSearchHelper =
         timed("fth", [](HadithApplication& a) { return a.initFullTextSearchHelper(); });
+    app.setLoadingStepHooks(hooks);
 
     QElapsedTimer total;
     total.start();

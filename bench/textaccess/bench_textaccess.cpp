@@ -2,7 +2,7 @@
 // what a user would otherwise run: indexed SQLite look-ups of the same fields in
 // the database the caches are built from, with prepared statements.
 // ZVN_BENCH_DB names a scaled database; otherwise one of 20000 texts is generated.
-#include "storage/cache/cachehost.h"
+#include "storage/db/apphost.h"
 #include "storage/sql/sqlitedriver.h"
 #include "storage/cache/hadithdatacache.h"
 #include "storage/cache/relationscache.h"
@@ -29,7 +29,7 @@ namespace {
 
 const int kLookups = 10000;
 
-class Corpus : public ICacheHost {
+class Corpus : public IAppHost {
 public:
     static Corpus& get()
     {

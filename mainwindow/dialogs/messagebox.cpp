@@ -4,28 +4,48 @@
 #include <QPushButton>
 
 namespace {
-MessageBoxAnswerer& answerer()
+
+// Held as a child of the widget it answers for.
+class Answerer : public QObject {
+public:
+    explicit Answerer(QWidget* owner) : QObject(owner) { setObjectName(name()); }
+    static QString name() { return QStringLiteral("zvn-message-box-answerer"); }
+    MessageBoxAnswerer answer;
+};
+
+Answerer* answererOf(QWidget* w)
 {
-    static MessageBoxAnswerer a;
-    return a;
+    return dynamic_cast<Answerer*>(w->findChild<QObject*>(Answerer::name(), Qt::FindDirectChildrenOnly));
 }
+
 } // namespace
 
-void setMessageBoxAnswerer(MessageBoxAnswerer a)
+void setMessageBoxAnswerer(QWidget* owner, MessageBoxAnswerer a)
 {
-    answerer() = std::move(a);
+    if (!owner)
+        return;
+    Answerer* held = answererOf(owner);
+    if (!a) {
+        delete held;
+        return;
+    }
+    if (!held)
+        held = new Answerer(owner);
+    held->answer = std::move(a);
 }
 
 int showMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                    const QStringList& buttons)
 {
-    if (answerer()) {
-        MessageBoxRequest request;
-        request.icon = icon;
-        request.title = title;
-        request.text = text;
-        request.buttons = buttons;
-        return answerer()(request);
+    for (QWidget* w = parent; w; w = w->parentWidget()) {
+        if (Answerer* held = answererOf(w)) {
+            MessageBoxRequest request;
+            request.icon = icon;
+            request.title = title;
+            request.text = text;
+            request.buttons = buttons;
+            return held->answer(request);
+        }
     }
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
     if (buttons.isEmpty()) {

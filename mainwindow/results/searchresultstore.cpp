@@ -1,5 +1,6 @@
 #include "mainwindow/results/searchresultstore.h"
 
+#include "app/applicationservices.h"
 #include "app/hadithapplication.h"
 #include "core/log.h"
 #include "mainwindow/results/searchscope.h"
@@ -55,7 +56,7 @@ QSqlDatabase SearchResultStore::database()
 {
     QSqlDatabase db = app->getDatabase();
     if (!db.isValid() || !db.isOpen())
-        stopWithFatalMessage(QStringLiteral("SearchResultStore::searchResultbyName could not get database connection"));
+        stopWithFatalMessage(*app->services(), QStringLiteral("SearchResultStore::searchResultbyName could not get database connection"));
     return db;
 }
 

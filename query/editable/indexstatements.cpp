@@ -1,6 +1,5 @@
 #include "query/editable/indexstatements.h"
 
-#include "core/log.h"
 #include "query/editable/editableindexhost.h"
 
 #include <QDebug>
@@ -30,7 +29,8 @@ QList<IndexItem> listIndexItems(IEditableIndexHost* host, const QString& indexNa
     QList<IndexItem> items;
     QSqlDatabase db;
     if (!openDatabase(host, db)) {
-        writeLog(QStringLiteral("Failed to connect to database"));
+        if (host)
+            host->writeLog(QStringLiteral("Failed to connect to database"));
         return items;
     }
     const QString sql = QStringLiteral("select %1, %2 from %3 where %1 in (select EntityID from dtRelations where "
@@ -44,7 +44,7 @@ QList<IndexItem> listIndexItems(IEditableIndexHost* host, const QString& indexNa
         ok = query.exec();
     }
     if (!ok) {
-        writeLog(QStringLiteral("Failed to execute query\r\n%1").arg(sql));
+        host->writeLog(QStringLiteral("Failed to execute query\r\n%1").arg(sql));
         qDebug() << sql << query.lastError().text();
         return items;
     }

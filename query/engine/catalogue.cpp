@@ -186,7 +186,7 @@ bool buildIndexer(ICatalogueHost& host, const CatalogueNames& n, const Catalogue
     for (const RelationRow& row : relationRows)
         statements.append({*row.sql, {QLatin1String(row.firstColumn), QLatin1String(row.secondColumn)}});
     if (host.threadSafe())
-        indexer->prefetch([&host]() { return host.database(); }, statements);
+        indexer->prefetch([&host]() { return host.database(); }, statements, !host.singlePass());
 
     for (const EntityRow& row : entityRows) {
         if (row.progress)

@@ -82,7 +82,8 @@ bool readColumns(QSqlDatabase& db, const IndexerStatement& statement, QVector<QV
 
 } // namespace
 
-void Indexer::prefetch(const std::function<QSqlDatabase()>& connection, const QList<IndexerStatement>& statements)
+void Indexer::prefetch(const std::function<QSqlDatabase()>& connection, const QList<IndexerStatement>& statements,
+                       bool parallel)
 {
     struct Read {
         bool ok = false;
@@ -99,7 +100,8 @@ void Indexer::prefetch(const std::function<QSqlDatabase()>& connection, const QL
             if (read.ok)
                 prefetched.insert(prefetchKey(statements.at(i).sql, statements.at(i).columns), read.columns);
             return true;
-        });
+        },
+        parallel);
 }
 
 Ref<Entity> Indexer::createEntity(QSqlDatabase db, const QString& sql, const QString& idColumn, const QString& name)

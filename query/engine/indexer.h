@@ -42,7 +42,8 @@ public:
     // of the same statement and columns, which then take them instead of
     // running it (once). A statement that fails is left to its call.
     // `connection` gives the calling thread's connection.
-    void prefetch(const std::function<QSqlDatabase()>& connection, const QList<IndexerStatement>& statements);
+    void prefetch(const std::function<QSqlDatabase()>& connection, const QList<IndexerStatement>& statements,
+                  bool parallel = true);
     void dropPrefetched() { prefetched.clear(); }
     bool insertRelation(const Ref<Relation>& relation);
     Ref<Entity> registerEntity(int number, const QString& name, const Array<int>& ids);

@@ -11,7 +11,7 @@ TextRecordCache::~TextRecordCache()
         textCacheJob.waitForFinished();
 }
 
-bool TextRecordCache::loadReferences(ITextRecordHost* host, const Ref<Indexer>& indexer, const QString& textEntityName)
+bool TextRecordCache::loadReferences(IAppHost* host, const Ref<Indexer>& indexer, const QString& textEntityName)
 {
     // One job at a time writes the maps.
     if (m_jobStarted)

@@ -36,10 +36,6 @@ public:
     QString accessName;
 };
 
-// What the cache needs of the application: the calling thread's connection
-// (the job runs on a pool thread), the job list and the log.
-using ITextRecordHost = IAppHost;
-
 class TextRecordCache {
 public:
     TextRecordCache();
@@ -49,7 +45,7 @@ public:
 
     // Reads the books, makes the empty sacred-text result over `textEntityName`
     // and starts the text job; does not wait for it.
-    bool loadReferences(ITextRecordHost* host, const Ref<Indexer>& indexer, const QString& textEntityName);
+    bool loadReferences(IAppHost* host, const Ref<Indexer>& indexer, const QString& textEntityName);
 
     // Waits for a running job; a failed job is logged under `where`.
     bool waitForTextCache(const QString& where);
@@ -73,7 +69,7 @@ public:
 
 private:
     friend bool loadTextCacheItems(TextRecordCache* cache);
-    ITextRecordHost* m_host = nullptr;
+    IAppHost* m_host = nullptr;
     bool m_jobStarted = false;
 };
 

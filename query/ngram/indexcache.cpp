@@ -2,7 +2,6 @@
 
 #include "core/checksumfile.h"
 #include "core/filemodes.h"
-#include "core/log.h"
 #include "core/replacefile.h"
 #include "query/ngram/streamcheck.h"
 
@@ -22,7 +21,7 @@ QStringList lowerCased(const QStringList& names)
 }
 }  // namespace
 
-IndexCache::IndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name, const QString& idColumn,
+IndexCache::IndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
                        const QStringList& fieldNames, const QString& mainSql, const QList<FormsSource>& formSources,
                        Normaliser normaliser)
     : host(std::move(host)),

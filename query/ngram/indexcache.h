@@ -26,13 +26,9 @@ struct FormsSource {
     QString sql;
 };
 
-// What the caches need of the application: its connection, data folder,
-// log and start-up progress, nothing of their own.
-using IIndexCacheHost = IAppHost;
-
 class IndexCache {
 public:
-    IndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name, const QString& idColumn,
+    IndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
                const QStringList& fieldNames, const QString& mainSql, const QList<FormsSource>& formSources,
                Normaliser normaliser);
     virtual ~IndexCache();
@@ -90,7 +86,7 @@ protected:
     // hands the stream to `reader`, whose answer becomes the loaded state.
     bool readFile(bool force, const std::function<bool(QDataStream&)>& reader);
 
-    std::shared_ptr<IIndexCacheHost> host;
+    std::shared_ptr<IAppHost> host;
     QString name;
     QString idColumn;
     QStringList fieldNames;

@@ -41,7 +41,7 @@ QString s(const char* text)
 
 }  // namespace
 
-QList<Ref<IndexCache>> createIndexCaches(const std::shared_ptr<IIndexCacheHost>& host)
+QList<Ref<IndexCache>> createIndexCaches(const std::shared_ptr<IAppHost>& host)
 {
     const Normaliser harakat = &zvn::removeDiacritics;
     const QList<FormsSource> none;
@@ -69,7 +69,7 @@ QList<Ref<IndexCache>> createIndexCaches(const std::shared_ptr<IIndexCacheHost>&
     };
 }
 
-bool initIndexCaches(const std::shared_ptr<IIndexCacheHost>& host, QMap<QString, Ref<IndexCache>>& caches)
+bool initIndexCaches(const std::shared_ptr<IAppHost>& host, QMap<QString, Ref<IndexCache>>& caches)
 {
     for (const Ref<IndexCache>& cache : createIndexCaches(host))
         caches.insert(cache->getName(), cache);

@@ -13,9 +13,9 @@
 
 // The caches in their fixed order (strange-words, places, dates, communities,
 // matenNames, persons, garhGrades, judgers, rowah), constructed and not initialised.
-QList<Ref<IndexCache>> createIndexCaches(const std::shared_ptr<IIndexCacheHost>& host);
+QList<Ref<IndexCache>> createIndexCaches(const std::shared_ptr<IAppHost>& host);
 
 // Fills `caches` by name and initialises them in key order, reporting
 // progress through the host. False, with a log line naming the cache, at the
 // first cache that fails; the caches after it stay uninitialised.
-bool initIndexCaches(const std::shared_ptr<IIndexCacheHost>& host, QMap<QString, Ref<IndexCache>>& caches);
+bool initIndexCaches(const std::shared_ptr<IAppHost>& host, QMap<QString, Ref<IndexCache>>& caches);

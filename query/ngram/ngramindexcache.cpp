@@ -92,7 +92,7 @@ bool indexRows(QSqlQuery& query, const QString& sql, const QString& idColumn, co
 
 }  // namespace
 
-WordNGramIndexCache::WordNGramIndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name,
+WordNGramIndexCache::WordNGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name,
                                          const QString& idColumn, const QStringList& fieldNames,
                                          const QString& mainSql, const QList<FormsSource>& formSources,
                                          Normaliser normaliser)
@@ -166,7 +166,7 @@ bool WordNGramIndexCache::load(bool force)
     });
 }
 
-CharNGramIndexCache::CharNGramIndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name,
+CharNGramIndexCache::CharNGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name,
                                          const QString& idColumn, const QStringList& fieldNames,
                                          const QString& mainSql, const QList<FormsSource>& formSources,
                                          Normaliser normaliser)

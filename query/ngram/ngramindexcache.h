@@ -9,7 +9,7 @@
 
 class WordNGramIndexCache : public IndexCache {
 public:
-    WordNGramIndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name, const QString& idColumn,
+    WordNGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
                         const QStringList& fieldNames, const QString& mainSql,
                         const QList<FormsSource>& formSources, Normaliser normaliser);
 
@@ -27,7 +27,7 @@ private:
 
 class CharNGramIndexCache : public IndexCache {
 public:
-    CharNGramIndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name, const QString& idColumn,
+    CharNGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
                         const QStringList& fieldNames, const QString& mainSql,
                         const QList<FormsSource>& formSources, Normaliser normaliser);
 

@@ -9,7 +9,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
-PCDIndexCache::PCDIndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name,
+PCDIndexCache::PCDIndexCache(std::shared_ptr<IAppHost> host, const QString& name,
                              const QString& idColumn, const QStringList& fieldNames, const QString& mainSql,
                              const QList<FormsSource>& formSources, Normaliser normaliser)
     : IndexCache(std::move(host), name, idColumn, fieldNames, mainSql, formSources, normaliser)

@@ -6,7 +6,7 @@
 
 class PCDIndexCache : public IndexCache {
 public:
-    PCDIndexCache(std::shared_ptr<IIndexCacheHost> host, const QString& name, const QString& idColumn,
+    PCDIndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
                   const QStringList& fieldNames, const QString& mainSql, const QList<FormsSource>& formSources,
                   Normaliser normaliser);
 

@@ -2,7 +2,6 @@
 
 #include "core/checksumfile.h"
 #include "core/filemodes.h"
-#include "core/log.h"
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
 #include "core/replacefile.h"
@@ -108,7 +107,7 @@ FTSHelper* startFtsHelper(QObject* parent, IFTSHelperHost* host, std::function<v
     if (progress)
         QObject::connect(helper, &FTSHelper::progress, helper, progress);
     if (!helper->initialize(-1, false)) {
-        writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize full text search helper."));
+        host->writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize full text search helper."));
         delete helper;
         return nullptr;
     }
@@ -323,7 +322,7 @@ bool FTSHelper::build()
     WordCounts model;
     QVector<int> wordTokens; // token ids of the words of two letters or more, in order of first appearance
     int done = 0;
-    const auto runs = textruns::cut(keys, 1000);
+    const auto runs = textruns::cut(host, keys, 1000);
     const bool counted = textruns::forRuns<TextsRun>(
         host, runs,
         [maxOrder](QSqlDatabase& runDb, qint32 first, qint32 last, TextsRun* run) {

@@ -7,18 +7,7 @@ IProcessorSetupHost::~IProcessorSetupHost() = default;
 
 namespace {
 const char kPlace[] = "bool HadithApplication::initializeEntityProcessors()";
-IEntityProcessorFactory* g_factory = nullptr;
 } // namespace
-
-void setEntityProcessorFactory(IEntityProcessorFactory* factory)
-{
-    g_factory = factory;
-}
-
-IEntityProcessorFactory* entityProcessorFactory()
-{
-    return g_factory;
-}
 
 QList<ProcessorRow> processorRows(const CatalogueNames& n)
 {
@@ -75,7 +64,7 @@ bool initializeEntityProcessors(IProcessorSetupHost& host, IEntityProcessorFacto
         return false;
     }
 
-    const Ref<Indexer> indexer = host.indexer();
+    const Ref<Indexer> indexer = host.getIndexer();
     const QList<ProcessorRow> rows = processorRows(host.names());
     // The index entities and text relations that the factory rows build from
     // the database (the first start, or an indexer file without them), read
@@ -92,7 +81,7 @@ bool initializeEntityProcessors(IProcessorSetupHost& host, IEntityProcessorFacto
                 missing.append({sql.at(1), {QStringLiteral("TextNumber"), QStringLiteral("EntityID")}});
         }
         if (!missing.isEmpty() && host.threadSafe())
-            indexer->prefetch([&host]() { return host.database(); }, missing);
+            indexer->prefetch([&host]() { return host.database(); }, missing, !host.singlePass());
     }
     int k = 0;
     for (const ProcessorRow& row : rows) {

@@ -6,6 +6,7 @@
 #include "query/engine/indexer.h"
 #include "query/engine/queryresult.h"
 #include "search/processors/entityprocessor.h"
+#include "storage/db/apphost.h"
 
 #include <QMap>
 #include <QSqlDatabase>
@@ -43,22 +44,18 @@ public:
     virtual Ref<EntityProcessor> create(const ProcessorRow& row, const ProcessorInputs& inputs) = 0;
 };
 
-// What the set-up needs of the application.
-class IProcessorSetupHost {
+// What the set-up needs of the application besides the connection (read
+// ahead on all cores only when threadSafe()), the log and the progress.
+class IProcessorSetupHost : public virtual IAppHost {
 public:
-    virtual ~IProcessorSetupHost();
+    ~IProcessorSetupHost() override;
+    // The host the processors are made with.
     virtual IProcessorHost* processorHost() = 0;
-    virtual Ref<Indexer> indexer() = 0;
-    virtual const CatalogueNames& names() = 0;
+    virtual Ref<Indexer> getIndexer() const = 0;
+    virtual const CatalogueNames& names() const = 0;
     virtual const CatalogueSql& statements() = 0;
     virtual Ref<QueryResult> qudsiTexts() = 0;
-    virtual void progress(const QString& text, qint32 value, qint32 maximum) = 0;
     virtual void logElapsedMsecs(int msecs, const QString& place, const QString& label) = 0;
-    virtual void logMessage(const QString& place, const QString& message) = 0;
-    // The calling thread's connection, from any thread when threadSafe();
-    // otherwise nothing is read ahead.
-    virtual QSqlDatabase database() { return QSqlDatabase(); }
-    virtual bool threadSafe() const { return false; }
 };
 
 // The fifteen rows in construction order.
@@ -66,10 +63,6 @@ QList<ProcessorRow> processorRows(const CatalogueNames& names);
 
 // The statements a factory row receives.
 QStringList processorStatements(const ProcessorRow& row, const CatalogueSql& sql);
-
-// The factory the viewer uses; none until the processor library registers one.
-void setEntityProcessorFactory(IEntityProcessorFactory* factory);
-IEntityProcessorFactory* entityProcessorFactory();
 
 bool initializeEntityProcessors(IProcessorSetupHost& host, IEntityProcessorFactory* factory,
                                 EntityProcessorMap& registry);

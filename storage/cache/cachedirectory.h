@@ -3,7 +3,7 @@
 // start-up step (the file is built again when missing or refused), kept in
 // memory and binary-searched by text number on every look-up.
 #include "core/checksumfile.h"
-#include "core/log.h"
+#include "storage/db/apphost.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,8 +28,9 @@ class Directory {
 public:
     using Reader = bool (*)(const QString& path, QVector<Entry>* entries, QString* why);
 
-    Directory(Reader reader, const char* openPlace, const char* lookupPlace)
-        : reader(reader), openPlace(openPlace), lookupPlace(lookupPlace)
+    // The host (borrowed) takes the log lines of refused files.
+    Directory(IAppHost* host, Reader reader, const char* openPlace, const char* lookupPlace)
+        : host(host), reader(reader), openPlace(openPlace), lookupPlace(lookupPlace)
     {
     }
 
@@ -54,7 +55,7 @@ public:
                 isRead = isValid = true;
                 return true;
             }
-            logMessage(QLatin1String(openPlace), QStringLiteral("%1 is damaged (%2); building it again").arg(path, why));
+            log(openPlace, QStringLiteral("%1 is damaged (%2); building it again").arg(path, why));
         }
         return build();
     }
@@ -104,7 +105,7 @@ private:
             isValid = readChecked(path, &entries, &recordSums, &why);
             isRead = true;
             if (!isValid)
-                logMessage(QLatin1String(lookupPlace), QStringLiteral("%1 refused: %2").arg(path, why));
+                log(lookupPlace, QStringLiteral("%1 refused: %2").arg(path, why));
         }
         return isValid;
     }
@@ -126,6 +127,13 @@ private:
         return true;
     }
 
+    void log(const char* place, const QString& message) const
+    {
+        if (host)
+            host->logMessage(QLatin1String(place), message);
+    }
+
+    IAppHost* host;
     Reader reader;
     const char* openPlace;
     const char* lookupPlace;

@@ -1,10 +1,9 @@
 #include "storage/cache/cachefile.h"
 
-#include "storage/cache/cachehost.h"
+#include "storage/db/apphost.h"
 
 #include "core/checksumfile.h"
 #include "core/filemodes.h"
-#include "core/log.h"
 
 #include <QDebug>
 #include <QFile>
@@ -92,11 +91,11 @@ bool putString(QByteArray& out, const QString& text)
 }
 
 bool finishBuild(Writer& out, qint32 count, const QByteArray& directory, qint64 headLength,
-                 const QVector<quint32>& recordSums, const QString& target, const char* place)
+                 const QVector<quint32>& recordSums, const QString& target, const char* place, IAppHost* host)
 {
     checksum::removeSums(target); // the old sums must not vouch for a file that is half replaced
     if (!out.writeAt(4, directory) || !out.commit()) {
-        logMessage(QLatin1String(place), QStringLiteral("could not write %1").arg(target));
+        host->logMessage(QLatin1String(place), QStringLiteral("could not write %1").arg(target));
         return false;
     }
     QByteArray head;
@@ -109,13 +108,13 @@ bool finishBuild(Writer& out, qint32 count, const QByteArray& directory, qint64 
     sums.records = recordSums;
     filemodes::setFileMode(target);
     if (!checksum::writeSums(target, sums)) {
-        logMessage(QLatin1String(place), QStringLiteral("could not write the checksums of %1").arg(target));
+        host->logMessage(QLatin1String(place), QStringLiteral("could not write the checksums of %1").arg(target));
         return false;
     }
     return true;
 }
 
-bool startBuild(Writer& out, ICacheHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount)
+bool startBuild(Writer& out, IAppHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount)
 {
     if (!out.open()) {
         qDebug() << "failed to open destination file for writing.\r\n";

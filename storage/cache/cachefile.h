@@ -12,7 +12,6 @@
 #include <QVector>
 
 class IAppHost;
-using ICacheHost = IAppHost;
 
 namespace cachefile {
 
@@ -63,14 +62,15 @@ bool putString(QByteArray& out, const QString& text);
 // connection and runs `countSql`, whose single value is the number of rows to
 // export. False, with the reason on the debug output, when any of that fails
 // or there is nothing to export.
-bool startBuild(Writer& out, ICacheHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount);
+bool startBuild(Writer& out, IAppHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount);
 
 // The common end of a build: the directory goes in after the count, then the
 // file is committed and its checksums written beside it: of the first
 // `headLength` bytes (the count, the directory and any empty slots after it)
-// and of each record. False, logged under `place`, when any of that fails.
+// and of each record. False, logged under `place` through the host, when any
+// of that fails.
 bool finishBuild(Writer& out, qint32 count, const QByteArray& directory, qint64 headLength,
-                 const QVector<quint32>& recordSums, const QString& target, const char* place);
+                 const QVector<quint32>& recordSums, const QString& target, const char* place, IAppHost* host);
 
 // Reads the head of a cache file: its 32-bit count and the `recordSize`-byte
 // records that follow it (`noun` names them in a refusal). False, with the

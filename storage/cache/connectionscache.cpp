@@ -1,14 +1,13 @@
 #include "storage/cache/connectionscache.h"
 
-#include "core/log.h"
-#include "storage/cache/cachehost.h"
+#include "storage/db/apphost.h"
 
 #include <QMutexLocker>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QtConcurrent>
 
-ConnectionsCache::ConnectionsCache(ICacheHost* host) : _isLoaded(0), host(host) {}
+ConnectionsCache::ConnectionsCache(IAppHost* host) : _isLoaded(0), host(host) {}
 
 ConnectionsCache::~ConnectionsCache()
 {
@@ -38,7 +37,7 @@ bool ConnectionsCache::loadItems()
         return false;
     const int rows = q.next() ? q.value(0).toInt() : 0;
     q.finish();
-    logMessage(QStringLiteral("bool ConnectionsCache::loadItems()"),
+    host->logMessage(QStringLiteral("bool ConnectionsCache::loadItems()"),
                QStringLiteral("Connections Buffer size = %1").arg(rows + 1));
 
     QFuture<bool> job = QtConcurrent::run(host->jobPool(), this, &ConnectionsCache::loadConnections);
@@ -96,7 +95,7 @@ bool ConnectionsCache::waitLoaded(const QString& caller)
     QMutexLocker lock(&mutex);
     const bool ok = _isLoaded.loadAcquire() != 0;
     if (!ok)
-        logMessage(caller, QStringLiteral("_isLoaded = false !!!"));
+        host->logMessage(caller, QStringLiteral("_isLoaded = false !!!"));
     return ok;
 }
 

@@ -13,7 +13,6 @@
 #include <QString>
 
 class IAppHost;
-using ICacheHost = IAppHost;
 
 struct ConnectionIndex {
     qint32 indexId = 0;
@@ -30,7 +29,7 @@ struct TextConnection {
 
 class ConnectionsCache {
 public:
-    explicit ConnectionsCache(ICacheHost* host);
+    explicit ConnectionsCache(IAppHost* host);
     virtual ~ConnectionsCache();
     ConnectionsCache(const ConnectionsCache&) = delete;
     ConnectionsCache& operator=(const ConnectionsCache&) = delete;
@@ -54,7 +53,7 @@ private:
     QFuture<bool> loadJob;
     bool jobStarted = false;
     QAtomicInt _isLoaded; // set last by the job, read without the lock
-    ICacheHost* host;
+    IAppHost* host;
     QMap<qint32, Ref<ConnectionIndex>> connectionIndexes;
     QMap<qint32, Ref<TextConnection>> connections;
     QHash<QString, QList<qint32>> connIdOrders;

@@ -1,6 +1,6 @@
 #include "storage/cache/contentindexcache.h"
 
-#include "storage/cache/cachehost.h"
+#include "storage/db/apphost.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -9,7 +9,7 @@
 
 ContentIndexNode::~ContentIndexNode() = default;
 
-ContentIndexCache::ContentIndexCache(ICacheHost* host) : host(host) {}
+ContentIndexCache::ContentIndexCache(IAppHost* host) : host(host) {}
 
 ContentIndexCache::~ContentIndexCache() = default;
 

@@ -10,7 +10,6 @@
 #include <QVector>
 
 class IAppHost;
-using ICacheHost = IAppHost;
 
 class ContentIndexNode {
 public:
@@ -28,7 +27,7 @@ public:
 
 class ContentIndexCache {
 public:
-    explicit ContentIndexCache(ICacheHost* host);
+    explicit ContentIndexCache(IAppHost* host);
     virtual ~ContentIndexCache();
     ContentIndexCache(const ContentIndexCache&) = delete;
     ContentIndexCache& operator=(const ContentIndexCache&) = delete;
@@ -51,7 +50,7 @@ public:
     QList<Ref<ContentIndexNode>> climb(qint32 id) const;
 
 private:
-    ICacheHost* host;
+    IAppHost* host;
     QMap<qint32, Ref<ContentIndexNode>> nodes;
     QMap<qint32, qint32> lastChild;
     QVector<Ref<ContentIndexNode>> roots;

@@ -1,9 +1,8 @@
 #include "storage/cache/hadithdatacache.h"
 
 #include "core/checksumfile.h"
-#include "core/log.h"
 #include "storage/cache/cachefile.h"
-#include "storage/cache/cachehost.h"
+#include "storage/db/apphost.h"
 #include "storage/db/textruns.h"
 
 #include <QDebug>
@@ -19,8 +18,8 @@ const qint64 kEntrySize = 28;
 const char* const kPlace = "bool HadithDataCache::build(const QString&)";
 } // namespace
 
-HadithDataCache::HadithDataCache(ICacheHost* host, const QString& path)
-    : host(host), path(path), directory(&HadithDataCache::readDirectory, "bool HadithDataCache::open()", "bool HadithDataCache::getTextData(...)"),
+HadithDataCache::HadithDataCache(IAppHost* host, const QString& path)
+    : host(host), path(path), directory(host, &HadithDataCache::readDirectory, "bool HadithDataCache::open()", "bool HadithDataCache::getTextData(...)"),
       file(path)
 {
 }
@@ -119,14 +118,14 @@ bool HadithDataCache::build(const QString& target)
     qint64 pos = out.position();
     QVector<quint32> recordSums;
     recordSums.reserve(n);
-    const auto runs = textruns::cut(keys, 1000);
+    const auto runs = textruns::cut(host, keys, 1000);
     const bool written = textruns::forRuns<TextRun>(host, runs, readRun, [&](TextRun& run) {
         if (!run.refusal.isEmpty()) {
-            logMessage(QLatin1String(kPlace), run.refusal);
+            host->logMessage(QLatin1String(kPlace), run.refusal);
             return false;
         }
         if (pos > 0x7fffffff - run.strings.size()) {
-            logMessage(QLatin1String(kPlace), QStringLiteral("the cache would pass 2 GB; not written"));
+            host->logMessage(QLatin1String(kPlace), QStringLiteral("the cache would pass 2 GB; not written"));
             return false;
         }
         const qint32* size = run.sizes.constData();
@@ -150,16 +149,16 @@ bool HadithDataCache::build(const QString& target)
     if (!written)
         return false;
     if (k < n) {
-        logMessage(QLatin1String(kPlace),
+        host->logMessage(QLatin1String(kPlace),
                    QStringLiteral("%1 rows counted but %2 read; the cache is not written").arg(n).arg(k));
         return false;
     }
     if (target != path)
-        return cachefile::finishBuild(out, n, dir, 4 + kEntrySize * n, recordSums, target, kPlace);
+        return cachefile::finishBuild(out, n, dir, 4 + kEntrySize * n, recordSums, target, kPlace, host);
     // Readers wait while the file and its checksums are replaced, then read
     // both anew, also after a failure half-way.
     const cachefile::RecordFile::Replacing replacing = file.replacing();
-    const bool finished = cachefile::finishBuild(out, n, dir, 4 + kEntrySize * n, recordSums, target, kPlace);
+    const bool finished = cachefile::finishBuild(out, n, dir, 4 + kEntrySize * n, recordSums, target, kPlace, host);
     directory.forget();
     return finished;
 }
@@ -217,7 +216,7 @@ bool HadithDataCache::getTextData(qint32 textNumber, QString* tokenizedWords, QS
         return false;
     }
     if (checksum::crcOf(bytes) != recordSum) {
-        logMessage(QStringLiteral("bool HadithDataCache::getTextData(...)"),
+        host->logMessage(QStringLiteral("bool HadithDataCache::getTextData(...)"),
                    QStringLiteral("%1: the record of text %2 does not match its checksum").arg(path).arg(textNumber));
         return false;
     }

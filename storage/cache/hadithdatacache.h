@@ -13,12 +13,11 @@
 #include <QVector>
 
 class IAppHost;
-using ICacheHost = IAppHost;
 
 class HadithDataCache : public QObject {
     Q_OBJECT
 public:
-    HadithDataCache(ICacheHost* host, const QString& path);
+    HadithDataCache(IAppHost* host, const QString& path);
     ~HadithDataCache() override;
 
     QString filePath() const { return path; }
@@ -58,7 +57,7 @@ signals:
     void progress(QString text, qint32 done, qint32 total);
 
 private:
-    ICacheHost* host;
+    IAppHost* host;
     QString path;
     cachefile::Directory<Entry> directory;
     cachefile::RecordFile file;

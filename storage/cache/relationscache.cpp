@@ -1,7 +1,6 @@
 #include "storage/cache/relationscache.h"
 
 #include "core/checksumfile.h"
-#include "core/log.h"
 #include "storage/cache/cachefile.h"
 #include "storage/db/textruns.h"
 
@@ -17,8 +16,8 @@ const qint64 kItemSize = 16;
 const char* const kPlace = "bool RelationsCache::build(const QString&)";
 } // namespace
 
-RelationsCache::RelationsCache(ICacheHost* host, const QString& path)
-    : host(host), path(path), filled(&RelationsCache::readDirectory, "bool RelationsCache::open()", "RelationsCache"),
+RelationsCache::RelationsCache(IAppHost* host, const QString& path)
+    : host(host), path(path), filled(host, &RelationsCache::readDirectory, "bool RelationsCache::open()", "RelationsCache"),
       file(path)
 {
 }
@@ -103,7 +102,7 @@ bool RelationsCache::build(const QString& target)
         return true;
     };
     const bool readAll = textruns::forRuns<QVector<qint32>>(
-        host, textruns::cut(keys, 2000), read, [&](QVector<qint32>& rows) {
+        host, textruns::cut(host, keys, 2000), read, [&](QVector<qint32>& rows) {
             for (int i = 0; !full && i + 4 < rows.size(); i += 5) {
                 const qint32 textNumber = rows.at(i);
                 if (haveCurrent && textNumber != current)
@@ -126,16 +125,16 @@ bool RelationsCache::build(const QString& target)
     if (pendingCount)
         flush();
     if (written < n || out.position() > 0x7fffffff) {
-        logMessage(QLatin1String(kPlace),
+        host->logMessage(QLatin1String(kPlace),
                    QStringLiteral("%1 rows counted, %2 written; the cache is not written").arg(n).arg(written));
         return false;
     }
     if (target != path)
-        return cachefile::finishBuild(out, n, dir, 4 + kSlotSize * n, recordSums, target, kPlace);
+        return cachefile::finishBuild(out, n, dir, 4 + kSlotSize * n, recordSums, target, kPlace, host);
     // Readers wait while the file and its checksums are replaced, then read
     // both anew, also after a failure half-way.
     const cachefile::RecordFile::Replacing replacing = file.replacing();
-    const bool finished = cachefile::finishBuild(out, n, dir, 4 + kSlotSize * n, recordSums, target, kPlace);
+    const bool finished = cachefile::finishBuild(out, n, dir, 4 + kSlotSize * n, recordSums, target, kPlace, host);
     filled.forget();
     return finished;
 }
@@ -196,7 +195,7 @@ bool RelationsCache::readItems(qint32 textNumber, QVector<Item>& items) const
         return false;
     }
     if (checksum::crcOf(bytes) != recordSum) {
-        logMessage(QStringLiteral("RelationsCache"),
+        host->logMessage(QStringLiteral("RelationsCache"),
                    QStringLiteral("%1: the items of text %2 do not match their checksum").arg(path).arg(textNumber));
         return false;
     }

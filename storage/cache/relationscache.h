@@ -15,7 +15,6 @@
 #include <QVector>
 
 class IAppHost;
-using ICacheHost = IAppHost;
 
 struct RelationRange {
     qint32 entityId = 0;
@@ -31,7 +30,7 @@ struct TextRelations {
 
 class RelationsCache {
 public:
-    RelationsCache(ICacheHost* host, const QString& path);
+    RelationsCache(IAppHost* host, const QString& path);
     ~RelationsCache();
     RelationsCache(const RelationsCache&) = delete;
     RelationsCache& operator=(const RelationsCache&) = delete;
@@ -65,7 +64,7 @@ public:
 private:
     bool readItems(qint32 textNumber, QVector<Item>& items) const;
 
-    ICacheHost* host;
+    IAppHost* host;
     QString path;
     cachefile::Directory<Slot> filled;
     cachefile::RecordFile file;

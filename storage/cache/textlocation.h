@@ -3,6 +3,8 @@
 // title line, the location bar's parts with one id each, and the content path
 // of the print header. The text facts come through a small interface so that
 // the application (text-record cache, book records) or a test can supply them.
+#include "storage/db/apphost.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,9 +18,9 @@ struct TextPlace {
     qint32 hadithNumber = 0;
 };
 
-class ITextPlaces {
+class ITextPlaces : public virtual IAppHost {
 public:
-    virtual ~ITextPlaces();
+    ~ITextPlaces() override;
     // False for a text the records lack (or a closed record).
     virtual bool textPlace(qint32 textNumber, TextPlace& place) = 0;
     // Empty for a book without a record.

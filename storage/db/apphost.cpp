@@ -11,6 +11,16 @@ bool IAppHost::threadSafe() const
     return false;
 }
 
+int IAppHost::runLength() const
+{
+    return 0;
+}
+
+bool IAppHost::singlePass() const
+{
+    return false;
+}
+
 void IAppHost::writeLog(const QString& line)
 {
     ::writeLog(line);

@@ -1,8 +1,10 @@
 #pragma once
 // What every library below the application needs of it: the calling thread's
-// database connection, the files of the data folder, the log, the progress of
-// the start-up and the background-job list. The application implements it
-// once; each specific host adds only what is its own. Tests give fakes.
+// database connection, the files of the data folder, the log (the one route
+// for lines written below the application), the progress of the start-up, the
+// background-job list and how the builds cut their work. The application
+// implements it once; each specific host derives from it virtually and adds
+// only what is its own. Tests give fakes.
 #include <QFuture>
 #include <QSqlDatabase>
 #include <QString>
@@ -19,6 +21,12 @@ public:
     // thread a connection of its own; only then do the builds split their
     // work across threads.
     virtual bool threadSafe() const;
+    // How the builds cut their work into runs: 0 keeps each build's own run
+    // length; a test of a small corpus gives a short one to get many runs.
+    virtual int runLength() const;
+    // Every build on the calling thread in one pass (the reference the tests
+    // compare the parallel builds with).
+    virtual bool singlePass() const;
     // "<data folder>/<name>".
     virtual QString dataFile(const QString& name) const = 0;
     // The program's log, unless a host keeps its own.

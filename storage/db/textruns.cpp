@@ -2,19 +2,20 @@
 
 #include <QThread>
 
-#include <atomic>
-
 namespace textruns {
 
-namespace {
-std::atomic<bool> g_singlePass{false};
-std::atomic<int> g_runLength{0};
+int runLength(const IAppHost* host, int length, int count)
+{
+    if (host && host->singlePass())
+        return qMax(1, count);
+    const int given = host ? host->runLength() : 0;
+    return qMax(1, given > 0 ? given : length);
 }
 
-QVector<QPair<qint32, qint32>> cut(const QVector<qint32>& keys, int length)
+QVector<QPair<qint32, qint32>> cut(const IAppHost* host, const QVector<qint32>& keys, int length)
 {
     QVector<QPair<qint32, qint32>> runs;
-    length = runLength(length, keys.size());
+    length = runLength(host, length, keys.size());
     for (int i = 0; i < keys.size(); i += length)
         runs.append(qMakePair(keys.at(i), keys.at(qMin(i + length, keys.size()) - 1)));
     return runs;
@@ -22,29 +23,12 @@ QVector<QPair<qint32, qint32>> cut(const QVector<qint32>& keys, int length)
 
 int threadCount()
 {
-    return singlePass() ? 1 : qMax(1, QThread::idealThreadCount());
+    return qMax(1, QThread::idealThreadCount());
 }
 
-int runLength(int length, int count)
+bool parallel(const IAppHost* host)
 {
-    if (singlePass())
-        return qMax(1, count);
-    return qMax(1, g_runLength > 0 ? int(g_runLength) : length);
-}
-
-void setRunLength(int length)
-{
-    g_runLength = length;
-}
-
-void setSinglePass(bool on)
-{
-    g_singlePass = on;
-}
-
-bool singlePass()
-{
-    return g_singlePass;
+    return host && host->threadSafe() && !host->singlePass();
 }
 
 } // namespace textruns

@@ -19,21 +19,17 @@
 
 namespace textruns {
 
-// Runs of at most `length` keys: {first key, last key} of each; all keys in
-// one run when `setSinglePass`.
-QVector<QPair<qint32, qint32>> cut(const QVector<qint32>& keys, int length);
-// Replaces every caller's run length (0: their own), so a test of a small
-// corpus gets many runs.
-void setRunLength(int length);
-// The run length to use for `count` items where the caller would use `length`.
-int runLength(int length, int count);
+// The run length to use for `count` items where the caller would use
+// `length`: the host's when it gives one, all items when it wants one pass.
+int runLength(const IAppHost* host, int length, int count);
+// Runs of keys, {first key, last key} of each, as long as runLength gives.
+QVector<QPair<qint32, qint32>> cut(const IAppHost* host, const QVector<qint32>& keys, int length);
 
-// Threads to use: the machine's cores, at least one; one when `setSinglePass`.
+// Threads to use: the machine's cores, at least one.
 int threadCount();
-// Every item on the calling thread, in order (the reference the tests compare
-// the parallel builds with).
-void setSinglePass(bool on);
-bool singlePass();
+// Whether the host's builds may run on the pool: it is thread-safe and does
+// not ask for one pass.
+bool parallel(const IAppHost* host);
 
 // `work(i, &result)` for i in [0, count), `consume(i, result)` on the calling
 // thread in order of i; `work` runs on the pool unless `parallel` is false.
@@ -43,7 +39,7 @@ template <typename Result>
 bool inOrder(int count, const std::function<bool(int i, Result* out)>& work,
              const std::function<bool(int i, Result& result)>& consume, bool parallel = true)
 {
-    if (!parallel || singlePass()) {
+    if (!parallel) {
         for (int i = 0; i < count; ++i) {
             Result r;
             if (!work(i, &r) || !consume(i, r))
@@ -110,7 +106,7 @@ bool forRuns(IAppHost* host, const QVector<QPair<qint32, qint32>>& runs,
             }
             return consume(read.result);
         },
-        host && host->threadSafe());
+        parallel(host));
 }
 
 } // namespace textruns

@@ -5,7 +5,6 @@
 #include "app/hadithapplication_init.h"
 #include "core/log.h"
 #include "query/engine/indexer.h"
-#include "storage/db/textruns.h"
 #include "storage/sql/sqlitedriver.h"
 
 #include <QDir>
@@ -99,8 +98,6 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        textruns::setSinglePass(false);
-        textruns::setRunLength(0);
         delete app;
         app = nullptr;
     }
@@ -111,8 +108,12 @@ protected:
     }
 
     // A first start's loading steps from no derived file at all.
-    static std::map<QString, QByteArray> firstStart()
+    static std::map<QString, QByteArray> firstStart(int runLength = 0, bool singlePass = false)
     {
+        LoadingStepHooks split;
+        split.runLength = runLength;
+        split.singlePass = singlePass;
+        app->setLoadingStepHooks(split);
         QThreadPool::globalInstance()->waitForDone(); // jobs of the last start read the files
         removeDerived();
         EXPECT_TRUE(app->runLoadingSteps());
@@ -131,13 +132,8 @@ TEST_F(DerivedFiles, FastBuildWritesTheBytesOfTheOneStepBuild)
 {
     // Runs of three texts (and three verse parts), so the 39 texts of the
     // sample make many runs that share words, word runs and texts.
-    textruns::setSinglePass(false);
-    textruns::setRunLength(3);
-    const std::map<QString, QByteArray> fast = firstStart();
-    textruns::setRunLength(0);
-    textruns::setSinglePass(true);
-    const std::map<QString, QByteArray> single = firstStart();
-    textruns::setSinglePass(false);
+    const std::map<QString, QByteArray> fast = firstStart(3, false);
+    const std::map<QString, QByteArray> single = firstStart(0, true);
 
     for (const char* name : {"2.bin", "4.bin", "5.bin", "fth.ng", "verses.ng"})
         EXPECT_TRUE(single.count(QString::fromLatin1(name))) << name << " was not built";

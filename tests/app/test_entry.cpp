@@ -78,14 +78,11 @@ protected:
         testutil::armUiCloser();
 #ifdef ZVN_TEST_LOADING_HOOKS
         // These tests are about the sequence around the loading steps, not the steps.
-        loadingStepHooks().setAllSucceeding();
+        hooks.setAllSucceeding();
 #endif
     }
     void TearDown() override
     {
-#ifdef ZVN_TEST_LOADING_HOOKS
-        loadingStepHooks() = LoadingStepHooks();
-#endif
         testutil::disarmUiCloser();
         ProgramFolderTest::TearDown();
     }
@@ -93,7 +90,7 @@ protected:
     int run(RecordingWindows& windows)
     {
         Args a;
-        return viewerMain(a.argc, a.argv, windows);
+        return viewerMain(a.argc, a.argv, windows, hooks);
     }
 
     void prepareGoodStart()
@@ -110,6 +107,7 @@ protected:
     }
 
     static const QString errorText;
+    LoadingStepHooks hooks;
 };
 
 const QString Entry::errorText = QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة");

@@ -93,13 +93,12 @@ protected:
         setLogFileName(QStringLiteral("ZVNI.log"));
 
         fakes();
-        setEntityProcessorFactory(&factory);
+        hooks.processorFactory = &factory;
     }
 
     void TearDown() override
     {
-        loadingStepHooks() = LoadingStepHooks();
-        setEntityProcessorFactory(nullptr);
+        hooks = LoadingStepHooks();
         controller.reset();
     }
 
@@ -114,7 +113,7 @@ protected:
     // record caches, the lookup caches and the manuscripts run for real on the sample data.
     void fakes()
     {
-        LoadingStepHooks& h = loadingStepHooks();
+        LoadingStepHooks& h = hooks;
         auto fake = [this](const char* name) {
             return [this, name](HadithApplication&) {
                 ran << QLatin1String(name);
@@ -131,6 +130,7 @@ protected:
     {
         Args a;
         HadithApplication app(a.argc, a.argv);
+        app.setLoadingStepHooks(hooks);
         // The entry registers the driver once per process; Qt forgets it with
         // each application object, and these tests make several.
         zvn::sql::registerSqliteDriver();
@@ -174,6 +174,7 @@ protected:
 
     QTemporaryDir home;
     std::unique_ptr<QSharedMemory> controller;
+    LoadingStepHooks hooks;
     Factory factory;
     QStringList ran;
     Ref<Indexer> lastIndexer;
@@ -317,7 +318,7 @@ TEST_F(Initialize, EachFailingStepStopsTheSequenceThere)
         TearDown();
         SetUp();
         if (c.step)
-            loadingStepHooks().*(c.step) = [](HadithApplication&) { return false; };
+            hooks.*(c.step) = [](HadithApplication&) { return false; };
         else
             factory.failingLoad = QStringLiteral("garh");
 
@@ -352,7 +353,7 @@ TEST_F(Initialize, RendererWithoutItsPackageFailsWithItsLine)
         SCOPED_TRACE(c.line);
         TearDown();
         SetUp();
-        loadingStepHooks().*(c.step) = LoadingStepHooks::Step(); // the real step; the test data has no 1.bin
+        hooks.*(c.step) = LoadingStepHooks::Step(); // the real step; the test data has no 1.bin
         EXPECT_FALSE(start());
         EXPECT_TRUE(readAll(programFile("ZVNI.log")).contains(c.line));
         EXPECT_EQ(tookLines(), kLabels.mid(0, c.completed));
@@ -361,7 +362,7 @@ TEST_F(Initialize, RendererWithoutItsPackageFailsWithItsLine)
 
 TEST_F(Initialize, RealCompletionHelperBuildsItsIndexOnTheSampleData)
 {
-    loadingStepHooks().initFullTextSearchHelper = LoadingStepHooks::Step();
+    hooks.initFullTextSearchHelper = LoadingStepHooks::Step();
     EXPECT_TRUE(start());
     EXPECT_EQ(tookLines(), kLabels + QStringList{"Over all initialization"});
     EXPECT_TRUE(QFile::exists(programFile("data/fth.ng")));
@@ -380,8 +381,7 @@ TEST_F(Initialize, EveryRealStepLoadsTheSampleData)
         ASSERT_TRUE(QFile::copy(source, target)) << qPrintable(source);
     }
     ASSERT_TRUE(QFile::copy(testutil::sampleData() + QStringLiteral("/1.bin"), programFile("data/1.bin")));
-    setEntityProcessorFactory(nullptr);
-    loadingStepHooks() = LoadingStepHooks(); // every step real
+    hooks = LoadingStepHooks(); // every step real, the viewer's own processors
     QStringList names;
     int places = 0;
     EXPECT_TRUE(start(nullptr, nullptr, [&](HadithApplication& app) {
@@ -425,7 +425,7 @@ TEST_F(Initialize, ViewerEntryOnTheSampleData)
     testutil::armUiCloser();
     Windows good;
     Args a;
-    EXPECT_EQ(viewerMain(a.argc, a.argv, good), 0);
+    EXPECT_EQ(viewerMain(a.argc, a.argv, good, hooks), 0);
     EXPECT_TRUE(good.mainCreated);
     EXPECT_TRUE(QFile::exists(programFile("data/5.bin")));
     EXPECT_EQ(tookLines().size(), 12);
@@ -434,10 +434,10 @@ TEST_F(Initialize, ViewerEntryOnTheSampleData)
     // A failing step ends the start with the error box.
     TearDown();
     SetUp();
-    loadingStepHooks().initIndexCaches = [](HadithApplication&) { return false; };
+    hooks.initIndexCaches = [](HadithApplication&) { return false; };
     testutil::armUiCloser();
     Windows failing;
-    EXPECT_EQ(viewerMain(a.argc, a.argv, failing), -1);
+    EXPECT_EQ(viewerMain(a.argc, a.argv, failing, hooks), -1);
     EXPECT_FALSE(failing.mainCreated);
     const QList<testutil::ClosedBox> boxes = testutil::closedBoxes();
     ASSERT_EQ(boxes.size(), 1);

@@ -2,7 +2,6 @@
 #include "tests/testutil/testdata.h"
 
 #include "core/log.h"
-#include "platform/systemproxy.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -44,7 +43,6 @@ void NetTest::SetUp()
 void NetTest::TearDown()
 {
     QNetworkProxy::setApplicationProxy(QNetworkProxy());
-    platform::setSystemProxyQuery({});
 }
 
 QString NetTest::logText() const

@@ -3,7 +3,6 @@
 #include "netfixture.h"
 
 #include "client/proxychecker.h"
-#include "platform/systemproxy.h"
 #include "updateserver.h"
 
 #include "core/log.h"
@@ -32,7 +31,10 @@ protected:
     {
         ScopedEnv env("ZVN_UPDATE_BASE", base.toUtf8());
         QObject parent;
-        auto* checker = new ProxyChecker(&parent, &pending);
+        ProxyCheckerOptions options;
+        options.pendingReplies = &pending;
+        options.systemProxyQuery = systemProxy;
+        auto* checker = new ProxyChecker(&parent, options);
         checker->setTransferTimeout(timeoutMs);
         QSignalSpy spy(checker, &ProxyChecker::checkFinished);
         checker->start();
@@ -53,6 +55,8 @@ protected:
     UpdateServer server;
     QList<QNetworkReply*> pending;
     int inFlightAfterStart = 0;
+    // The system's answer the probe gets; empty: the platform's.
+    std::function<QList<QNetworkProxy>(const QNetworkProxyQuery&)> systemProxy;
 };
 
 TEST_F(ProxyProbe, directAnswerOfOkSetsNoProxy)
@@ -182,7 +186,7 @@ TEST_F(ProxyProbe, environmentProxyIsUsedWhenDirectAndSystemFail)
 {
     const QByteArray value = "http://zvnuser:s3cret@" + proxyTo(server).toUtf8() + "/";
     ScopedEnv proxy("http_proxy", value);
-    platform::setSystemProxyQuery([](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); });
+    systemProxy = [](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); };
 
     EXPECT_EQ(probe(refusedBase()), 1);
     ASSERT_EQ(server.requests().size(), 1);
@@ -235,7 +239,7 @@ TEST_P(SystemProxyStep, usesTheFirstProxyTheSystemGives)
     ScopedEnv proxy("http_proxy", QByteArray());
     const quint16 port = server.port();
     int queries = 0;
-    platform::setSystemProxyQuery([&](const QNetworkProxyQuery& q) {
+    systemProxy = [&](const QNetworkProxyQuery& q) {
         ++queries;
         EXPECT_EQ(q.url().path(), QStringLiteral("/ping.aspx"));
         QList<QNetworkProxy> list;
@@ -244,7 +248,7 @@ TEST_P(SystemProxyStep, usesTheFirstProxyTheSystemGives)
         if (c.entries >= 2)
             list << QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", port);
         return list;
-    });
+    };
 
     EXPECT_EQ(probe(refusedBase()), c.ok ? 1 : 0);
     EXPECT_EQ(queries, 1);
@@ -290,7 +294,7 @@ TEST_F(ProxyProbe, systemQueryFollowsHttpAndNoProxyVariables)
 TEST_F(ProxyProbe, nothingWorksResetsTheApplicationProxy)
 {
     ScopedEnv proxy("http_proxy", QByteArray());
-    platform::setSystemProxyQuery([](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); });
+    systemProxy = [](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); };
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "stale.example", 1));
 
     EXPECT_EQ(probe(refusedBase()), 0);
@@ -302,7 +306,7 @@ TEST_F(ProxyProbe, nothingWorksResetsTheApplicationProxy)
 TEST_F(ProxyProbe, serverThatNeverAnswersEndsWithFailureAfterTheTimeout)
 {
     ScopedEnv proxy("http_proxy", QByteArray());
-    platform::setSystemProxyQuery([](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); });
+    systemProxy = [](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); };
     UpdateServer::Response hang;
     hang.hang = true;
     server.setPingResponse(hang);
@@ -338,7 +342,7 @@ protected:
         ASSERT_TRUE(server.listen());
         qputenv("ZVN_UPDATE_BASE", server.baseAddress().toUtf8());
         qunsetenv("http_proxy");
-        platform::setSystemProxyQuery([](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); });
+        systemProxy = [](const QNetworkProxyQuery&) { return QList<QNetworkProxy>(); };
         QNetworkProxy::setApplicationProxy(QNetworkProxy());
     }
     void TearDown() override
@@ -354,7 +358,9 @@ protected:
     // Runs one probe; its outcome, or -1 when it never ended.
     int probe(int starts = 1)
     {
-        ProxyChecker checker(nullptr, updaterProxyCheckerOptions());
+        ProxyCheckerOptions options = updaterProxyCheckerOptions();
+        options.systemProxyQuery = systemProxy;
+        ProxyChecker checker(nullptr, options);
         int result = -1, ends = 0;
         QObject::connect(&checker, &ProxyChecker::checkFinished, [&](bool ok) {
             result = ok;
@@ -369,6 +375,8 @@ protected:
     }
 
     UpdateServer server;
+    // The system's answer the probe gets.
+    std::function<QList<QNetworkProxy>(const QNetworkProxyQuery&)> systemProxy;
 };
 
 TEST_F(UpdaterProxyChecker, DirectConnection)
@@ -406,10 +414,10 @@ TEST_F(UpdaterProxyChecker, SystemProxyIsTriedSecond)
 {
     const quint16 port = server.port();
     makeServerUnreachable();
-    platform::setSystemProxyQuery([port](const QNetworkProxyQuery& q) {
+    systemProxy = [port](const QNetworkProxyQuery& q) {
         EXPECT_EQ(q.url().path(), QString("/ping.aspx"));
         return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", port)};
-    });
+    };
     EXPECT_EQ(probe(), 1);
     const QString text = logText();
     EXPECT_TRUE(text.contains(QStringLiteral("1 - http://127.0.0.1:%1").arg(port)));

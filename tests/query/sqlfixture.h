@@ -16,7 +16,7 @@
 // Rows of a corpus small enough to check by hand.
 extern const char* const kFixtureSql;
 
-class SqlFixtureHost : public ICatalogueHost, public virtual ITextRecordHost {
+class SqlFixtureHost : public ICatalogueHost {
 public:
     // Copies `sourceDb` when given, else makes the fixture database.
     explicit SqlFixtureHost(const QString& sourceDb = QString());

@@ -97,6 +97,9 @@ public:
     }
     Ref<EntityProcessor> entityProcessor(const QString& name) const override { return processors.value(name); }
     Ref<Indexer> getIndexer() const override { return indexer; }
+    // Neither a connection nor a data folder.
+    QSqlDatabase database() override { return {}; }
+    QString dataFile(const QString& name) const override { return name; }
 
     FakeProcessor* add(const QString& name, QList<int> texts)
     {

@@ -36,8 +36,12 @@ public:
         qudsi = fake.indexer->createEmptyResult(n.text);
     }
     IProcessorHost* processorHost() override { return &fake; }
-    Ref<Indexer> indexer() override { return fake.indexer; }
-    const CatalogueNames& names() override { return n; }
+    Ref<Indexer> getIndexer() const override { return fake.indexer; }
+    const CatalogueNames& names() const override { return n; }
+    // Neither a connection nor a data folder.
+    QSqlDatabase database() override { return {}; }
+    QString dataFile(const QString& name) const override { return name; }
+
     const CatalogueSql& statements() override { return s; }
     Ref<QueryResult> qudsiTexts() override { return qudsi; }
     void progress(const QString& text, qint32 value, qint32 maximum) override

@@ -30,11 +30,6 @@ void MainWindowTest::SetUp()
     // The silent check at construction goes nowhere: a refused port fails at once.
     qputenv("ZVN_UPDATE_BASE", "http://127.0.0.1:9");
     qunsetenv("http_proxy");
-    setMessageBoxAnswerer([this](const MessageBoxRequest& r) {
-        asked.append({r.title, r.text, r.buttons});
-        // Unscripted boxes take the last button: retry loops and hand-overs never start by themselves.
-        return answers.isEmpty() ? qMax(0, r.buttons.size() - 1) : answers.takeFirst();
-    });
     // A net under every box the test does not drive itself: nothing waits for a click.
     testutil::UiCloserOptions net;
     net.intervalMs = 400;
@@ -52,7 +47,7 @@ void MainWindowTest::SetUp()
             ++outcomes;
             return false;
         })};
-    window = std::make_unique<MainView>(nullptr, Qt::WindowFlags());
+    window = newMainView();
     window->resize(1280, 800);
     window->show();
     const bool checked = waitFor([&outcomes]() { return outcomes > 0; }, 10000);
@@ -60,6 +55,17 @@ void MainWindowTest::SetUp()
         QObject::disconnect(c);
     ASSERT_TRUE(checked);
     ASSERT_TRUE(window->form()->actionUpdate->isEnabled());
+}
+
+std::unique_ptr<MainView> MainWindowTest::newMainView()
+{
+    auto made = std::make_unique<MainView>(nullptr, Qt::WindowFlags());
+    setMessageBoxAnswerer(made.get(), [this](const MessageBoxRequest& r) {
+        asked.append({r.title, r.text, r.buttons});
+        // Unscripted boxes take the last button: retry loops and hand-overs never start by themselves.
+        return answers.isEmpty() ? qMax(0, r.buttons.size() - 1) : answers.takeFirst();
+    });
+    return made;
 }
 
 void MainWindowTest::TearDown()
@@ -71,8 +77,7 @@ void MainWindowTest::TearDown()
     if (HasFailure())
         for (const AskedBox& b : asked)
             std::cerr << "asked: " << b.title.toStdString() << " / " << b.text.toStdString() << "\n";
-    window.reset();
-    setMessageBoxAnswerer(nullptr);
+    window.reset(); // its answerer with it
     testutil::disarmUiCloser();
     // A driver whose dialog never came must not answer the next test's.
     for (const QPointer<QTimer>& t : drivers())

@@ -31,6 +31,8 @@ protected:
 
     // Answers the next boxes in order (then 0) and records every box.
     void answerBoxes(const QList<int>& answers);
+    // A new main window whose boxes go to `asked` and `answers`.
+    std::unique_ptr<MainView> newMainView();
     // Processes events until pred holds; false after timeoutMs.
     static bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
     // Waits until every text tab (and comparison pane) has loaded.

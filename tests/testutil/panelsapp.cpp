@@ -78,8 +78,10 @@ public:
         setLogFileName(QStringLiteral("ZVNI.log"));
 
         // The renderer is not needed to search; every other step is real.
-        loadingStepHooks().initZomelProcessor = [](HadithApplication&) { return true; };
+        LoadingStepHooks steps;
+        steps.initZomelProcessor = [](HadithApplication&) { return true; };
         application = std::make_unique<HadithApplication>(args.argc, args.argv);
+        application->setLoadingStepHooks(steps);
         zvn::sql::registerSqliteDriver();
         if (!QSqlDatabase::drivers().contains(QLatin1String(zvn::sql::sqliteDriverName())))
             QSqlDatabase::registerSqlDriver(QLatin1String(zvn::sql::sqliteDriverName()),
@@ -98,7 +100,6 @@ public:
         testutil::disarmUiCloser();
         host.reset();
         application.reset();
-        loadingStepHooks() = LoadingStepHooks();
         controller.reset();
     }
 

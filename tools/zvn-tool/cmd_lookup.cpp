@@ -17,7 +17,7 @@
 
 namespace {
 
-class LookupHost : public IIndexCacheHost {
+class LookupHost : public IAppHost {
 public:
     explicit LookupHost(const QString& folder) : folder(folder) {}
     ~LookupHost() override

@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "core/digits.h"
 #include "storage/cache/textdata.h"
-#include "storage/cache/cachehost.h"
+#include "storage/db/apphost.h"
 #include "storage/cache/connectionscache.h"
 #include "storage/cache/contentindexcache.h"
 #include "storage/cache/hadithdatacache.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-class ToolTextHost : public ICacheHost, public ITextPlaces {
+class ToolTextHost : public ITextPlaces {
 public:
     explicit ToolTextHost(const QString& folder) : folder(folder) {}
     ~ToolTextHost() override

@@ -1,6 +1,5 @@
 #include "search/processors/chains/chainscreators.h"
 
-#include "core/log.h"
 #include "search/processors/chains/chainshost.h"
 #include "search/processors/chains/chainsprocessor.h"
 #include "search/processors/chains/dualsprocessor.h"
@@ -10,10 +9,10 @@
 
 namespace {
 
-IChainsHost* chainsHost(IChainsHost* host, const ProcessorRow& row)
+IChainsHost* chainsHost(IChainsHost* host, const ProcessorRow& row, const ProcessorInputs& in)
 {
-    if (!host)
-        logMessage(QLatin1String(row.className), QStringLiteral("the application offers no IChainsHost"));
+    if (!host && in.app)
+        in.app->logMessage(QLatin1String(row.className), QStringLiteral("the application offers no IChainsHost"));
     return host;
 }
 
@@ -22,7 +21,7 @@ IChainsHost* chainsHost(IChainsHost* host, const ProcessorRow& row)
 void addChainsCreators(ProcessorCreators& table, IChainsHost* chains)
 {
     table.insert(QStringLiteral("ChainsProcessor"), [chains](const ProcessorRow& row, const ProcessorInputs& in) {
-        IChainsHost* host = chainsHost(chains, row);
+        IChainsHost* host = chainsHost(chains, row, in);
         if (!host)
             return Ref<EntityProcessor>();
         CatalogueNames names = fixedCatalogueNames();
@@ -35,7 +34,7 @@ void addChainsCreators(ProcessorCreators& table, IChainsHost* chains)
         return Ref<EntityProcessor>(new DualsProcessor(in.app, names, in.entityNumber));
     });
     table.insert(QStringLiteral("GarhProcessor"), [chains](const ProcessorRow& row, const ProcessorInputs& in) {
-        IChainsHost* host = chainsHost(chains, row);
+        IChainsHost* host = chainsHost(chains, row, in);
         if (!host || in.sql.size() < 8)
             return Ref<EntityProcessor>();
         const QStringList& s = in.sql;

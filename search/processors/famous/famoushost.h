@@ -9,10 +9,11 @@
 
 #include <memory>
 
-class IFamousHost {
+class IFamousHost : public virtual IAppHost {
 public:
-    virtual ~IFamousHost();
-    virtual std::shared_ptr<IIndexCacheHost> indexCacheHost() = 0;
+    ~IFamousHost() override;
+    // The host its word cache keeps.
+    virtual std::shared_ptr<IAppHost> indexCacheHost() = 0;
     virtual const CatalogueNames& names() const = 0;
     // The Arabic title of an index kind; empty for an unknown key.
     virtual QString indexKindTitle(const QString& key) const = 0;

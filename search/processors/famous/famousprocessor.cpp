@@ -1,6 +1,5 @@
 #include "search/processors/famous/famousprocessor.h"
 
-#include "core/log.h"
 #include "query/ngram/ngramindexcache.h"
 #include "search/processors/processorhost.h"
 #include "search/result/searchresult.h"
@@ -41,7 +40,7 @@ QVariant FamousProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, 
     const Ref<Relation> toTexts = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(names.famousText);
     Ref<QueryResult> found = indexer.isNull() ? Ref<QueryResult>() : indexer->createEmptyResult(names.famous);
     if (toTexts.isNull() || found.isNull()) {
-        logMessage(QStringLiteral("FamousProcessor::query"), QStringLiteral("famous entity or relation missing"));
+        famousHost->logMessage(QStringLiteral("FamousProcessor::query"), QStringLiteral("famous entity or relation missing"));
         return QVariant();
     }
 

@@ -28,5 +28,5 @@ public:
     virtual bool getHeadWords(qint32 textNumber, QString& headWords) = 0;
     virtual QString textEntityName() = 0;
     // For the caches a processor makes of its own.
-    virtual std::shared_ptr<IIndexCacheHost> indexCacheHost() = 0;
+    virtual std::shared_ptr<IAppHost> indexCacheHost() = 0;
 };

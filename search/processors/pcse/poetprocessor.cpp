@@ -1,6 +1,5 @@
 #include "search/processors/pcse/poetprocessor.h"
 
-#include "core/log.h"
 #include "query/ngram/pcdindexcache.h"
 #include "search/processors/processorhost.h"
 #include "search/processors/rangemarks.h"
@@ -89,7 +88,7 @@ QVariant PoetProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, Re
     const Ref<Relation> inverse = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(QLatin1String(kTextPoetInverse));
     if (inverse.isNull() || poemCache.isNull()) {
         // Nothing to search in: no result, so no search result is made either.
-        logMessage(QStringLiteral("QVariant PoetProcessor::query(QMap<QString,QString>, Ref<QueryResult>&, "
+        host->logMessage(QStringLiteral("QVariant PoetProcessor::query(QMap<QString,QString>, Ref<QueryResult>&, "
                                   "Ref<QueryResult>&, QString&)"),
                    inverse.isNull() ? QStringLiteral("the indexer has no relation \"text-poet-inverse\"")
                                     : QStringLiteral("the poem cache is not loaded"));

@@ -1,6 +1,5 @@
 #include "search/processors/text/textcreators.h"
 
-#include "core/log.h"
 #include "search/processors/processorhost.h"
 #include "search/processors/text/contentindexprocessor.h"
 #include "search/processors/text/sacredtextprocessor.h"
@@ -10,10 +9,16 @@
 
 namespace {
 
-ITextProcessorHost* textHost(ITextProcessorHost* host, const ProcessorRow& row)
+void logTo(const ProcessorInputs& in, const QString& message)
+{
+    if (in.app)
+        in.app->logMessage(QStringLiteral("addTextCreators"), message);
+}
+
+ITextProcessorHost* textHost(ITextProcessorHost* host, const ProcessorRow& row, const ProcessorInputs& in)
 {
     if (!host)
-        logMessage(QStringLiteral("addTextCreators"),
+        logTo(in,
                    QStringLiteral("%1: the application offers no full-text services").arg(QLatin1String(row.className)));
     return host;
 }
@@ -23,23 +28,22 @@ ITextProcessorHost* textHost(ITextProcessorHost* host, const ProcessorRow& row)
 void addTextCreators(ProcessorCreators& table, ITextProcessorHost* services)
 {
     table.insert(QStringLiteral("TextProcessor"), [services](const ProcessorRow& row, const ProcessorInputs& in) {
-        ITextProcessorHost* host = textHost(services, row);
+        ITextProcessorHost* host = textHost(services, row, in);
         return host ? Ref<EntityProcessor>(new TextProcessor(in.app, host, row.name, in.entityNumber))
                     : Ref<EntityProcessor>();
     });
     table.insert(QStringLiteral("ContentIndexProcessor"), [services](const ProcessorRow& row, const ProcessorInputs& in) {
-        ITextProcessorHost* host = textHost(services, row);
+        ITextProcessorHost* host = textHost(services, row, in);
         return host ? Ref<EntityProcessor>(new ContentIndexProcessor(in.app, host, row.name, in.entityNumber,
                                                                      fixedCatalogueNames().contentText))
                     : Ref<EntityProcessor>();
     });
     table.insert(QStringLiteral("SacredTextProcessor"), [services](const ProcessorRow& row, const ProcessorInputs& in) {
-        ITextProcessorHost* host = textHost(services, row);
+        ITextProcessorHost* host = textHost(services, row, in);
         if (!host)
             return Ref<EntityProcessor>();
         if (in.qudsiTexts.isNull() || in.textProcessor.isNull()) {
-            logMessage(QStringLiteral("addTextCreators"),
-                       QStringLiteral("SacredTextProcessor needs the sacred-text set and the text processor"));
+            logTo(in, QStringLiteral("SacredTextProcessor needs the sacred-text set and the text processor"));
             return Ref<EntityProcessor>();
         }
         return Ref<EntityProcessor>(

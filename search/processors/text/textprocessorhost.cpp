@@ -1,11 +1,9 @@
 #include "search/processors/text/textprocessorhost.h"
 
-#include "core/log.h"
-
 ITextProcessorHost::~ITextProcessorHost() = default;
 
-void stopWithFatalMessage(const QString& message)
+void stopWithFatalMessage(IAppHost& host, const QString& message)
 {
-    writeLog(message);
+    host.writeLog(message);
     qFatal("%s", qPrintable(message));
 }

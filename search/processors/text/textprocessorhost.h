@@ -32,5 +32,5 @@ public:
     virtual void fatal(const QString& message) = 0;
 };
 
-// Logs the message, then ends the program.
-[[noreturn]] void stopWithFatalMessage(const QString& message);
+// Logs the message through the host, then ends the program.
+[[noreturn]] void stopWithFatalMessage(IAppHost& host, const QString& message);

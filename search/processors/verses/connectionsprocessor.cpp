@@ -1,7 +1,6 @@
 #include "search/processors/verses/connectionsprocessor.h"
 
 #include "core/digits.h"
-#include "core/log.h"
 #include "query/engine/catalogue.h"
 #include "search/processors/processorhost.h"
 #include "search/processors/relationpairs.h"
@@ -114,7 +113,7 @@ QVariant ConnectionsProcessor::query(const QueryTerm& term, Ref<QueryResult>& te
         attachmentNumber = numberOr0(supplement);
         isAttached = 1;
     }
-    writeLog(QStringLiteral("isAttached: %1, attNo: %2").arg(isAttached).arg(attachmentNumber));
+    host->writeLog(QStringLiteral("isAttached: %1, attNo: %2").arg(isAttached).arg(attachmentNumber));
     const QList<int> list =
         cache.isNull() ? QList<int>() : cache->getConnections(connId, connIndex, isAttached, attachmentNumber);
     Ref<QueryResult> orders = indexer->createEmptyResult(fixedCatalogueNames().connections);

@@ -31,13 +31,13 @@ public:
                            QList<QPair<qint32, qint32>>& ranges) = 0;
 };
 
-class IConnectionsHost {
+class IConnectionsHost : public virtual IAppHost {
 public:
-    virtual ~IConnectionsHost();
+    ~IConnectionsHost() override;
     // Null when the application has none.
     virtual Ref<ConnectionsCache> connectionsCache() = 0;
     // Every book's REFID, ascending.
-    virtual QList<int> getReferenceIds() = 0;
+    virtual QList<int> getReferenceIds() const = 0;
     // -1 when the book has no text of that hadith number.
     virtual qint32 getTextNumber(qint32 refId, qint32 hadithNumber) = 0;
     virtual QString getTextTitle(qint32 textNumber) = 0;

@@ -6,7 +6,6 @@
 #include <QRegExp>
 
 #include "core/digits.h"
-#include "core/log.h"
 #include "storage/cache/textdata.h"
 #include "query/engine/catalogue.h"
 #include "query/ngram/normalise.h"
@@ -150,7 +149,7 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
 
     // The words of the parts, worked in runs on all cores (a quoting text is
     // parsed once in a run although its rows revisit it); indexed in part order.
-    const int runLength = textruns::runLength(500, n);
+    const int runLength = textruns::runLength(host, 500, n);
     const int runCount = (n + runLength - 1) / runLength;
     NGram<QString> index;
     const bool indexed = textruns::inOrder<QVector<QStringList>>(
@@ -180,7 +179,7 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
                 index.add(run * runLength + i + 1, parts.at(i));
             return true;
         },
-        host->threadSafe());
+        textruns::parallel(host));
     if (!indexed)
         return false;
 
@@ -229,7 +228,7 @@ bool VersesProcessor::load(const QString& path)
     if (!whole || !versesIndex.load(in) || !in.atEnd()) {
         versesIndex.clear();
         // Refused rather than trusted; the next start builds it again.
-        logMessage(QStringLiteral("bool VersesProcessor::load(QString)"),
+        host->logMessage(QStringLiteral("bool VersesProcessor::load(QString)"),
                    QStringLiteral("%1 is damaged; it is built again at the next start").arg(path));
         QFile::remove(path);
         return false;
@@ -243,7 +242,7 @@ bool VersesProcessor::waitLoaded(const QString& where)
     const bool ok = loadFuture.isFinished() && !loadFuture.isCanceled() && loadFuture.resultCount() > 0 &&
                     loadFuture.result();
     if (!ok)
-        logMessage(where, QStringLiteral("VersesProcessor not loaded"));
+        host->logMessage(where, QStringLiteral("VersesProcessor not loaded"));
     return ok;
 }
 
@@ -346,7 +345,7 @@ QVariant VersesProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
         texts = texts->And(restriction);
     const Ref<Relation> textVerses = app->getIndexer()->getRelation(fixedCatalogueNames().textVerses);
     if (textVerses.isNull()) {
-        logMessage(QLatin1String(kSearchResultPlace),
+        host->logMessage(QLatin1String(kSearchResultPlace),
                    QStringLiteral("the indexer has no relation \"%1\"").arg(fixedCatalogueNames().textVerses));
         return QVariant();
     }

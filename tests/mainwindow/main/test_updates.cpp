@@ -81,7 +81,7 @@ protected:
     {
         window.reset();
         const int before = server.requests().size();
-        window = std::make_unique<MainView>(nullptr, Qt::WindowFlags());
+        window = newMainView();
         window->show();
         return waitFor([&]() { return server.requests().size() > before; }, 10000) &&
                waitFor([&]() { return window->form()->actionUpdate->isEnabled(); }, 10000);

@@ -48,6 +48,9 @@ public:
         return name == QLatin1String("cells") ? processor : Ref<EntityProcessor>();
     }
     Ref<Indexer> getIndexer() const override { return Ref<Indexer>(); }
+    // Neither a connection nor a data folder.
+    QSqlDatabase database() override { return {}; }
+    QString dataFile(const QString& name) const override { return name; }
 
     // A result of rows x columns over the cells.
     Ref<SearchResult> result(int rows, int columns, const QStringList& titles = QStringList())

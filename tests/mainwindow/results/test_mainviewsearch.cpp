@@ -312,7 +312,7 @@ TEST_F(SearchFromWindow, SearchInsideAResultThenSaveRestartReopenAndDelete)
     // A restart: a new window lists the saved name, and reopening runs the search again.
     answerBoxes({0});
     window.reset();
-    window = std::make_unique<MainView>(nullptr, Qt::WindowFlags());
+    window = newMainView();
     window->show();
     ASSERT_TRUE(waitFor([this]() { return window->form()->actionUpdate->isEnabled(); }, 10000));
     ASSERT_EQ(childTexts(savedGroup()), QStringList{QStringLiteral("الإيمان فى المدينة")});
@@ -378,7 +378,7 @@ TEST_F(SearchFromWindow, ARowStoredForASearchInsideGoesOnceNoOpenResultNeedsIt)
     }
     answerBoxes({0});
     window.reset();
-    window = std::make_unique<MainView>(nullptr, Qt::WindowFlags());
+    window = newMainView();
     window->show();
     ASSERT_TRUE(waitFor([this]() { return window->form()->actionUpdate->isEnabled(); }, 10000));
     EXPECT_EQ(storedRow(QStringLiteral("{saved}")), qMakePair(1, 0));

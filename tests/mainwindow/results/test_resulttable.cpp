@@ -312,13 +312,13 @@ TEST(ResultView, ShowOpensAtMostTenSelectedRowsAfterOneNotice)
         table->selectionModel()->select(table->model()->index(row, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QStringList boxes;
-    setMessageBoxAnswerer([&boxes](const MessageBoxRequest& r) {
+    setMessageBoxAnswerer(&view, [&boxes](const MessageBoxRequest& r) {
         boxes << r.title + QStringLiteral(" / ") + r.text + QStringLiteral(" / ") + r.buttons.join(QLatin1Char(','));
         return 0;
     });
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Return);
-    setMessageBoxAnswerer(nullptr);
+    setMessageBoxAnswerer(&view, nullptr);
     EXPECT_EQ(boxes, QStringList{QStringLiteral("عرض نتائج البحث / لقد اخترت أكثر من 10 نتائج بحث لعرضها\r\n"
                                                 "وسيتم عرض أول 10 نتائج مختارة فقط. / حسنًا")});
     ASSERT_EQ(opened.count(), 10);

@@ -82,13 +82,13 @@ protected:
         writeFile("zvnc-k", key.toUtf8() + "\n");
         setLogFileName(QStringLiteral("ZVNI.log"));
         // The shaper and the completion index are not needed here.
-        LoadingStepHooks& h = loadingStepHooks();
+        LoadingStepHooks& h = hooks;
         h.initZomelProcessor = [](HadithApplication&) { return true; };
         h.initFullTextSearchHelper = [](HadithApplication&) { return true; };
     }
     void TearDown() override
     {
-        loadingStepHooks() = LoadingStepHooks();
+        hooks = LoadingStepHooks();
         controller.reset();
     }
 
@@ -97,6 +97,7 @@ protected:
     {
         Args a;
         HadithApplication app(a.argc, a.argv);
+        app.setLoadingStepHooks(hooks);
         zvn::sql::registerSqliteDriver();
         if (!QSqlDatabase::drivers().contains(QLatin1String(zvn::sql::sqliteDriverName())))
             QSqlDatabase::registerSqlDriver(QLatin1String(zvn::sql::sqliteDriverName()),
@@ -166,6 +167,7 @@ protected:
 
     QTemporaryDir home;
     std::unique_ptr<QSharedMemory> controller;
+    LoadingStepHooks hooks;
 };
 
 const char* const kCommunityRows =

@@ -13,7 +13,7 @@
 // The tables the nine lookup statements read, with rows small enough to check by hand.
 extern const char* const kCacheFixtureSql;
 
-class CacheHost : public virtual IIndexCacheHost {
+class CacheHost : public virtual IAppHost {
 public:
     // Copies `sourceDb` when given; otherwise an empty database.
     explicit CacheHost(const QString& sourceDb = QString());

@@ -47,7 +47,7 @@ inline void dropFixtureDatabase(const QString& connection)
     QSqlDatabase::removeDatabase(connection);
 }
 
-class FixtureCacheHost : public virtual IIndexCacheHost {
+class FixtureCacheHost : public virtual IAppHost {
 public:
     FixtureCacheHost(const QString& dir, const QString& connection) : dir(dir), connection(connection) {}
     QString dataFile(const QString& name) const override { return dir + QLatin1Char('/') + name; }

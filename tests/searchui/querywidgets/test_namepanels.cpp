@@ -30,7 +30,7 @@ namespace {
 // so only a cache of this kind shows the case.
 class SameIdCache : public IndexCache {
 public:
-    explicit SameIdCache(std::shared_ptr<IIndexCacheHost> host)
+    explicit SameIdCache(std::shared_ptr<IAppHost> host)
         : IndexCache(host, "places", "PlaceID", QStringList{"name"}, QString(), QList<FormsSource>(), nullptr)
     {
     }

@@ -5,7 +5,7 @@
 
 #include "ui_tohfaqw.h"
 
-#include "storage/cache/cachehost.h"
+#include "storage/db/apphost.h"
 #include "storage/cache/connectionscache.h"
 
 #include <QSqlQuery>
@@ -18,7 +18,7 @@ namespace {
 
 // The books come from the fixture's dtConnectionIndex; the background job gets no
 // connection (the panel never reads connections).
-class FixtureHost : public virtual ICacheHost {
+class FixtureHost : public virtual IAppHost {
 public:
     QSqlDatabase database() override
     {

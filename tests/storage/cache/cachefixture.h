@@ -2,7 +2,7 @@
 // A small plain SQLite database made by the test (or a copy of the sample
 // data), with a host that gives each thread its own connection, runs the
 // background jobs on a pool of its own and records them.
-#include "storage/cache/cachehost.h"
+#include "storage/db/apphost.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
-class CacheFixture : public virtual ICacheHost {
+class CacheFixture : public virtual IAppHost {
 public:
     // `sql`: statements separated by ";" run on a new database; with
     // `copyOf` the database is a copy of that file instead.

@@ -524,7 +524,7 @@ namespace {
 
 // Everything the two caches answer for the sample corpus: per text, its word
 // strings and its relations, "-" where the look-up is refused.
-QVector<QPair<QString, QString>> answersOf(ICacheHost* host, const QString& words, const QString& relations,
+QVector<QPair<QString, QString>> answersOf(IAppHost* host, const QString& words, const QString& relations,
                                            const QList<int>& texts)
 {
     HadithDataCache w(host, words);

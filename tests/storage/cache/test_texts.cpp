@@ -112,6 +112,9 @@ public:
         return true;
     }
     QString bookTitle(qint32 refId) override { return books.value(refId); }
+    // Neither a connection nor a data folder.
+    QSqlDatabase database() override { return {}; }
+    QString dataFile(const QString& name) const override { return name; }
 
     QMap<qint32, TextPlace> places;
     QMap<qint32, QString> books;

@@ -14,6 +14,9 @@ class PlainHost : public IProcessorHost {
 public:
     Ref<EntityProcessor> entityProcessor(const QString&) const override { return {}; }
     Ref<Indexer> getIndexer() const override { return indexer; }
+    // Neither a connection nor a data folder.
+    QSqlDatabase database() override { return {}; }
+    QString dataFile(const QString& name) const override { return name; }
     Ref<Indexer> indexer;
 };
 

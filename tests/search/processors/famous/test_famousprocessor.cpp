@@ -21,7 +21,7 @@ QString u(const char* text)
     return QString::fromUtf8(text);
 }
 
-class SqlCacheHost : public virtual IIndexCacheHost {
+class SqlCacheHost : public virtual IAppHost {
 public:
     SqlCacheHost() : connection(QStringLiteral("famous-test-") + QUuid::createUuid().toString())
     {
@@ -81,7 +81,9 @@ public:
 
     Ref<EntityProcessor> entityProcessor(const QString&) const override { return Ref<EntityProcessor>(); }
     Ref<Indexer> getIndexer() const override { return indexer; }
-    std::shared_ptr<IIndexCacheHost> indexCacheHost() override { return cacheHost; }
+    std::shared_ptr<IAppHost> indexCacheHost() override { return cacheHost; }
+    QSqlDatabase database() override { return cacheHost->database(); }
+    QString dataFile(const QString& name) const override { return cacheHost->dataFile(name); }
     const CatalogueNames& names() const override { return catalogueNames; }
     QString indexKindTitle(const QString& key) const override
     {
@@ -290,6 +292,9 @@ class PlainHost : public IProcessorHost {
 public:
     Ref<EntityProcessor> entityProcessor(const QString&) const override { return Ref<EntityProcessor>(); }
     Ref<Indexer> getIndexer() const override { return Ref<Indexer>(); }
+    // Neither a connection nor a data folder.
+    QSqlDatabase database() override { return {}; }
+    QString dataFile(const QString& name) const override { return name; }
 };
 } // namespace
 

@@ -21,7 +21,7 @@ namespace {
 
 const char* const kConnection = "famous-sample";
 
-class SampleHost : public ICatalogueHost, public virtual IIndexCacheHost, public IProcessorHost, public IFamousHost {
+class SampleHost : public ICatalogueHost, public IProcessorHost, public IFamousHost {
 public:
     SampleHost()
     {
@@ -60,9 +60,9 @@ public:
 
     Ref<EntityProcessor> entityProcessor(const QString&) const override { return Ref<EntityProcessor>(); }
     Ref<Indexer> getIndexer() const override { return indexer; }
-    std::shared_ptr<IIndexCacheHost> indexCacheHost() override
+    std::shared_ptr<IAppHost> indexCacheHost() override
     {
-        return std::shared_ptr<IIndexCacheHost>(static_cast<IIndexCacheHost*>(this), [](IIndexCacheHost*) {});
+        return std::shared_ptr<IAppHost>(static_cast<IAppHost*>(this), [](IAppHost*) {});
     }
     const CatalogueNames& names() const override { return catalogueNames; }
     QString indexKindTitle(const QString&) const override { return QString::fromUtf8("الأحاديث المسماة"); }

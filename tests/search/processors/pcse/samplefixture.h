@@ -5,7 +5,7 @@
 #include "query/engine/catalogue.h"
 #include "search/processors/pcse/pcsehost.h"
 #include "search/processors/processorhost.h"
-#include "storage/cache/cachehost.h"
+#include "storage/db/apphost.h"
 #include "storage/cache/hadithdatacache.h"
 #include "storage/cache/relationscache.h"
 
@@ -45,9 +45,9 @@ public:
     }
     QString textEntityName() override { return names.text; }
     // Not owned: the processors live no longer than the fixture.
-    std::shared_ptr<IIndexCacheHost> indexCacheHost() override
+    std::shared_ptr<IAppHost> indexCacheHost() override
     {
-        return std::shared_ptr<IIndexCacheHost>(std::shared_ptr<IIndexCacheHost>(), static_cast<IAppHost*>(this));
+        return std::shared_ptr<IAppHost>(std::shared_ptr<IAppHost>(), static_cast<IAppHost*>(this));
     }
     std::shared_ptr<IPcseHost> pcseHost()
     {

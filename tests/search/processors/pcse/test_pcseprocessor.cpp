@@ -174,6 +174,9 @@ TEST_F(PcseTest, CreatorsMakeTheirClassesOverTheHostAndNothingWithout)
     struct EngineOnly : IProcessorHost {
         Ref<EntityProcessor> entityProcessor(const QString&) const override { return {}; }
         Ref<Indexer> getIndexer() const override { return indexer; }
+        // Neither a connection nor a data folder.
+        QSqlDatabase database() override { return {}; }
+        QString dataFile(const QString& name) const override { return name; }
         Ref<Indexer> indexer;
     } engineOnly;
     engineOnly.indexer = app->getIndexer();

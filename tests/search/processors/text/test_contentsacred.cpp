@@ -186,6 +186,9 @@ TEST(TextCreators, BuildTheThreeClassesOnlyWithTheirServices)
     struct BareHost : IProcessorHost {
         Ref<EntityProcessor> entityProcessor(const QString&) const override { return {}; }
         Ref<Indexer> getIndexer() const override { return {}; }
+        // Neither a connection nor a data folder.
+        QSqlDatabase database() override { return {}; }
+        QString dataFile(const QString& name) const override { return name; }
     } bare;
     ProcessorCreators none;
     addTextCreators(none, nullptr);

@@ -211,7 +211,7 @@ struct SampleServices : ITextProcessorHost {
     QString getTextTitle(qint32 textNumber) override { return app->getTextTitle(textNumber); }
     Ref<TextData> getTextData(qint32 textNumber) override { return app->getTextData(textNumber); }
     bool waitForTextCache(const QString& where) override { return app->waitForTextCache(where); }
-    void fatal(const QString& message) override { stopWithFatalMessage(message); }
+    void fatal(const QString& message) override { stopWithFatalMessage(*this, message); }
     QString indexKindTitle(const QString&) const override { return QStringLiteral("النص"); }
     SampleApp* app;
 };
@@ -220,6 +220,9 @@ struct SampleServices : ITextProcessorHost {
 struct EngineOnly : IProcessorHost {
     Ref<EntityProcessor> entityProcessor(const QString&) const override { return {}; }
     Ref<Indexer> getIndexer() const override { return indexer; }
+    // Neither a connection nor a data folder.
+    QSqlDatabase database() override { return {}; }
+    QString dataFile(const QString& name) const override { return name; }
     Ref<Indexer> indexer;
 };
 } // namespace

@@ -14,6 +14,9 @@ class BareHost : public IProcessorHost {
 public:
     Ref<EntityProcessor> entityProcessor(const QString&) const override { return Ref<EntityProcessor>(); }
     Ref<Indexer> getIndexer() const override { return Ref<Indexer>(); }
+    // Neither a connection nor a data folder.
+    QSqlDatabase database() override { return {}; }
+    QString dataFile(const QString& name) const override { return name; }
 };
 
 Ref<EntityProcessor> create(const ProcessorCreators& table, const char* className, const QString& name,

@@ -4,7 +4,7 @@
 // the test, word data and text captions held in memory.
 #include "search/processors/processorhost.h"
 #include "search/processors/verses/verseshost.h"
-#include "storage/cache/cachehost.h"
+#include "storage/db/apphost.h"
 
 #include <QHash>
 #include <QMutex>
@@ -16,7 +16,7 @@
 
 class TextData;
 
-class FixtureHost : public IProcessorHost, public IVersesHost, public IConnectionsHost, public virtual ICacheHost {
+class FixtureHost : public IProcessorHost, public IVersesHost, public IConnectionsHost {
 public:
     // `sql`: statements separated by ";" that make the database; with
     // `copyOf` the database is a copy of that file instead.
@@ -41,10 +41,10 @@ public:
     bool getRanges(qint32 textNumber, qint32 indexId, qint32 entityId, QList<QPair<qint32, qint32>>& ranges) override;
     // IConnectionsHost
     Ref<ConnectionsCache> connectionsCache() override { return connections; }
-    QList<int> getReferenceIds() override { return referenceIds; }
+    QList<int> getReferenceIds() const override { return referenceIds; }
     qint32 getTextNumber(qint32 refId, qint32 hadithNumber) override;
     QString getTextTitle(qint32 textNumber) override { return QStringLiteral("title %1").arg(textNumber); }
-    // ICacheHost
+    // IAppHost
     QSqlDatabase database() override
     {
         bool open = false;
