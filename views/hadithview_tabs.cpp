@@ -15,6 +15,7 @@
 #include "storage/cache/contentindexcache.h"
 #include "storage/cache/marginalia.h"
 #include "widgets/combobox.h"
+#include "widgets/rownumbers.h"
 #include "views/readingmaps.h"
 
 #include <QHeaderView>
@@ -162,6 +163,8 @@ int HadithView::addTableTab(const QString& title, int rows, int columns)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Tab leaves the table; the arrows move between its cells.
+    table->setTabKeyNavigation(false);
     connect(table, &QTableWidget::itemSelectionChanged, this, &HadithView::refreshTableViewSelectionPainting);
     return ui->tbwIndices->addTab(table, title);
 }
@@ -181,6 +184,7 @@ void HadithView::fillChainsTable(QTableWidget* table, const Ref<TextChains>& cha
         table->setItem(i, 0, item);
         table->setRowHeight(i, (lines.size() + 1) * fm.height());
     }
+    numberRows(table);
     table->resizeColumnsToContents();
     table->setColumnWidth(0, table->columnWidth(0) + 10);
 }
@@ -196,6 +200,7 @@ void HadithView::fillConnectionsTable(QTableWidget* table, const Ref<TextConnect
         for (int c = 0; c < connections->columnTitles.size(); ++c)
             table->setItem(r, c, new QTableWidgetItem(localized(row.value(c))));
     }
+    numberRows(table);
     table->resizeRowsToContents();
     table->resizeColumnsToContents();
     connect(table, &QTableWidget::cellDoubleClicked, this, &HadithView::connectionsTable_cellDoubleClicked);
@@ -220,6 +225,7 @@ void HadithView::fillKindTable(QTableWidget* table, const QStringList& columnTit
         }
         table->setRowHeight(r, (lines + 1) * fm.height());
     }
+    numberRows(table);
     table->resizeColumnsToContents();
     for (int c = 0; c < columnTitles.size(); ++c)
         table->setColumnWidth(c, table->columnWidth(c) + fm.horizontalAdvance(columnTitles.at(c)) + 10);

@@ -1,5 +1,7 @@
 #include "widgets/itemsmodel.h"
 
+#include "widgets/rownumbers.h"
+
 #include <algorithm>
 
 ItemsModel::ItemsModel(const QStringList& h, const QList<QStringList>& r, QObject* parent)
@@ -36,7 +38,7 @@ QVariant ItemsModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation == Qt::Horizontal)
         return headers.value(section);
     // The position in the shown list, counted from 1.
-    return QString::number(section + 1);
+    return rowNumberText(section);
 }
 
 void ItemsModel::setFilter(const QStringList& filters)

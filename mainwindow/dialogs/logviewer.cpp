@@ -1,6 +1,7 @@
 #include "mainwindow/dialogs/logviewer.h"
 
 #include "ui_logviewer.h"
+#include "widgets/rownumbers.h"
 
 #include <QTableWidgetItem>
 
@@ -19,5 +20,6 @@ int LogViewer::loadLines()
     ui->twLog->setColumnCount(1);
     for (int i = 0; i < lines->size(); ++i)
         ui->twLog->setItem(i, 0, new QTableWidgetItem(lines->at(i)));
+    numberRows(ui->twLog);
     return lines->size();
 }

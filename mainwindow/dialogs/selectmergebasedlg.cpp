@@ -2,6 +2,7 @@
 
 #include "query/editable/textindex.h"
 #include "ui_selectmergebasedlg.h"
+#include "widgets/rownumbers.h"
 
 #include <QEvent>
 #include <QMessageBox>
@@ -19,6 +20,7 @@ SelectMergeBaseDlg::SelectMergeBaseDlg(ITextIndex* index, const QList<IndexItem>
         for (int j = 0; j < values.size(); ++j)
             ui->twItems->setItem(i, j, new QTableWidgetItem(values.at(j)));
     }
+    numberRows(ui->twItems);
     ui->twItems->setCurrentCell(0, 0);
 }
 

@@ -14,6 +14,8 @@
 #include "widgets/clickablelabel.h"
 #include "mainwindow/main/customtabwidget.h"
 #include "searchui/querydialogscontainer.h"
+#include "searchui/querywidgets/querywidget.h"
+#include "searchui/qwcontainer.h"
 #include "storage/cache/contentindexcache.h"
 #include "views/hadithview.h"
 
@@ -21,6 +23,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSet>
 #include <QShortcut>
@@ -75,6 +78,43 @@ MainView::MainView(QWidget* parent, Qt::WindowFlags flags)
     ui->twTabs->setDocumentMode(false);
     ui->twTabs->setUsesScrollButtons(true);
     ui->tabWidget->setCurrentIndex(0);
+
+    // The keyboard: the query text when the search tab is chosen, and
+    // Ctrl+Tab / Ctrl+Shift+Tab through the main tabs from anywhere (a table
+    // would take them for its cells).
+    connect(ui->twTabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (ui->twTabs->widget(index) == searchTab)
+            focusQueryText();
+    });
+    const QKeySequence next(Qt::CTRL | Qt::Key_Tab);
+    const QKeySequence previous[] = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)};
+    connect(new QShortcut(next, this), &QShortcut::activated, this, [this] { stepMainTab(1); });
+    for (const QKeySequence& keys : previous)
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { stepMainTab(-1); });
+}
+
+void MainView::focusQueryText()
+{
+    const QList<QWContainer*> panels = ui->qdContainer->panels();
+    QWidget* query = panels.isEmpty() ? nullptr : panels.last()->queryWidget();
+    if (!query)
+        return;
+    // The panel's first text field; a panel without one takes the focus itself.
+    for (QLineEdit* edit : query->findChildren<QLineEdit*>()) {
+        if (edit->isVisibleTo(query) && edit->isEnabled()) {
+            edit->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    query->setFocus(Qt::OtherFocusReason);
+}
+
+void MainView::stepMainTab(int step)
+{
+    const int count = ui->twTabs->count();
+    if (count > 1)
+        ui->twTabs->setCurrentIndex((ui->twTabs->currentIndex() + step + count) % count);
 }
 
 MainView::~MainView()
@@ -146,6 +186,8 @@ void MainView::resizeEvent(QResizeEvent*)
 void MainView::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (ui->twTabs->currentWidget() == searchTab)
+        focusQueryText();
     // Without a window manager nobody maximises the window: once a window
     // manager would have done it, a window still far from the screen's free
     // area takes that area itself.
@@ -166,6 +208,8 @@ void MainView::addResultTab(const QString& id, QWidget* tab, const QString& titl
     resultViews.insert(id, tab);
     ui->twTabs->addTab(tab, title);
     ui->twTabs->setCurrentIndex(ui->twTabs->count() - 1);
+    // A result view hands the focus on to its table.
+    tab->setFocus(Qt::OtherFocusReason);
 }
 
 QStringList MainView::unsavedResultIds() const

@@ -153,6 +153,9 @@ private:
     // unsaved result, once no open result tab leads back to them.
     void purgeUnusedResults();
     void storePlacement();
+    // The search page's query text takes the keyboard.
+    void focusQueryText();
+    void stepMainTab(int step);
     void connectTextTab(HadithView* view);
     void addTextTab(HadithView* view, qint32 textNumber);
     void loadChildren(QTreeWidgetItem* item, int nodeId);

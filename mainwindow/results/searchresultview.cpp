@@ -8,6 +8,10 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QShortcut>
 #include <QTimer>
 
@@ -40,12 +44,16 @@ SearchResultView::SearchResultView(Ref<SearchResult> result, QWidget* parent)
 
     ui->splitter->setStretchFactor(0, 1);
     ui->splitter->setStretchFactor(1, 4);
+    connect(ui->splitter, &QSplitter::splitterMoved, this, [this] { informationSizedByUser = true; });
 
     model = new SearchResultModel(this);
     model->result = result;
     ui->tvResult->setModel(model);
     delegate = new SearchResultDelegate(ui->tvResult, this);
     ui->tvResult->setItemDelegate(delegate);
+    // Tab leaves the table; the arrows move between its cells.
+    ui->tvResult->setTabKeyNavigation(false);
+    setFocusProxy(ui->tvResult);
 
     if (!result.isNull())
         lblInformation->setText(informationText(*result));
@@ -107,6 +115,27 @@ void SearchResultView::AdjustResultView()
     for (int r = nextRow; r < nextRow + n; ++r)
         delegate->adjustRowHeight(r, (r < lines.size() ? lines[r] : 1) * delegate->lineHeight);
     nextRow += n;
+}
+
+void SearchResultView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitInformation();
+}
+
+void SearchResultView::fitInformation()
+{
+    if (informationSizedByUser)
+        return;
+    const int available = ui->splitter->height() - ui->splitter->handleWidth();
+    if (available <= 0)
+        return;
+    QScrollArea* area = ui->scrollArea;
+    int wanted = lblInformation->sizeHint().height() + 2 * area->frameWidth();
+    if (lblInformation->sizeHint().width() > area->viewport()->width())
+        wanted += area->horizontalScrollBar()->sizeHint().height();
+    const int box = std::min(wanted, height() / 3);
+    ui->splitter->setSizes({box, available - box});
 }
 
 void SearchResultView::disableSaveSearchResult()

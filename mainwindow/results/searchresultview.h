@@ -10,6 +10,7 @@
 
 class QItemSelection;
 class QLabel;
+class QResizeEvent;
 class QTimer;
 class SearchResultDelegate;
 class SearchResultModel;
@@ -36,6 +37,9 @@ public:
 
     Ref<SearchResult> result;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 signals:
     void viewHadith(Ref<SearchResult> result, qint32 row);
     void saveSearchResult(SearchResultView* view, Ref<SearchResult> result);
@@ -60,6 +64,10 @@ private:
     QTimer* adjustTimer = nullptr;
     bool columnsAdjusted = false;
     QLabel* lblInformation = nullptr;
+    bool informationSizedByUser = false;
+
+    // The information box as tall as its lines, up to a third of the page.
+    void fitInformation();
 };
 
 Q_DECLARE_METATYPE(Ref<SearchResult>)

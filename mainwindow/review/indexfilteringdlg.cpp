@@ -7,6 +7,7 @@
 #include "search/result/searchresult.h"
 #include "ui_indexfilteringdlg.h"
 #include "mainwindow/review/itemmodels.h"
+#include "widgets/rownumbers.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -52,6 +53,9 @@ IndexFilteringDlg::IndexFilteringDlg(const QList<ITextIndex*>& indexList, QWidge
     };
     initArrowImages();
     ui->setupUi(this);
+    // Tab leaves the tables; the arrows move between their cells.
+    ui->lwItems->setTabKeyNavigation(false);
+    ui->twPositions->setTabKeyNavigation(false);
     ui->splitter->setStretchFactor(1, 3);
     ui->lwItems->horizontalHeader()->setStretchLastSection(true);
     writeLog(QStringLiteral("IndexFilteringDlg started up"));
@@ -304,6 +308,7 @@ void IndexFilteringDlg::on_lwItems_doubleClicked(const QModelIndex&)
         place->setData(Qt::UserRole, positions.at(i).textNumber);
         ui->twPositions->setItem(i, 1, place);
     }
+    numberRows(ui->twPositions);
     ui->twPositions->resizeColumnsToContents();
     ui->twPositions->setEnabled(true);
 }

@@ -1,5 +1,7 @@
 #include "mainwindow/review/itemmodels.h"
 
+#include "widgets/rownumbers.h"
+
 #include <QAbstractItemView>
 #include <QPainter>
 
@@ -12,7 +14,7 @@ QVariant sectionHeader(const QStringList& headers, int section, Qt::Orientation 
     if (orientation == Qt::Horizontal)
         return section >= 0 && section < headers.size() ? QVariant(headers.at(section)) : QVariant(QString());
     // The position in the shown list, counted from 1.
-    return QString::number(section + 1);
+    return rowNumberText(section);
 }
 
 QString displayText(const QModelIndex& index)
