@@ -171,7 +171,7 @@ void HadithView::buildPositionBar()
     textPositionCombo = new ComboBox();
     textPositionCombo->tag = 0;
     textPositionCombo->hide();
-    connect(textPositionCombo.data(), SIGNAL(clicked(ComboBox*)), this, SLOT(on_textPositionCombo_clicked(ComboBox*)));
+    connect(textPositionCombo.data(), QOverload<ComboBox*>::of(&ComboBox::clicked), this, &HadithView::on_textPositionCombo_clicked);
     positionBar->slideBar->addWidget(textPositionCombo);
 
     hadithNumberEdit = new LineEdit();

@@ -119,11 +119,7 @@ private slots:
     void on_btnPrevious_clicked();
     void on_btnNext_clicked();
     void on_btnCompareTo_clicked();
-    void on_indexShowMarkButton_Toggled(bool checked);
-    void on_textPositionCombo_clicked(ComboBox* combo);
     void gotoText(qint32 newText);
-    void on_hadithNumberLineEdit_editingFinished();
-    void on_hadithNumberLineEdit_escapePressed();
     void selectionRClicked(qint32 x, qint32 y, qint32 first, qint32 last);
     void searchWithSelectedText();
     void searchWithSelectedTextNoDiac();
@@ -134,9 +130,17 @@ private slots:
     void initializeTextMaps();
     void webView_linkClicked(const QUrl& url);
     void marginaliaPageLoadFinished(bool ok);
-    void on_textPositionCombo_currentIndexChanged(int index);
     void refreshTableViewSelectionPainting();
     void marginaliaWVJavascriptWindowObjectCleared();
+
+private:
+    // Connected where their senders are made; plain functions, so the form's
+    // connection by name does not look for widgets of these names.
+    void on_indexShowMarkButton_Toggled(bool checked);
+    void on_textPositionCombo_clicked(ComboBox* combo);
+    void on_hadithNumberLineEdit_editingFinished();
+    void on_hadithNumberLineEdit_escapePressed();
+    void on_textPositionCombo_currentIndexChanged(int index);
 
 private:
     // What one load gathers; handed to the pane's members only when it succeeds.

@@ -64,7 +64,7 @@ void HadithView::rebuildIndexBar()
         b->setBackColor(reading::searchMarkColour());
         b->setCheckable(true);
         b->data = -1;
-        connect(b, SIGNAL(toggled(bool)), this, SLOT(on_indexShowMarkButton_Toggled(bool)));
+        connect(b, &QAbstractButton::toggled, this, &HadithView::on_indexShowMarkButton_Toggled);
         ui->sbIndices->slideBar->addWidget(b);
     }
     markSetOfKind.insert(-1, 0);
@@ -78,7 +78,7 @@ void HadithView::rebuildIndexBar()
         b->setCheckable(true);
         b->data = it.key();
         markSetOfKind.insert(it.key(), n++);
-        connect(b, SIGNAL(toggled(bool)), this, SLOT(on_indexShowMarkButton_Toggled(bool)));
+        connect(b, &QAbstractButton::toggled, this, &HadithView::on_indexShowMarkButton_Toggled);
         ui->sbIndices->slideBar->addWidget(b);
     }
 }

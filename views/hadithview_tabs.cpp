@@ -351,8 +351,9 @@ void HadithView::refreshHeader(TextRecord* record)
         if (combo->count() > 0)
             combo->setCurrentIndex(current);
         combo->setUpdatesEnabled(true);
-        connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(on_textPositionCombo_currentIndexChanged(int)));
-        connect(combo, SIGNAL(clicked(ComboBox*)), this, SLOT(on_textPositionCombo_clicked(ComboBox*)));
+        connect(combo, &ComboBox::currentIndexChanged, this,
+                &HadithView::on_textPositionCombo_currentIndexChanged);
+        connect(combo, QOverload<ComboBox*>::of(&ComboBox::clicked), this, &HadithView::on_textPositionCombo_clicked);
     }
 }
 

@@ -114,13 +114,6 @@ private slots:
     void on_treeWidget_itemClicked(QTreeWidgetItem* item, int column);
     void on_treeWidget_itemDoubleClicked(QTreeWidgetItem* item, int column);
     void on_treeWidget_customContextMenuRequested(QPoint pos);
-    void on_treeWidget_open();
-    void on_treeWidget_gotoFirstHadith();
-    void on_treeWidget_gotoLastHadith();
-    void on_treeWidget_gotoHadith();
-    void on_treeWidget_invertSelection();
-    void on_treeWidget_selectAll();
-    void on_treeWidget_unselectAll();
     bool on_checkHadithNumber(QString& text);
 
     // Menu actions.
@@ -147,6 +140,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The content tree's context menu connects these itself; plain functions,
+    // so the form's connection by name does not look for their signals.
+    void on_treeWidget_open();
+    void on_treeWidget_gotoFirstHadith();
+    void on_treeWidget_gotoLastHadith();
+    void on_treeWidget_gotoHadith();
+    void on_treeWidget_invertSelection();
+    void on_treeWidget_selectAll();
+    void on_treeWidget_unselectAll();
     // Creates the store of saved searches and lists the visible ones.
     void listSavedResults();
     // Drops the rows stored hidden only so that a search could run inside an

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -47,6 +48,30 @@ protected:
         return v ? v->currentTextNumber() : 0;
     }
 
+    // Chooses an entry of the tree's context menu, shown over the current item
+    // (or an empty place), as the reader does.
+    void menuCommand(const QString& entry)
+    {
+        QTreeWidgetItem* current = tree()->currentItem();
+        const QPoint pos = current ? tree()->visualItemRect(current).center()
+                                   : QPoint(5, tree()->viewport()->height() - 5);
+        QMetaObject::invokeMethod(window.get(), "on_treeWidget_customContextMenuRequested", Q_ARG(QPoint, pos));
+        QMenu* menu = nullptr;
+        for (QMenu* m : tree()->findChildren<QMenu*>())
+            if (m->isVisible())
+                menu = m;
+        ASSERT_NE(menu, nullptr);
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == entry)
+                chosen = a;
+        ASSERT_NE(chosen, nullptr) << entry.toStdString();
+        QPointer<QMenu> shown(menu);
+        chosen->trigger();
+        if (shown)
+            shown->close();
+    }
+
     // Goes to a hadith number through the box, typed as given; returns the box's title.
     // keys: typed on the keyboard rather than set; shown then holds what the box shows.
     QString goTo(int nodeId, const QString& typed, bool keys = false, QString* shown = nullptr)
@@ -69,7 +94,7 @@ protected:
             if (box->isVisible()) // refused: the box stays; leave it
                 box->form()->pbCancel->click();
         });
-        QMetaObject::invokeMethod(window.get(), "on_treeWidget_gotoHadith");
+        menuCommand(QStringLiteral("عرض حديث ..."));
         return title;
     }
 };
@@ -125,12 +150,12 @@ TEST_F(ContentTree, ChecksFollowTheTristateRule)
     EXPECT_EQ(item(5)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(item(13)->checkState(0), Qt::Unchecked);
 
-    QMetaObject::invokeMethod(window.get(), "on_treeWidget_selectAll");
+    menuCommand(QStringLiteral("تحديد الكل"));
     EXPECT_EQ(item(bukhari)->checkState(0), Qt::Checked);
     EXPECT_EQ(item(faith)->checkState(0), Qt::Checked);
     EXPECT_EQ(item(5)->checkState(0), Qt::Checked);
 
-    QMetaObject::invokeMethod(window.get(), "on_treeWidget_unselectAll");
+    menuCommand(QStringLiteral("إلغاء تحديد الكل"));
     for (int id : {bukhari, faith, 5, muslim})
         EXPECT_EQ(item(id)->checkState(0), Qt::Unchecked) << id;
 }
@@ -139,7 +164,7 @@ TEST_F(ContentTree, InvertDecidesFromTheStatesBeforeTheChange)
 {
     expand(bukhari);
     item(faith)->setCheckState(0, Qt::Unchecked);
-    QMetaObject::invokeMethod(window.get(), "on_treeWidget_invertSelection");
+    menuCommand(QStringLiteral("عكس التحديد"));
     EXPECT_EQ(item(faith)->checkState(0), Qt::Checked);
     EXPECT_EQ(item(2)->checkState(0), Qt::Unchecked) << "a sibling";
     EXPECT_EQ(item(28)->checkState(0), Qt::Unchecked) << "the last sibling";
@@ -197,13 +222,13 @@ TEST_F(ContentTree, ContextMenuOffersOpenOnlyBelowTheBooks)
     ASSERT_TRUE(waitLoaded());
 
     tree()->setCurrentItem(item(faith));
-    QMetaObject::invokeMethod(window.get(), "on_treeWidget_gotoFirstHadith");
+    menuCommand(QStringLiteral("عرض أول حديث"));
     EXPECT_EQ(currentText(), 6) << "hadith 8: text 5 of the first section has no number";
     ASSERT_TRUE(waitLoaded());
     // Chapter 4 has no introduction of its own: "فتح" opens its first text,
     // the introduction (no number) of its first section.
     tree()->setCurrentItem(item(faith));
-    QMetaObject::invokeMethod(window.get(), "on_treeWidget_open");
+    menuCommand(QStringLiteral("فتح"));
     EXPECT_EQ(currentText(), 5);
     EXPECT_EQ(textTabs(), 3);
     ASSERT_TRUE(waitLoaded());
@@ -238,7 +263,7 @@ TEST_F(ContentTree, OpenAndDoubleClickShowTheFirstTextOfANode)
     }
     // "فتح" on the current item does the same.
     tree()->setCurrentItem(item(manners));
-    QMetaObject::invokeMethod(window.get(), "on_treeWidget_open");
+    menuCommand(QStringLiteral("فتح"));
     EXPECT_EQ(currentText(), 20);
     ASSERT_TRUE(waitLoaded());
     // The tree does not expand on double click.
@@ -247,7 +272,7 @@ TEST_F(ContentTree, OpenAndDoubleClickShowTheFirstTextOfANode)
     // The reader's view: "كتاب الإيمان" opened from the tree shows its first text.
     window->resize(1366, 768);
     tree()->setCurrentItem(item(faith));
-    QMetaObject::invokeMethod(window.get(), "on_treeWidget_open");
+    menuCommand(QStringLiteral("فتح"));
     ASSERT_TRUE(waitLoaded());
     QApplication::processEvents();
     EXPECT_TRUE(window->grab().save(screensFolder() + QStringLiteral("/content-tree-open-chapter.png")));
@@ -292,7 +317,7 @@ TEST_F(ContentTree, BlankNumberKeepsTheBoxOpen)
         stayed = box->isVisible();
         box->form()->pbCancel->click();
     });
-    QMetaObject::invokeMethod(window.get(), "on_treeWidget_gotoHadith");
+    menuCommand(QStringLiteral("عرض حديث ..."));
     EXPECT_TRUE(stayed);
     EXPECT_TRUE(asked.isEmpty()) << "cancel opens nothing and says nothing";
     EXPECT_EQ(textTabs(), 0);
