@@ -91,6 +91,11 @@ int viewerMain(int& argc, char** argv, ViewerWindows& windows, const LoadingStep
         if (!installQtTranslations())
             writeLog(QStringLiteral("Qt's Arabic translations are missing from ") + qtTranslationsFolder());
         activateArabicKeyboardLayout();
+        // A locked X keyboard group holds for every program on the display:
+        // whatever way the viewer ends, the earlier group comes back.
+        struct LayoutRestorer {
+            ~LayoutRestorer() { restoreKeyboardLayout(); }
+        } layoutRestorer;
         QCoreApplication::addLibraryPath(applicationDirPath() + QStringLiteral("/plugins"));
         QApplication::setLayoutDirection(Qt::RightToLeft);
 
