@@ -46,6 +46,38 @@ TEST_F(Splash, AboutFormIsThePictureAlone)
     EXPECT_FALSE(closeButton(s)->isVisible());
 }
 
+// The picture is drawn (tools/icons/drawsplash.cpp); its link texts must sit
+// where the screen listens for clicks, and nowhere else on their band.
+TEST_F(Splash, PictureShowsTheLinkTextsInTheLinkAreas)
+{
+    SplashScreen about(nullptr, true);
+    about.show();
+    const QImage picture = label(about)->grab().toImage();
+    ASSERT_EQ(picture.size(), QSize(492, 370));
+    auto linkPixels = [&picture](const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                n += c.blue() > 150 && c.blue() > c.red() + 50; // the links' light blue, not the green ground
+            }
+        return n;
+    };
+    // The two areas as corner points, both inside.
+    EXPECT_GT(linkPixels(QRect(QPoint(84, 284), QPoint(210, 294))), 80) << "the web network's link";
+    EXPECT_GT(linkPixels(QRect(QPoint(240, 284), QPoint(415, 294))), 80) << "the site's link";
+    EXPECT_EQ(linkPixels(QRect(QPoint(20, 280), QPoint(82, 298))), 0);
+    EXPECT_EQ(linkPixels(QRect(QPoint(212, 280), QPoint(238, 298))), 0);
+    EXPECT_EQ(linkPixels(QRect(QPoint(417, 280), QPoint(471, 298))), 0);
+    EXPECT_EQ(linkPixels(QRect(QPoint(20, 20), QPoint(471, 270))), 0) << "no link colour above";
+    picture.save(testutil::screenPath(QStringLiteral("about-box.png")));
+
+    SplashScreen start(nullptr, false);
+    start.show();
+    start.progress(QStringLiteral("تحميل فهارس الأحاديث"), 40, 100);
+    start.grab().save(testutil::screenPath(QStringLiteral("splash-screen.png")));
+}
+
 TEST_F(Splash, NewMaximumIsSetBeforeTheValue)
 {
     SplashScreen s(nullptr, false);
