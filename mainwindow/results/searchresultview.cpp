@@ -8,7 +8,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
-#include <QResizeEvent>
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -45,6 +45,8 @@ SearchResultView::SearchResultView(Ref<SearchResult> result, QWidget* parent)
     ui->splitter->setStretchFactor(0, 1);
     ui->splitter->setStretchFactor(1, 4);
     connect(ui->splitter, &QSplitter::splitterMoved, this, [this] { informationSizedByUser = true; });
+    // The splitter gets its height from the layout after the page's own resize.
+    ui->splitter->installEventFilter(this);
 
     model = new SearchResultModel(this);
     model->result = result;
@@ -117,10 +119,11 @@ void SearchResultView::AdjustResultView()
     nextRow += n;
 }
 
-void SearchResultView::resizeEvent(QResizeEvent* event)
+bool SearchResultView::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    fitInformation();
+    if (watched == ui->splitter && event->type() == QEvent::Resize)
+        fitInformation();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SearchResultView::fitInformation()
@@ -134,6 +137,7 @@ void SearchResultView::fitInformation()
     int wanted = lblInformation->sizeHint().height() + 2 * area->frameWidth();
     if (lblInformation->sizeHint().width() > area->viewport()->width())
         wanted += area->horizontalScrollBar()->sizeHint().height();
+    // A third of the page (the splitter and the button row below it).
     const int box = std::min(wanted, height() / 3);
     ui->splitter->setSizes({box, available - box});
 }

@@ -10,7 +10,6 @@
 
 class QItemSelection;
 class QLabel;
-class QResizeEvent;
 class QTimer;
 class SearchResultDelegate;
 class SearchResultModel;
@@ -38,7 +37,7 @@ public:
     Ref<SearchResult> result;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void viewHadith(Ref<SearchResult> result, qint32 row);

@@ -2,6 +2,7 @@
 // whose cells are given texts and a drawer that records what it is handed.
 #include "tests/mainwindow/results/resultfakes.h"
 #include "tests/testutil/panefixture.h"
+#include "tests/testutil/widgetapp.h"
 
 #include "mainwindow/dialogs/messagebox.h"
 #include "mainwindow/results/searchresultmodel.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -250,6 +253,46 @@ TEST(ResultView, InformationCountsThePlacesAndListsTheTermsWithTheirSign)
     EXPECT_FALSE(view.form()->splitter->childrenCollapsible());
     EXPECT_EQ(view.form()->tvResult->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(view.form()->tvResult->selectionBehavior(), QAbstractItemView::SelectRows);
+}
+
+// The information box shows all its lines while they fit in a third of the
+// page; with more it keeps that third and scrolls.
+TEST(ResultView, InformationBoxGrowsWithItsTermsUpToAThirdOfThePage)
+{
+    PANE_APP_OR_FAIL();
+    CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
+    for (int terms : {1, 2, 3, 12}) {
+        SCOPED_TRACE(terms);
+        Ref<SearchResult> r = host.result(20, 1);
+        for (int i = 0; i < terms; ++i) {
+            r->terms.append({{"_connectionType", i % 3 == 2 ? "without" : "and"}});
+            r->termTitles << QStringLiteral("فهرس النص عن (الإيمان) كل الكلمات ، متباعد ، كلمات كاملة");
+        }
+        SearchResultView view(r);
+        view.resize(900, 620);
+        view.show();
+        QApplication::processEvents();
+        const QImage shown = view.grab().toImage();
+        QScrollArea* area = view.form()->scrollArea;
+        QLabel* label = view.informationLabel();
+        // Every line the label holds: the count, an empty line, one per term.
+        const int lines = label->text().count(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines, terms + 2);
+        const int textHeight = lines * label->fontMetrics().lineSpacing();
+        if (terms <= 3) {
+            EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "nothing to scroll";
+            EXPECT_GE(area->viewport()->height(), textHeight) << "every line shown";
+            EXPECT_GE(label->height(), label->sizeHint().height()) << "the label is not squeezed";
+            EXPECT_GE(area->viewport()->height(), label->sizeHint().height());
+        } else {
+            EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "the box scrolls";
+            EXPECT_LE(area->height(), view.height() / 3 + 1) << "at most a third of the page";
+            EXPECT_GE(area->height(), view.height() / 3 - 10);
+        }
+        EXPECT_GT(view.form()->tvResult->height(), view.height() / 2) << "the table keeps the rest";
+        if (terms == 3 || terms == 12)
+            shown.save(testutil::screenPath(QStringLiteral("result-information-%1-terms.png").arg(terms)));
+    }
 }
 
 TEST(ResultView, TimerSizesColumnsFirstThenRowsAHundredPerTick)
