@@ -75,6 +75,20 @@ TEST_F(Reading, treeFirstHadithNextPreviousGoToNotesAndPlaceMarks)
     EXPECT_EQ(x->grab(text.rect), unmarked) << "the marks did not go";
 
     closeMainWindow(main);
+
+    // Standard error of the programs: the forms' connection by name finds a
+    // signal for every slot it tries, but for the two the README lists.
+    const QString output = folder.output();
+    EXPECT_TRUE(output.contains(QStringLiteral("seconds elapsed"))) << "the viewer's standard error is not here";
+    const QStringList listed{QStringLiteral("on_action_View_log()"), QStringLiteral("on_hadithView_textChanged(int,int)")};
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (!line.contains(QStringLiteral("connectSlotsByName")))
+            continue;
+        bool known = false;
+        for (const QString& slot : listed)
+            known = known || line.endsWith(slot);
+        EXPECT_TRUE(known) << line.toStdString();
+    }
 }
 
 } // namespace
