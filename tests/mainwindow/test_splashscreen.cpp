@@ -70,7 +70,7 @@ TEST_F(Splash, PictureShowsTheLinkTextsInTheLinkAreas)
     EXPECT_EQ(linkPixels(QRect(QPoint(212, 280), QPoint(238, 298))), 0);
     EXPECT_EQ(linkPixels(QRect(QPoint(417, 280), QPoint(471, 298))), 0);
     EXPECT_EQ(linkPixels(QRect(QPoint(20, 20), QPoint(471, 270))), 0) << "no link colour above";
-    picture.save(testutil::screenPath(QStringLiteral("about-box.png")));
+    about.grab().save(testutil::screenPath(QStringLiteral("about-box.png")));
 
     SplashScreen start(nullptr, false);
     start.show();
