@@ -27,6 +27,8 @@ public:
     {
         if (!session.start(error))
             return false;
+        // The test's own environment (the sanitizer's settings among it) on the new display.
+        env = QProcessEnvironment::systemEnvironment();
         for (const QString& v : session.environment())
             env.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
         int event = 0, xkbError = 0, reason = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
@@ -111,7 +113,7 @@ TEST(KeyboardLayout, LocksTheFirstArabicGroupAndPutsTheEarlierOneBack)
         probe.write("quit\n");
         probe.closeWriteChannel();
         ASSERT_TRUE(probe.waitForFinished(15000));
-        EXPECT_EQ(probe.exitCode(), 0);
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
         EXPECT_EQ(display.lockedGroup(), c.before) << "after quitting";
     }
 }
