@@ -85,6 +85,8 @@ SearchResultDelegate::SearchResultDelegate(QAbstractItemView* view, QObject* par
     lineSpacing = 2.8f;
     lineHeight = int(double(h) * double(lineSpacing));
     glyphSize = int(double(lineHeight) * double(0.425f));
+    // A line is tall enough for the marks above and below the letters.
+    lineHeight = std::max(lineHeight, ZomelProcessor::wordBoxHeight(glyphSize));
 }
 
 SearchResultDelegate::~SearchResultDelegate()

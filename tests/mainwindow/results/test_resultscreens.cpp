@@ -91,3 +91,23 @@ TEST(ResultScreens, AFullTextResultShowsItsRowsWithRedHitsInCalligraphy)
         }
     }
 }
+
+// A vocalised snippet: the marks above and below its letters lie inside the row.
+TEST(ResultScreens, VocalisedSnippetsKeepTheirMarksInsideTheRow)
+{
+    PANE_APP_OR_FAIL();
+    Ref<SearchResult> result = app()->doSearch({wordTerm(QStringLiteral("حرم"))}, Ref<QueryResult>());
+    ASSERT_FALSE(result.isNull());
+    ASSERT_GE(result->rowCount(), 1);
+    SearchResultView view(result);
+    view.resize(1100, 500);
+    view.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!view.columnsSized() && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(view.columnsSized());
+    QApplication::processEvents();
+    const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.save(screenPath(QStringLiteral("result-tab-haram.png"))));
+}

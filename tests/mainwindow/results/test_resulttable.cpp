@@ -110,10 +110,12 @@ TEST(ResultDelegate, LineHeightAndGlyphSizeFollowTheTableFont)
 {
     PANE_APP_OR_FAIL();
     CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
-    // The single-precision factors: 15 * 2.8f is just under 42.
+    // The single-precision factors: 15 * 2.8f is just under 42, so the glyph
+    // size is int(41 * 0.425f); the line then grows to the word box,
+    // ceil(1.98 * (17 * 6 / 4)) = 50 (at 20: ceil(1.98 * 34) = 68).
     const struct {
         int fontHeight, lineHeight, glyphSize;
-    } cases[] = {{15, 41, 17}, {20, 55, 23}};
+    } cases[] = {{15, 50, 17}, {20, 68, 23}};
     for (const auto& c : cases) {
         const QFont font = fontOfHeight(c.fontHeight);
         if (font.family().isEmpty()) {
