@@ -63,7 +63,9 @@ int ZomelProcessor::drawWord(QPainter* painter, const QString& glyphWord, int po
 
 int ZomelProcessor::wordBoxHeight(int pointSize)
 {
-    return int(std::ceil(1.98f * float(scaledSize(pointSize))));
+    // 1.35 s above the baseline, as in a word's picture, and 0.8 s below it:
+    // a kasra under a letter that reaches below the line goes down to 0.74 s.
+    return int(std::ceil(2.15f * float(scaledSize(pointSize))));
 }
 
 Array<float> ZomelProcessor::shapeWordBox(const QString& glyphWord, float size, const CmykColor& colour,
