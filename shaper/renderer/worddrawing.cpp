@@ -71,22 +71,39 @@ int ZomelProcessor::wordBoxHeight(int pointSize)
 Array<float> ZomelProcessor::shapeWordBox(const QString& glyphWord, float size, const CmykColor& colour,
                                           float* boxWidth)
 {
+    // A printed text repeats its words: each is shaped and measured once.
+    ShapedWordKey key;
+    key.word = glyphWord;
+    key.colour = colour;
+    key.size = int(std::lround(double(size) * 1000.0));
+    {
+        QMutexLocker lock(&cacheMutex);
+        auto it = boxedWordCache.constFind(key);
+        if (it != boxedWordCache.constEnd()) {
+            if (boxWidth)
+                *boxWidth = it->boxWidth;
+            return it->commands;
+        }
+    }
     float w = 0;
-    Array<float> shaped = shapeWord(glyphWord, size, colour, &w);
+    BoxedWord entry;
+    entry.commands = shapeWord(glyphWord, size, colour, &w);
     // The same box as a word's picture: the advance with 0.07 of it on either
     // side, grown to the ink and the word gap beside it.
     float right = 0.07f * w, left = -1.07f * w;
-    const QRectF ink = glyphCommandInkBounds(shaped, glyphSets, 0, 0);
+    const QRectF ink = glyphCommandInkBounds(entry.commands, glyphSets, 0, 0);
     if (!ink.isEmpty()) {
         const float side = wordSideSpace(size);
         right = qMax(right, float(ink.right()) + side);
         left = qMin(left, float(ink.left()) - side);
+        entry.commands = moveGlyphCommands(entry.commands, -right, 0);
     }
+    entry.boxWidth = ink.isEmpty() ? w : right - left;
     if (boxWidth)
-        *boxWidth = ink.isEmpty() ? w : right - left;
-    if (ink.isEmpty())
-        return shaped;
-    return moveGlyphCommands(shaped, -right, 0);
+        *boxWidth = entry.boxWidth;
+    QMutexLocker lock(&cacheMutex);
+    boxedWordCache.insert(key, entry);
+    return entry.commands;
 }
 
 int ZomelProcessor::drawWords(QPainter* painter, const QStringList& glyphWords, int pointSize, float x, float y,

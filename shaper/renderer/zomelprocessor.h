@@ -43,6 +43,12 @@ struct ShapedWord {
     int width = 0; // engine units (1/10000)
 };
 
+// A word shaped into its box (shapeWordBox), the size in thousandths.
+struct BoxedWord {
+    Array<float> commands;
+    float boxWidth = 0;
+};
+
 class ZomelProcessor {
 public:
     explicit ZomelProcessor(const QString& archivePath);
@@ -136,6 +142,7 @@ private:
     Ref<RXZomelShaper::WordConverter> converter;
     QMap<QString, QString> glyphNameCache;
     QMap<ShapedWordKey, ShapedWord> shapedWordCache;
+    QMap<ShapedWordKey, BoxedWord> boxedWordCache;
     QStringList honorificFormulas;
     QList<int> honorificCodes;
     QRegExp quranReferencePattern;
