@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QFontMetrics>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +132,17 @@ TEST(HadithView, TextTwoLoadsItsWordsNotesChainsTakhrijAndIndexTables)
     EXPECT_EQ(takhrij->rowCount(),
               sqlCount("select count(*) from dtConnections c1 join dtConnections c2 on c1.IndexID = c2.IndexID and "
                        "c1.ConnID = c2.ConnID where c1.TextNumber = 2 and c2.TextNumber <> 2"));
+    // Each takhrij row is as tall as its tallest cell's text, no more.
+    ASSERT_GT(takhrij->rowCount(), 0);
+    const QFontMetrics takhrijFont(takhrij->font());
+    for (int r = 0; r < takhrij->rowCount(); ++r) {
+        int lines = 1;
+        for (int c = 0; c < takhrij->columnCount(); ++c)
+            if (takhrij->item(r, c))
+                lines = qMax(lines, takhrij->item(r, c)->text().count(QLatin1Char('\n')) + 1);
+        EXPECT_LE(takhrij->rowHeight(r), lines * takhrijFont.lineSpacing() + 12) << "row " << r;
+        EXPECT_GE(takhrij->rowHeight(r), lines * takhrijFont.height()) << "row " << r;
+    }
     // One table per index kind with relations, its rows the relations of that index.
     const IndexKindsTable& kinds = IndexKindsTable::instance();
     const QList<int> ids = sqlInts("select distinct IndexID from dtRelations where TextNumber = 2 order by IndexID");
