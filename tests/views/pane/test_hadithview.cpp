@@ -415,3 +415,73 @@ TEST(HadithView, PrintsTheLoadedTextToPdf)
     ASSERT_EQ(dialogs.warnings.size(), 1);
     EXPECT_TRUE(dialogs.warnings.first().contains(QStringLiteral("تعذرت كتابة ملف الطباعة")));
 }
+
+// Text 15 marks "ومسجد الرسول صلى الله عليه وسلم" as a place; the blessing is
+// one sign tile, the last of the mark's words. With the places button on, the
+// mark's box (its band lines in the places colour) runs over that tile too.
+TEST(HadithView, PlaceMarkBoxHoldsTheBlessingSignOfItsLastWords)
+{
+    PANE_APP_OR_FAIL();
+    HadithView pane(nullptr, app(), 15, 1);
+    pane.resize(1000, 600);
+    pane.show();
+    ASSERT_TRUE(load(&pane));
+    const int placesKind = 9;
+    const QColor colour = HadithView::kindColours().value(placesKind);
+    ColoredPushButton* places = nullptr;
+    for (QWidget* w : pane.indexBar()->slideBar->slideWidgets()) {
+        auto* b = qobject_cast<ColoredPushButton*>(w);
+        if (b && b->data.toInt() == placesKind)
+            places = b;
+    }
+    ASSERT_TRUE(places);
+    places->setChecked(true);
+    const int g = pane.markSetPositions().value(placesKind);
+    HadithWidget* widget = pane.textWidget();
+    const QVector<int> ranges = widget->markRanges().at(g);
+    const QList<Tile>& tiles = pane.textTiles();
+    const QList<int>& starts = pane.textWordFirstTile();
+
+    // Each mark's box spans every drawn tile of its words: sign tiles included.
+    ASSERT_EQ(ranges.size(), 6) << "three places in text 15";
+    int signTile = -1;
+    for (int slot = 0; slot < ranges.size(); slot += 2) {
+        const int first = ranges.at(slot), last = ranges.at(slot + 1);
+        ASSERT_GE(first, 0) << slot;
+        const int nextDrawn = [&] {
+            int t = last + 1;
+            while (t < tiles.size() && tiles.at(t).kind == Tile::Spacer)
+                ++t;
+            return t;
+        }();
+        for (int t = first; t <= last; ++t) {
+            if (tiles.at(t).kind == Tile::Mark)
+                signTile = t;
+        }
+        // The next drawn tile starts a word that is no part of the mark.
+        if (nextDrawn < tiles.size()) {
+            EXPECT_TRUE(starts.contains(nextDrawn)) << "mark " << slot / 2 << " stops inside a word at tile " << last;
+        }
+    }
+    ASSERT_NE(signTile, -1) << "the blessing sign lies inside the second mark";
+    EXPECT_EQ(signTile, ranges.at(3)) << "the sign is the second mark's last tile";
+
+    // On screen: the band's top line in the places colour crosses the sign's cell.
+    QTest::qWait(200);
+    const QImage shot = widget->contentWidget()->grab().toImage();
+    const TilePlacement& p = widget->placements().at(signTile);
+    int lineTop = -1;
+    for (const TextLine& line : widget->lines()) {
+        if (line.firstTile <= signTile && signTile < line.firstTile + line.tileCount)
+            lineTop = int(line.top);
+    }
+    ASSERT_GE(lineTop, 0);
+    const int bandY = lineTop + 2 + g;
+    int inColour = 0;
+    for (int x = p.cellX + 1; x < p.cellX + p.cellWidth - 1; ++x)
+        inColour += QColor(shot.pixel(x, bandY)) == colour;
+    EXPECT_GE(inColour, p.cellWidth - 2) << "band line over the sign's cell at y " << bandY;
+    const QString dir = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/screens");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(pane.grab().save(dir + QStringLiteral("/reading-pane-15-places.png")));
+}
