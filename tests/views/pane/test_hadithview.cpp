@@ -22,6 +22,9 @@
 #include <QTabWidget>
 #include <QFontMetrics>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtWebKit/QWebElement>
@@ -484,4 +487,88 @@ TEST(HadithView, PlaceMarkBoxHoldsTheBlessingSignOfItsLastWords)
     const QString dir = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/screens");
     ASSERT_TRUE(QDir().mkpath(dir));
     ASSERT_TRUE(pane.grab().save(dir + QStringLiteral("/reading-pane-15-places.png")));
+}
+
+namespace {
+// The tooltip's label, when one is shown.
+QLabel* shownToolTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return qobject_cast<QLabel*>(w);
+    return nullptr;
+}
+} // namespace
+
+// The hover tables of the strange words of text 3 show all their rows, the
+// source line last: laid out at the tip's own width and font, each table's
+// height and ink fit inside the shown tip, at several tooltip font sizes.
+TEST(HadithView, StrangeWordHoverTableShowsItsLastLine)
+{
+    PANE_APP_OR_FAIL();
+    HadithView pane(nullptr, app(), 3, 1);
+    pane.resize(1000, 600);
+    pane.show();
+    ASSERT_TRUE(load(&pane));
+    const int strangeKind = 8;
+    for (QWidget* w : pane.indexBar()->slideBar->slideWidgets()) {
+        auto* b = qobject_cast<ColoredPushButton*>(w);
+        if (b && b->data.toInt() == strangeKind)
+            b->setChecked(true);
+    }
+    HadithWidget* widget = pane.textWidget();
+    const QVector<int> ranges = widget->markRanges().at(pane.markSetPositions().value(strangeKind));
+    ASSERT_EQ(ranges.size(), 6) << "three strange words in text 3";
+    QTest::qWait(200);
+    QWidget* content = widget->contentWidget();
+    const QString dir = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/screens");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QFont before = QToolTip::font();
+    for (qreal points : {before.pointSizeF(), 8.5, 9.0, 11.0, 13.0}) {
+        QFont font = before;
+        font.setPointSizeF(points);
+        QToolTip::setFont(font);
+        QToolTip::hideText();
+        QTest::qWait(50);
+        for (int slot = 0; slot < ranges.size(); slot += 2) {
+            const QPoint at = centreOf(pane, ranges.at(slot));
+            QMouseEvent move(QEvent::MouseMove, at, content->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(content, &move);
+            QLabel* tip = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((tip = shownToolTip()) != nullptr, 5000);
+            QTest::qWait(100);
+            const QString html = tip->text();
+            ASSERT_TRUE(html.contains(QStringLiteral("النهاية فى غريب الحديث والأثر"))) << qPrintable(html);
+
+            // The label lays its text out with no document margin inside its margin.
+            QTextDocument doc;
+            doc.setDocumentMargin(0);
+            doc.setDefaultFont(tip->font());
+            doc.setHtml(html);
+            const QRect contents = tip->contentsRect();
+            const QRect text = contents.adjusted(tip->margin(), tip->margin(), -tip->margin(), -tip->margin());
+            doc.setTextWidth(text.width());
+            EXPECT_LE(doc.size().height(), text.height() + 0.5) << points << " pt, mark " << slot / 2;
+            QImage ink(text.width(), text.height() + 40, QImage::Format_RGB32);
+            ink.fill(Qt::white);
+            {
+                QPainter painter(&ink);
+                doc.drawContents(&painter);
+            }
+            int inkBottom = -1;
+            for (int y = 0; y < ink.height(); ++y) {
+                for (int x = 0; x < ink.width(); ++x) {
+                    if (qGray(ink.pixel(x, y)) < 200)
+                        inkBottom = y;
+                }
+            }
+            EXPECT_GT(inkBottom, text.height() / 2);
+            EXPECT_LE(text.top() + inkBottom, contents.bottom()) << points << " pt, mark " << slot / 2;
+            if (points == before.pointSizeF())
+                ASSERT_TRUE(tip->grab().save(dir + QStringLiteral("/hover-strange-word-%1.png").arg(slot / 2 + 1)));
+        }
+    }
+    QToolTip::setFont(before);
+    QToolTip::hideText();
 }
