@@ -565,8 +565,9 @@ TEST(HadithView, StrangeWordHoverTableShowsItsLastLine)
             }
             EXPECT_GT(inkBottom, text.height() / 2);
             EXPECT_LE(text.top() + inkBottom, contents.bottom()) << points << " pt, mark " << slot / 2;
-            if (points == before.pointSizeF())
+            if (points == before.pointSizeF()) {
                 ASSERT_TRUE(tip->grab().save(dir + QStringLiteral("/hover-strange-word-%1.png").arg(slot / 2 + 1)));
+            }
         }
     }
     QToolTip::setFont(before);
