@@ -19,6 +19,7 @@
 #include "views/textprinter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -226,16 +227,24 @@ int drawCheck(const QStringList& args)
         QTextStream(stderr) << "usage: zvn-tool drawcheck DATAFOLDER\n";
         return 2;
     }
-    const QDir folder(args.at(0));
     setLogFilePath(QDir::temp().filePath(QStringLiteral("zvn-drawcheck.log")));
+    // The check opens, builds and logs only in a copy of its own, so the given
+    // folder (often the sample data the programs start from) stays as it was.
+    QTemporaryDir work;
+    const QDir given(args.at(0));
+    for (const QFileInfo& file : given.entryInfoList(QDir::Files)) {
+        if (!QFile::copy(file.filePath(), QDir(work.path()).filePath(file.fileName()))) {
+            out << "drawcheck: " << file.fileName() << " does not copy\n";
+            return 1;
+        }
+    }
+    const QDir folder(work.path());
     DrawCheckHost host(folder.path());
     if (!host.database().isOpen()) {
         out << "drawcheck: the database does not open\n";
         return 1;
     }
-    // The caches are built in a folder of the check's own, never in the data folder.
-    QTemporaryDir work;
-    Ref<HadithDataCache> words(new HadithDataCache(&host, QDir(work.path()).filePath(QStringLiteral("2.bin"))));
+    Ref<HadithDataCache> words(new HadithDataCache(&host, folder.filePath(QStringLiteral("2.bin"))));
     if (!words->open()) {
         out << "drawcheck: the hadith data cache failed\n";
         return 1;
