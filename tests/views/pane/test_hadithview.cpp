@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QFontMetrics>
@@ -572,4 +573,44 @@ TEST(HadithView, StrangeWordHoverTableShowsItsLastLine)
     }
     QToolTip::setFont(before);
     QToolTip::hideText();
+}
+
+// Text 2 printed (A4, large words, read back at 96 dpi by pdftoppm) beside the
+// pane's drawing of the same text, for the eye: one picture with the top of
+// page 1 on the left and the pane's lines on the right.
+TEST(HadithView, PrintedPageBesideThePane)
+{
+    PANE_APP_OR_FAIL();
+    QTemporaryDir dir;
+    PdfOnlyDialogs dialogs;
+    dialogs.file = dir.filePath("text2.pdf");
+    HadithView pane(nullptr, app(), 2, 1);
+    pane.resize(900, 1100);
+    pane.textPrinter().setDialogs(&dialogs);
+    pane.show();
+    ASSERT_TRUE(load(&pane));
+    pane.print(QPrinter::A4, QStringLiteral("large"), true);
+    ASSERT_TRUE(dialogs.warnings.isEmpty()) << qPrintable(dialogs.warnings.join("\n"));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"),
+                 {"-r", "96", "-png", "-f", "1", "-l", "1", dialogs.file, dir.filePath("page")});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().constData();
+    const QStringList pages = QDir(dir.path()).entryList({"page*.png"});
+    ASSERT_EQ(pages.size(), 1);
+    const QImage page(dir.filePath(pages.first()));
+    ASSERT_FALSE(page.isNull());
+    QTest::qWait(300);
+    const QImage text = pane.textWidget()->viewport()->grab().toImage();
+    const int height = qMax(text.height(), page.height() / 2);
+    QImage both(page.width() + 10 + text.width(), height, QImage::Format_RGB32);
+    both.fill(QColor(128, 128, 128));
+    {
+        QPainter painter(&both);
+        painter.drawImage(0, 0, page, 0, 0, page.width(), height);
+        painter.drawImage(page.width() + 10, 0, text);
+    }
+    const QString screens = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/screens");
+    ASSERT_TRUE(QDir().mkpath(screens));
+    ASSERT_TRUE(both.save(screens + QStringLiteral("/print-beside-pane-2.png")));
 }
