@@ -201,12 +201,14 @@ void HadithView::fillConnectionsTable(QTableWidget* table, const Ref<TextConnect
             table->setItem(r, c, new QTableWidgetItem(localized(row.value(c))));
     }
     numberRows(table);
-    table->resizeRowsToContents();
     table->resizeColumnsToContents();
     connect(table, &QTableWidget::cellDoubleClicked, this, &HadithView::connectionsTable_cellDoubleClicked);
     const QFontMetrics fm(font());
     for (int c = 0; c < connections->columnTitles.size(); ++c)
         table->setColumnWidth(c, table->columnWidth(c) + fm.horizontalAdvance(connections->columnTitles.at(c)) + 10);
+    // Rows after the columns have their widths: sized against the narrow
+    // default columns, a one-line row wraps into several lines' height.
+    table->resizeRowsToContents();
 }
 
 void HadithView::fillKindTable(QTableWidget* table, const QStringList& columnTitles, const QList<QStringList>& rows)

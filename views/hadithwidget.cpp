@@ -23,10 +23,12 @@ bool isDrawnWord(const Tile& t)
     return t.isDrawn();
 }
 
-// Marks begin and end only on the tiles of words.
+// A mark's box runs over every drawn tile of its words, signs included: a
+// blessing sign that stands for the mark's last words belongs inside it. Only
+// the spaces at its ends are left out.
 bool anchorsMark(const Tile& t)
 {
-    return t.isWord();
+    return t.isDrawn();
 }
 
 int tileHeight(const Tile& t)

@@ -21,7 +21,7 @@ QStringList ZomelPrintRenderer::toGlyphWords(const QString& text)
 Array<float> ZomelPrintRenderer::shapeWord(const QString& glyphWord, float size, const CmykColor& colour,
                                            float* width)
 {
-    return processor->shapeWord(glyphWord, size, colour, width);
+    return processor->shapeWordBox(glyphWord, size, colour, width);
 }
 
 QList<Tile> ZomelPrintRenderer::makeTextTiles(const QString& text, float size, const CmykColor& colour, int spacing)

@@ -8,7 +8,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTableView>
+#include <QVector>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,6 +75,39 @@ HighlightedString cellText(const QModelIndex& index)
 
 } // namespace resultcells
 
+namespace {
+
+// A mark that starts or ends inside a word takes the whole word: a word split
+// into pieces would be shaped as separate words, with a gap and broken joins.
+Array<int> wholeWordMarks(const QString& text, const Array<int>& marks)
+{
+    QVector<int> out;
+    for (int j = 0; j < marks.size(); j += 2) {
+        if (j + 1 >= marks.size() || marks[j] < 0 || marks[j + 1] <= 0 || marks[j] + marks[j + 1] > text.size()) {
+            // Not a range inside the text: handed on as it is.
+            for (int k = j; k < marks.size() && k < j + 2; ++k)
+                out << marks[k];
+            continue;
+        }
+        int start = marks[j];
+        int end = start + marks[j + 1];
+        while (start > 0 && !text.at(start - 1).isSpace())
+            --start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        // Two marks in one word make one piece.
+        const int n = out.size();
+        if (n >= 2 && out[n - 2] >= 0 && start >= out[n - 2] && start <= out[n - 2] + out[n - 1]) {
+            out[n - 1] = std::max(out[n - 1], end - out[n - 2]);
+            continue;
+        }
+        out << start << end - start;
+    }
+    return Array<int>(out);
+}
+
+} // namespace
+
 const RXZomelShaper::CmykColor SearchResultDelegate::black(0, 0, 0, 1);
 const RXZomelShaper::CmykColor SearchResultDelegate::red(0, 1, 1, 0);
 
@@ -85,6 +120,8 @@ SearchResultDelegate::SearchResultDelegate(QAbstractItemView* view, QObject* par
     lineSpacing = 2.8f;
     lineHeight = int(double(h) * double(lineSpacing));
     glyphSize = int(double(lineHeight) * double(0.425f));
+    // A line is tall enough for the marks above and below the letters.
+    lineHeight = std::max(lineHeight, ZomelProcessor::wordBoxHeight(glyphSize));
 }
 
 SearchResultDelegate::~SearchResultDelegate()
@@ -158,7 +195,7 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             draw(painter, text, x, y, black);
             continue;
         }
-        const Array<int>& marks = cell.marks[p];
+        const Array<int> marks = wholeWordMarks(text, cell.marks[p]);
         int c = 0;
         int j = 0;
         while (c < text.size()) {

@@ -339,3 +339,24 @@ QStringList describeGlyphCommands(const Array<float>& s, float x0, float y0)
     }
     return lines;
 }
+
+Array<float> moveGlyphCommands(const Array<float>& s, float dx, float dy)
+{
+    using namespace GlyphCommand;
+    const int n = s.size();
+    Array<float> moved(n);
+    for (int i = 0; i < n; ++i)
+        moved[i] = s[i];
+    int i = 0;
+    while (i < n) {
+        const int code = codeAt(s, i);
+        if (i + recordSize(code) > n)
+            break;
+        if (code == StartSection) {
+            moved[i + 1] = s[i + 1] + dx;
+            moved[i + 2] = s[i + 2] + dy;
+        }
+        i += recordSize(code);
+    }
+    return moved;
+}

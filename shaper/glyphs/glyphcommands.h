@@ -61,5 +61,9 @@ QVector<GlyphInk> glyphCommandInk(const Array<float>& commands, const Ref<GlyphS
 QRectF glyphCommandInkBounds(const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets, float x0,
                              float y0);
 
+// A copy of the stream drawn (dx, dy) away: its sections' origins move (every
+// drawing record of the shaper's streams lies in a section).
+Array<float> moveGlyphCommands(const Array<float>& commands, float dx, float dy);
+
 // One line per record, for maintenance.
 QStringList describeGlyphCommands(const Array<float>& commands, float x0, float y0);

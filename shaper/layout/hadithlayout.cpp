@@ -56,8 +56,10 @@ public:
         if (forScreen) {
             tile.pixmap = processor->renderWordImage(glyphWord, int(size), colour, tile.commands);
         } else {
+            // Printed words take the box of their screen picture, so a page
+            // keeps the pane's word gaps.
             float width = 0;
-            tile.commands = processor->shapeWord(glyphWord, size, kBlack, &width);
+            tile.commands = processor->shapeWordBox(glyphWord, size, kBlack, &width);
             tile.width = width;
         }
     }

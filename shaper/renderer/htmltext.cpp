@@ -49,7 +49,8 @@ QStringList renderTextHtml(ZomelProcessor* renderer, const QString& text, int po
         if (words.isEmpty())
             continue;
         if (maxWidth < 1) {
-            const QString image = renderer->wordToHtmlImage(words.join(QLatin1Char(' ')), pointSize, cmyk, valign, nullptr);
+            // One image of the line, its words apart as in the reading pane.
+            const QString image = renderer->wordsToHtmlImage(words, pointSize, cmyk, valign, nullptr);
             if (!image.isEmpty())
                 result << image;
             continue;

@@ -54,9 +54,56 @@ int ZomelProcessor::drawWord(QPainter* painter, const QString& glyphWord, int po
         shapedWordCache.insert(key, entry);
     }
     const float w = float(entry.width / 10000.0);
+    // The baseline lies as deep in the box as in a word's picture, so the
+    // marks above the letters stay inside a box of wordBoxHeight.
     if (painter)
-        renderGlyphCommands(painter, entry.commands, glyphSets, x - 0.07f * w, y + float(s));
+        renderGlyphCommands(painter, entry.commands, glyphSets, x - 0.07f * w, y + 1.35f * float(s));
     return int(1.14f * w);
+}
+
+int ZomelProcessor::wordBoxHeight(int pointSize)
+{
+    // 1.35 s above the baseline, as in a word's picture, and 0.8 s below it:
+    // a kasra under a letter that reaches below the line goes down to 0.74 s.
+    return int(std::ceil(2.15f * float(scaledSize(pointSize))));
+}
+
+Array<float> ZomelProcessor::shapeWordBox(const QString& glyphWord, float size, const CmykColor& colour,
+                                          float* boxWidth)
+{
+    // A printed text repeats its words: each is shaped and measured once.
+    ShapedWordKey key;
+    key.word = glyphWord;
+    key.colour = colour;
+    key.size = int(std::lround(double(size) * 1000.0));
+    {
+        QMutexLocker lock(&cacheMutex);
+        auto it = boxedWordCache.constFind(key);
+        if (it != boxedWordCache.constEnd()) {
+            if (boxWidth)
+                *boxWidth = it->boxWidth;
+            return it->commands;
+        }
+    }
+    float w = 0;
+    BoxedWord entry;
+    entry.commands = shapeWord(glyphWord, size, colour, &w);
+    // The same box as a word's picture: the advance with 0.07 of it on either
+    // side, grown to the ink and the word gap beside it.
+    float right = 0.07f * w, left = -1.07f * w;
+    const QRectF ink = glyphCommandInkBounds(entry.commands, glyphSets, 0, 0);
+    if (!ink.isEmpty()) {
+        const float side = wordSideSpace(size);
+        right = qMax(right, float(ink.right()) + side);
+        left = qMin(left, float(ink.left()) - side);
+        entry.commands = moveGlyphCommands(entry.commands, -right, 0);
+    }
+    entry.boxWidth = ink.isEmpty() ? w : right - left;
+    if (boxWidth)
+        *boxWidth = entry.boxWidth;
+    QMutexLocker lock(&cacheMutex);
+    boxedWordCache.insert(key, entry);
+    return entry.commands;
 }
 
 int ZomelProcessor::drawWords(QPainter* painter, const QStringList& glyphWords, int pointSize, float x, float y,
@@ -91,13 +138,15 @@ QImage ZomelProcessor::paintWord(const QString& glyphWord, int pointSize, const 
     int height = int(float(s) * 1.98f);
     float ox = w * 1.07f, oy = float(s) * 1.35f;
     // The image grows to the word's ink, so no mark that reaches past the box
-    // is cut off; a word that draws nothing gives no image.
+    // is cut off, and keeps the word gap beside the ink of a short word or of
+    // a sign that reaches past its advance; a word that draws nothing gives no image.
     const QRectF ink = glyphCommandInkBounds(commands, glyphSets, ox, oy);
     if (ink.isEmpty())
         return QImage();
-    const int left = qMin(0, int(std::floor(ink.left())));
+    const float side = wordSideSpace(float(s));
+    const int left = qMin(0, int(std::floor(ink.left() - side)));
     const int top = qMin(0, int(std::floor(ink.top())));
-    width = qMax(width, int(std::ceil(ink.right()))) - left;
+    width = qMax(width, int(std::ceil(ink.right() + side))) - left;
     height = qMax(height, int(std::ceil(ink.bottom()))) - top;
     ox -= float(left);
     oy -= float(top);
@@ -110,6 +159,51 @@ QImage ZomelProcessor::paintWord(const QString& glyphWord, int pointSize, const 
     renderGlyphCommands(&painter, commands, glyphSets, ox, oy);
     painter.end();
     return image;
+}
+
+QImage ZomelProcessor::paintWords(const QStringList& glyphWords, int pointSize, const CmykColor& colour)
+{
+    const float s = float(scaledSize(pointSize));
+    // Each word in its own box, the boxes abutting right to left as the
+    // reading pane sets them, so the words keep the pane's gaps.
+    QList<Array<float>> streams;
+    QList<float> origins;
+    float x = 0;
+    QRectF ink;
+    for (const QString& word : glyphWords) {
+        float box = 0;
+        Array<float> commands = shapeWordBox(word, s, colour, &box);
+        const QRectF wordInk = glyphCommandInkBounds(commands, glyphSets, x, 0);
+        if (wordInk.isEmpty())
+            continue;
+        ink = ink.united(wordInk);
+        streams << commands;
+        origins << x;
+        x -= box;
+    }
+    if (ink.isEmpty())
+        return QImage();
+    const float right = 0, left = x;
+    const float top = qMin(-1.35f * s, float(std::floor(ink.top())));
+    const float bottom = qMax(0.63f * s, float(std::ceil(ink.bottom())));
+    const int width = int(std::ceil(right - left));
+    const int height = int(std::ceil(bottom - top));
+    if (width <= 0 || height <= 0)
+        return QImage();
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (int i = 0; i < streams.size(); ++i)
+        renderGlyphCommands(&painter, streams.at(i), glyphSets, float(width) + origins.at(i), -top);
+    painter.end();
+    return image;
+}
+
+QString ZomelProcessor::wordsToHtmlImage(const QStringList& glyphWords, int pointSize, const CmykColor& colour,
+                                         const QString& valign, QSize* size)
+{
+    return imageToHtml(paintWords(glyphWords, pointSize, colour), valign, size);
 }
 
 QImage ZomelProcessor::renderWordImage(const QString& glyphWord, int pointSize, const CmykColor& colour,
@@ -130,7 +224,11 @@ QString ZomelProcessor::wordToHtmlImage(const QString& glyphWord, int pointSize,
 {
     Array<float> commands;
     // Drawn as an image so that HTML can be made off the GUI thread too.
-    const QImage image = paintWord(glyphWord, pointSize, colour, commands);
+    return imageToHtml(paintWord(glyphWord, pointSize, colour, commands), valign, size);
+}
+
+QString ZomelProcessor::imageToHtml(const QImage& image, const QString& valign, QSize* size)
+{
     if (size)
         *size = image.isNull() ? QSize(0, 0) : image.size();
     // An image without data shows as a broken image: a word that draws nothing

@@ -43,6 +43,12 @@ struct ShapedWord {
     int width = 0; // engine units (1/10000)
 };
 
+// A word shaped into its box (shapeWordBox), the size in thousandths.
+struct BoxedWord {
+    Array<float> commands;
+    float boxWidth = 0;
+};
+
 class ZomelProcessor {
 public:
     explicit ZomelProcessor(const QString& archivePath);
@@ -71,6 +77,17 @@ public:
     // measures. Returns the box width.
     int drawWord(QPainter* painter, const QString& glyphWord, int pointSize, float x, float y,
                  const RXZomelShaper::CmykColor& colour);
+    // The height of the box drawWord paints into: room for the marks above
+    // and below the letters.
+    static int wordBoxHeight(int pointSize);
+    // Empty space a word's box keeps beside its ink on either side, for a
+    // word drawn with the glyph size s: two words never come closer than
+    // twice this.
+    static float wordSideSpace(float s) { return 0.1f * s; }
+    // shapeWord, moved so that the stream's origin is the right edge of the
+    // same box as the word's picture; *boxWidth receives that box's width.
+    Array<float> shapeWordBox(const QString& glyphWord, float size, const RXZomelShaper::CmykColor& colour,
+                              float* boxWidth);
     int drawWords(QPainter* painter, const QStringList& glyphWords, int pointSize, float x, float y,
                   const RXZomelShaper::CmykColor& colour);
     int drawText(QPainter* painter, const QString& text, int pointSize, float x, float y,
@@ -84,6 +101,12 @@ public:
     // An <img> element with the word as inline PNG; any thread.
     QString wordToHtmlImage(const QString& glyphWord, int pointSize, const RXZomelShaper::CmykColor& colour,
                             const QString& valign, QSize* size);
+
+    // Several glyph words in one image, each in its own box (the pane's word
+    // gaps between them); any thread.
+    QImage paintWords(const QStringList& glyphWords, int pointSize, const RXZomelShaper::CmykColor& colour);
+    QString wordsToHtmlImage(const QStringList& glyphWords, int pointSize, const RXZomelShaper::CmykColor& colour,
+                             const QString& valign, QSize* size);
 
     static int scaledSize(int pointSize) { return pointSize * 6 / 4; }
 
@@ -112,12 +135,14 @@ public:
 private:
     QStringList glyphWordsOf(QString text, QRegExp& reference);
     void ensureHonorifics();
+    static QString imageToHtml(const QImage& image, const QString& valign, QSize* size);
     QImage paintWord(const QString& glyphWord, int pointSize, const RXZomelShaper::CmykColor& colour,
                      Array<float>& commands);
 
     Ref<RXZomelShaper::WordConverter> converter;
     QMap<QString, QString> glyphNameCache;
     QMap<ShapedWordKey, ShapedWord> shapedWordCache;
+    QMap<ShapedWordKey, BoxedWord> boxedWordCache;
     QStringList honorificFormulas;
     QList<int> honorificCodes;
     QRegExp quranReferencePattern;

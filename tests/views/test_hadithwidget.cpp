@@ -180,8 +180,8 @@ TEST_F(HadithWidgetTest, MarkRangesSkipSpacesAndRefuseWhatLiesBeyond)
     const Case cases[] = {
         {0, 1, 0, 0},   // trailing space trimmed
         {0, 2, 0, 3},
-        {1, 1, 3, 3},   // a leading mark sign is not an anchor
-        {1, 2, 3, 3},   // ends with the final headword: last tile of the text, trimmed back
+        {1, 1, 2, 3},   // a leading sign belongs to the mark
+        {1, 2, 2, 3},   // ends with the final headword: last tile of the text, trimmed back
         {2, 1, -1, -1}, // only spaces
         {2, 2, -1, -1}, // beyond the headwords
         {0, 0, -1, -1},
@@ -203,6 +203,7 @@ TEST_F(HadithWidgetTest, MarkRangesSkipSpacesAndRefuseWhatLiesBeyond)
     EXPECT_TRUE(w.marksAt(0).isEmpty());
     EXPECT_TRUE(w.showMarkSet(0));
     EXPECT_EQ(w.marksAt(3), (QList<QPair<int, int>>{{0, 2}, {0, 4}, {0, 6}}));
+    EXPECT_EQ(w.marksAt(2), (QList<QPair<int, int>>{{0, 2}, {0, 4}, {0, 6}}));
     EXPECT_FALSE(w.showMarkSet(1));
     EXPECT_FALSE(w.hideMarkSet(-1));
     EXPECT_TRUE(w.hideMarkSet(0));

@@ -22,6 +22,8 @@
 #include <QtWebKitWidgets/QWebFrame>
 #include <QtWebKitWidgets/QWebView>
 
+#include "mainwindow/dialogs/manuscriptinfodlg.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -234,4 +236,27 @@ TEST(IndexReviewScreen, SamplePlacesWithThePlacesOfAnEntry)
         EXPECT_TRUE(ui->gbModify->isEnabled());
         dialog.grab().save(screenPath(QStringLiteral("index-review.png")));
     }
+}
+
+// The information page of a sample manuscript in calligraphy, as its dialog shows it.
+TEST(ManuscriptInfoScreen, SampleManuscriptPage)
+{
+    ensureDialogsApp();
+    SampleDatabase sample;
+    ASSERT_TRUE(sample.copied);
+    ManuscriptsInfo info;
+    ASSERT_TRUE(reftables::loadManuscripts(sample.db(), info));
+    ASSERT_FALSE(info.manuscripts.isEmpty());
+    const ManuscriptInfo& first = info.manuscripts.first();
+    ASSERT_FALSE(first.properties.isEmpty());
+    QWebView view;
+    view.resize(700, 520);
+    view.setHtml(manuscriptPageHtml(info.manuscripts, first.name, calligraphy), QUrl());
+    view.show();
+    ASSERT_TRUE(waitLoaded(&view));
+    // One picture for the siglum's header, its name and each field's header and words.
+    const QString html = view.page()->mainFrame()->toHtml();
+    EXPECT_GE(html.count(QStringLiteral("data:image/png;base64,")), 2 + 2 * first.properties.size());
+    QTest::qWait(100);
+    view.grab().save(screenPath(QStringLiteral("manuscript-info.png")));
 }

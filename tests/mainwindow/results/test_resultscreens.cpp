@@ -4,12 +4,14 @@
 #include "app/hadithapplication.h"
 #include "mainwindow/results/searchresultmodel.h"
 #include "mainwindow/results/searchresultview.h"
+#include "tests/mainwindow/results/resultfakes.h"
 #include "ui_searchresultview.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTableView>
@@ -89,5 +91,83 @@ TEST(ResultScreens, AFullTextResultShowsItsRowsWithRedHitsInCalligraphy)
         if (view.tableDelegate()->rowSized(r)) {
             EXPECT_EQ(table->rowHeight(r), result->getViewText(r, 0).parts.size() * view.tableDelegate()->lineHeight);
         }
+    }
+}
+
+// A vocalised snippet: the marks above and below its letters lie inside the row.
+TEST(ResultScreens, VocalisedSnippetsKeepTheirMarksInsideTheRow)
+{
+    PANE_APP_OR_FAIL();
+    Ref<SearchResult> result = app()->doSearch({wordTerm(QStringLiteral("حرم"))}, Ref<QueryResult>());
+    ASSERT_FALSE(result.isNull());
+    ASSERT_GE(result->rowCount(), 1);
+    SearchResultView view(result);
+    view.resize(1100, 500);
+    view.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!view.columnsSized() && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(view.columnsSized());
+    QApplication::processEvents();
+    const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.save(screenPath(QStringLiteral("result-tab-haram.png"))));
+}
+
+// A hit is drawn with the same ink as the line in black, whatever part of a
+// word its mark covers: a word split into pieces is shaped as two words, with
+// a gap inside and its joins broken.
+TEST(ResultScreens, AHitDrawsItsWordsInOnePiece)
+{
+    PANE_APP_OR_FAIL();
+    const QString line = QStringLiteral("أَنَّ إِبْرَاهِيمَ حَرَّمَ مَكَّةَ وَدَعَا لَهَا");
+    const int word = line.indexOf(QStringLiteral("حَرَّمَ"));
+    ASSERT_GT(word, 0);
+    auto ink = [&](const HighlightedString& cell, int* red) {
+        CellsHost host([&](qint32, qint32) { return cell; });
+        SearchResultModel model;
+        model.result = host.result(1, 1);
+        QTableView view;
+        view.setModel(&model);
+        SearchResultDelegate delegate(&view, nullptr);
+        const QRect rect(0, 0, 700, delegate.lineHeight);
+        QImage image(rect.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        QStyleOptionViewItem option;
+        option.rect = rect;
+        option.palette = view.palette();
+        delegate.paint(&p, option, model.index(0, 0));
+        p.end();
+        QImage mask(image.size(), QImage::Format_Mono);
+        mask.fill(0);
+        *red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 100)
+                    ++*red;
+                // Covered pixels of either colour, whatever the colour.
+                if (std::min(c.green(), c.blue()) < 128)
+                    mask.setPixel(x, y, 1);
+            }
+        return mask;
+    };
+    int red = 0;
+    const QImage plain = ink(plainCell({line}), &red);
+    ASSERT_EQ(red, 0);
+    struct Case {
+        const char* name;
+        QVector<int> marks;
+    } cases[] = {
+        {"the whole word", {word, 7}},
+        {"its last letters", {word + 2, 5}},
+        {"its first letter", {word, 2}},
+        {"two words from inside the first", {word - 3, 10}},
+    };
+    for (const Case& c : cases) {
+        const QImage marked = ink(markedCell({line}, {c.marks}), &red);
+        EXPECT_GT(red, 50) << c.name;
+        EXPECT_TRUE(marked == plain) << c.name << ": the hit changes the drawing of its words";
     }
 }

@@ -113,10 +113,12 @@ TEST(ResultDelegate, LineHeightAndGlyphSizeFollowTheTableFont)
 {
     PANE_APP_OR_FAIL();
     CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
-    // The single-precision factors: 15 * 2.8f is just under 42.
+    // The single-precision factors: 15 * 2.8f is just under 42, so the glyph
+    // size is int(41 * 0.425f); the line then grows to the word box,
+    // ceil(2.15 * (17 * 6 / 4)) = 54 (at 20: ceil(2.15 * 34) = 74).
     const struct {
         int fontHeight, lineHeight, glyphSize;
-    } cases[] = {{15, 41, 17}, {20, 55, 23}};
+    } cases[] = {{15, 54, 17}, {20, 74, 23}};
     for (const auto& c : cases) {
         const QFont font = fontOfHeight(c.fontHeight);
         if (font.family().isEmpty()) {
@@ -167,13 +169,16 @@ TEST(ResultDelegate, PaintsPiecesFromTheRightEdgeRedForMarksBlackOtherwise)
         QStringList pieces; // "+" red, "-" black, then the text
     };
     const Case cases[] = {
-        {"two marks", markedCell({"abcdefghi"}, {{0, 3, 7, 2}}), 400, {"+abc", "-defg", "+hi"}},
-        {"marks for part 0 only", markedCell({"abcdef", "xyz"}, {{2, 2}}), 400, {"-ab", "+cd", "-ef", "-xyz"}},
+        {"two marks", markedCell({"abc defg hi"}, {{0, 3, 9, 2}}), 400, {"+abc", "- defg ", "+hi"}},
+        {"marks for part 0 only", markedCell({"ab cd ef", "xyz"}, {{3, 2}}), 400, {"-ab ", "+cd", "- ef", "-xyz"}},
         {"no marks", plainCell({"abc", "de"}), 400, {"-abc", "-de"}},
+        // A word is never split into pieces: a mark inside it takes all of it.
+        {"mark inside a word", markedCell({"abc defg hi"}, {{5, 2}}), 400, {"-abc ", "+defg", "- hi"}},
+        {"two marks in one word", markedCell({"abc defg hi"}, {{4, 1, 6, 1}}), 400, {"-abc ", "+defg", "- hi"}},
         // Out of order: the piece that would end behind the current position takes the rest.
-        {"marks out of order", markedCell({"abcdefghi"}, {{5, 2, 1, 1}}), 400, {"-abcde", "+fg", "-hi"}},
+        {"marks out of order", markedCell({"abcde fg hi"}, {{6, 2, 0, 1}}), 400, {"-abcde ", "+fg", "- hi"}},
         // Wider than the cell: cut off once the left edge is passed.
-        {"cut at the left edge", markedCell({"abcdefghi"}, {{0, 3, 7, 2}}), 50, {"+abc", "-defg"}},
+        {"cut at the left edge", markedCell({"abc defg hi"}, {{0, 3, 9, 2}}), 50, {"+abc", "- defg "}},
     };
     for (const Case& c : cases) {
         CellsHost host([&](qint32, qint32) { return c.cell; });

@@ -4,6 +4,7 @@
 #include "shaper/layout/hadithlayout.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "shaper/tiles/printtiles.h"
+#include "shaper/glyphs/glyphcommands.h"
 
 #include <QDir>
 
@@ -192,15 +193,23 @@ TEST_F(HadithLayout, TileContents)
     EXPECT_EQ(r.tiles[6].noteNumber, 12);
     EXPECT_EQ(r.tiles[6].glyphWord, QStringLiteral("2 1"));
 
-    // Print tiles are the word shaped in black at the layout's size.
+    // Print tiles are the word shaped in black at the layout's size, in the
+    // box of its screen picture: drawn from the box's right edge, the ink is
+    // the shaped word's, with the word gap's share of empty space on either
+    // side and the advance's margins kept.
     float width = 0;
-    const Array<float> expected = renderer().shapeWord(word.glyphWord, 20, RXZomelShaper::CmykColor(), &width);
-    EXPECT_GT(word.width, 0);
-    EXPECT_FLOAT_EQ(word.width, width);
+    const Array<float> shaped = renderer().shapeWord(word.glyphWord, 20, RXZomelShaper::CmykColor(), &width);
     EXPECT_TRUE(word.pixmap.isNull());
-    ASSERT_EQ(word.commands.size(), expected.size());
-    for (int i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(word.commands[i], expected[i]) << i;
+    ASSERT_EQ(word.commands.size(), shaped.size());
+    const QRectF ink = glyphCommandInkBounds(word.commands, renderer().glyphSets, word.width, 0);
+    const QRectF own = glyphCommandInkBounds(shaped, renderer().glyphSets, 0, 0);
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_NEAR(ink.width(), own.width(), 1e-3);
+    EXPECT_NEAR(ink.top(), own.top(), 1e-3);
+    const float side = ZomelProcessor::wordSideSpace(20);
+    EXPECT_GE(ink.left(), side - 1e-3);
+    EXPECT_LE(ink.right(), word.width - side + 1e-3);
+    EXPECT_GE(word.width, 1.14f * width - 1e-3);
 }
 
 TEST_F(HadithLayout, NarrationIndexIsPaddedToThreeDigits)

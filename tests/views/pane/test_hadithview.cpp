@@ -18,9 +18,14 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QFontMetrics>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtWebKit/QWebElement>
@@ -131,6 +136,17 @@ TEST(HadithView, TextTwoLoadsItsWordsNotesChainsTakhrijAndIndexTables)
     EXPECT_EQ(takhrij->rowCount(),
               sqlCount("select count(*) from dtConnections c1 join dtConnections c2 on c1.IndexID = c2.IndexID and "
                        "c1.ConnID = c2.ConnID where c1.TextNumber = 2 and c2.TextNumber <> 2"));
+    // Each takhrij row is as tall as its tallest cell's text, no more.
+    ASSERT_GT(takhrij->rowCount(), 0);
+    const QFontMetrics takhrijFont(takhrij->font());
+    for (int r = 0; r < takhrij->rowCount(); ++r) {
+        int lines = 1;
+        for (int c = 0; c < takhrij->columnCount(); ++c)
+            if (takhrij->item(r, c))
+                lines = qMax(lines, takhrij->item(r, c)->text().count(QLatin1Char('\n')) + 1);
+        EXPECT_LE(takhrij->rowHeight(r), lines * takhrijFont.lineSpacing() + 12) << "row " << r;
+        EXPECT_GE(takhrij->rowHeight(r), lines * takhrijFont.height()) << "row " << r;
+    }
     // One table per index kind with relations, its rows the relations of that index.
     const IndexKindsTable& kinds = IndexKindsTable::instance();
     const QList<int> ids = sqlInts("select distinct IndexID from dtRelations where TextNumber = 2 order by IndexID");
@@ -402,4 +418,199 @@ TEST(HadithView, PrintsTheLoadedTextToPdf)
     pane.print(QPrinter::A4, QStringLiteral("large"), true);
     ASSERT_EQ(dialogs.warnings.size(), 1);
     EXPECT_TRUE(dialogs.warnings.first().contains(QStringLiteral("تعذرت كتابة ملف الطباعة")));
+}
+
+// Text 15 marks "ومسجد الرسول صلى الله عليه وسلم" as a place; the blessing is
+// one sign tile, the last of the mark's words. With the places button on, the
+// mark's box (its band lines in the places colour) runs over that tile too.
+TEST(HadithView, PlaceMarkBoxHoldsTheBlessingSignOfItsLastWords)
+{
+    PANE_APP_OR_FAIL();
+    HadithView pane(nullptr, app(), 15, 1);
+    pane.resize(1000, 600);
+    pane.show();
+    ASSERT_TRUE(load(&pane));
+    const int placesKind = 9;
+    const QColor colour = HadithView::kindColours().value(placesKind);
+    ColoredPushButton* places = nullptr;
+    for (QWidget* w : pane.indexBar()->slideBar->slideWidgets()) {
+        auto* b = qobject_cast<ColoredPushButton*>(w);
+        if (b && b->data.toInt() == placesKind)
+            places = b;
+    }
+    ASSERT_TRUE(places);
+    places->setChecked(true);
+    const int g = pane.markSetPositions().value(placesKind);
+    HadithWidget* widget = pane.textWidget();
+    const QVector<int> ranges = widget->markRanges().at(g);
+    const QList<Tile>& tiles = pane.textTiles();
+    const QList<int>& starts = pane.textWordFirstTile();
+
+    // Each mark's box spans every drawn tile of its words: sign tiles included.
+    ASSERT_EQ(ranges.size(), 6) << "three places in text 15";
+    int signTile = -1;
+    for (int slot = 0; slot < ranges.size(); slot += 2) {
+        const int first = ranges.at(slot), last = ranges.at(slot + 1);
+        ASSERT_GE(first, 0) << slot;
+        const int nextDrawn = [&] {
+            int t = last + 1;
+            while (t < tiles.size() && tiles.at(t).kind == Tile::Spacer)
+                ++t;
+            return t;
+        }();
+        for (int t = first; t <= last; ++t) {
+            if (tiles.at(t).kind == Tile::Mark)
+                signTile = t;
+        }
+        // The next drawn tile starts a word that is no part of the mark.
+        if (nextDrawn < tiles.size()) {
+            EXPECT_TRUE(starts.contains(nextDrawn)) << "mark " << slot / 2 << " stops inside a word at tile " << last;
+        }
+    }
+    ASSERT_NE(signTile, -1) << "the blessing sign lies inside the second mark";
+    EXPECT_EQ(signTile, ranges.at(3)) << "the sign is the second mark's last tile";
+
+    // On screen: the band's top line in the places colour crosses the sign's cell.
+    QTest::qWait(200);
+    const QImage shot = widget->contentWidget()->grab().toImage();
+    const TilePlacement& p = widget->placements().at(signTile);
+    int lineTop = -1;
+    for (const TextLine& line : widget->lines()) {
+        if (line.firstTile <= signTile && signTile < line.firstTile + line.tileCount)
+            lineTop = int(line.top);
+    }
+    ASSERT_GE(lineTop, 0);
+    const int bandY = lineTop + 2 + g;
+    int inColour = 0;
+    for (int x = p.cellX + 1; x < p.cellX + p.cellWidth - 1; ++x)
+        inColour += QColor(shot.pixel(x, bandY)) == colour;
+    EXPECT_GE(inColour, p.cellWidth - 2) << "band line over the sign's cell at y " << bandY;
+    const QString dir = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/screens");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(pane.grab().save(dir + QStringLiteral("/reading-pane-15-places.png")));
+}
+
+namespace {
+// The tooltip's label, when one is shown.
+QLabel* shownToolTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return qobject_cast<QLabel*>(w);
+    return nullptr;
+}
+} // namespace
+
+// The hover tables of the strange words of text 3 show all their rows, the
+// source line last: laid out at the tip's own width and font, each table's
+// height and ink fit inside the shown tip, at several tooltip font sizes.
+TEST(HadithView, StrangeWordHoverTableShowsItsLastLine)
+{
+    PANE_APP_OR_FAIL();
+    HadithView pane(nullptr, app(), 3, 1);
+    pane.resize(1000, 600);
+    pane.show();
+    ASSERT_TRUE(load(&pane));
+    const int strangeKind = 8;
+    for (QWidget* w : pane.indexBar()->slideBar->slideWidgets()) {
+        auto* b = qobject_cast<ColoredPushButton*>(w);
+        if (b && b->data.toInt() == strangeKind)
+            b->setChecked(true);
+    }
+    HadithWidget* widget = pane.textWidget();
+    const QVector<int> ranges = widget->markRanges().at(pane.markSetPositions().value(strangeKind));
+    ASSERT_EQ(ranges.size(), 6) << "three strange words in text 3";
+    QTest::qWait(200);
+    QWidget* content = widget->contentWidget();
+    const QString dir = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/screens");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QFont before = QToolTip::font();
+    for (qreal points : {before.pointSizeF(), 8.5, 9.0, 11.0, 13.0}) {
+        QFont font = before;
+        font.setPointSizeF(points);
+        QToolTip::setFont(font);
+        QToolTip::hideText();
+        QTest::qWait(50);
+        for (int slot = 0; slot < ranges.size(); slot += 2) {
+            const QPoint at = centreOf(pane, ranges.at(slot));
+            QMouseEvent move(QEvent::MouseMove, at, content->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(content, &move);
+            QLabel* tip = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((tip = shownToolTip()) != nullptr, 5000);
+            QTest::qWait(100);
+            const QString html = tip->text();
+            ASSERT_TRUE(html.contains(QStringLiteral("النهاية فى غريب الحديث والأثر"))) << qPrintable(html);
+
+            // The label lays its text out with no document margin inside its margin.
+            QTextDocument doc;
+            doc.setDocumentMargin(0);
+            doc.setDefaultFont(tip->font());
+            doc.setHtml(html);
+            const QRect contents = tip->contentsRect();
+            const QRect text = contents.adjusted(tip->margin(), tip->margin(), -tip->margin(), -tip->margin());
+            doc.setTextWidth(text.width());
+            EXPECT_LE(doc.size().height(), text.height() + 0.5) << points << " pt, mark " << slot / 2;
+            QImage ink(text.width(), text.height() + 40, QImage::Format_RGB32);
+            ink.fill(Qt::white);
+            {
+                QPainter painter(&ink);
+                doc.drawContents(&painter);
+            }
+            int inkBottom = -1;
+            for (int y = 0; y < ink.height(); ++y) {
+                for (int x = 0; x < ink.width(); ++x) {
+                    if (qGray(ink.pixel(x, y)) < 200)
+                        inkBottom = y;
+                }
+            }
+            EXPECT_GT(inkBottom, text.height() / 2);
+            EXPECT_LE(text.top() + inkBottom, contents.bottom()) << points << " pt, mark " << slot / 2;
+            if (points == before.pointSizeF()) {
+                ASSERT_TRUE(tip->grab().save(dir + QStringLiteral("/hover-strange-word-%1.png").arg(slot / 2 + 1)));
+            }
+        }
+    }
+    QToolTip::setFont(before);
+    QToolTip::hideText();
+}
+
+// Text 2 printed (A4, large words, read back at 96 dpi by pdftoppm) beside the
+// pane's drawing of the same text, for the eye: one picture with the top of
+// page 1 on the left and the pane's lines on the right.
+TEST(HadithView, PrintedPageBesideThePane)
+{
+    PANE_APP_OR_FAIL();
+    QTemporaryDir dir;
+    PdfOnlyDialogs dialogs;
+    dialogs.file = dir.filePath("text2.pdf");
+    HadithView pane(nullptr, app(), 2, 1);
+    pane.resize(900, 1100);
+    pane.textPrinter().setDialogs(&dialogs);
+    pane.show();
+    ASSERT_TRUE(load(&pane));
+    pane.print(QPrinter::A4, QStringLiteral("large"), true);
+    ASSERT_TRUE(dialogs.warnings.isEmpty()) << qPrintable(dialogs.warnings.join("\n"));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"),
+                 {"-r", "96", "-png", "-f", "1", "-l", "1", dialogs.file, dir.filePath("page")});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().constData();
+    const QStringList pages = QDir(dir.path()).entryList({"page*.png"});
+    ASSERT_EQ(pages.size(), 1);
+    const QImage page(dir.filePath(pages.first()));
+    ASSERT_FALSE(page.isNull());
+    QTest::qWait(300);
+    const QImage text = pane.textWidget()->viewport()->grab().toImage();
+    const int height = qMax(text.height(), page.height() / 2);
+    QImage both(page.width() + 10 + text.width(), height, QImage::Format_RGB32);
+    both.fill(QColor(128, 128, 128));
+    {
+        QPainter painter(&both);
+        painter.drawImage(0, 0, page, 0, 0, page.width(), height);
+        painter.drawImage(page.width() + 10, 0, text);
+    }
+    const QString screens = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/screens");
+    ASSERT_TRUE(QDir().mkpath(screens));
+    ASSERT_TRUE(both.save(screens + QStringLiteral("/print-beside-pane-2.png")));
 }
