@@ -259,7 +259,6 @@ WidthTables buildWidthTables(const GlyphPlan& plan)
 CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
 {
     CodeTableData t;
-    t.switchCode1 = 0xDC; // the tatweel goes into letter runs
     t.lamCode = 0x5F;
 
     // Letters: isolated, joined before, then for dual-joining letters joined after and on both sides.
@@ -284,11 +283,15 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
         t.glyphs.append(r);
         t.codes.insert(0x40, CodeRecordData{r.name, r.code, 1, r.width});
     }
-    // The tatweel is drawn as the layout's medium kashida.
+    // The tatweel joins on both sides like any dual-joining letter; each of its
+    // four forms is the layout's medium kashida (the converter draws the marked
+    // tatweel glyph instead when it carries marks).
     GlyphRecordData tatweel;
     tatweel.name = QStringLiteral("kash-m");
-    t.glyphs.append(tatweel);
-    t.codes.insert(0xDC, CodeRecordData{tatweel.name, t.glyphs.size(), 2, 0});
+    const int tatweelBase = t.glyphs.size() + 1;
+    for (int f = 0; f < 4; ++f)
+        t.glyphs.append(tatweel);
+    t.codes.insert(0xDC, CodeRecordData{tatweel.name, tatweelBase, 3, 0});
 
     // The name of God: lam, lam, heh.
     if (const LetterForm* allah = findForm(plan, QStringLiteral("allah.isol"))) {

@@ -438,8 +438,13 @@ TEST(ShaperCodeFile, EveryAlphabetCodeDrawsFromARegisteredSet)
             EXPECT_FALSE(t->codeStacks[k]);
         }
     }
-    EXPECT_EQ(t->codeKind[0xDC], 2);
-    EXPECT_EQ(t->glyphName[t->codeGlyph[0xDC]], QStringLiteral("kash-m"));
+    // The tatweel is a letter joining on both sides, with four kashida forms, and
+    // no in-run code of the header: in-run codes shape without joins.
+    EXPECT_EQ(t->codeKind[0xDC], 3);
+    for (int f = 0; f < 4; ++f)
+        EXPECT_EQ(t->glyphName[t->codeGlyph[0xDC] + f], QStringLiteral("kash-m")) << f;
+    EXPECT_NE(t->switchCode1, 0xDC);
+    EXPECT_NE(t->switchCode2, 0xDC);
 }
 
 TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
