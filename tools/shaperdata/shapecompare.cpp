@@ -137,8 +137,9 @@ bool sameFontInk(const QVector<FontInk>& a, const QVector<FontInk>& b)
 // removed character drew.
 QVector<int> vanished(const QVector<Ink>& full, const QVector<Ink>& reduced)
 {
-    // Like records (same glyph) paired nearest first; a like record that moved
-    // far is another one (two fathas on one word).
+    // Like records (same glyph) paired nearest first, however far one moved (a
+    // pause sign that stood on the removed vowel is still the pause sign), so of
+    // two fathas the one removed is the one left over.
     struct Pair {
         double distance;
         int i, j;
@@ -147,9 +148,7 @@ QVector<int> vanished(const QVector<Ink>& full, const QVector<Ink>& reduced)
     for (int i = 0; i < full.size(); ++i)
         for (int j = 0; j < reduced.size(); ++j)
             if (reduced[j].set == full[i].set && reduced[j].glyph == full[i].glyph && reduced[j].info == full[i].info) {
-                const double d = (reduced[j].box.center() - full[i].box.center()).manhattanLength();
-                if (d < 0.1)
-                    pairs << Pair{d, i, j};
+                pairs << Pair{(reduced[j].box.center() - full[i].box.center()).manhattanLength(), i, j};
             }
     std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
     QVector<bool> fullUsed(full.size(), false), reducedUsed(reduced.size(), false);
@@ -278,8 +277,7 @@ WordComparison compareWord(ZomelProcessor& r, const FontSource& font, const QStr
             result.notDrawn << i;
             result.notes << QStringLiteral("%1: U+%2 not drawn")
                                 .arg(word)
-                                .arg(word[i].unicode(), 4, 16, QLatin1Char('0'))
-                                .toUpper();
+                                .arg(QString::number(word[i].unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
             continue;
         }
         if (joiningOf(word[i]) == Transparent)
@@ -337,6 +335,9 @@ WordComparison compareWord(ZomelProcessor& r, const FontSource& font, const QStr
                     ch = i;
             if (ch < 0 || !isLetter(word[ch]) || fontFull[g].box.isEmpty())
                 continue;
+            // The kashida the font draws after a letter is not the letter.
+            if (word[ch].unicode() != 0x0640 && font.glyphName(fontFull[g].glyph).startsWith(QLatin1String("uni0640")))
+                continue;
             if (best < 0 || fontFull[g].cluster > fontFull[best].cluster)
                 best = g;
         }
@@ -372,8 +373,20 @@ WordComparison compareWord(ZomelProcessor& r, const FontSource& font, const QStr
         for (int v : vanishedWith[i])
             if (ink[v].info == markInfo)
                 records << v;
-        if (records.isEmpty())
+        if (records.isEmpty()) {
+            // The mark's removal takes no mark ink away: nothing of it is drawn
+            // (a shadda pair the code table lacks draws neither of its marks).
+            bool fontDraws = false;
+            for (const FontInk& f : fontFull)
+                fontDraws = fontDraws || (f.cluster == utf8At(i) && !f.box.isEmpty());
+            if (fontDraws) {
+                result.notDrawn << i;
+                result.notes << QStringLiteral("%1: U+%2 not drawn")
+                                    .arg(word)
+                                    .arg(QString::number(word[i].unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+            }
             continue;
+        }
         QSet<unsigned> clusters;
         for (int j = base + 1; j < word.size() && joiningOf(word[j]) == Transparent; ++j) {
             for (int v : vanishedWith[j])
@@ -406,10 +419,20 @@ WordComparison compareWord(ZomelProcessor& r, const FontSource& font, const QStr
             m.ours = ours.center() - QPointF(ob.center().x(), 0);
             m.font = theirs.center() - QPointF(tb.center().x(), 0);
             m.distance = std::hypot(m.ours.x() - m.font.x(), m.ours.y() - m.font.y());
+            m.fontBase = font.glyphName(fontFull[fb].glyph);
+            // A plain form is the letter's own glyph, alone or in a joining form.
+            const QString own = QStringLiteral("uni%1").arg(QString::number(word[base].unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+            const QStringList parts = m.fontBase.split(QLatin1Char('.'));
+            static const QStringList plainForms = {QStringLiteral("init"), QStringLiteral("medi"), QStringLiteral("fina"),
+                                                   QStringLiteral("isol")};
+            m.contextualForm = parts.first() != own || parts.size() > 2
+                               || (parts.size() == 2 && !plainForms.contains(parts.last()));
         }
         result.marks << m;
         if (m.compared && m.distance > markTolerance) {
             ++result.misplaced;
+            if (!m.contextualForm)
+                ++result.misplacedOnPlainForms;
             result.notes << QStringLiteral("%1: U+%2 on letter %3 %4 em from the font's place (%5, %6 against %7, %8)")
                                 .arg(word)
                                 .arg(word[i].unicode(), 4, 16, QLatin1Char('0'))
@@ -418,7 +441,9 @@ WordComparison compareWord(ZomelProcessor& r, const FontSource& font, const QStr
                                 .arg(m.ours.x(), 0, 'f', 2)
                                 .arg(m.ours.y(), 0, 'f', 2)
                                 .arg(m.font.x(), 0, 'f', 2)
-                                .arg(m.font.y(), 0, 'f', 2);
+                                .arg(m.font.y(), 0, 'f', 2)
+                             + (m.contextualForm ? QStringLiteral(", the font's contextual form %1").arg(m.fontBase)
+                                                 : QStringLiteral(" on %1").arg(m.fontBase));
         }
     }
     return result;

@@ -19,6 +19,11 @@ struct MarkPlacement {
     QPointF ours, font; // ink centre from the base letter's middle on the baseline, em, y down
     double distance = 0; // em
     bool compared = false; // false: the base letters of the two sides are not the same
+    // The font draws the base letter in a contextual form of its own (a glyph
+    // named beyond its plain joining form, "uni062D.init_HaaRaaIsol"), which the
+    // shaper's four forms do not have: its marks move with that form.
+    bool contextualForm = false;
+    QString fontBase; // the font's glyph name of the base letter
 };
 
 struct WordComparison {
@@ -27,6 +32,7 @@ struct WordComparison {
     QVector<MarkPlacement> marks;  // every mark the font draws
     QVector<int> brokenJoins;      // index of the letter whose join to the letter before is broken
     int misplaced = 0;             // marks farther than the tolerance
+    int misplacedOnPlainForms = 0; // of them, on a letter the font draws in a plain form
     QStringList notes;             // one line per fault, for reports
 };
 
