@@ -399,8 +399,10 @@ WordComparison compareWord(ZomelProcessor& r, const FontSource& font, const QStr
         QRectF ours, theirs;
         for (int v : records)
             ours = ours.united(ink[v].box);
+        // The font may put a kashida of its own into a mark's cluster: no part of the mark.
         for (const FontInk& f : fontFull)
-            if (clusters.contains(f.cluster) && !f.box.isEmpty())
+            if (clusters.contains(f.cluster) && !f.box.isEmpty()
+                && !font.glyphName(f.glyph).startsWith(QLatin1String("uni0640")))
                 theirs = theirs.united(f.box);
         if (theirs.isEmpty())
             continue;

@@ -155,8 +155,8 @@ TEST(GoldenShaping, VocalisedTextAgainstTheFont)
         all.misplacedOnPlainForms += c.misplacedOnPlainForms;
         all.faults += c.faults;
     }
-    EXPECT_GT(lines, 150);
-    EXPECT_GT(all.marks, 4000);
+    EXPECT_GT(lines, 300);
+    EXPECT_GT(all.marks, 8000);
     EXPECT_EQ(all.notDrawn, 0);
     EXPECT_EQ(all.brokenJoins, 0);
     EXPECT_LE(all.misplacedOnPlainForms * 1000, all.marks) << all.faults.join(QLatin1Char('\n')).toStdString();
