@@ -10,7 +10,9 @@ QString normalizeSearchText(QString text)
     const QChar yeh(0x064A);
     const QChar alefMaksura(0x0649);
 
-    text = fts::foldScript(text);
+    // A madda written as a mark after alef is the letter alef with madda, as the
+    // engine reads the query; the folding would drop the mark.
+    text = fts::foldScript(fts::queryText(text));
     text.remove(tatweel);
     // Only the blank separates words; tabs and other spaces stay inside a word.
     QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -391,7 +391,7 @@ bool CRTSearch::GetWordIDs(QString query, SSearchParameters* params)
     // Marks standing alone are no term (they would match almost every word), and
     // a query without a letter is no query, as a blank one.
     const TokenizerTables& tables = dictionary->tokens;
-    QList<QByteArray> terms = tables.tokenize(ftsEncode(codec, query));
+    QList<QByteArray> terms = tables.tokenize(ftsEncode(codec, fts::queryText(query)));
     terms.erase(std::remove_if(terms.begin(), terms.end(),
                                [&](const QByteArray& t) { return tables.isWordToken(t) && !holdsLetter(t); }),
                 terms.end());

@@ -64,6 +64,13 @@ ushort withHamza(ushort carrier, ushort hamza)
 
 } // namespace
 
+QString queryText(QString query)
+{
+    query.replace(QStringLiteral("\u0627\u0653"), QStringLiteral("\u0622"));
+    query.remove(QChar(0x0640));
+    return query;
+}
+
 bool isFoldedLetter(QChar c)
 {
     return c.isLetterOrNumber() && c.unicode() != 0x0640;

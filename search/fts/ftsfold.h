@@ -23,6 +23,11 @@ QString foldText(const QString& text);
 // The same without the rule of the final yeh (for lines whose own rules write it).
 QString foldScript(const QString& text);
 
+// A typed or pasted query as the texts write it, before it is folded: alef
+// followed by a madda mark is alef with madda, and the tatweel that stretches a
+// word is dropped.
+QString queryText(QString query);
+
 // A letter or digit of a word, after folding (not a mark, the tatweel or the superscript alef).
 bool isFoldedLetter(QChar c);
 

@@ -22,6 +22,33 @@ FTSHelper* completionHelper(IQueryWidgetHost* host)
     return host ? host->ftsHelper() : nullptr;
 }
 
+// The full-text line's validator, which first takes out of a typed or pasted
+// line what a copied text carries and the words never hold: the ornaments
+// U+06DE and U+06E9 go, a thin space U+2009 becomes a blank.
+class PastedLineValidator : public TextValidator {
+public:
+    explicit PastedLineValidator(QObject* parent) : TextValidator(parent) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        QString clean;
+        clean.reserve(input.size());
+        int cleanPos = pos;
+        for (int i = 0; i < input.size(); ++i) {
+            const ushort u = input.at(i).unicode();
+            if (u == 0x06DE || u == 0x06E9) {
+                if (i < pos)
+                    --cleanPos;
+                continue;
+            }
+            clean += u == 0x2009 ? QChar(0x20) : input.at(i);
+        }
+        input = clean;
+        pos = cleanPos;
+        return TextValidator::validate(input, pos);
+    }
+};
+
 } // namespace
 
 bool suggestionsEnabled(IQueryWidgetHost* host)
@@ -97,7 +124,7 @@ FullTextQW::FullTextQW(QWidget* parent, IQueryWidgetHost* host)
     : QueryWidget(parent, host), ui(new Ui::FullTextQWClass)
 {
     ui->setupUi(this);
-    ui->leInput->setValidator(new TextValidator(ui->leInput));
+    ui->leInput->setValidator(new PastedLineValidator(ui->leInput));
     if (suggestionsEnabled(host)) {
         auto* model = new CompleterItemModel(ui->leInput, ui->rbFullWords, host, this);
         connect(ui->leInput, SIGNAL(textEdited(QString)), model, SLOT(sourceText_textEdited(QString)));

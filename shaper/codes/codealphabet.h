@@ -45,6 +45,8 @@ inline const ExtraCharacter* extraCharacters(int* count)
         {0x06D7, 0xC3}, {0x06D8, 0xC4}, {0x06D9, 0xC5}, {0x06DA, 0xC6}, {0x06DB, 0xC7}, {0x06DC, 0xC8},
         {0x06DF, 0xC9}, {0x06E0, 0xCA}, {0x06E2, 0xCB}, {0x06E3, 0xCC}, {0x06E4, 0xCD}, {0x06E7, 0xCE},
         {0x06E8, 0xCF}, {0x06EA, 0xD0}, {0x06EB, 0xD1}, {0x06EC, 0xD2}, {0x06ED, 0xD3},
+        // the ornaments rub el hizb and the place of sajdah, spacing items
+        {0x06DE, 0xD6}, {0x06E9, 0xD7},
     };
     *count = int(sizeof table / sizeof table[0]);
     return table;
@@ -63,6 +65,8 @@ inline unsigned char extraCharacterCode(unsigned short character)
 const unsigned char smallWawCode = 0xC0;
 const unsigned char smallYehCode = 0xC1;
 const unsigned char alefWaslaCode = 0x45;
+const unsigned char rubElHizbCode = 0xD6;
+const unsigned char sajdahCode = 0xD7;
 
 // The glyph record drawn for a tatweel that carries marks (a plain tatweel is the
 // layout's kashida, which holds none).

@@ -68,13 +68,30 @@ bool GlyphCodeTable::loadNameFilter(QIODevice* rules, RuleErrorSink* sink)
     return true;
 }
 
+bool GlyphCodeTable::hasCodeNamed(const QString& name) const
+{
+    if (names.isNull())
+        return false;
+    for (int c = 1; c < names->codeName.size(); ++c)
+        if (names->codeName.at(c) == name)
+            return true;
+    return false;
+}
+
 QString GlyphCodeTable::applyNameRules(QString& text) const
 {
     const QString shadda = QStringLiteral("shadd !");
     int q = text.indexOf(shadda);
     while (q >= 0) {
         const bool circle = text.size() - q >= 19 && text.midRef(q + 7, 12) == QLatin1String("small-circle");
-        if (!circle)
+        // Only a pair the code table draws: a shadda with a mark it has no pair
+        // for (open tanween, a kasra that the font hangs under the letter) keeps
+        // both marks, each drawn on its own.
+        int end = text.indexOf(QLatin1Char(' '), q + shadda.size());
+        if (end < 0)
+            end = text.size();
+        const QString joined = QStringLiteral("shadd/") + text.mid(q + shadda.size(), end - q - shadda.size());
+        if (!circle && hasCodeNamed(joined))
             text.replace(q, shadda.size(), QStringLiteral("shadd/"));
         q = text.indexOf(shadda, q + 6);
     }

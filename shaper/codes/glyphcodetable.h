@@ -25,6 +25,8 @@ public:
     // before it stay in force).
     bool loadNameFilter(QIODevice* rules, RuleErrorSink* sink);
     QString applyNameRules(QString& glyphNames) const;
+    // Whether a code record has this (normalised) name.
+    bool hasCodeNamed(const QString& name) const;
 
     Ref<NamFilter> filter() const { return nameFilter; }
     unsigned char inputCode(unsigned char windows1256) const { return inputMap[windows1256]; }

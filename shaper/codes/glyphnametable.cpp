@@ -40,6 +40,7 @@ void GlyphNameTable::reset()
     codeName = QVector<QString>(256);
     codeGlyph = codeKind = codeWidth = codeHeight = QVector<int>(256, 0);
     codeStacks = QVector<bool>(256, false);
+    codeHang = codeShift = QVector<int>(256, 0);
     glyphName = QVector<QString>(maxGlyphs + 1);
     glyphCode = glyphProperties = glyphSlots = glyphWidth = QVector<int>(maxGlyphs + 1, 0);
     for (int j = 0; j < 4; ++j)
@@ -137,6 +138,8 @@ bool GlyphNameTable::load(QIODevice* codeFile)
         codeWidth[c] = r.h[3];
         codeHeight[c] = r.h[2];
         codeStacks[c] = r.a[0] == 1;
+        codeHang[c] = r.a[1];
+        codeShift[c] = r.a[2];
     }
     for (int k = 1; k <= l; ++k) {
         CodeRecord r;

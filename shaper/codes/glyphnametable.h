@@ -52,6 +52,14 @@ public:
     // marks before it on its letter instead of standing beside them.
     QVector<int> codeHeight;
     QVector<bool> codeStacks;
+    // High signs: the height the font hangs the sign at over its letter, in mark
+    // units from the baseline (0: none); it stands there unless it stacks higher.
+    // For a mark that does not stack, the height it is raised to after another
+    // mark of its letter.
+    QVector<int> codeHang;
+    // Marks below: how much higher (mark units, negative: lower) the font sets
+    // the mark than the kasra whose anchor it takes (a taller mark hangs lower).
+    QVector<int> codeShift;
     // Per glyph number 1..2000 (index 0 unused); slots 1..3 for dots, 1..5 for anchors.
     QVector<QString> glyphName;
     QVector<int> glyphCode, glyphProperties, glyphSlots, glyphWidth;

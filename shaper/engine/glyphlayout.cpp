@@ -256,6 +256,13 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
             // A high sign that follows a mark of its letter goes on top of it,
             // as the font stacks it, not beside it.
             const bool stack = m.bang && m.slot != 0 && kind == 11 && names->codeStacks.at(code) && m.hasAbove;
+            // A high sign hangs over its letter at the font's height for it, never
+            // beside it; a mark that the font raises only after another mark (the
+            // superscript alef after a fatha) is raised there and stands beside it.
+            const bool stacking = names->codeStacks.at(code);
+            int hang = kind == 11 ? names->codeHang.at(code) : 0;
+            if (!stacking && !(m.bang && m.slot != 0))
+                hang = 0;
             if (!(m.bang && m.slot != 0))
                 m.slot += 1;
             if (m.slot > names->glyphSlots.at(m.lastBase))
@@ -265,20 +272,20 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
             if (kind == 11 || kind == 13 || kind == 14) {
                 m.x = names->anchor1[s].at(base);
                 if (kind != 14) {
-                    if (m.bang && !stack && !m.dotAbove[s] && !m.dotBelow[s])
+                    if (m.bang && !stack && !(hang > 0 && stacking) && !m.dotAbove[s] && !m.dotBelow[s])
                         m.x += 50;
                     m.y = names->anchor2[s].at(base);
                 }
             } else {
                 m.x = names->anchor3[s].at(base);
-                m.y = names->anchor4[s].at(base);
+                m.y = names->anchor4[s].at(base) + names->codeShift.at(code);
             }
             if (kind > 11 && (glyphCode == 9 || glyphCode == 20))
                 m.y += m.lowerShift - 23;
             m.pending = true;
             m.markCount = 0;
             m.x += 7;
-            place.placeMark(glyphCode, m.slot, 4, kind == 11 || kind == 13, names->codeHeight.at(code), stack);
+            place.placeMark(glyphCode, m.slot, 4, kind == 11 || kind == 13, names->codeHeight.at(code), stack, hang);
             continue;
         }
 

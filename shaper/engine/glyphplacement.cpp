@@ -70,7 +70,8 @@ void GlyphPlacement::putLetter(int code)
     }
 }
 
-void GlyphPlacement::placeMark(int code, int slotIndex, int placementKind, bool above, int height, bool stack)
+void GlyphPlacement::placeMark(int code, int slotIndex, int placementKind, bool above, int height, bool stack,
+                               int hang)
 {
     MarkState& m = state;
     const int slot = qBound(0, slotIndex, 5);
@@ -119,6 +120,8 @@ void GlyphPlacement::placeMark(int code, int slotIndex, int placementKind, bool 
         m.x = m.aboveX;
         m.y = int(std::lround(m.aboveTop + stackGap + height * drawnScale / 2));
     }
+    if (hang > 0 && m.y < hang)
+        m.y = hang;
     m.x += m.xAdj[adj];
     m.y += m.yAdj[adj];
     m.xAdj[adj] = m.yAdj[adj] = 0;

@@ -74,6 +74,7 @@ QString scanMarkupToken(QString token)
         case ',': out += QLatin1String("<302_44>"); break;
         case 0x00D7: out += QLatin1String("<303_336> "); break;
         case 0x06DE: out += QLatin1String("<303_333> "); break;
+        case 0x06E9: out += QLatin1String("<303_334> "); break;
         case 0x061F: out += QLatin1String("? "); break;
         default:
             out += c;

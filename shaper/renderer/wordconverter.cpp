@@ -21,6 +21,7 @@ const int nodotCode = 0xFF;
 const int kasraCode = 0x72;
 const int kasratanCode = 0x73;
 const int shaddaCode = 0x76;
+const int tatweelCode = 0xDC;
 
 bool inRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
@@ -344,7 +345,8 @@ public:
             const int lastLetter = letterAt + covered - 1;
             // The layout's kashida holds no marks: a tatweel with marks is drawn as a glyph.
             QString name = glyphName(cur);
-            if (marks && cur == codeGlyph(t.switchCode1) && run.mark[letterAt][1] != 0 && owner.markedTatweelGlyph() > 0)
+            if (marks && covered == 1 && run.letter[letterAt] == tatweelCode && run.mark[letterAt][1] != 0
+                && owner.markedTatweelGlyph() > 0)
                 name = glyphName(owner.markedTatweelGlyph());
 
             if (marks && hasPrevious

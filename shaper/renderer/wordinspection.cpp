@@ -40,6 +40,23 @@ WordInspection inspectWord(ZomelProcessor& renderer, const QString& glyphWord, i
         r.box.setTop(qMin(r.box.top(), g.ink.top() - vowelRoom));
         r.box.setBottom(qMax(r.box.bottom(), g.ink.bottom() + vowelRoom));
     }
+    // The high signs hang where the font hangs them, over the vowels' line and
+    // past the cut of a word image: the image grows to its ink, and so does the
+    // room of the word.
+    if (!renderer.codeTable.isNull()) {
+        const Ref<RXZomelShaper::GlyphNameTable> t = renderer.codeTable->nameTable();
+        for (const GlyphInk& g : r.ink) {
+            if (g.info != markInfo)
+                continue;
+            for (int c = 1; c <= 255; ++c) {
+                const RXZomelShaper::GlyphRef at = RXZomelShaper::markGlyph(t->codeGlyph[c]);
+                if (t->codeKind[c] >= 11 && t->codeHang[c] > 0 && at.set == g.set && at.glyph == g.glyph) {
+                    r.box.setTop(qMin(r.box.top(), g.ink.top()));
+                    break;
+                }
+            }
+        }
+    }
     // The font's madda and hamza overhang a word-initial alef by a few hundredths
     // of an em, as the font itself draws them; the word image grows to hold them.
     const double tolerance = 0.1 * s;

@@ -38,6 +38,8 @@ TEST(NormalizeSearchText, Cases)
          "the Quranic sukun as sukun"},
         {u"\u0645\u064E\u0670\u0644\u0650\u0643\u0650", u"\u0645\u064E\u0670\u0644\u0650\u0643\u0650",
          "superscript alef stays for the full-text engine"},
+        {u"\u0627\u0644\u0627\u0653\u062E\u0631", u"\u0627\u0644\u0622\u062E\u0631",
+         "alef and a madda mark are alef with madda"},
         {u"\u0642\u064E\u0627\u0644\u064E\u06D6", u"\u0642\u064E\u0627\u0644\u064E", "a pause sign is left out"},
     };
     for (const NormaliseCase& c : cases) {

@@ -64,6 +64,7 @@ CodeFile sampleFile()
     f.codes.insert(0x70, record("Fatha", {8, 11, 0, 0}));
     f.codes.insert(0x20, record("Space", {218, 1, 0, 112}));
     f.codes.insert(121, record("orn", {1, 1}));
+    f.codes.insert(0xB0, record("shadd/e", {18, 11, 0, 0}));
     f.ligatures << record("lig", {640, 2, 2, 0, 70, 99});
     f.ligatures << record("lig", {641, 4, 3, 0, 70, 99, 103});
     f.ligatures << record("lig", {642, 1, 2, 0, 70, 100});
@@ -290,10 +291,13 @@ TEST(GlyphCodeTable, ShaddaAndLamRulesComeBeforeTheFilter)
         const char* in;
         const char* out;
     } const cases[] = {
-        {"x shadd ! y", "x shadd/ y"},
+        // Only a pair the code table holds is joined.
+        {"x shadd ! y", "x shadd ! y"},
         {"x shadd !small-circle zz", "x shadd !small-circle zz"},
-        {"shadd !small-circl", "shadd/small-circl"},
+        {"shadd !small-circl", "shadd !small-circl"},
+        {"shadd !i", "shadd !i"},
         {"shadd !e", "s"},
+        {"b shadd !e !i", "b s !i"},
         {"l/l-i <k2> ha'-f", "l/l/ha' noacc s"},
         {"l/l-i e shadd/e <k2> ha'-f", "l/l/ha' e s"},
         {"l/l-i i shadd/e <k2> ha'-f q", "l/l/ha' i s q"},

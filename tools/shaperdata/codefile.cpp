@@ -33,10 +33,14 @@ const Mark marks[] = {
     {0x70, "e", 8, 11, 0x064E},      {0x71, "en", 12, 11, 0x064B},    {0x72, "i", 9, 12, 0x0650},
     {0x73, "in", 20, 12, 0x064D},    {0x74, "o", 10, 11, 0x064F},     {0x75, "on", 13, 11, 0x064C},
     {0x76, "shadd", 18, 11, 0x0651}, {0x7E, "sukun", 11, 11, 0x0652},
-    // A shadda with its vowel, as the shadda rule joins them ("shadd !e" -> "shadd/e");
-    // their glyphs are the plan's shadda pairs, the shadda alone when there is none.
-    {0xB0, "shadd/e", 18, 11, 0},    {0xB1, "shadd/i", 18, 11, 0},    {0xB2, "shadd/o", 18, 11, 0},
-    {0xB3, "shadd/en", 18, 11, 0},   {0xB4, "shadd/in", 18, 11, 0},   {0xB5, "shadd/on", 18, 11, 0},
+    // A shadda with its vowel above, as the shadda rule joins them ("shadd !e" ->
+    // "shadd/e"); their glyphs are the plan's shadda pairs. The font hangs a kasra
+    // under the letter, shadda or not, so there is no pair for kasra or kasratan:
+    // the rule leaves them apart and each goes to its own anchor.
+    {0xB0, "shadd/e", 18, 11, 0},    {0xB2, "shadd/o", 18, 11, 0},
+    {0xB3, "shadd/en", 18, 11, 0},   {0xB5, "shadd/on", 18, 11, 0},
+    // and with an open tanween above (U+065E, U+0657)
+    {0xB1, "shadd/mark-065e", 18, 11, 0}, {0xB4, "shadd/mark-0657", 18, 11, 0},
 };
 
 struct Spacing {
@@ -133,10 +137,13 @@ bool fontMarkCentre(const FontSource& font, const LetterForm& form, int j, uint 
 void measureAnchors(const FontSource& font, const LetterForm& form, int width, int slotCount, GlyphRecordData& r)
 {
     QPointF above(width / 2.0, -600), below(width / 2.0, 250);
+    // Alef maksura carries no vowel of its own but the superscript alef, which
+    // the font sets low on it, in its bowl's hollow: its mark above goes there.
+    const uint aboveMark = form.core == QString(QChar(0x0649)) ? 0x0670 : 0x064E;
     for (int j = 0; j < 5; ++j) {
         if (j < slotCount) {
             QPointF c;
-            if (fontMarkCentre(font, form, j, 0x064E, &c))
+            if (fontMarkCentre(font, form, j, aboveMark, &c))
                 above = c;
             if (fontMarkCentre(font, form, j, 0x0650, &c))
                 below = c;
@@ -186,7 +193,49 @@ bool fontStacksOverVowel(const FontSource& font, uint mark)
         else if (g.cluster == 4)
             ink = ink.united(b);
     }
-    return !vowel.isEmpty() && !ink.isEmpty() && ink.bottom() <= vowel.top();
+    // Clear of it, or touching it within a fiftieth of an em.
+    return !vowel.isEmpty() && !ink.isEmpty() && ink.bottom() <= vowel.top() + 20;
+}
+
+// Where the font hangs a high sign over a beh without a vowel: its ink centre,
+// in mark units above the baseline.
+int fontHangHeight(const FontSource& font, uint mark)
+{
+    const QString text = QString(QChar(0x0628)) + QChar(mark);
+    QRectF ink;
+    for (const PlacedGlyph& g : font.shape(text, true))
+        if (g.cluster == 2)
+            ink = ink.united(font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y()));
+    return ink.isEmpty() ? 0 : round(-ink.center().y() / markUnit);
+}
+
+// Where the font sets a mark that follows a fatha on a beh: its ink centre in
+// mark units above the baseline.
+int fontHangAfterFatha(const FontSource& font, uint mark)
+{
+    const QString text = QString(QChar(0x0628)) + QChar(0x064E) + QChar(mark);
+    QRectF ink;
+    for (const PlacedGlyph& g : font.shape(text, true))
+        if (g.cluster == 4)
+            ink = ink.united(font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y()));
+    return ink.isEmpty() ? 0 : round(-ink.center().y() / markUnit);
+}
+
+// The font's ink centre of a mark on a beh, design units, y down.
+QPointF fontMarkOnBeh(const FontSource& font, uint mark)
+{
+    const QString text = QString(QChar(0x0628)) + QChar(mark);
+    QRectF ink;
+    for (const PlacedGlyph& g : font.shape(text, true))
+        if (g.cluster == 2)
+            ink = ink.united(font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y()));
+    return ink.center();
+}
+
+// How much higher than the kasra the font sets a mark below, in mark units.
+int fontShiftBelow(const FontSource& font, uint mark)
+{
+    return round((fontMarkOnBeh(font, 0x0650).y() - fontMarkOnBeh(font, mark).y()) / markUnit);
 }
 
 // The ink height of a mark glyph of set 302, in mark units.
@@ -259,7 +308,6 @@ WidthTables buildWidthTables(const GlyphPlan& plan)
 CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
 {
     CodeTableData t;
-    t.switchCode1 = 0xDC; // the tatweel goes into letter runs
     t.lamCode = 0x5F;
 
     // Letters: isolated, joined before, then for dual-joining letters joined after and on both sides.
@@ -284,11 +332,15 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
         t.glyphs.append(r);
         t.codes.insert(0x40, CodeRecordData{r.name, r.code, 1, r.width});
     }
-    // The tatweel is drawn as the layout's medium kashida.
+    // The tatweel joins on both sides like any dual-joining letter; each of its
+    // four forms is the layout's medium kashida (the converter draws the marked
+    // tatweel glyph instead when it carries marks).
     GlyphRecordData tatweel;
     tatweel.name = QStringLiteral("kash-m");
-    t.glyphs.append(tatweel);
-    t.codes.insert(0xDC, CodeRecordData{tatweel.name, t.glyphs.size(), 2, 0});
+    const int tatweelBase = t.glyphs.size() + 1;
+    for (int f = 0; f < 4; ++f)
+        t.glyphs.append(tatweel);
+    t.codes.insert(0xDC, CodeRecordData{tatweel.name, tatweelBase, 3, 0});
 
     // The name of God: lam, lam, heh.
     if (const LetterForm* allah = findForm(plan, QStringLiteral("allah.isol"))) {
@@ -347,8 +399,14 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
         {0x77, "alef-sup", 16, 11, 0x0670}, {0x78, "mad", 19, 11, 0x0653},      {0xD4, "hmz-a", 14, 11, 0x0654},
         {0xD5, "hmz-b", 15, 12, 0x0655},    {0x7B, "alef-sub", 17, 12, 0x0656},
     };
-    for (const Mark& m : quranic)
-        t.codes.insert(m.code, CodeRecordData{QLatin1String(m.name), m.glyph, m.kind, 0, markHeight(plan, m.glyph)});
+    for (const Mark& m : quranic) {
+        CodeRecordData r{QLatin1String(m.name), m.glyph, m.kind, 0, markHeight(plan, m.glyph)};
+        if (m.kind == 12)
+            r.shift = fontShiftBelow(font, m.character);
+        else if (m.character == 0x0670)
+            r.hang = fontHangAfterFatha(font, m.character); // raised beside the fatha it follows
+        t.codes.insert(m.code, r);
+    }
     int extraCount = 0;
     const RXZomelShaper::ExtraCharacter* extra = RXZomelShaper::extraCharacters(&extraCount);
     for (int i = 0; i < extraCount; ++i) {
@@ -357,9 +415,12 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
             continue;
         const int glyph = plan.extraMarks.value(c);
         const bool below = plan.extraMarkBelow.value(c);
+        const bool high = !below && fontStacksOverVowel(font, c);
         t.codes.insert(extra[i].code, CodeRecordData{QStringLiteral("mark-%1").arg(c, 4, 16, QLatin1Char('0')), glyph,
                                                      below ? 12 : 11, 0, markHeight(plan, glyph),
-                                                     !below && fontStacksOverVowel(font, c)});
+                                                     high,
+                                                     high ? fontHangHeight(font, c) : 0,
+                                                     below ? fontShiftBelow(font, c) : 0});
     }
     // Small waw and small yeh stand alone; each has a glyph record of its name, so
     // that the marks on it are drawn on it. So has a tatweel that carries marks.
@@ -382,6 +443,9 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
             t.codes.insert(c.code, CodeRecordData{r.name, r.code, 1, r.width});
     }
     WidthTables widths = buildWidthTables(plan);
+    // The ornaments stand between words as spacing glyphs of set 303.
+    t.codes.insert(RXZomelShaper::rubElHizbCode, CodeRecordData{QStringLiteral("rub-el-hizb"), 333, 1, widths.w303[33]});
+    t.codes.insert(RXZomelShaper::sajdahCode, CodeRecordData{QStringLiteral("sajdah"), 334, 1, widths.w303[34]});
     for (const Spacing& s : spacings) {
         const int width = s.glyph > 300 ? widths.w303[s.glyph - 300] : widths.w302[s.glyph];
         t.codes.insert(s.code, CodeRecordData{QString::fromUtf8(s.name), s.glyph, 1, width});
@@ -432,7 +496,7 @@ QByteArray codeFileBytes(const CodeTableData& t)
         if (it == t.codes.constEnd())
             writeRecord(out, QStringLiteral("leer"), {});
         else
-            writeRecord(out, it->name, {it->glyph, it->kind, it->height, it->width, it->stacks ? 1 : 0});
+            writeRecord(out, it->name, {it->glyph, it->kind, it->height, it->width, it->stacks ? 1 : 0, it->hang, it->shift});
     }
     for (const LigatureData& l : t.ligatures) {
         QVector<int> v = {l.glyph, l.rule, l.components.size(), 0};

@@ -31,6 +31,10 @@ struct CodeRecordData {
     // than beside them.
     int height = 0;
     bool stacks = false;
+    // High signs: the height (mark units from the baseline) the font hangs them at.
+    int hang = 0;
+    // Marks below: their height against the kasra's, as the font sets both.
+    int shift = 0;
 };
 
 struct LigatureData {

@@ -78,6 +78,7 @@ const FixedSlot fixedSlots[] = {
     {303, 22, Source::Bar, 0, nullptr, 1749, false, "stroke 7"},
     {303, 24, Source::Empty, 0, nullptr, 1000, false, "em space"},
     {303, 33, Source::Char, 0x06DE, nullptr, 0, false, "rub el hizb"},
+    {303, 34, Source::Char, 0x06E9, nullptr, 0, false, "place of sajdah"},
     {303, 36, Source::Char, 0x00D7, nullptr, 0, false, "multiplication sign"},
     {303, 48, Source::Char, 0x0660, nullptr, 358, false, "digit 0"},
     {303, 49, Source::Char, 0x0661, nullptr, 358, false, "digit 1"},
@@ -545,7 +546,9 @@ private:
             const char* name;
             uint vowel;
         } pairs[] = {{"shadd/e", 0x064E}, {"shadd/i", 0x0650}, {"shadd/o", 0x064F},
-                     {"shadd/en", 0x064B}, {"shadd/in", 0x064D}, {"shadd/on", 0x064C}};
+                     {"shadd/en", 0x064B}, {"shadd/in", 0x064D}, {"shadd/on", 0x064C},
+                     // the open tanween above, as the font sets them with a shadda
+                     {"shadd/mark-065e", 0x065E}, {"shadd/mark-0657", 0x0657}};
         for (const auto& p : pairs) {
             const Outline both = marksOnTatweel(QString(QChar(0x0651)) + QChar(p.vowel));
             if (both.isEmpty() || freeMarks.isEmpty()) {

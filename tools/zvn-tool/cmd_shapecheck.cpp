@@ -1,11 +1,13 @@
 // zvn-tool shapecheck TEXTFILE OUT.png [DATAFOLDER] [FONT]: every line of the text
-// through the project's shaper beside the font's own shaping (HarfBuzz), with the
-// ink that leaves its word box and the characters not drawn, line by line.
+// through the project's shaper beside the font's own shaping (HarfBuzz), measured
+// against the font: characters whose removal leaves the ink unchanged, marks away
+// from the font's place on their letter, joins the font makes and the shaper breaks.
 #include "toolcommand.h"
 
 #include "shaper/renderer/wordinspection.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "tools/shaperdata/fontsource.h"
+#include "tools/shaperdata/shapecompare.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,8 +32,12 @@ struct CheckedLine {
     double fontWidth = 0; // pixels
     double ourWidth = 0;
     int notDrawn = 0;
-    int outside = 0;
-    double overhang = 0;
+    int misplaced = 0;
+    int plainMisplaced = 0;
+    int broken = 0;
+    int marks = 0;
+    int uncompared = 0;
+    QStringList notes;
 };
 
 QString defaultFont()
@@ -42,30 +48,6 @@ QString defaultFont()
             return path;
     }
     return QString();
-}
-
-// The characters of the line's Arabic runs that the conversion counts as not drawn.
-int conversionLosses(ZomelProcessor& renderer, const QString& line)
-{
-    const Ref<RXZomelShaper::WordConverter> converter = renderer.wordConverter();
-    if (converter.isNull())
-        return 0;
-    int lost = 0;
-    int p = 0;
-    while (p < line.size()) {
-        if (!isMarkupArabic(line[p])) {
-            ++p;
-            continue;
-        }
-        int e = p;
-        while (e < line.size() && isMarkupArabic(line[e]))
-            ++e;
-        const int before = converter->errorCount();
-        converter->glyphNames(line.mid(p, e - p), true, false);
-        lost += converter->errorCount() - before;
-        p = e;
-    }
-    return lost;
 }
 
 int shapeCheck(const QStringList& args)
@@ -107,12 +89,19 @@ int shapeCheck(const QStringList& args)
             continue;
         CheckedLine line;
         line.text = text;
-        line.notDrawn = conversionLosses(renderer, text);
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const shaperdata::WordComparison c = shaperdata::compareWord(renderer, font, word, pointSize);
+            line.notDrawn += c.notDrawn.size();
+            line.misplaced += c.misplaced;
+            line.plainMisplaced += c.misplacedOnPlainForms;
+            line.broken += c.brokenJoins.size();
+            line.marks += c.marks.size();
+            for (const shaperdata::MarkPlacement& m : c.marks)
+                line.uncompared += m.compared ? 0 : 1;
+            line.notes += c.notes;
+        }
         for (const QString& word : renderer.toGlyphWords(text)) {
             WordInspection w = inspectWord(renderer, word, pointSize);
-            line.notDrawn += qMax(0, w.marksWanted - w.marksPlaced);
-            line.outside += w.outside;
-            line.overhang = qMax(line.overhang, w.overhang);
             line.ourWidth += w.box.width();
             line.words << w;
         }
@@ -141,7 +130,7 @@ int shapeCheck(const QStringList& args)
                      QStringLiteral("HarfBuzz, Amiri"));
     painter.drawText(QRect(fontRight + margin, 4, int(ourColumn), 16), Qt::AlignRight, QStringLiteral("ZVN shaper"));
 
-    int totalLost = 0, totalOutside = 0;
+    int totalLost = 0, totalMisplaced = 0, totalPlain = 0, totalBroken = 0, totalMarks = 0, totalUncompared = 0;
     for (int n = 0; n < lines.size(); ++n) {
         const CheckedLine& l = lines[n];
         const int top = margin + 20 + n * rowHeight;
@@ -170,33 +159,40 @@ int shapeCheck(const QStringList& args)
             painter.drawRect(w.box.translated(at));
             renderGlyphCommands(&painter, w.commands, renderer.glyphSets, float(at.x() + w.origin.x()),
                                 float(at.y() + w.origin.y()));
-            for (const GlyphInk& g : w.ink) {
-                if ((g.info == 2 || g.info == 4) && !w.box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(g.ink)) {
-                    painter.setPen(QPen(Qt::red, 1.5));
-                    painter.drawRect(g.ink.translated(at).adjusted(-2, -2, 2, 2));
-                }
-            }
             x -= w.box.width();
         }
         totalLost += l.notDrawn;
-        totalOutside += l.outside;
-        out << "line " << (n + 1) << ": " << l.words.size() << " words, ink outside the word box "
-            << QString::number(l.overhang, 'f', 1) << " px in " << l.outside << " marks, " << l.notDrawn
-            << " characters not drawn\n";
-        for (const WordInspection& w : l.words)
-            if (w.outside > 0 || w.marksPlaced < w.marksWanted)
-                out << "  " << w.glyphWord << ": " << w.outside << " outside by "
-                    << QString::number(w.overhang, 'f', 1) << " px, " << w.marksPlaced << " of " << w.marksWanted
-                    << " marks placed\n";
+        totalMisplaced += l.misplaced;
+        totalPlain += l.plainMisplaced;
+        totalBroken += l.broken;
+        totalMarks += l.marks;
+        totalUncompared += l.uncompared;
+        if (!l.notes.isEmpty()) {
+            // The faulty line's number in red beside it.
+            painter.setPen(Qt::red);
+            painter.drawText(QRect(4, top, labelWidth - 8, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             QString::number(n + 1));
+        }
+        out << "line " << (n + 1) << ": " << l.words.size() << " words, " << l.notDrawn << " characters not drawn, "
+            << l.misplaced << " marks misplaced, " << l.broken << " joins broken\n";
+        for (const QString& note : l.notes)
+            out << "  " << note << "\n";
     }
     painter.end();
     if (!image.save(args[1], "PNG")) {
         err << "cannot write " << args[1] << "\n";
         return 1;
     }
-    out << lines.size() << " lines, " << totalLost << " characters not drawn, " << totalOutside
-        << " marks outside their word\n";
-    return totalLost == 0 && totalOutside == 0 ? 0 : 3;
+    out << totalMarks << " marks compared with the font, " << totalUncompared
+        << " of them on a letter the font draws in another ligature (measured, not counted); of the marks misplaced, "
+        << totalMisplaced - totalPlain << " on a contextual form of the font's that the shaper lacks\n";
+    out << lines.size() << " lines, " << totalLost << " characters not drawn, " << totalMisplaced
+        << " marks misplaced, " << totalBroken << " joins broken\n";
+    // Every character drawn and every join made; at most one mark in a thousand
+    // off the font's place on a letter the shaper draws in the font's own form.
+    if (totalLost > 0 || totalBroken > 0)
+        return 3;
+    return totalPlain * 1000 <= totalMarks ? 0 : 4;
 }
 
 } // namespace

@@ -151,6 +151,46 @@ TEST(FtsQuery, HarakatAreSkippableOnlyInTheText)
     EXPECT_EQ(hits("من", SearchCompleteWords), (std::vector<qint32>{2, 5, 14}));
 }
 
+// What a typist or a pasted text writes differently from the texts: alef and a
+// madda mark for alef with madda, a tatweel stretching a word.
+TEST(FtsQuery, MaddaAsAMarkAndTatweelFindTheTexts)
+{
+    FixtureIndex f;
+    auto hits = [&](const QString& q) {
+        SSearchParameters p{nullptr, nullptr, 0, SearchAllWords | SearchCompleteWords};
+        std::vector<qint32> ids;
+        if (!f.engine.GetWordIDs(q, &p))
+            return ids;
+        for (qint32 c : f.corpus.recordWords.keys()) {
+            quint32* h = nullptr;
+            int n = 0;
+            if (f.engine.Search(c, &p, &h, &n))
+                for (int i = 0; i < n; ++i) {
+                    qint32 id = 0;
+                    f.engine.GetRecordID(c, qint32(h[i]), &id);
+                    ids.push_back(id);
+                }
+            free(h);
+        }
+        rtsFreeParameters(&p);
+        return ids;
+    };
+    const struct {
+        const char* typed;
+        const char* asTheTextsWriteIt;
+    } cases[] = {
+        {"\u0627\u0644\u0627\u0653\u062e\u0631", "\u0627\u0644\u0622\u062e\u0631"}, // الآخر, madda as a mark
+        {"\u0628\u0627\u0644\u0640\u0644\u0647", "\u0628\u0627\u0644\u0644\u0647"}, // بالـله
+        {"\u0648\u0627\u0644\u0640\u0640\u064a\u0648\u0645", "\u0648\u0627\u0644\u064a\u0648\u0645"}, // والــيوم
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asTheTextsWriteIt);
+        const std::vector<qint32> expected = hits(QString::fromUtf8(c.asTheTextsWriteIt));
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(hits(QString::fromUtf8(c.typed)), expected);
+    }
+}
+
 TEST(FtsQuery, UnknownBytesGiveTermsWithoutWords)
 {
     FixtureIndex f;

@@ -155,6 +155,46 @@ TEST_F(FullTextPanel, LineTakesArabicLettersHarakatAndBlanksOnly)
     }
 }
 
+// A line copied from a text: its ornaments go and its thin spaces become blanks
+// before the validator judges it; a madda written as a mark after alef and a
+// typed tatweel find what the plain spelling finds.
+TEST_F(FullTextPanel, PastedLinesAsTheTextsWriteThem)
+{
+    FullTextQW w(nullptr, appHost());
+    QLineEdit* line = w.form()->leInput;
+    line->setText(QStringLiteral("إنما الأعمال بالنيات"));
+    const QList<qint32> plain = textsOf(termOf(w));
+    ASSERT_TRUE(plain.contains(2));
+
+    line->clear();
+    line->insert(QStringLiteral("\u06DE إنما\u2009الأعمال بالنيات \u06E9")); // as a paste inserts it
+    EXPECT_EQ(line->text(), QStringLiteral(" إنما الأعمال بالنيات "));
+    EXPECT_EQ(textsOf(termOf(w)), plain);
+
+    // The validator's own verdict on a line that holds them.
+    QString pasted = QStringLiteral("قال\u2009۞ رسول الله ۩");
+    int pos = pasted.size();
+    EXPECT_NE(line->validator()->validate(pasted, pos), QValidator::Invalid);
+    EXPECT_EQ(pasted, QStringLiteral("قال  رسول الله "));
+    EXPECT_EQ(pos, pasted.size());
+
+    const struct {
+        QString typed, plainSpelling;
+    } spellings[] = {
+        {QStringLiteral("الا\u0653خر"), QStringLiteral("الآخر")},
+        {QStringLiteral("بالـله"), QStringLiteral("بالله")},
+    };
+    for (const auto& c : spellings) {
+        line->setText(c.plainSpelling);
+        const QList<qint32> expected = textsOf(termOf(w));
+        EXPECT_FALSE(expected.isEmpty()) << c.plainSpelling.toStdString();
+        line->clear();
+        line->insert(c.typed);
+        EXPECT_EQ(line->text(), c.typed);
+        EXPECT_EQ(textsOf(termOf(w)), expected) << c.typed.toStdString();
+    }
+}
+
 TEST_F(FullTextPanel, TermsFindTheSampleTexts)
 {
     FullTextQW w(nullptr, appHost());

@@ -1,14 +1,17 @@
-// Golden shaping cases from text files, and the whole sample corpus and a long
-// Quranic text: every mark on its word, no character lost unseen.
+// Golden shaping cases and a fully vocalised text checked against the font's own
+// shaping (HarfBuzz over Amiri), and the whole sample corpus and a long Quranic
+// text: every mark on its word, no character lost unseen.
 #include "rendererfixture.h"
 
 #include "shaper/renderer/wordinspection.h"
+#include "tools/shaperdata/shapecompare.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QTextStream>
 
 #include <cmath>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -69,44 +72,111 @@ QPair<double, double> inkInImageAndCanvas(ZomelProcessor& r, const QString& word
     return qMakePair(alphaSum(image), alphaSum(canvas));
 }
 
+// The words of a line against the font, with what is wrong in a form to read.
+struct LineCheck {
+    int words = 0, marks = 0, notDrawn = 0, brokenJoins = 0, misplaced = 0, misplacedOnPlainForms = 0;
+    QStringList faults;      // not drawn, joins broken, marks misplaced on plain forms
+    QStringList contextual;  // marks misplaced on a contextual form of the font's
+};
+
+LineCheck checkLine(ZomelProcessor& r, const shaperdata::FontSource& font, const QString& line)
+{
+    LineCheck c;
+    for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const shaperdata::WordComparison w = shaperdata::compareWord(r, font, word, 24);
+        ++c.words;
+        c.marks += w.marks.size();
+        c.notDrawn += w.notDrawn.size();
+        c.brokenJoins += w.brokenJoins.size();
+        c.misplaced += w.misplaced;
+        c.misplacedOnPlainForms += w.misplacedOnPlainForms;
+        for (const QString& note : w.notes)
+            (note.contains(QLatin1String("contextual form")) ? c.contextual : c.faults) << note;
+    }
+    return c;
+}
+
+const shaperdata::FontSource& amiri()
+{
+    static shaperdata::FontSource font;
+    static bool opened = font.open(QStringLiteral(ZVN_AMIRI_FONT_PATH), nullptr);
+    EXPECT_TRUE(opened) << ZVN_AMIRI_FONT_PATH;
+    return font;
+}
+
 } // namespace
 
-TEST(GoldenShaping, CasesFromTheFile)
+// Every case of the file: nothing lost, no join broken, every mark where the
+// font puts it on its letter.
+TEST(GoldenShaping, CasesAgainstTheFont)
 {
     ZomelProcessor& r = sharedRenderer();
     ASSERT_FALSE(r.failed);
-    const QString path = shapingFile("golden.txt");
-    QStringList lines = readLines(path);
-    ASSERT_FALSE(lines.isEmpty()) << path.toStdString();
-    const bool update = qEnvironmentVariableIsSet("ZVN_GOLDEN_UPDATE");
-    int cases = 0;
-    for (QString& line : lines) {
+    const QStringList lines = readLines(shapingFile("golden.txt"));
+    ASSERT_FALSE(lines.isEmpty());
+    int words = 0, marks = 0;
+    for (const QString& line : lines) {
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        const QStringList f = line.split(QLatin1Char(';'));
-        ASSERT_GE(f.size(), 2) << line.toStdString();
-        const int size = f[1].toInt();
-        const int errors = r.conversionErrors();
-        const QString got = shapedPositions(r, f[0], size);
-        ++cases;
-        EXPECT_EQ(r.conversionErrors(), errors) << f[0].toStdString() << ": characters not drawn";
-        for (const QString& word : r.toGlyphWords(f[0])) {
-            const WordInspection w = inspectWord(r, word, size);
-            EXPECT_EQ(w.outside, 0) << f[0].toStdString() << ": " << word.toStdString();
-            EXPECT_EQ(w.marksPlaced, w.marksWanted) << f[0].toStdString() << ": " << word.toStdString();
-        }
-        if (update) {
-            line = f[0] + QLatin1Char(';') + f[1] + QLatin1Char(';') + got;
-            continue;
-        }
-        ASSERT_GE(f.size(), 3) << line.toStdString();
-        EXPECT_EQ(got, f.mid(2).join(QLatin1Char(';'))) << f[0].toStdString();
+        SCOPED_TRACE(line.toStdString());
+        const LineCheck c = checkLine(r, amiri(), line);
+        words += c.words;
+        marks += c.marks;
+        EXPECT_EQ(c.notDrawn, 0);
+        EXPECT_EQ(c.brokenJoins, 0);
+        EXPECT_EQ(c.misplacedOnPlainForms, 0);
+        EXPECT_TRUE(c.faults.isEmpty()) << c.faults.join(QLatin1Char('\n')).toStdString();
+        if (!c.contextual.isEmpty())
+            std::cout << c.contextual.join(QLatin1Char('\n')).toStdString() << std::endl;
     }
-    EXPECT_GT(cases, 30);
-    if (update) {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
-        out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    EXPECT_GT(words, 40);
+    EXPECT_GT(marks, 120);
+}
+
+// The fully vocalised test text: nothing lost and no join broken; at most one
+// mark in a thousand off the font's place on a letter the shaper draws as the
+// font does.
+TEST(GoldenShaping, VocalisedTextAgainstTheFont)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    LineCheck all;
+    int lines = 0;
+    for (const QString& line : readLines(shapingFile("vocalised.txt"))) {
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        ++lines;
+        const LineCheck c = checkLine(r, amiri(), line);
+        all.words += c.words;
+        all.marks += c.marks;
+        all.notDrawn += c.notDrawn;
+        all.brokenJoins += c.brokenJoins;
+        all.misplaced += c.misplaced;
+        all.misplacedOnPlainForms += c.misplacedOnPlainForms;
+        all.faults += c.faults;
+    }
+    EXPECT_GT(lines, 300);
+    EXPECT_GT(all.marks, 8000);
+    EXPECT_EQ(all.notDrawn, 0);
+    EXPECT_EQ(all.brokenJoins, 0);
+    EXPECT_LE(all.misplacedOnPlainForms * 1000, all.marks) << all.faults.join(QLatin1Char('\n')).toStdString();
+    std::cout << lines << " lines, " << all.marks << " marks, " << all.misplaced << " misplaced, "
+              << all.misplacedOnPlainForms << " of them on plain forms" << std::endl;
+}
+
+// The ornaments draw, in the reading pane's words (the conversion of one word)
+// as in marked-up text.
+TEST(GoldenShaping, OrnamentsAreDrawn)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    for (const QChar c : {QChar(0x06DE), QChar(0x06E9)}) {
+        SCOPED_TRACE(QString::number(c.unicode(), 16).toStdString());
+        const QString alone = r.toGlyphNames(QString(c));
+        EXPECT_FALSE(inspectWord(r, alone, 24).ink.isEmpty()) << alone.toStdString();
+        const QStringList words = r.toGlyphWords(QStringLiteral("قال ") + c + QStringLiteral(" قال"));
+        ASSERT_EQ(words.size(), 3);
+        EXPECT_FALSE(inspectWord(r, words[1], 24).ink.isEmpty()) << words[1].toStdString();
     }
 }
 

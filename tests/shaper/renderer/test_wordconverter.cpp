@@ -83,6 +83,7 @@ QByteArray fixtureCodeFile()
     codes[Damma] = record("o", {10, 11});
     codes[Shadda] = record("shadd", {18, 11});
     codes[Sukun] = record("sukun", {11, 11});
+    codes[0xB0] = record("shadd/e", {18, 11});
 
     QVector<QByteArray> ligatures;
     ligatures << record("", {25, 4, 2, 0, Beh, Meem});
@@ -175,6 +176,8 @@ TEST_F(WordConversion, MarksOffDropsMarksAndTheirRules)
 TEST_F(WordConversion, ShaddaRuleJoinsTheFollowingVowel)
 {
     EXPECT_EQ(names({Beh, Shadda, Fatha}), QStringLiteral("b-u shadd/e"));
+    // A pair the code table lacks stays two marks on the one letter.
+    EXPECT_EQ(names({Beh, Shadda, Kasra}), QStringLiteral("b-u shadd !i"));
 }
 
 TEST_F(WordConversion, RunLimitAndUnassignedCodes)

@@ -411,8 +411,12 @@ TEST(ShaperCodeFile, EveryAlphabetCodeDrawsFromARegisteredSet)
         ASSERT_GT(found, 0) << token;
         EXPECT_TRUE(drawable(letterGlyph(t->codeGlyph[found]).first, letterGlyph(t->codeGlyph[found]).second)) << token;
     }
-    // A shadda with its vowel is one mark of its own, drawn where the shadda goes.
-    for (const char* pair : {"shadd/e", "shadd/i", "shadd/o", "shadd/en", "shadd/in", "shadd/on"}) {
+    // A shadda with its vowel above is one mark of its own, drawn where the shadda
+    // goes; with a kasra there is none (the font hangs the kasra under the letter).
+    for (const char* pair : {"shadd/i", "shadd/in"})
+        for (int k = 1; k <= 255; ++k)
+            EXPECT_NE(t->codeName[k], QLatin1String(pair));
+    for (const char* pair : {"shadd/e", "shadd/o", "shadd/en", "shadd/on", "shadd/mark-065e", "shadd/mark-0657"}) {
         int c = 0;
         for (int k = 1; k <= 255; ++k)
             if (t->codeName[k] == QLatin1String(pair))
@@ -437,9 +441,22 @@ TEST(ShaperCodeFile, EveryAlphabetCodeDrawsFromARegisteredSet)
         if (!t->codeName[k].startsWith(QLatin1String("mark-"))) {
             EXPECT_FALSE(t->codeStacks[k]);
         }
+        // Pause signs hang high over their letter, above the vowels' line; the
+        // subscript alef hangs lower than the kasra, as the font sets it.
+        if (pause) {
+            EXPECT_GT(t->codeHang[k], 250);
+        }
+        if (t->codeName[k] == QLatin1String("alef-sub")) {
+            EXPECT_LT(t->codeShift[k], 0);
+        }
     }
-    EXPECT_EQ(t->codeKind[0xDC], 2);
-    EXPECT_EQ(t->glyphName[t->codeGlyph[0xDC]], QStringLiteral("kash-m"));
+    // The tatweel is a letter joining on both sides, with four kashida forms, and
+    // no in-run code of the header: in-run codes shape without joins.
+    EXPECT_EQ(t->codeKind[0xDC], 3);
+    for (int f = 0; f < 4; ++f)
+        EXPECT_EQ(t->glyphName[t->codeGlyph[0xDC] + f], QStringLiteral("kash-m")) << f;
+    EXPECT_NE(t->switchCode1, 0xDC);
+    EXPECT_NE(t->switchCode2, 0xDC);
 }
 
 TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
