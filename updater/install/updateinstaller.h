@@ -49,4 +49,10 @@ public:
     // Appends the texts of the package's first "befs" list; true when its
     // "index.xml" was found and read with the root "updateSet".
     static bool readPackageExclusions(Ref<Update> update, QStringList& out);
+
+    // The version a package installs, read from its signed "index.xml": the
+    // one version its "update" blocks for this product name. Damaged: not
+    // signed, altered or unreadable; Unclear: none, or more than one.
+    enum class PackageVersion { Found, Damaged, Unclear };
+    static PackageVersion readPackageVersion(Ref<Update> update, Version& out);
 };

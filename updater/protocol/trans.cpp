@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <QElapsedTimer>
+
 #include <climits>
 
 namespace {
@@ -46,6 +48,14 @@ QString sizeText(qint64 held, qint64 total)
         .arg(double(total) / 1024.0, 0, 'f', 0);
 }
 
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
 qint32 percent(double part, double whole)
 {
     if (whole <= 0)
@@ -59,6 +69,11 @@ QString localVersion(const Version& v)
 }
 
 } // namespace
+
+QString TransDiskFullText()
+{
+    return QStringLiteral("فشلت الكتابة على القرص: لا توجد مساحة خالية كافية لحفظ التحديث.");
+}
 
 Ref<AvailableUpdates> parseAvailableUpdates(const QByteArray& data, Ref<UpdateSettings> settings)
 {
@@ -218,12 +233,31 @@ QNetworkReply* Trans::post(const QByteArray& body)
     return networkManager->post(request, body);
 }
 
-QNetworkReply* Trans::postWatched(const QByteArray& body)
+QNetworkReply* Trans::postWatched(const QByteArray& body, qint64 maxBytes)
 {
     QNetworkReply* reply = post(body);
     watchedReply = reply;
+    watchedMax = maxBytes;
+    watchedBytes = 0;
+    windowBytes = 0;
+    limitHit = Limit::None;
+    requestStarted = windowStarted = monotonicMs();
+    connect(reply, &QNetworkReply::downloadProgress, this, &Trans::watchedProgress);
     cancelWatch->start();
     return reply;
+}
+
+void Trans::watchedProgress(qint64 received, qint64)
+{
+    if (sender() != watchedReply || limitHit != Limit::None)
+        return;
+    windowBytes += received - watchedBytes;
+    watchedBytes = received;
+    // Refused as it arrives, so an endless reply never sits in memory.
+    if (received > watchedMax) {
+        limitHit = Limit::Oversized;
+        watchedReply->abort();
+    }
 }
 
 void Trans::checkCancel()
@@ -234,8 +268,56 @@ void Trans::checkCancel()
     }
     // The reply then finishes with a network error, and the exchange ends
     // through its usual failure path.
-    if (cancelled())
+    if (cancelled()) {
         watchedReply->abort();
+        return;
+    }
+    if (limitHit != Limit::None)
+        return;
+    const qint64 now = monotonicMs();
+    if (now - requestStarted > limits.deadlineMs) {
+        limitHit = Limit::Deadline;
+    } else if (now - windowStarted >= limits.rateWindowMs) {
+        // A drip of bytes keeps a silence time-out from ever firing.
+        if (windowBytes < limits.minBytesPerWindow)
+            limitHit = Limit::Slow;
+        windowBytes = 0;
+        windowStarted = now;
+    }
+    if (limitHit != Limit::None)
+        watchedReply->abort();
+}
+
+bool Trans::failOnLimit()
+{
+    QString line;
+    QString message;
+    switch (limitHit) {
+    case Limit::None:
+        return false;
+    case Limit::Oversized:
+        line = QStringLiteral("فشلت عملية التحميل: أرسل الخادم بيانات أكثر من المطلوبة.");
+        message = QStringLiteral("reply larger than asked");
+        break;
+    case Limit::Deadline:
+        line = QStringLiteral("فشلت عملية التحميل: انقضت المهلة المحددة للطلب.");
+        message = QStringLiteral("request deadline passed");
+        break;
+    case Limit::Slow:
+        line = QStringLiteral("فشلت عملية التحميل: سرعة النقل أقل من الحد الأدنى.");
+        message = QStringLiteral("transfer slower than the minimum rate");
+        break;
+    }
+    limitHit = Limit::None;
+    writeLog(QStringLiteral("[Trans] %1").arg(message));
+    if (progress) {
+        progress->addNewLine();
+        progress->addDescriptionLine(line);
+    }
+    closeDownloadFile();
+    lastResult = Result(true, 0, message);
+    failUpdateFile(lastResult);
+    return true;
 }
 
 bool Trans::cancelled() const
@@ -256,7 +338,8 @@ bool Trans::requestAvailableUpdates(QPointer<OperationProgress> channel)
         progress->reportProgress(0, QString());
         emit progress->busyIndicatorProgress();
     }
-    QNetworkReply* reply = postWatched(listRequestBody(settings->softwareID, settings->version));
+    QNetworkReply* reply =
+        postWatched(listRequestBody(settings->softwareID, settings->version), limits.otherReplyMax);
     connect(reply, &QNetworkReply::finished, this, &Trans::availableUpdatesDownloadFinished);
     return true;
 }
@@ -350,7 +433,9 @@ bool Trans::requestUpdateFile(Ref<Update> update, QPointer<OperationProgress> ch
     }
     currentUpdate = update;
     emptyChunks = 0;
-    QNetworkReply* reply = postWatched(updateFileRequestBody(settings->softwareID, update->version));
+    chunkRequests = 0;
+    QNetworkReply* reply =
+        postWatched(updateFileRequestBody(settings->softwareID, update->version), limits.otherReplyMax);
     connect(reply, &QNetworkReply::finished, this, &Trans::updateFileInfoDownloadFinished);
     connect(reply, &QNetworkReply::downloadProgress, this, &Trans::downloadProgress);
     return true;
@@ -375,6 +460,8 @@ void Trans::updateFileInfoDownloadFinished()
         return;
     reply->deleteLater();
     const QString serverFailure = QStringLiteral("فشلت عملية التحميل نتيجة خطأ فى استجابة الخادم.");
+    if (failOnLimit())
+        return;
 
     if (reply->error() != QNetworkReply::NoError) {
         if (progress) {
@@ -454,6 +541,8 @@ void Trans::updateFileInfoDownloadFinished()
     }
     offset = held;
     if (qint64(held) != size64) {
+        const qint64 chunk = qMax<qint64>(1, limits.chunkSize);
+        chunkRequestCeiling = int(qMin<qint64>(INT_MAX / 2, limits.requestsPerChunk * ((size64 - held + chunk - 1) / chunk + 1)));
         requestNextChunk();
         return;
     }
@@ -479,8 +568,21 @@ void Trans::requestNextChunk()
         failUpdateFile(lastResult);
         return;
     }
-    QNetworkReply* reply =
-        postWatched(chunkRequestBody(settings->softwareID, currentUpdate->version, offset, TransChunkSize));
+    // A server that hands out crumbs would keep the run asking for hours.
+    if (++chunkRequests > chunkRequestCeiling) {
+        closeDownloadFile();
+        writeLog(QStringLiteral("[Trans] too many chunk requests: %1").arg(chunkRequests - 1));
+        if (progress) {
+            progress->addNewLine();
+            progress->addDescriptionLine(QStringLiteral("فشلت عملية التحميل: تجاوز عدد الطلبات الحد المسموح به."));
+        }
+        lastResult = Result(true, 0, QStringLiteral("too many chunk requests"));
+        failUpdateFile(lastResult);
+        return;
+    }
+    const qint32 asked = qMax<qint32>(1, limits.chunkSize);
+    QNetworkReply* reply = postWatched(chunkRequestBody(settings->softwareID, currentUpdate->version, offset, asked),
+                                       4 + 4 + DigestLength + qint64(asked) + limits.replyMargin);
     connect(reply, &QNetworkReply::finished, this, &Trans::updateChunkDownloadFinished);
     connect(reply, &QNetworkReply::downloadProgress, this, &Trans::updateChunkDownloadProgress);
 }
@@ -491,6 +593,8 @@ void Trans::updateChunkDownloadFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    if (failOnLimit())
+        return;
 
     const Result status = readReplyStatus(reply);
     if (status.isError) {
@@ -529,10 +633,17 @@ void Trans::updateChunkDownloadFinished()
             written = downloadFile->appendChunk(data);
         }
         if (!written) {
+            // A full disk: stop asking at once, and give back what the
+            // partial package holds, so the disk is not left full.
+            writeLog(QStringLiteral("[Trans] writing the package failed: %1").arg(downloadFile->packagePath()));
+            downloadFile->remove();
             closeDownloadFile();
-            if (progress)
-                progress->addDescriptionLine(QStringLiteral("فشلت عملية التحميل ملف التحديث."));
-            failUpdateFile(Result(true, 0, QString()));
+            if (progress) {
+                progress->addNewLine();
+                progress->addDescriptionLine(TransDiskFullText());
+            }
+            lastResult = Result(true, 0, QStringLiteral("disk full: the package could not be written."));
+            failUpdateFile(lastResult);
             return;
         }
     }

@@ -340,7 +340,10 @@ TEST_F(HostileServerRun, OnlySignedPackagesInstall)
         const UpdateResult& r = finished.first();
         EXPECT_TRUE(r.result.isError);
         EXPECT_FALSE(r.runExe);
-        EXPECT_TRUE(desc.contains(QStringLiteral("فشلت عملية فحص قائمة الاستبعاد للتحديثات المحملة.")));
+        // Its own text, not the exclusion list's.
+        EXPECT_TRUE(desc.contains(QStringLiteral("ملف التحديث 1.0.1 غير موقع أو تالف"))) << desc.toStdString();
+        EXPECT_FALSE(desc.contains(QStringLiteral("قائمة الاستبعاد")));
+        EXPECT_EQ(r.result.message, QString("update package is corrupted."));
         EXPECT_FALSE(desc.contains(QStringLiteral("تنفيذ إجراءات التحديث")));
         EXPECT_EQ(folder(), before);
         EXPECT_FALSE(QFile::exists(appDir + "/zvnc-efn"));
