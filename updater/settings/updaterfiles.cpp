@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -102,11 +103,20 @@ QStringList UpdaterFolder::readBackupExclusions(const QString& name, bool* ok) c
 
 bool UpdaterFolder::writeVersionFile(const QString& version) const
 {
-    QFile file(filePath(QString::fromLatin1(VersionFileName)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside and renamed: a kill or a full disk never leaves a
+    // version file that cannot be read, which would stop every later start.
+    const QString target = filePath(QString::fromLatin1(VersionFileName));
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(versionFileText(version).toUtf8());
-    file.close();
+    const QByteArray text = versionFileText(version).toUtf8();
+    if (file.write(text) != text.size())
+        return false;
+    const QFile::Permissions mode = QFile::exists(target) ? QFile::permissions(target)
+        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    if (!file.commit())
+        return false;
+    QFile::setPermissions(target, mode);
     return true;
 }
 
