@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "updater/download/safefile.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -242,22 +243,37 @@ QNetworkReply* Trans::postWatched(const QByteArray& body, qint64 maxBytes)
     windowBytes = 0;
     limitHit = Limit::None;
     requestStarted = windowStarted = monotonicMs();
-    connect(reply, &QNetworkReply::downloadProgress, this, &Trans::watchedProgress);
+    watchedData.clear();
+    // The network thread stops reading once this much waits unread, so a
+    // reply of any size costs at most this plus the reply's own limit.
+    reply->setReadBufferSize(256 * 1024);
+    connect(reply, &QNetworkReply::readyRead, this, &Trans::watchedProgress);
     cancelWatch->start();
     return reply;
 }
 
-void Trans::watchedProgress(qint64 received, qint64)
+void Trans::watchedProgress()
 {
     if (sender() != watchedReply || limitHit != Limit::None)
         return;
-    windowBytes += received - watchedBytes;
-    watchedBytes = received;
+    const QByteArray piece = watchedReply->readAll();
+    windowBytes += piece.size();
+    watchedBytes += piece.size();
     // Refused as it arrives, so an endless reply never sits in memory.
-    if (received > watchedMax) {
+    if (watchedBytes > watchedMax) {
         limitHit = Limit::Oversized;
+        watchedData.clear();
         watchedReply->abort();
+        return;
     }
+    watchedData += piece;
+}
+
+QByteArray Trans::takeWatchedData(QNetworkReply* reply)
+{
+    QByteArray data = watchedData + reply->readAll();
+    watchedData.clear();
+    return data;
 }
 
 void Trans::checkCancel()
@@ -350,6 +366,11 @@ void Trans::availableUpdatesDownloadFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    QByteArray replyBytes = takeWatchedData(reply);
+    QBuffer buffered(&replyBytes);
+    buffered.open(QIODevice::ReadOnly);
+    // A reply that failed answers for itself; otherwise its bytes were read out as they came.
+    QIODevice* in = reply->error() != QNetworkReply::NoError ? static_cast<QIODevice*>(reply) : &buffered;
     Ref<AvailableUpdates> failed(new AvailableUpdates);
 
     if (reply->error() != QNetworkReply::NoError) {
@@ -365,7 +386,7 @@ void Trans::availableUpdatesDownloadFinished()
         emit availableUpdatesDownloadFailed();
         return;
     }
-    const Result status = readReplyStatus(reply);
+    const Result status = readReplyStatus(in);
     if (status.isError) {
         if (progress) {
             progress->addNewLine();
@@ -385,7 +406,7 @@ void Trans::availableUpdatesDownloadFinished()
         progress->reportProgress(100, QString());
     }
     QByteArray data;
-    const Result frame = readMd5Frame(reply, data);
+    const Result frame = readMd5Frame(in, data);
     if (frame.isError) {
         if (progress) {
             progress->addNewLine();
@@ -459,6 +480,11 @@ void Trans::updateFileInfoDownloadFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    QByteArray replyBytes = takeWatchedData(reply);
+    QBuffer buffered(&replyBytes);
+    buffered.open(QIODevice::ReadOnly);
+    // A reply that failed answers for itself; otherwise its bytes were read out as they came.
+    QIODevice* in = reply->error() != QNetworkReply::NoError ? static_cast<QIODevice*>(reply) : &buffered;
     const QString serverFailure = QStringLiteral("فشلت عملية التحميل نتيجة خطأ فى استجابة الخادم.");
     if (failOnLimit())
         return;
@@ -471,7 +497,7 @@ void Trans::updateFileInfoDownloadFinished()
         failUpdateFile(Result(true, 0, QStringLiteral("connection error.")));
         return;
     }
-    const Result status = readReplyStatus(reply);
+    const Result status = readReplyStatus(in);
     if (status.isError) {
         if (progress) {
             progress->addNewLine();
@@ -484,10 +510,10 @@ void Trans::updateFileInfoDownloadFinished()
     QByteArray nameBytes;
     qint64 size64 = -1;
     {
-        QDataStream in(reply);
-        pinned(in);
-        in >> nameBytes >> size64;
-        if (in.status() != QDataStream::Ok)
+        QDataStream stream(in);
+        pinned(stream);
+        stream >> nameBytes >> size64;
+        if (stream.status() != QDataStream::Ok)
             nameBytes.clear();
     }
     const int zero = nameBytes.indexOf('\0');
@@ -495,7 +521,7 @@ void Trans::updateFileInfoDownloadFinished()
     QByteArray table;
     // The name becomes a path in the downloads folder: nothing but a plain
     // file name, and a size that fits the 32-bit offsets.
-    if (!isPlainFileName(name) || size64 < 0 || size64 > INT_MAX || readMd5Frame(reply, table).isError) {
+    if (!isPlainFileName(name) || size64 < 0 || size64 > INT_MAX || readMd5Frame(in, table).isError) {
         if (progress) {
             progress->addNewLine();
             progress->addDescriptionLine(serverFailure);
@@ -593,10 +619,15 @@ void Trans::updateChunkDownloadFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    QByteArray replyBytes = takeWatchedData(reply);
+    QBuffer buffered(&replyBytes);
+    buffered.open(QIODevice::ReadOnly);
+    // A reply that failed answers for itself; otherwise its bytes were read out as they came.
+    QIODevice* in = reply->error() != QNetworkReply::NoError ? static_cast<QIODevice*>(reply) : &buffered;
     if (failOnLimit())
         return;
 
-    const Result status = readReplyStatus(reply);
+    const Result status = readReplyStatus(in);
     if (status.isError) {
         if (progress) {
             progress->addNewLine();
@@ -607,7 +638,7 @@ void Trans::updateChunkDownloadFinished()
         return;
     }
     QByteArray data;
-    Result frame = readMd5Frame(reply, data);
+    Result frame = readMd5Frame(in, data);
     // More bytes than the package has left would carry the offset past its
     // size and the loop would never end.
     if (!frame.isError && qint64(offset) + data.size() > qint64(totalSize))

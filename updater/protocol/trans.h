@@ -107,7 +107,7 @@ private slots:
     void errorReportSendFinished();
     void errorReportSendProgress(qint64 sent, qint64 total);
     void checkCancel();
-    void watchedProgress(qint64 received, qint64 total);
+    void watchedProgress();
 
 private:
     QNetworkReply* post(const QByteArray& body);
@@ -115,6 +115,8 @@ private:
     QNetworkReply* postWatched(const QByteArray& body, qint64 maxBytes);
     // The download's failure for a reply the limits ended; false if none did.
     bool failOnLimit();
+    // Everything the watched reply brought, read out as it came.
+    QByteArray takeWatchedData(QNetworkReply* reply);
     void requestNextChunk();
     bool cancelled() const;
     void failUpdateFile(const Result& result);
@@ -139,6 +141,7 @@ private:
     Limit limitHit = Limit::None;
     qint64 watchedMax = 0;
     qint64 watchedBytes = 0;
+    QByteArray watchedData;
     qint64 windowBytes = 0;
     qint64 requestStarted = 0; // ms on the monotonic clock
     qint64 windowStarted = 0;

@@ -25,6 +25,8 @@
 
 #include <functional>
 
+#include <sys/resource.h>
+
 namespace {
 
 void ensureApp()
@@ -44,8 +46,20 @@ QByteArray fileBytes(const QString& path)
 class RealUpdater : public Updater
 {
 public:
-    RealUpdater(Ref<UpdateSettings> s, int timeoutMs) : Updater(s, nullptr) { trans->setRequestTimeout(timeoutMs); }
+    RealUpdater(Ref<UpdateSettings> s, int timeoutMs, const TransLimits& limits) : Updater(s, nullptr)
+    {
+        trans->setRequestTimeout(timeoutMs);
+        trans->setLimits(limits);
+    }
 };
+
+// Peak resident size of this process so far, in kB.
+long peakKb()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
 
 const char* const Block = "<update version='1.0.1' softwareID='net.example.zvn'>";
 
@@ -138,7 +152,7 @@ protected:
             if (onLine)
                 onLine(t);
         });
-        RealUpdater updater(settings, timeoutMs);
+        RealUpdater updater(settings, timeoutMs, limits);
         QObject::connect(&updater, &Updater::updateFinished, [&](const UpdateResult& r) { finished.append(r); });
         updater.startSoftwareUpdate(&progress);
         QElapsedTimer t;
@@ -159,6 +173,7 @@ protected:
     QList<UpdateResult> finished;
     QString desc;
     OperationProgress* progressNow = nullptr;
+    TransLimits limits;
 };
 
 // A server that under-delivers or stalls: the run ends with the protocol's
@@ -214,6 +229,106 @@ TEST_F(HostileServerRun, UnderDeliveringOrStalledServersEndTheRun)
         EXPECT_EQ(folder(), before);
         EXPECT_EQ(settings->version, Version(1, 0, 0));
     }
+}
+
+// Replies that never end, drip, or come in crumbs: each ends the run with
+// its own error long before any time-out, the huge one refused as it
+// arrives, and the next run resumes from what was proven. The limits are
+// small so the cases stay quick; the default ones differ only in size.
+TEST_F(HostileServerRun, UnboundedRepliesEndTheRunWithTheirOwnError)
+{
+    // Random bytes: the package needs several chunks of the small size.
+    QByteArray big(48 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(39);
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(random.bounded(256));
+    const PackageService::Package good = package("<replace-file path='a.txt'/>", {{"a.txt", "updated a"}, {"big.bin", big}});
+    struct Case
+    {
+        const char* name;
+        TransLimits limits;
+        std::function<void(const QByteArray&, qint32, UpdateServer::Response&)> reply;
+        const char* message;
+        const char* line;
+    };
+    TransLimits small;
+    small.chunkSize = 16 * 1024;
+    small.rateWindowMs = 300;
+    small.minBytesPerWindow = 512;
+    small.deadlineMs = 5000;
+    TransLimits patient = small;
+    patient.minBytesPerWindow = 1;
+    patient.deadlineMs = 800;
+    const Case cases[] = {
+        {"a 1 GB chunk reply", small,
+         [](const QByteArray&, qint32, UpdateServer::Response& r) {
+             r.body = PackageService::status();
+             r.streamBytes = qint64(1) << 30;
+         },
+         "reply larger than asked", "فشلت عملية التحميل: أرسل الخادم بيانات أكثر من المطلوبة."},
+        {"a byte at a time", small,
+         [](const QByteArray&, qint32, UpdateServer::Response& r) {
+             r.body = PackageService::status();
+             r.streamBytes = 100000;
+             r.dripMs = 40;
+         },
+         "transfer slower than the minimum rate", "فشلت عملية التحميل: سرعة النقل أقل من الحد الأدنى."},
+        {"a drip that beats the rate but not the deadline", patient,
+         [](const QByteArray&, qint32, UpdateServer::Response& r) {
+             r.body = PackageService::status();
+             r.streamBytes = 100000;
+             r.dripMs = 20;
+         },
+         "request deadline passed", "فشلت عملية التحميل: انقضت المهلة المحددة للطلب."},
+        {"1-byte chunks", small,
+         [](const QByteArray& bytes, qint32 offset, UpdateServer::Response& r) {
+             r.body = PackageService::status() + PackageService::md5Frame(bytes.mid(offset, 1));
+         },
+         "too many chunk requests", "فشلت عملية التحميل: تجاوز عدد الطلبات الحد المسموح به."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        finished.clear();
+        desc.clear();
+        service.commands.clear();
+        service.chunkOffsets.clear();
+        QDir(appDir + "/downloads").removeRecursively();
+        service.setPackages({good});
+        const QByteArray bytes = good.bytes;
+        service.tamper = [&c, bytes](const QString& command, qint32 offset, int, UpdateServer::Response& r) {
+            if (command == "GetUpdatePackage")
+                c.reply(bytes, offset, r);
+        };
+        limits = c.limits;
+        const qint64 streamedBefore = server.streamedBytes();
+        const long peakBefore = peakKb();
+        ASSERT_TRUE(run(60000));
+        const UpdateResult& r = finished.first();
+        EXPECT_TRUE(r.result.isError);
+        EXPECT_EQ(r.result.message, QString(c.message));
+        EXPECT_TRUE(desc.contains(QString::fromUtf8(c.line))) << desc.toStdString();
+        // Refused as it arrived: neither side came near the reply's size.
+        EXPECT_LT(server.streamedBytes() - streamedBefore, qint64(64) << 20);
+        EXPECT_LT(peakKb() - peakBefore, 64 * 1024);
+        EXPECT_EQ(folder(), before);
+        EXPECT_EQ(settings->version, Version(1, 0, 0));
+        if (QString(c.name) == "1-byte chunks") {
+            const int needed = (bytes.size() + small.chunkSize - 1) / small.chunkSize + 1;
+            EXPECT_EQ(service.count("GetUpdatePackage"), small.requestsPerChunk * needed);
+            // What came is kept, journal and all, for the next run.
+            EXPECT_EQ(QFileInfo(appDir + "/downloads/pkg-1.0.1.rxz").size(), small.requestsPerChunk * needed);
+            EXPECT_TRUE(QFile::exists(appDir + "/downloads/pkg-1.0.1.rxz.rsm"));
+        }
+    }
+
+    // With an honest server again the next run ends the download.
+    finished.clear();
+    service.tamper = PackageService::Tamper();
+    limits = small;
+    ASSERT_TRUE(run(60000));
+    EXPECT_FALSE(finished.first().result.isError) << finished.first().result.message.toStdString();
+    EXPECT_EQ(fileBytes(appDir + "/a.txt"), QByteArray("updated a"));
+    EXPECT_EQ(settings->version, Version(1, 0, 1));
 }
 
 // The cancel button at each phase after the probe ends the run as cancelled
