@@ -26,6 +26,7 @@
 #include <functional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,7 +62,6 @@ long peakKb()
     return u.ru_maxrss;
 }
 
-const char* const Block = "<update version='1.0.1' softwareID='net.example.zvn'>";
 
 class HostileServerRun : public ::testing::Test
 {
@@ -94,6 +94,10 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(appDir + "/private", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                               | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
         ASSERT_TRUE(QFile::link("bin/run.sh", appDir + "/current"));
+        // Hidden entries and a group-writable mode, which a restore must keep too.
+        ASSERT_TRUE(putFile(appDir + "/.settings", "hidden original"));
+        ASSERT_TRUE(putFile(appDir + "/shared.txt", "group writable"));
+        ASSERT_EQ(::chmod(QFile::encodeName(appDir + "/shared.txt").constData(), 0664), 0);
         ASSERT_TRUE(putFile(root.filePath("outside/keep.txt"), "outside"));
 
         ASSERT_TRUE(server.listen());
@@ -125,19 +129,21 @@ protected:
 
     // A signed (unless seed is empty) package of one instruction block.
     PackageService::Package package(const QByteArray& commands, const QMap<QString, QByteArray>& payload = {},
-                                    const QByteArray& seed = testpackage::testSeed())
+                                    const QByteArray& seed = testpackage::testSeed(), const QByteArray& version = "1.0.1")
     {
         QMap<QString, QByteArray> files;
-        files.insert("pkg-1.0.1/index.xml",
-                     testpackage::scramble(QByteArray("<updateSet>") + Block + commands + "</update></updateSet>",
+        const QByteArray block = "<update version='" + version + "' softwareID='net.example.zvn'>";
+        const QString folder = "pkg-" + QString::fromLatin1(version);
+        files.insert(folder + "/index.xml",
+                     testpackage::scramble(QByteArray("<updateSet>") + block + commands + "</update></updateSet>",
                                            packageKey()));
         for (auto it = payload.constBegin(); it != payload.constEnd(); ++it)
-            files.insert("pkg-1.0.1/" + it.key(), it.value());
-        const QString path = workshop.filePath("pkg-1.0.1.rxz");
+            files.insert(folder + "/" + it.key(), it.value());
+        const QString path = workshop.filePath(folder + ".rxz");
         EXPECT_TRUE(testpackage::build(path, files, seed));
         PackageService::Package p;
-        p.version = "1.0.1";
-        p.name = "pkg-1.0.1.rxz";
+        p.version = QString::fromLatin1(version);
+        p.name = (folder + ".rxz").toLatin1();
         p.bytes = fileBytes(path);
         return p;
     }
@@ -417,9 +423,12 @@ TEST_F(HostileServerRun, FailedUpdateIsUndoneExactly)
     service.setPackages({package("<replace-file path='a.txt'/><replace-file path='added/new.txt'/>"
                                  "<replace-file path='bin/run.sh'/><delete-file path='sub/b.txt'/>"
                                  "<delete-folder path='private'/><replace-file path='current'/>"
+                                 "<replace-file path='.settings'/><replace-file path='.added'/>"
+                                 "<replace-file path='shared.txt'/><replace-file path='sub/.inner'/>"
                                  "<setExe path='missing.sh'/>",
                                  {{"a.txt", "updated a"}, {"added/new.txt", "new"}, {"bin/run.sh", "replaced"},
-                                  {"current", "not a link"}})});
+                                  {"current", "not a link"}, {".settings", "hidden replaced"},
+                                  {".added", "hidden added"}, {"shared.txt", "replaced"}, {"sub/.inner", "x"}})});
     ASSERT_TRUE(run());
     const UpdateResult& r = finished.first();
     EXPECT_TRUE(r.result.isError);
@@ -427,7 +436,66 @@ TEST_F(HostileServerRun, FailedUpdateIsUndoneExactly)
     EXPECT_EQ(folder(), before);
     EXPECT_FALSE(QFileInfo::exists(appDir + "/added"));
     EXPECT_TRUE(QFileInfo(appDir + "/current").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(appDir + "/.added"));
+    EXPECT_FALSE(QFileInfo::exists(appDir + "/sub/.inner"));
+    EXPECT_EQ(fileBytes(appDir + "/.settings"), QByteArray("hidden original"));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(appDir + "/shared.txt").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
     EXPECT_EQ(testpackage::listing(root.path(), {"prog", "ZVNU.log"}), sandbox);
+    // A restored run leaves neither journal nor snapshot behind.
+    EXPECT_FALSE(QFileInfo::exists(appDir + "/zvnu-journal"));
+    EXPECT_TRUE(QDir(appDir + "/backup").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// Never backwards: an older or equal version, or a package listed under a
+// version other than the one signed into it, is refused with its own text
+// and changes nothing, neither the folder nor the version recorded.
+TEST_F(HostileServerRun, OlderSameOrMislabelledPackagesAreRefused)
+{
+    const QByteArray commands = "<replace-file path='a.txt'/><delete-file path='sub/b.txt'/>";
+    const QMap<QString, QByteArray> payload{{"a.txt", "updated a"}};
+    struct Case
+    {
+        const char* name;
+        Version installed;
+        QByteArray signedVersion;
+        QString listedVersion;
+        bool downloads; // refused only once the package is read
+        const char* message;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"downgrade", Version(2, 0, 0), "1.9.0", "1.9.0", false, "update is not newer than the installed version.",
+         "التحديث 1.9.0 ليس أحدث من الإصدار 2.0.0"},
+        {"same version", Version(1, 0, 1), "1.0.1", "1.0.1", false, "update is not newer than the installed version.",
+         "التحديث 1.0.1 ليس أحدث من الإصدار 1.0.1"},
+        {"signed 1.0.1 listed as 1.0.2", Version(1, 0, 0), "1.0.1", "1.0.2", true,
+         "listed version differs from the package's.", "ملف التحديث يحمل الإصدار 1.0.1 والقائمة تعلن الإصدار 1.0.2"},
+        {"signed 1.0.1 listed as 2.0.0", Version(1, 0, 0), "1.0.1", "2.0.0", true,
+         "listed version differs from the package's.", "ملف التحديث يحمل الإصدار 1.0.1 والقائمة تعلن الإصدار 2.0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        finished.clear();
+        desc.clear();
+        service.commands.clear();
+        QDir(appDir + "/downloads").removeRecursively();
+        settings->version = c.installed;
+        PackageService::Package p = package(commands, payload, testpackage::testSeed(), c.signedVersion);
+        p.version = c.listedVersion;
+        service.setPackages({p});
+        ASSERT_TRUE(run());
+        const UpdateResult& r = finished.first();
+        EXPECT_TRUE(r.result.isError);
+        EXPECT_EQ(r.result.message, QString(c.message));
+        EXPECT_TRUE(desc.contains(QString::fromUtf8(c.line))) << desc.toStdString();
+        EXPECT_EQ(service.count("GetUpdatePackage") > 0, c.downloads);
+        EXPECT_TRUE(r.installedUpdates.isEmpty());
+        EXPECT_EQ(folder(), before);
+        EXPECT_FALSE(QFileInfo::exists(appDir + "/zvnu-journal"));
+        EXPECT_EQ(settings->version, c.installed);
+    }
 }
 
 // Unsigned, foreign or altered packages end the run before anything of
