@@ -26,7 +26,9 @@
 #include <functional>
 
 #include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -495,6 +497,89 @@ TEST_F(HostileServerRun, OlderSameOrMislabelledPackagesAreRefused)
         EXPECT_EQ(folder(), before);
         EXPECT_FALSE(QFileInfo::exists(appDir + "/zvnu-journal"));
         EXPECT_EQ(settings->version, c.installed);
+    }
+}
+
+// A program folder on a small tmpfs of its own, so the disk really fills.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString& where, int kb) : path(where)
+    {
+        QDir().mkpath(path);
+        const QByteArray options = "size=" + QByteArray::number(kb) + "k,mode=0755";
+        mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+    QString path;
+    bool mounted = false;
+};
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(random.bounded(256));
+    return bytes;
+}
+
+// A full disk ends the download at its first failed write, or the backup,
+// with the disk's own text; the partial package or snapshot is gone again.
+TEST_F(HostileServerRun, FullDiskEndsTheRunAndFreesWhatItTook)
+{
+    SmallDisk disk(root.filePath("small"), 256);
+    if (!disk.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    settings->appDir = disk.path;
+    ASSERT_TRUE(putFile(disk.path + "/a.txt", "original a"));
+    limits.chunkSize = 16 * 1024;
+    const QString diskFull = QStringLiteral("فشلت الكتابة على القرص: لا توجد مساحة خالية كافية لحفظ التحديث.");
+    auto spaceUsed = [&] {
+        struct statvfs v;
+        ::statvfs(QFile::encodeName(disk.path).constData(), &v);
+        return qint64(v.f_blocks - v.f_bfree) * qint64(v.f_frsize);
+    };
+
+    {
+        SCOPED_TRACE("the package does not fit");
+        const qint64 usedBefore = spaceUsed();
+        const QMap<QString, QString> inside = testpackage::listing(disk.path, {"backup", "temp", "downloads"});
+        service.setPackages({package("<replace-file path='a.txt'/>", {{"a.txt", "x"}, {"big.bin", randomBytes(400 * 1024, 1)}})});
+        ASSERT_TRUE(run(60000));
+        const UpdateResult& r = finished.first();
+        EXPECT_TRUE(r.result.isError);
+        EXPECT_EQ(r.result.message, QString("disk full: the package could not be written."));
+        EXPECT_TRUE(desc.contains(diskFull)) << desc.toStdString();
+        EXPECT_FALSE(desc.contains(QStringLiteral("قائمة الاستبعاد")));
+        // No request after the write that failed.
+        EXPECT_LE(qint64(service.count("GetUpdatePackage") - 1) * limits.chunkSize, 256 * 1024);
+        EXPECT_TRUE(QDir(disk.path + "/downloads").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_EQ(testpackage::listing(disk.path, {"backup", "temp", "downloads"}), inside);
+        EXPECT_LE(spaceUsed(), usedBefore);
+    }
+    {
+        SCOPED_TRACE("the backup does not fit");
+        finished.clear();
+        desc.clear();
+        service.commands.clear();
+        // The package fits; a copy of the folder beside it does not.
+        ASSERT_TRUE(putFile(disk.path + "/data.bin", randomBytes(150 * 1024, 2)));
+        const QMap<QString, QString> inside = testpackage::listing(disk.path, {"backup", "temp", "downloads"});
+        service.setPackages({package("<replace-file path='a.txt'/>", {{"a.txt", "updated a"}})});
+        ASSERT_TRUE(run(60000));
+        const UpdateResult& r = finished.first();
+        EXPECT_TRUE(r.result.isError);
+        EXPECT_TRUE(desc.contains(QStringLiteral("فشلت عملية النسخ الاحتياطى"))) << desc.toStdString();
+        EXPECT_TRUE(desc.contains(diskFull));
+        EXPECT_TRUE(QDir(disk.path + "/backup").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(disk.path + "/zvnu-journal"));
+        EXPECT_EQ(testpackage::listing(disk.path, {"backup", "temp", "downloads"}), inside);
+        EXPECT_EQ(settings->version, Version(1, 0, 0));
     }
 }
 
