@@ -42,14 +42,16 @@ bool exists(const QString& appDir)
     return QFileInfo::exists(path(appDir));
 }
 
-bool write(const QString& appDir, const Entry& entry)
+bool write(const QString& appDir, const Entry& entry, const QString& workFolder)
 {
     QByteArray text = QByteArray(Header) + '\n' + "snapshot=" + entry.snapshot.toUtf8() + '\n';
     for (const QString& e : entry.exclusions)
         text += "exclude=" + e.toUtf8() + '\n';
     text += "end\n";
     const QString target = path(appDir);
-    const QString pending = target + TreeSnapshot::pendingSuffix();
+    // Written in the updater's own folder, so a kill here leaves nothing in
+    // the program's tree; the rename is within one file system.
+    const QString pending = QDir::cleanPath(workFolder) + QLatin1Char('/') + fileName() + TreeSnapshot::pendingSuffix();
     // The snapshot must be on disk before a journal points at it.
     ::sync();
     QFile file(pending);

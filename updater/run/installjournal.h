@@ -19,7 +19,8 @@ struct Entry
     QStringList exclusions; // what the snapshot left out and the restore leaves alone
 };
 
-bool write(const QString& appDir, const Entry& entry);
+// workFolder: a folder of the program folder the snapshot leaves out (backup).
+bool write(const QString& appDir, const Entry& entry, const QString& workFolder);
 // False when there is none or it cannot be read whole.
 bool read(const QString& appDir, Entry& entry);
 bool remove(const QString& appDir);

@@ -347,7 +347,7 @@ void Updater::installUpdates()
     const QString appName = QFileInfo(QDir::cleanPath(settings->appDir)).fileName();
     journal.snapshot = settings->backupDir + QLatin1Char('/') + snapshot->name + QLatin1Char('/') + appName;
     journal.exclusions = exclusions;
-    if (!installjournal::write(settings->appDir, journal)) {
+    if (!installjournal::write(settings->appDir, journal, settings->appDir + QLatin1Char('/') + settings->backupDir)) {
         dropSnapshot();
         lineBreak();
         line(TransDiskFullText());
