@@ -76,9 +76,11 @@ bool ProxyChecker::parseHttpProxy(const QString& value, QNetworkProxy* proxy)
 {
     // QRegExp on purpose: its longest-match alternatives split the value the
     // way this pattern was written for. The user name ends at the first
-    // ":", so a password may hold one and never shows as the user.
-    QRegExp re(QStringLiteral("(http://)?((?!//)(([^:]*):(.*)|(.*))@)?((.*):(\\d{1,5}))/?"));
-    if (re.indexIn(value) < 0)
+    // ":", so a password may hold one and never shows as the user. The whole
+    // value must match and the host holds no "@": a value without a port
+    // would otherwise match in part and take its credentials for the host.
+    QRegExp re(QStringLiteral("(http://)?((?!//)(([^:]*):(.*)|(.*))@)?(([^@/]*):(\\d{1,5}))/?"));
+    if (!re.exactMatch(value))
         return false;
     if (proxy) {
         *proxy = QNetworkProxy(QNetworkProxy::HttpProxy, re.cap(8), quint16(re.cap(9).toUInt()),

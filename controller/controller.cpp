@@ -72,6 +72,11 @@ bool Controller::updateMarkerExists() const
     return QFile::exists(path + QStringLiteral("zvn-ru"));
 }
 
+bool Controller::installJournalExists() const
+{
+    return QFile::exists(QDir::cleanPath(folder) + QStringLiteral("/zvnu-journal"));
+}
+
 void Controller::writeLog(const QString& text)
 {
     ::writeLog(text);
@@ -188,8 +193,14 @@ void Controller::stepInitial()
         emit quit();
         return;
     }
-    if (updateMarkerExists()) {
-        writeLog(QStringLiteral("Start Update message received"));
+    // A journal left by an updater that died mid-install: the updater
+    // restores the folder before the viewer may read it.
+    const bool journal = installJournalExists();
+    if (journal)
+        writeLog(QStringLiteral("Install journal found, starting updater to restore"));
+    if (journal || updateMarkerExists()) {
+        if (!journal)
+            writeLog(QStringLiteral("Start Update message received"));
         if (startUpdater()) {
             writeLog(QStringLiteral("Starting updater succeeded"));
             state = State_UpdaterRunning;
@@ -236,6 +247,13 @@ void Controller::stepUpdaterEnded()
 {
     switch (firstWord()) {
     case MessageNothing:
+        // The updater could not restore: the viewer must not run on a half
+        // updated folder; the next start of the controller tries again.
+        if (installJournalExists()) {
+            writeLog(QStringLiteral("Install journal still present, not starting ZVN"));
+            emit quit();
+            break;
+        }
         writeLog(QStringLiteral("updater not running and trying to start ZVN"));
         if (startZVN()) {
             writeLog(QStringLiteral("Starting ZVN succeeded"));

@@ -38,6 +38,8 @@ public:
     // taken under the program folder.
     QString resolveProgramPath(const QString& fileName) const;
     bool updateMarkerExists() const;
+    // "zvnu-journal": an install or restore of the updater did not finish.
+    bool installJournalExists() const;
     QProcess* launchFromFile(const QString& fileName, bool detached);
 
     static void writeLog(const QString& text);

@@ -1,5 +1,12 @@
 #include "platform/sharedsegment.h"
 
+#include <QFile>
+
+#ifdef Q_OS_UNIX
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#endif
+
 namespace {
 // Attach and detach once; on Linux the last detach removes the segment.
 void clearIfStale(const QString& key)
@@ -34,6 +41,25 @@ bool createSegment(QSharedMemory& memory, int size, QSharedMemory::AccessMode mo
 
 bool segmentHeld(const QString& key)
 {
+#ifdef Q_OS_UNIX
+    // Ask the segment itself: attaching can meet another name's leftover
+    // under the same System V key (see createSegment), which then passes for
+    // held and keeps every later start out after a killed run.
+    QSharedMemory named(key);
+    const key_t systemKey = ::ftok(QFile::encodeName(named.nativeKey()).constData(), 'Q');
+    if (systemKey != -1) {
+        const int id = ::shmget(systemKey, 0, 0400);
+        if (id == -1)
+            return false;
+        struct shmid_ds info;
+        if (::shmctl(id, IPC_STAT, &info) == 0) {
+            if (info.shm_nattch > 0)
+                return true;
+            ::shmctl(id, IPC_RMID, nullptr); // nobody holds it: a crashed holder's
+            return false;
+        }
+    }
+#endif
     clearIfStale(key);
     QSharedMemory probe(key);
     if (probe.attach(QSharedMemory::ReadOnly)) {

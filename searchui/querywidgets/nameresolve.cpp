@@ -38,6 +38,11 @@ Ref<IndexCache> panelIndexCache(QWidget* parent, IQueryWidgetHost* host, const N
     return cache;
 }
 
+QString emptyTextMessage()
+{
+    return QStringLiteral("لا يوجد نص للبحث عنه: الحقل فارغ، أو لم يُقبل شيء مما لُصق فيه.");
+}
+
 bool pickOneValue(QWidget* parent, const QStringList& values, const NameResolveTexts& texts, int& chosen)
 {
     if (values.isEmpty()) {
@@ -73,6 +78,18 @@ bool resolveIndexName(QWidget* parent, IQueryWidgetHost* host, const NameResolve
     if (names.size() != ids.size()) { // never read a damaged cache past its end
         ids.clear();
         names.clear();
+    }
+    // A blank row cannot be chosen: a pick list of blanks is no answer.
+    for (int i = names.size() - 1; i >= 0; --i) {
+        if (names.at(i).trimmed().isEmpty()) {
+            names.removeAt(i);
+            ids.removeAt(i);
+        }
+    }
+    if (names.isEmpty() && name.trimmed().isEmpty()) {
+        // Nothing typed, or a paste the field refused whole.
+        informUser(parent, texts.noMatchTitle, emptyTextMessage());
+        return false;
     }
 
     int chosen = 0;

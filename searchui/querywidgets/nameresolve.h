@@ -39,6 +39,9 @@ void refuseMissingData(QWidget* parent, const QString& title, const QString& log
 // there is none.
 Ref<IndexCache> panelIndexCache(QWidget* parent, IQueryWidgetHost* host, const NameResolveTexts& texts);
 
+// The box's text when the field holds nothing to look up and nothing was found.
+QString emptyTextMessage();
+
 // The pick step over found values: none gives the not-found box, one is
 // taken, several go to the pick list. False when nothing was chosen.
 bool pickOneValue(QWidget* parent, const QStringList& values, const NameResolveTexts& texts, int& chosen);

@@ -1,5 +1,7 @@
 #include "shaper/glyphs/glyphset.h"
 
+#include <climits>
+
 #include "storage/archive/iarchive.h"
 
 #include <QBuffer>
@@ -125,26 +127,62 @@ bool GlyphSet::readOutlines(QDataStream& in)
     return true;
 }
 
+namespace {
+// A code of a map line: ASCII digits only, no sign, within an int.
+bool readCode(const QString& text, qint64* code)
+{
+    if (text.isEmpty() || text.size() > 10)
+        return false;
+    qint64 v = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    if (v > INT_MAX)
+        return false;
+    *code = v;
+    return true;
+}
+} // namespace
+
 bool GlyphSet::readGlyphMap(QTextStream& in)
 {
     glyphMap.clear();
     font = GlyphFont();
     fontBuilt = false;
+    mapProblem.clear();
     QHash<int, int> map;
     qint64 entry = 0;
+    int lineNumber = 0;
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
+        ++lineNumber;
         if (line.isEmpty())
             continue;
-        const QStringList parts = line.split(QLatin1Char('-'), Qt::SkipEmptyParts);
-        if (parts.isEmpty())
-            continue;
-        const qint64 first = parts.at(0).trimmed().toInt();
-        const qint64 last = parts.size() > 1 ? parts.at(1).trimmed().toInt() : first;
+        // "N" or "N-M", N <= M. Anything else ("-5-3", "300000000-0") is
+        // damage, not an empty range.
+        const QStringList parts = line.split(QLatin1Char('-'));
+        qint64 first = 0;
+        qint64 last = 0;
+        const bool ok = parts.size() <= 2 && readCode(parts.at(0).trimmed(), &first)
+            && (parts.size() == 1 ? (last = first, true) : readCode(parts.at(1).trimmed(), &last)) && first <= last;
+        if (!ok) {
+            mapProblem = QStringLiteral("glyph map of set %1, line %2: \"%3\" is no range of codes")
+                             .arg(id)
+                             .arg(lineNumber)
+                             .arg(line);
+            return false;
+        }
         // Entry k names outline k, so a map with more entries than a set can
         // have outlines is damaged; checked before the range is walked.
-        if (last >= first && entry + (last - first + 1) > maxGlyphMapEntries)
+        if (entry + (last - first + 1) > maxGlyphMapEntries) {
+            mapProblem = QStringLiteral("glyph map of set %1, line %2: more than %3 entries")
+                             .arg(id)
+                             .arg(lineNumber)
+                             .arg(maxGlyphMapEntries);
             return false;
+        }
         for (qint64 code = first; code <= last; ++code)
             map.insert(int(code), int(entry++));
     }
@@ -231,6 +269,7 @@ static bool extractEntry(const Ref<IArchiveFolder>& folder, const QString& name,
 
 bool GlyphSetRegistry::registerGlyphSet(int id, const QString& name, bool withMap)
 {
+    problem.clear();
     if (sets.contains(id))
         return false;
     const QString outlineName = outlineFileName(id, name);
@@ -250,8 +289,10 @@ bool GlyphSetRegistry::registerGlyphSet(int id, const QString& name, bool withMa
         if (withMap) {
             QTextStream mapIn(&mapBuffer);
             mapIn.setCodec("UTF-8");
-            if (!set->readGlyphMap(mapIn))
+            if (!set->readGlyphMap(mapIn)) {
+                problem = set->mapError();
                 return false;
+            }
         } else {
             set->useIdentityMap();
         }
@@ -262,8 +303,10 @@ bool GlyphSetRegistry::registerGlyphSet(int id, const QString& name, bool withMa
         if (!QFile::exists(outlinePath) || (withMap && !QFile::exists(mapPath)))
             return false;
         set = Ref<GlyphSet>(new GlyphSet(id, name, outlinePath, mapPath));
-        if (!set->isLoaded())
+        if (!set->isLoaded()) {
+            problem = set->mapError();
             return false;
+        }
     }
     sets.insert(id, set);
     return true;

@@ -45,9 +45,11 @@ public:
     // False, with the set left empty, when the data is damaged: a count larger
     // than the bytes left, or a record cut off by the end of the data.
     bool readOutlines(QDataStream& in);
-    // False, with the map left empty, when the map holds more entries than
-    // maxGlyphMapEntries (each entry names one outline).
+    // False, with the map left empty and mapError() saying why, when a line
+    // is no "N" or "N-M" of decimal codes with N <= M, or the map holds more
+    // entries than maxGlyphMapEntries (each entry names one outline).
     bool readGlyphMap(QTextStream& in);
+    QString mapError() const { return mapProblem; }
     void useIdentityMap();
 
     void appendGlyph(QPainterPath& path, int glyph, float x, float y, float scaleX, float scaleY) const;
@@ -78,6 +80,7 @@ private:
     float scale;
     QHash<int, int> glyphMap;
     bool loaded = false;
+    QString mapProblem;
     mutable GlyphFont font;
     mutable bool fontBuilt = false;
 };
@@ -89,6 +92,8 @@ public:
     // Loads set id from the folder (or, without one, from baseDirectory) and adds
     // it; false when it is already there, its files are missing or damaged.
     bool registerGlyphSet(int id, const QString& name, bool withMap);
+    // Why the last registration failed on a damaged map; empty otherwise.
+    QString lastError() const { return problem; }
 
     Ref<GlyphSet> glyphSet(int id) const { return sets.value(id); }
     bool contains(int id) const { return sets.contains(id); }
@@ -102,5 +107,6 @@ public:
 private:
     QHash<int, Ref<GlyphSet>> sets;
     QString baseDirectory;
+    QString problem;
     Ref<IArchiveFolder> folder;
 };

@@ -147,6 +147,10 @@ const EnvCase envCases[] = {
     {"hostPortOnly", "10.1.2.3:3128", true, "10.1.2.3", 3128, "", ""},
     {"userWithoutPassword", "http://zvnuser@proxy.example:3128", true, "proxy.example", 3128, "", ""},
     {"noPort", "http://proxy.example", false, "", 0, "", ""},
+    // Without a port nothing of the credentials may become the host.
+    {"credentialsNoPort", "http://zvnuser:s3cret@proxy.example", false, "", 0, "", ""},
+    {"digitPasswordNoPort", "http://zvnuser:3128@proxy.example", false, "", 0, "", ""},
+    {"passwordEndingInDigitsNoPort", "http://zvnuser:pw:8080@proxy.example", false, "", 0, "", ""},
     {"unset", "", false, "", 0, "", ""},
 };
 

@@ -21,6 +21,7 @@ struct FlowCase
     bool noUpdaterFile;
     QStringList log;        // "%D" stands for the program folder
     QStringList runs;
+    bool journal = false;   // an install journal lies in the folder at start
 };
 
 void PrintTo(const FlowCase& c, std::ostream* os)
@@ -73,6 +74,19 @@ const FlowCase flowCases[] = {
       "updater not running and trying to start ZVN", tryViewer, "Starting ZVN succeeded",
       "No message received from ZVN"},
      {"fakeupdater start args=0", "fakeupdater end", "fakeviewer start args=0", "fakeviewer end"}},
+    // The updater gets a folder with an install journal before the viewer may.
+    {"journalStartsUpdaterFirst", {""}, {"restore"}, false, {}, false,
+     {"Install journal found, starting updater to restore", tryUpdater, "Starting updater succeeded",
+      "updater not running and trying to start ZVN", tryViewer, "Starting ZVN succeeded",
+      "No message received from ZVN"},
+     {"fakeupdater start args=0", "fakeupdater restored", "fakeupdater end", "fakeviewer start args=0",
+      "fakeviewer end"},
+     true},
+    {"journalLeftByTheUpdaterKeepsTheViewerOut", {""}, {""}, false, {}, false,
+     {"Install journal found, starting updater to restore", tryUpdater, "Starting updater succeeded",
+      "Install journal still present, not starting ZVN"},
+     {"fakeupdater start args=0", "fakeupdater end"},
+     true},
     {"viewerThatCannotStart", {}, {}, false, "nothere", false,
      {"trying to start process: %D/nothere", "Starting ZVN Failed"}, {}},
     {"missingUpdaterFile", {"write 1"}, {}, false, {}, true,
@@ -94,6 +108,8 @@ TEST_P(ControllerFlow, logsEachStepAndRunsTheRightChildren)
     folder.plan(QStringLiteral("fakeupdater"), c.updaterPlan);
     if (c.marker)
         folder.write(QStringLiteral("zvn-ru"), "");
+    if (c.journal)
+        folder.write(QStringLiteral("zvnu-journal"), "zvnu-journal 1\n");
     if (!c.viewerFile.isEmpty())
         folder.write(QStringLiteral("zvnc-zvn"), c.viewerFile);
     if (c.noUpdaterFile)

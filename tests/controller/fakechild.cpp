@@ -8,6 +8,7 @@
 //   crash     end by a signal
 //   hold KEY  create a 1-byte segment under KEY (left behind by a crash)
 //   say TEXT  print TEXT on standard output
+//   restore   delete the updater's install journal, as a finished restore does
 #include "platform/sharedsegment.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,9 @@ int main(int argc, char** argv)
             held.emplace_back(new QSharedMemory(segmentKey(arg)));
             if (!createSegment(*held.back(), 1))
                 record(QStringLiteral("hold-failed %1").arg(arg));
+        } else if (w == QLatin1String("restore")) {
+            QFile::remove(folder + QStringLiteral("/zvnu-journal"));
+            record(QStringLiteral("restored"));
         } else if (w == QLatin1String("say")) {
             ++i;
             std::printf("%s\n", arg.toUtf8().constData());

@@ -45,11 +45,13 @@ TEST(GlyphMap, LinesNumberTheCodesInFileOrder)
         QHash<int, int> expected;
     } const cases[] = {
         {"5\n7-9\n", {{5, 0}, {7, 1}, {8, 2}, {9, 3}}},
-        {"12-10\n3\n", {{3, 0}}},            // a reversed range adds nothing and is not counted
         {"4\n6\n4\n", {{4, 2}, {6, 1}}},     // a repeated code keeps its last place
         {" 6 \n\n\n2\n", {{6, 0}, {2, 1}}},  // lines trimmed, empty lines skipped
-        {"x\n1\n", {{0, 0}, {1, 1}}},        // text that is no number reads as 0
-        {"3-\n", {{3, 0}}},                  // empty parts of a range are dropped
+        // A reversed range, text that is no number or a range with a part
+        // missing is damage: the whole map is refused.
+        {"12-10\n3\n", {}},
+        {"x\n1\n", {}},
+        {"3-\n", {}},
         {"2147483646-2147483647\n", {{2147483646, 0}, {2147483647, 1}}}, // a range ending at the largest code ends
     };
     for (const Case& c : cases)
@@ -81,6 +83,30 @@ TEST(GlyphMap, MapsWiderThanAnySetAreRefusedBeforeTheyAreWalked)
         EXPECT_EQ(set.glyphMapping().size(), c.accepted ? 65536 : 0) << c.what;
     }
 
+    // Malformed ranges are damage with a message, not empty sets.
+    struct Bad {
+        const char* text;
+        const char* says;
+    } const bad[] = {
+        {"-5-3", "line 1: \"-5-3\" is no range of codes"},
+        {"300000000-0", "line 1: \"300000000-0\" is no range of codes"},
+        {"5\n9-7\n", "line 2: \"9-7\""},
+        {"5-6-7", "\"5-6-7\""},
+        {"x", "\"x\""},
+        {"99999999999", "\"99999999999\""},
+        {"0-65535\n7\n", "line 2: more than 65536 entries"},
+    };
+    for (const Bad& b : bad) {
+        GlyphSet set(302, QStringLiteral("302"));
+        QBuffer buffer;
+        buffer.setData(b.text);
+        buffer.open(QIODevice::ReadOnly);
+        QTextStream in(&buffer);
+        EXPECT_FALSE(set.readGlyphMap(in)) << b.text;
+        EXPECT_TRUE(set.glyphMapping().isEmpty()) << b.text;
+        EXPECT_TRUE(set.mapError().contains(QString::fromUtf8(b.says))) << b.text << " " << qPrintable(set.mapError());
+    }
+
     // The registry leaves such a set out.
     auto* folder = new FakeArchiveFolder;
     folder->add(QStringLiteral("0302-sa302_2.pth"), outlineFile({squareOutline(0, 0, 0, 10)}));
@@ -88,6 +114,7 @@ TEST(GlyphMap, MapsWiderThanAnySetAreRefusedBeforeTheyAreWalked)
     Ref<GlyphSetRegistry> registry = registryWith(folder);
     EXPECT_FALSE(registry->registerGlyphSet(302, QStringLiteral("302"), true));
     EXPECT_FALSE(registry->contains(302));
+    EXPECT_TRUE(registry->lastError().contains("more than")) << qPrintable(registry->lastError());
 }
 
 TEST(GlyphSetRegistry, LoadsSetsFromTheArchiveFolder)

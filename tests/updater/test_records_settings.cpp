@@ -177,7 +177,7 @@ TEST_F(UpdaterFilesTest, SettingsFillFromTheFolder)
     EXPECT_EQ(settings.downloadsDir, QStringLiteral("downloads"));
     EXPECT_EQ(settings.tempDir, QStringLiteral("temp"));
     EXPECT_EQ(settings.backupExclusions,
-              (QStringList{"notes", "backup", "temp", "downloads", "ZVNU", "ZVNU.log"}));
+              (QStringList{"notes", "backup", "temp", "downloads", "ZVNU", "ZVNU.log", "ZVNC.log"}));
 }
 
 TEST_F(UpdaterFilesTest, SettingsWithoutExclusionListOrReadableVersion)
@@ -186,7 +186,7 @@ TEST_F(UpdaterFilesTest, SettingsWithoutExclusionListOrReadableVersion)
     UpdateSettings settings;
     ASSERT_TRUE(UpdaterFolder(dir.path()).fillSettings(settings, QStringLiteral("ZVNU.exe")));
     EXPECT_EQ(settings.version, Version());
-    EXPECT_EQ(settings.backupExclusions, (QStringList{"backup", "temp", "downloads", "ZVNU.exe", "ZVNU.log"}));
+    EXPECT_EQ(settings.backupExclusions, (QStringList{"backup", "temp", "downloads", "ZVNU.exe", "ZVNU.log", "ZVNC.log"}));
 
     // No version file: the updater stops with nothing filled but the folder.
     ASSERT_TRUE(QFile::remove(path("zvn-ver.xml")));

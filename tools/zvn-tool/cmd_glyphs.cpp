@@ -41,7 +41,11 @@ Ref<GlyphSetRegistry> loadSet(const QString& dataFolder, int id, RXZip& archive,
             return Ref<GlyphSetRegistry>();
         Ref<GlyphSetRegistry> registry(new GlyphSetRegistry(folders[0]));
         *from = archivePath;
-        return registry->registerGlyphSet(id, QString::number(id), hasMap(id)) ? registry : Ref<GlyphSetRegistry>();
+        if (registry->registerGlyphSet(id, QString::number(id), hasMap(id)))
+            return registry;
+        if (!registry->lastError().isEmpty())
+            QTextStream(stderr) << registry->lastError() << "\n";
+        return Ref<GlyphSetRegistry>();
     }
     // The generator's loose set files (build/tools/shaperdata/glyphs) read as well.
     Ref<GlyphSetRegistry> registry(new GlyphSetRegistry(Ref<IArchiveFolder>()));
@@ -50,6 +54,8 @@ Ref<GlyphSetRegistry> loadSet(const QString& dataFolder, int id, RXZip& archive,
         *from = dataFolder;
         return registry;
     }
+    if (!registry->lastError().isEmpty())
+        QTextStream(stderr) << registry->lastError() << "\n";
     return Ref<GlyphSetRegistry>();
 }
 

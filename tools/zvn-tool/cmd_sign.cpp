@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 int fail(const QString& message)
@@ -15,13 +19,18 @@ int fail(const QString& message)
     return 1;
 }
 
-bool writeNew(const QString& path, const QByteArray& text, QFile::Permissions permissions)
+bool writeNew(const QString& path, const QByteArray& text, mode_t mode)
 {
-    QFile file(path);
-    // Never over an existing key: that key may be the only copy.
-    if (file.exists() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // Created with its mode, never over an existing key (that key may be the
+    // only copy): a secret is not readable by others for a moment first.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
         return false;
-    file.setPermissions(permissions);
+    QFile file;
+    if (::fchmod(fd, mode) != 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     return file.write(text) == text.size() && file.flush();
 }
 
@@ -34,10 +43,9 @@ int genkey(const QStringList& args)
     if (!PackageSignature::generateSeed(&seed))
         return fail("genkey: no random source");
     const QByteArray publicHex = PackageSignature::publicKeyOf(seed).toHex();
-    if (!writeNew(keyFile, seed.toHex() + '\n', QFile::ReadOwner | QFile::WriteOwner))
+    if (!writeNew(keyFile, seed.toHex() + '\n', 0600))
         return fail(QStringLiteral("genkey: cannot create %1 (it may exist already)").arg(keyFile));
-    if (!writeNew(keyFile + QStringLiteral(".pub"), publicHex + '\n',
-                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
+    if (!writeNew(keyFile + QStringLiteral(".pub"), publicHex + '\n', 0644))
         return fail(QStringLiteral("genkey: cannot create %1.pub").arg(keyFile));
     QTextStream out(stdout);
     out << "secret key: " << keyFile << " (keep it off the repository)\n";

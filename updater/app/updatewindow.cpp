@@ -3,9 +3,11 @@
 #include "ui_updatewindow.h"
 #include "updater/app/errorreport.h"
 #include "updater/protocol/trans.h"
+#include "updater/run/installjournal.h"
 #include "updater/run/updater.h"
 #include "updater/settings/updaterfiles.h"
 #include "storage/sql/sqlitedriver.h"
+#include "core/log.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,8 +43,13 @@ UpdateWindow::UpdateWindow(QWidget* parent)
     form->lblBusyIndicator->show();
     busyMovie->start();
 
-    settings = Ref<UpdateSettings>(new UpdateSettings);
     UpdaterFolder folder;
+    // A journal means an earlier run died inside an install or a restore:
+    // the folder goes back to its snapshot before anything else reads it.
+    if (installjournal::exists(folder.dir()) && !restoreInterruptedInstall(folder.dir()))
+        return;
+
+    settings = Ref<UpdateSettings>(new UpdateSettings);
     if (!folder.fillSettings(*settings, updaterExecutableName())) {
         qWarning("ZVNU: the version file cannot be read");
         quitSoon();
@@ -62,6 +69,28 @@ UpdateWindow::~UpdateWindow()
 {
     delete busyMovie;
     delete form;
+}
+
+bool UpdateWindow::restoreInterruptedInstall(const QString& appDir)
+{
+    writeLog(QStringLiteral("[UpdateWindow] install journal found, restoring the snapshot first"));
+    on_progress_descAdded(
+        QStringLiteral("لم يكتمل تحديث سابق: استعادة النسخة الإحتياطية للبيانات قبل البدء .. "));
+    QString snapshot;
+    if (installjournal::restore(appDir, &snapshot)) {
+        writeLog(QStringLiteral("[UpdateWindow] snapshot restored: %1").arg(snapshot));
+        on_progress_descAdded(QStringLiteral("تم.\r\n"));
+        return true;
+    }
+    writeLog(QStringLiteral("[UpdateWindow] restoring the snapshot failed: %1").arg(snapshot));
+    on_progress_descAdded(QStringLiteral("\r\nفشلت عملية استرجاع النسخ الاحتياطى. سيعاد المحاولة عند التشغيل التالى.\r\n"));
+    form->lblGeneralStatus->setText(QStringLiteral("فشلت عملية التحديث"));
+    form->progressBar->hide();
+    form->lblBusyIndicator->hide();
+    finished = true;
+    form->btnClose->setText(QStringLiteral("إنهاء"));
+    form->btnClose->setEnabled(true);
+    return false;
 }
 
 void UpdateWindow::quitSoon()

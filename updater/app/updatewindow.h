@@ -44,6 +44,8 @@ private:
     QStringList readBackupExclusions(const QString& name, bool* ok);
     QPointer<OperationProgress> newProgress();
     void quitSoon();
+    // True when the folder is whole again and the run may start.
+    bool restoreInterruptedInstall(const QString& appDir);
 
     Ui::UpdateWindowClass* form;
     QPointer<OperationProgress> progress;

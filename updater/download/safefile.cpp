@@ -185,15 +185,24 @@ bool SafeFile::appendChunk(const QByteArray& chunk)
     QFile file(filePath);
     if (!file.open(QIODevice::ReadWrite))
         return false;
-    file.seek(heldBytes);
-    file.write(chunk); // a short write is caught by the next verification
+    // Every write is checked: on a full disk the download must end here,
+    // not go on asking for chunks it cannot keep.
+    const bool written =
+        file.seek(heldBytes) && file.write(chunk) == chunk.size() && file.flush() && file.error() == QFileDevice::NoError;
     file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        QFile::resize(filePath, heldBytes);
+        return false;
+    }
 
     QFile journal(journalPath);
     if (!journal.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    journal.write(journalRecord(nextChunkIndex, chunk));
+    const QByteArray record = journalRecord(nextChunkIndex, chunk);
+    const bool recorded = journal.write(record) == record.size() && journal.flush();
     journal.close();
+    if (!recorded || journal.error() != QFileDevice::NoError)
+        return false; // the next open's check cuts back to what is vouched for
 
     ++nextChunkIndex;
     heldBytes += chunk.size();

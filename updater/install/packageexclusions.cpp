@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QDomElement>
 
-bool UpdateInstaller::readPackageExclusions(Ref<Update> update, QStringList& out)
+namespace {
+// The signed instruction file of a downloaded package, parsed.
+bool readInstructions(const Ref<Update>& update, QDomDocument& document)
 {
     if (update.isNull())
         return false;
@@ -16,7 +18,7 @@ bool UpdateInstaller::readPackageExclusions(Ref<Update> update, QStringList& out
     if (!paths.isValid())
         return false;
     // Exclusions decide what the restore leaves alone: only a signed list counts.
-    if (SafeFile::verifyWithTable(paths.packageFile, update->chunkTable) < 0 || !checkPackageSignature(paths.packageFile))
+    if (SafeFile::verifyWithTable(paths.packageFile, update->chunkTable) < 0 || !UpdateInstaller::checkPackageSignature(paths.packageFile))
         return false;
 
     bool found = false;
@@ -41,9 +43,40 @@ bool UpdateInstaller::readPackageExclusions(Ref<Update> update, QStringList& out
     }
     if (!found)
         return false;
+    return readScrambledXml(paths.instructionFile, document);
+}
+} // namespace
 
+UpdateInstaller::PackageVersion UpdateInstaller::readPackageVersion(Ref<Update> update, Version& out)
+{
     QDomDocument document;
-    if (!readScrambledXml(paths.instructionFile, document))
+    if (!readInstructions(update, document) || document.documentElement().nodeName() != QLatin1String("updateSet"))
+        return PackageVersion::Damaged;
+    QStringList versions;
+    const QString product = update->settings->softwareID.toLower();
+    for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QDomElement block = node.toElement();
+        if (block.isNull() || block.nodeName() != QLatin1String("update")
+            || block.attribute(QStringLiteral("softwareID")).toLower() != product)
+            continue;
+        const QString v = block.attribute(QStringLiteral("version"));
+        if (!versions.contains(v))
+            versions << v;
+    }
+    if (versions.size() != 1)
+        return PackageVersion::Unclear;
+    const Version parsed = Version::fromText(versions.first());
+    // Only the plain text form counts: "1.0.1.9" or "01.0.1" would match no block.
+    if (parsed.versionString() != versions.first())
+        return PackageVersion::Unclear;
+    out = parsed;
+    return PackageVersion::Found;
+}
+
+bool UpdateInstaller::readPackageExclusions(Ref<Update> update, QStringList& out)
+{
+    QDomDocument document;
+    if (!readInstructions(update, document))
         return false;
     const QDomElement root = document.documentElement();
     if (root.nodeName() != QLatin1String("updateSet"))

@@ -191,6 +191,7 @@ Result UpdateInstaller::install(Ref<Update> update, QPointer<OperationProgress> 
     };
 
     const QDomElement root = document.documentElement();
+    int sqlCommands = 0;
     for (QDomNode blockNode = root.firstChild(); !blockNode.isNull(); blockNode = blockNode.nextSibling()) {
         const QDomElement block = blockNode.toElement();
         if (block.isNull() || block.nodeName() != QLatin1String("update") || !updateBlockApplies(block, *update)
@@ -266,7 +267,12 @@ Result UpdateInstaller::install(Ref<Update> update, QPointer<OperationProgress> 
                                         "Database:%1,\tExternal-file:%2,\tStatements-count:%3.")
                              .arg(database, sqlFile)
                              .arg(statements.size()));
-                if (!processSQLiteCommand(update, database, statements, progress)) {
+                ++sqlCommands;
+                const QString mark = QStringLiteral("%1 %2 sql %3")
+                                         .arg(update->settings->softwareID.toLower(),
+                                              update->version.versionString())
+                                         .arg(sqlCommands);
+                if (!processSQLiteCommand(update, database, statements, progress, mark)) {
                     writeLog(QStringLiteral("[UpdateInstaller::install] failed to execute SQLite statements. "
                                             "database:%1,\tExternal-file:%2,\tstatements-count:%3.")
                                  .arg(database, sqlFile)
@@ -436,7 +442,7 @@ bool UpdateInstaller::processSetExePermissionCommand(Ref<Update> update, const Q
 }
 
 bool UpdateInstaller::processSQLiteCommand(Ref<Update> update, const QString& database, const QStringList& statements,
-                                           QPointer<OperationProgress> progress)
+                                           QPointer<OperationProgress> progress, const QString& mark)
 {
     if (update.isNull() || update->settings.isNull() || update->settings->updatableDatabases.isEmpty())
         return false;
@@ -465,8 +471,38 @@ bool UpdateInstaller::processSQLiteCommand(Ref<Update> update, const QString& da
             query.setForwardOnly(true);
             query.exec(QStringLiteral("PRAGMA synchronous=OFF"));
             const bool inTransaction = db.transaction();
+            // The mark and the statements commit together: a retry after a
+            // kill or a failure neither fails on them nor runs them twice.
+            if (!mark.isEmpty()) {
+                bool applied = false;
+                ok = inTransaction
+                    && query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS zvnu_applied (mark TEXT PRIMARY KEY)"));
+                if (ok) {
+                    query.prepare(QStringLiteral("SELECT 1 FROM zvnu_applied WHERE mark = ?"));
+                    query.addBindValue(mark);
+                    ok = query.exec();
+                    applied = ok && query.next();
+                }
+                if (ok && applied) {
+                    query.clear();
+                    db.rollback();
+                    writeLog(QStringLiteral("[UpdateInstaller::processSQLiteCommand] already applied: %1").arg(mark));
+                    opened = false;
+                } else if (ok) {
+                    query.prepare(QStringLiteral("INSERT INTO zvnu_applied (mark) VALUES (?)"));
+                    query.addBindValue(mark);
+                    ok = query.exec();
+                }
+                if (!ok) {
+                    writeLog(QStringLiteral("[UpdateInstaller::processSQLiteCommand] cannot record the mark: %1")
+                                 .arg(query.lastError().text()));
+                    query.clear();
+                    if (inTransaction)
+                        db.rollback();
+                }
+            }
             const int n = statements.size();
-            for (int i = 1; i <= n && ok; ++i) {
+            for (int i = 1; i <= n && ok && opened; ++i) {
                 progress::update(progress, qint32(double(i) / (n + 1) * 100), QStringLiteral("Executing statements"));
                 if (progress::cancelled(progress)) {
                     query.clear();
@@ -488,11 +524,15 @@ bool UpdateInstaller::processSQLiteCommand(Ref<Update> update, const QString& da
                 }
             }
             if (ok && opened) {
-                if (inTransaction) {
-                    db.commit();
-                    writeLog(QStringLiteral("[UpdateInstaller::processSQLiteCommand] Changes commited"));
-                }
                 query.clear();
+                if (inTransaction) {
+                    ok = db.commit();
+                    writeLog(ok ? QStringLiteral("[UpdateInstaller::processSQLiteCommand] Changes commited")
+                                : QStringLiteral("[UpdateInstaller::processSQLiteCommand] commit failed: %1")
+                                      .arg(db.lastError().text()));
+                    if (!ok)
+                        db.rollback();
+                }
             }
         }
         db.close();

@@ -33,9 +33,11 @@ public:
                                             QPointer<OperationProgress> progress);
     static bool processSetExePermissionCommand(Ref<Update> update, const QString& path);
     // All statements in one transaction on one of the updatable databases,
-    // opened with the database key.
+    // opened with the database key. A non-empty mark is recorded in the
+    // table "zvnu_applied" by the same transaction; a mark already there
+    // means the statements ran before, and they are not run again.
     static bool processSQLiteCommand(Ref<Update> update, const QString& database, const QStringList& statements,
-                                     QPointer<OperationProgress> progress);
+                                     QPointer<OperationProgress> progress, const QString& mark = QString());
     // Names the program the controller starts once the updater has ended.
     static bool processRunFileCommand(Ref<Update> update, const QString& path);
 
@@ -49,4 +51,10 @@ public:
     // Appends the texts of the package's first "befs" list; true when its
     // "index.xml" was found and read with the root "updateSet".
     static bool readPackageExclusions(Ref<Update> update, QStringList& out);
+
+    // The version a package installs, read from its signed "index.xml": the
+    // one version its "update" blocks for this product name. Damaged: not
+    // signed, altered or unreadable; Unclear: none, or more than one.
+    enum class PackageVersion { Found, Damaged, Unclear };
+    static PackageVersion readPackageVersion(Ref<Update> update, Version& out);
 };

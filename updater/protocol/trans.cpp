@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "updater/download/safefile.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QtEndian>
+
+#include <QElapsedTimer>
 
 #include <climits>
 
@@ -46,6 +49,14 @@ QString sizeText(qint64 held, qint64 total)
         .arg(double(total) / 1024.0, 0, 'f', 0);
 }
 
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
 qint32 percent(double part, double whole)
 {
     if (whole <= 0)
@@ -59,6 +70,11 @@ QString localVersion(const Version& v)
 }
 
 } // namespace
+
+QString TransDiskFullText()
+{
+    return QStringLiteral("فشلت الكتابة على القرص: لا توجد مساحة خالية كافية لحفظ التحديث.");
+}
 
 Ref<AvailableUpdates> parseAvailableUpdates(const QByteArray& data, Ref<UpdateSettings> settings)
 {
@@ -218,12 +234,46 @@ QNetworkReply* Trans::post(const QByteArray& body)
     return networkManager->post(request, body);
 }
 
-QNetworkReply* Trans::postWatched(const QByteArray& body)
+QNetworkReply* Trans::postWatched(const QByteArray& body, qint64 maxBytes)
 {
     QNetworkReply* reply = post(body);
     watchedReply = reply;
+    watchedMax = maxBytes;
+    watchedBytes = 0;
+    windowBytes = 0;
+    limitHit = Limit::None;
+    requestStarted = windowStarted = monotonicMs();
+    watchedData.clear();
+    // The network thread stops reading once this much waits unread, so a
+    // reply of any size costs at most this plus the reply's own limit.
+    reply->setReadBufferSize(256 * 1024);
+    connect(reply, &QNetworkReply::readyRead, this, &Trans::watchedProgress);
     cancelWatch->start();
     return reply;
+}
+
+void Trans::watchedProgress()
+{
+    if (sender() != watchedReply || limitHit != Limit::None)
+        return;
+    const QByteArray piece = watchedReply->readAll();
+    windowBytes += piece.size();
+    watchedBytes += piece.size();
+    // Refused as it arrives, so an endless reply never sits in memory.
+    if (watchedBytes > watchedMax) {
+        limitHit = Limit::Oversized;
+        watchedData.clear();
+        watchedReply->abort();
+        return;
+    }
+    watchedData += piece;
+}
+
+QByteArray Trans::takeWatchedData(QNetworkReply* reply)
+{
+    QByteArray data = watchedData + reply->readAll();
+    watchedData.clear();
+    return data;
 }
 
 void Trans::checkCancel()
@@ -234,8 +284,56 @@ void Trans::checkCancel()
     }
     // The reply then finishes with a network error, and the exchange ends
     // through its usual failure path.
-    if (cancelled())
+    if (cancelled()) {
         watchedReply->abort();
+        return;
+    }
+    if (limitHit != Limit::None)
+        return;
+    const qint64 now = monotonicMs();
+    if (now - requestStarted > limits.deadlineMs) {
+        limitHit = Limit::Deadline;
+    } else if (now - windowStarted >= limits.rateWindowMs) {
+        // A drip of bytes keeps a silence time-out from ever firing.
+        if (windowBytes < limits.minBytesPerWindow)
+            limitHit = Limit::Slow;
+        windowBytes = 0;
+        windowStarted = now;
+    }
+    if (limitHit != Limit::None)
+        watchedReply->abort();
+}
+
+bool Trans::failOnLimit()
+{
+    QString line;
+    QString message;
+    switch (limitHit) {
+    case Limit::None:
+        return false;
+    case Limit::Oversized:
+        line = QStringLiteral("فشلت عملية التحميل: أرسل الخادم بيانات أكثر من المطلوبة.");
+        message = QStringLiteral("reply larger than asked");
+        break;
+    case Limit::Deadline:
+        line = QStringLiteral("فشلت عملية التحميل: انقضت المهلة المحددة للطلب.");
+        message = QStringLiteral("request deadline passed");
+        break;
+    case Limit::Slow:
+        line = QStringLiteral("فشلت عملية التحميل: سرعة النقل أقل من الحد الأدنى.");
+        message = QStringLiteral("transfer slower than the minimum rate");
+        break;
+    }
+    limitHit = Limit::None;
+    writeLog(QStringLiteral("[Trans] %1").arg(message));
+    if (progress) {
+        progress->addNewLine();
+        progress->addDescriptionLine(line);
+    }
+    closeDownloadFile();
+    lastResult = Result(true, 0, message);
+    failUpdateFile(lastResult);
+    return true;
 }
 
 bool Trans::cancelled() const
@@ -256,7 +354,8 @@ bool Trans::requestAvailableUpdates(QPointer<OperationProgress> channel)
         progress->reportProgress(0, QString());
         emit progress->busyIndicatorProgress();
     }
-    QNetworkReply* reply = postWatched(listRequestBody(settings->softwareID, settings->version));
+    QNetworkReply* reply =
+        postWatched(listRequestBody(settings->softwareID, settings->version), limits.otherReplyMax);
     connect(reply, &QNetworkReply::finished, this, &Trans::availableUpdatesDownloadFinished);
     return true;
 }
@@ -267,6 +366,11 @@ void Trans::availableUpdatesDownloadFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    QByteArray replyBytes = takeWatchedData(reply);
+    QBuffer buffered(&replyBytes);
+    buffered.open(QIODevice::ReadOnly);
+    // A reply that failed answers for itself; otherwise its bytes were read out as they came.
+    QIODevice* in = reply->error() != QNetworkReply::NoError ? static_cast<QIODevice*>(reply) : &buffered;
     Ref<AvailableUpdates> failed(new AvailableUpdates);
 
     if (reply->error() != QNetworkReply::NoError) {
@@ -282,7 +386,7 @@ void Trans::availableUpdatesDownloadFinished()
         emit availableUpdatesDownloadFailed();
         return;
     }
-    const Result status = readReplyStatus(reply);
+    const Result status = readReplyStatus(in);
     if (status.isError) {
         if (progress) {
             progress->addNewLine();
@@ -302,7 +406,7 @@ void Trans::availableUpdatesDownloadFinished()
         progress->reportProgress(100, QString());
     }
     QByteArray data;
-    const Result frame = readMd5Frame(reply, data);
+    const Result frame = readMd5Frame(in, data);
     if (frame.isError) {
         if (progress) {
             progress->addNewLine();
@@ -350,7 +454,9 @@ bool Trans::requestUpdateFile(Ref<Update> update, QPointer<OperationProgress> ch
     }
     currentUpdate = update;
     emptyChunks = 0;
-    QNetworkReply* reply = postWatched(updateFileRequestBody(settings->softwareID, update->version));
+    chunkRequests = 0;
+    QNetworkReply* reply =
+        postWatched(updateFileRequestBody(settings->softwareID, update->version), limits.otherReplyMax);
     connect(reply, &QNetworkReply::finished, this, &Trans::updateFileInfoDownloadFinished);
     connect(reply, &QNetworkReply::downloadProgress, this, &Trans::downloadProgress);
     return true;
@@ -374,7 +480,14 @@ void Trans::updateFileInfoDownloadFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    QByteArray replyBytes = takeWatchedData(reply);
+    QBuffer buffered(&replyBytes);
+    buffered.open(QIODevice::ReadOnly);
+    // A reply that failed answers for itself; otherwise its bytes were read out as they came.
+    QIODevice* in = reply->error() != QNetworkReply::NoError ? static_cast<QIODevice*>(reply) : &buffered;
     const QString serverFailure = QStringLiteral("فشلت عملية التحميل نتيجة خطأ فى استجابة الخادم.");
+    if (failOnLimit())
+        return;
 
     if (reply->error() != QNetworkReply::NoError) {
         if (progress) {
@@ -384,7 +497,7 @@ void Trans::updateFileInfoDownloadFinished()
         failUpdateFile(Result(true, 0, QStringLiteral("connection error.")));
         return;
     }
-    const Result status = readReplyStatus(reply);
+    const Result status = readReplyStatus(in);
     if (status.isError) {
         if (progress) {
             progress->addNewLine();
@@ -397,10 +510,10 @@ void Trans::updateFileInfoDownloadFinished()
     QByteArray nameBytes;
     qint64 size64 = -1;
     {
-        QDataStream in(reply);
-        pinned(in);
-        in >> nameBytes >> size64;
-        if (in.status() != QDataStream::Ok)
+        QDataStream stream(in);
+        pinned(stream);
+        stream >> nameBytes >> size64;
+        if (stream.status() != QDataStream::Ok)
             nameBytes.clear();
     }
     const int zero = nameBytes.indexOf('\0');
@@ -408,7 +521,7 @@ void Trans::updateFileInfoDownloadFinished()
     QByteArray table;
     // The name becomes a path in the downloads folder: nothing but a plain
     // file name, and a size that fits the 32-bit offsets.
-    if (!isPlainFileName(name) || size64 < 0 || size64 > INT_MAX || readMd5Frame(reply, table).isError) {
+    if (!isPlainFileName(name) || size64 < 0 || size64 > INT_MAX || readMd5Frame(in, table).isError) {
         if (progress) {
             progress->addNewLine();
             progress->addDescriptionLine(serverFailure);
@@ -454,6 +567,8 @@ void Trans::updateFileInfoDownloadFinished()
     }
     offset = held;
     if (qint64(held) != size64) {
+        const qint64 chunk = qMax<qint64>(1, limits.chunkSize);
+        chunkRequestCeiling = int(qMin<qint64>(INT_MAX / 2, limits.requestsPerChunk * ((size64 - held + chunk - 1) / chunk + 1)));
         requestNextChunk();
         return;
     }
@@ -479,8 +594,21 @@ void Trans::requestNextChunk()
         failUpdateFile(lastResult);
         return;
     }
-    QNetworkReply* reply =
-        postWatched(chunkRequestBody(settings->softwareID, currentUpdate->version, offset, TransChunkSize));
+    // A server that hands out crumbs would keep the run asking for hours.
+    if (++chunkRequests > chunkRequestCeiling) {
+        closeDownloadFile();
+        writeLog(QStringLiteral("[Trans] too many chunk requests: %1").arg(chunkRequests - 1));
+        if (progress) {
+            progress->addNewLine();
+            progress->addDescriptionLine(QStringLiteral("فشلت عملية التحميل: تجاوز عدد الطلبات الحد المسموح به."));
+        }
+        lastResult = Result(true, 0, QStringLiteral("too many chunk requests"));
+        failUpdateFile(lastResult);
+        return;
+    }
+    const qint32 asked = qMax<qint32>(1, limits.chunkSize);
+    QNetworkReply* reply = postWatched(chunkRequestBody(settings->softwareID, currentUpdate->version, offset, asked),
+                                       4 + 4 + DigestLength + qint64(asked) + limits.replyMargin);
     connect(reply, &QNetworkReply::finished, this, &Trans::updateChunkDownloadFinished);
     connect(reply, &QNetworkReply::downloadProgress, this, &Trans::updateChunkDownloadProgress);
 }
@@ -491,8 +619,15 @@ void Trans::updateChunkDownloadFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    QByteArray replyBytes = takeWatchedData(reply);
+    QBuffer buffered(&replyBytes);
+    buffered.open(QIODevice::ReadOnly);
+    // A reply that failed answers for itself; otherwise its bytes were read out as they came.
+    QIODevice* in = reply->error() != QNetworkReply::NoError ? static_cast<QIODevice*>(reply) : &buffered;
+    if (failOnLimit())
+        return;
 
-    const Result status = readReplyStatus(reply);
+    const Result status = readReplyStatus(in);
     if (status.isError) {
         if (progress) {
             progress->addNewLine();
@@ -503,7 +638,7 @@ void Trans::updateChunkDownloadFinished()
         return;
     }
     QByteArray data;
-    Result frame = readMd5Frame(reply, data);
+    Result frame = readMd5Frame(in, data);
     // More bytes than the package has left would carry the offset past its
     // size and the loop would never end.
     if (!frame.isError && qint64(offset) + data.size() > qint64(totalSize))
@@ -529,10 +664,17 @@ void Trans::updateChunkDownloadFinished()
             written = downloadFile->appendChunk(data);
         }
         if (!written) {
+            // A full disk: stop asking at once, and give back what the
+            // partial package holds, so the disk is not left full.
+            writeLog(QStringLiteral("[Trans] writing the package failed: %1").arg(downloadFile->packagePath()));
+            downloadFile->remove();
             closeDownloadFile();
-            if (progress)
-                progress->addDescriptionLine(QStringLiteral("فشلت عملية التحميل ملف التحديث."));
-            failUpdateFile(Result(true, 0, QString()));
+            if (progress) {
+                progress->addNewLine();
+                progress->addDescriptionLine(TransDiskFullText());
+            }
+            lastResult = Result(true, 0, QStringLiteral("disk full: the package could not be written."));
+            failUpdateFile(lastResult);
             return;
         }
     }

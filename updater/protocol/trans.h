@@ -27,8 +27,29 @@ constexpr int TransRequestTimeoutMs = 60000;
 // Chunk replies in a row that bring no new byte before the download fails:
 // a server that under-delivers would otherwise be asked again for good.
 constexpr int TransEmptyChunkLimit = 3;
-// How often a request in flight looks for the user's cancel.
+// How often a request in flight looks for the user's cancel and its limits.
 constexpr int TransCancelPollMs = 100;
+
+// What a server may take of a run. A reply past any limit ends the download
+// with an error; the package held so far stays for the next run to resume.
+struct TransLimits
+{
+    qint32 chunkSize = TransChunkSize;
+    // Status word, MD5 frame and slack a chunk reply may carry beyond the chunk.
+    qint64 replyMargin = 4096;
+    // Any other reply (list, description) is small.
+    qint64 otherReplyMax = 4 * 1024 * 1024;
+    // Each request ends by then, however busy the line.
+    int deadlineMs = 50000;
+    // At least this many bytes in every window of this length.
+    int rateWindowMs = 10000;
+    qint64 minBytesPerWindow = 40 * 1024;
+    // Chunk requests a run may make for each chunk the package needs.
+    int requestsPerChunk = 4;
+};
+
+// The window's line when a file of the update cannot be written.
+QString TransDiskFullText();
 
 // The list XML of a list reply's data: "update-list" with "update" children.
 Ref<AvailableUpdates> parseAvailableUpdates(const QByteArray& data, Ref<UpdateSettings> settings);
@@ -52,6 +73,8 @@ public:
     bool isBusy() const { return busy; }
     Ref<AvailableUpdates> lastAvailableUpdates() const { return availableUpdates; }
     void setRequestTimeout(int ms) { timeoutMs = ms; }
+    void setLimits(const TransLimits& l) { limits = l; }
+    const TransLimits& currentLimits() const { return limits; }
 
     // Request bodies, as sent (tests build the server's side from them).
     static QByteArray listRequestBody(const QString& softwareID, const Version& current);
@@ -84,11 +107,16 @@ private slots:
     void errorReportSendFinished();
     void errorReportSendProgress(qint64 sent, qint64 total);
     void checkCancel();
+    void watchedProgress();
 
 private:
     QNetworkReply* post(const QByteArray& body);
     // A list or package request: aborted as soon as the user cancels.
-    QNetworkReply* postWatched(const QByteArray& body);
+    QNetworkReply* postWatched(const QByteArray& body, qint64 maxBytes);
+    // The download's failure for a reply the limits ended; false if none did.
+    bool failOnLimit();
+    // Everything the watched reply brought, read out as it came.
+    QByteArray takeWatchedData(QNetworkReply* reply);
     void requestNextChunk();
     bool cancelled() const;
     void failUpdateFile(const Result& result);
@@ -108,6 +136,17 @@ private:
     bool busy = false;
     int timeoutMs = TransRequestTimeoutMs;
     int emptyChunks = 0;
+    TransLimits limits;
+    enum class Limit { None, Oversized, Deadline, Slow };
+    Limit limitHit = Limit::None;
+    qint64 watchedMax = 0;
+    qint64 watchedBytes = 0;
+    QByteArray watchedData;
+    qint64 windowBytes = 0;
+    qint64 requestStarted = 0; // ms on the monotonic clock
+    qint64 windowStarted = 0;
+    int chunkRequests = 0;
+    int chunkRequestCeiling = 0;
     QPointer<QNetworkReply> watchedReply;
     QTimer* cancelWatch;
 };

@@ -38,6 +38,10 @@ struct Version
 
     bool operator==(const Version& o) const { return major == o.major && minor == o.minor && build == o.build; }
     bool operator!=(const Version& o) const { return !(*this == o); }
+    bool operator<(const Version& o) const
+    {
+        return major != o.major ? major < o.major : minor != o.minor ? minor < o.minor : build < o.build;
+    }
 
     qint32 major = 0;
     qint32 minor = 0;

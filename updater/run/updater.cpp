@@ -1,9 +1,13 @@
 #include "updater/run/updater.h"
 
 #include "client/proxychecker.h"
+#include "core/log.h"
 #include "updater/fs/filesystemutils.h"
+#include "updater/fs/treesnapshot.h"
 #include "updater/install/updateinstaller.h"
 #include "updater/protocol/trans.h"
+#include "updater/run/installjournal.h"
+#include "updater/settings/updaterfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,6 +18,11 @@ const QString kCancelledUpdate = QStringLiteral("تم إلغاء التحديث.
 const QString kCancelledRun = QStringLiteral("تم إلغاء عملية التحديث.");
 const QString kFailed = QStringLiteral("فشلت عملية التحديث.");
 const QString kDone = QStringLiteral("تم.");
+
+QString shown(const Version& v)
+{
+    return QStringLiteral("%L1.%L2.%L3").arg(v.major).arg(v.minor).arg(v.build);
+}
 } // namespace
 
 Updater::Updater(Ref<UpdateSettings> s, QObject* parent) : QObject(parent), settings(s)
@@ -122,6 +131,18 @@ void Updater::availableUpdatesDownloadSuccess(Ref<AvailableUpdates> list)
 {
     availableUpdates = list;
     if (availableUpdates.get() && !availableUpdates->updates.isEmpty()) {
+        // Never backwards: each listed update must be newer than what comes
+        // before it, so a stale or hostile list costs no download.
+        Version previous = settings->version;
+        for (const Ref<Update>& u : availableUpdates->updates) {
+            if (!(previous < u->version)) {
+                refuse(QStringLiteral("التحديث %1 ليس أحدث من الإصدار %2؛ لن يتم تركيبه ولم يتغير شىء.")
+                           .arg(shown(u->version), shown(previous)),
+                       QStringLiteral("update is not newer than the installed version."));
+                return;
+            }
+            previous = u->version;
+        }
         startDownloadUpdates();
         return;
     }
@@ -218,12 +239,88 @@ void Updater::updateFileDownloadFailed(Result r)
     softwareUpdateFinished(r, false);
 }
 
+void Updater::refuse(const QString& why, const QString& message)
+{
+    writeLog(QStringLiteral("[Updater] refused: %1").arg(message));
+    lineBreak();
+    line(why);
+    line(kFailed);
+    softwareUpdateFinished(Result(true, 0, message), false);
+}
+
+bool Updater::verifyPackages()
+{
+    Version previous = settings->version;
+    for (const Ref<Update>& u : availableUpdates->updates) {
+        Version inside;
+        switch (readPackageVersion(u, inside)) {
+        case UpdateInstaller::PackageVersion::Found:
+            break;
+        case UpdateInstaller::PackageVersion::Damaged:
+            refuse(QStringLiteral("ملف التحديث %1 غير موقع أو تالف؛ لن يتم تركيبه ولم يتغير شىء.").arg(shown(u->version)),
+                   QStringLiteral("update package is corrupted."));
+            return false;
+        case UpdateInstaller::PackageVersion::Unclear:
+            refuse(QStringLiteral("ملف التحديث %1 لا يحدد إصدارًا واحدًا؛ لن يتم تركيبه ولم يتغير شىء.")
+                       .arg(shown(u->version)),
+                   QStringLiteral("package names no single version."));
+            return false;
+        }
+        // The listing cannot relabel a package: what is installed and
+        // recorded is the version signed into it.
+        if (inside != u->version) {
+            refuse(QStringLiteral("ملف التحديث يحمل الإصدار %1 والقائمة تعلن الإصدار %2؛ لن يتم تركيبه ولم يتغير شىء.")
+                       .arg(shown(inside), shown(u->version)),
+                   QStringLiteral("listed version differs from the package's."));
+            return false;
+        }
+        if (!(previous < inside)) {
+            refuse(QStringLiteral("التحديث %1 ليس أحدث من الإصدار %2؛ لن يتم تركيبه ولم يتغير شىء.")
+                       .arg(shown(inside), shown(previous)),
+                   QStringLiteral("update is not newer than the installed version."));
+            return false;
+        }
+        previous = inside;
+    }
+    return true;
+}
+
+UpdateInstaller::PackageVersion Updater::readPackageVersion(Ref<Update> update, Version& out)
+{
+    return UpdateInstaller::readPackageVersion(update, out);
+}
+
+QString Updater::snapshotFolder() const
+{
+    return settings->appDir + QLatin1Char('/') + settings->backupDir + QLatin1Char('/') + snapshot->name;
+}
+
+void Updater::dropSnapshot()
+{
+    if (snapshot.get() && !snapshot->name.isEmpty())
+        TreeSnapshot::removeTree(snapshotFolder());
+}
+
+bool Updater::endJournal(bool complete)
+{
+    if (complete && !UpdaterFolder(settings->appDir).writeVersionFile(settings->version.versionString()))
+        return false; // the journal stays: the next start puts the old version back whole
+    if (!installjournal::remove(settings->appDir))
+        return false;
+    if (!complete)
+        dropSnapshot();
+    return true;
+}
+
 void Updater::installUpdates()
 {
     lineBreak();
     line(QStringLiteral("تركيب التحديثات المحملة .."));
     caption(QStringLiteral("التركيب:"));
     setProgress(0);
+
+    if (!verifyPackages())
+        return;
 
     QStringList exclusions;
     if (!collectBackupExclusions(exclusions)) {
@@ -233,12 +330,29 @@ void Updater::installUpdates()
         return;
     }
 
+    exclusions << installjournal::fileName();
     snapshot = takeBackupSnapshot(exclusions);
     if (snapshot->result.isError) {
+        // A partial snapshot only keeps the disk full.
+        dropSnapshot();
         lineBreak();
         const bool wasCancelled = cancelled();
+        if (!wasCancelled)
+            line(TransDiskFullText());
         line(wasCancelled ? kCancelledRun : kFailed);
         softwareUpdateFinished(snapshot->result, wasCancelled);
+        return;
+    }
+    installjournal::Entry journal;
+    const QString appName = QFileInfo(QDir::cleanPath(settings->appDir)).fileName();
+    journal.snapshot = settings->backupDir + QLatin1Char('/') + snapshot->name + QLatin1Char('/') + appName;
+    journal.exclusions = exclusions;
+    if (!installjournal::write(settings->appDir, journal, settings->appDir + QLatin1Char('/') + settings->backupDir)) {
+        dropSnapshot();
+        lineBreak();
+        line(TransDiskFullText());
+        line(kFailed);
+        softwareUpdateFinished(Result(true, 0, QStringLiteral("the install journal cannot be written.")), false);
         return;
     }
 
@@ -266,6 +380,7 @@ void Updater::installUpdates()
                 return;
             }
             if (retrying && i <= lastGood) {
+                endJournal(false);
                 lineBreak();
                 line(kFailed);
                 softwareUpdateFinished(Result(true, 0, QStringLiteral("failed to install updates.")), false);
@@ -277,8 +392,10 @@ void Updater::installUpdates()
             }
             retrying = true;
             i = 0;
-            if (lastGood == -1)
+            if (lastGood == -1) {
+                endJournal(false);
                 break;
+            }
             continue;
         }
 
@@ -293,6 +410,7 @@ void Updater::installUpdates()
                 line(QStringLiteral("فشلت عملية التحديث لخطأ أثناء استعادة النسخة الاحتياطية."));
                 softwareUpdateFinished(Result(true, 0, QStringLiteral("failed to restore a backup.")), false);
             } else {
+                endJournal(false);
                 line(kCancelledRun);
                 softwareUpdateFinished(Result(false, 0, QString()), true);
             }
@@ -317,6 +435,13 @@ void Updater::installUpdates()
     }
     settings->version = list[lastGood]->version;
     result.newVersion = list[lastGood]->version;
+    if (!endJournal(true)) {
+        lineBreak();
+        line(QStringLiteral("فشلت عملية تسجيل الإصدار الحالى للبرنامج"));
+        line(TransDiskFullText());
+        softwareUpdateFinished(Result(true, 0, QStringLiteral("the version reached cannot be recorded.")), false);
+        return;
+    }
     lineBreak();
     line(QStringLiteral("تمت عملية التحديث بنجاح."));
     setProgress(100);
@@ -364,8 +489,11 @@ Ref<BackupSnapshot> Updater::takeBackupSnapshot(QStringList exclusions)
     snap->settings = settings;
     snap->restoreCount = 0;
 
-    const QString target = settings->appDir + QLatin1Char('/') + settings->backupDir + QLatin1Char('/') + snap->name;
-    const bool ok = FileSystemUtils::copyDirectory(target, settings->appDir, exclusions, progress);
+    const QString appName = QFileInfo(QDir::cleanPath(settings->appDir)).fileName();
+    const QString target = settings->appDir + QLatin1Char('/') + settings->backupDir + QLatin1Char('/') + snap->name
+        + QLatin1Char('/') + appName;
+    snapshot = snap; // so a failure can drop what was copied
+    const bool ok = TreeSnapshot::take(settings->appDir, target, exclusions, progress);
     if (ok) {
         line(kDone);
         return snap;
@@ -393,8 +521,10 @@ Result Updater::restoreBackup(Ref<BackupSnapshot> snap, QStringList exclusions)
     // A copy of a folder that is not there "succeeds" with nothing copied;
     // a lost snapshot must not pass for a restored program folder. What the
     // update added goes first, so the folder ends as the snapshot had it.
-    const bool ok = QFileInfo(source).isDir() && FileSystemUtils::pruneDirectory(appDir, source, exclusions)
-        && FileSystemUtils::copyDirectory(target, source, exclusions, progress);
+    Q_UNUSED(target);
+    // Each file goes beside its target and is renamed into place, so a kill
+    // here leaves a journal and a restore that can simply run again.
+    const bool ok = QFileInfo(source).isDir() && TreeSnapshot::restore(source, appDir, exclusions, progress);
     enableCancel();
     if (ok) {
         snap->restoreCount += 1;
@@ -417,6 +547,7 @@ Result Updater::installUpdate(Ref<Update> update)
 
 void Updater::softwareUpdateFinished(Result r, bool canceled)
 {
+    writeLog(QStringLiteral("[Updater] update run finished: %1").arg(r.isError ? r.message : QStringLiteral("ok")));
     result.result = r;
     result.canceled = canceled;
     emit updateFinished(result);

@@ -2,6 +2,7 @@
 // One update run of ZVNU: proxy probe, list of updates, downloads in list
 // order, backup snapshot, installation with restore and retry, outcome.
 #include "core/ref.h"
+#include "updater/install/updateinstaller.h"
 #include "storage/archive/operationprogress.h"
 #include "updater/records/updaterecords.h"
 
@@ -46,6 +47,17 @@ protected slots:
 protected:
     // One package's own exclusion list; virtual for the same reason.
     virtual bool readPackageExclusions(Ref<Update> update, QStringList& out);
+    virtual UpdateInstaller::PackageVersion readPackageVersion(Ref<Update> update, Version& out);
+
+    // Each package signed, carrying the version listed, each newer than the last.
+    bool verifyPackages();
+    // Ends the run with an error that changed nothing.
+    void refuse(const QString& why, const QString& message);
+    QString snapshotFolder() const;
+    void dropSnapshot();
+    // The last step of an install: the version recorded (when complete),
+    // then the journal removed; a restored run drops its snapshot too.
+    bool endJournal(bool complete);
 
     bool cancelled() const;
     void line(const QString& text);

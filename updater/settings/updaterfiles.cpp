@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -102,11 +103,28 @@ QStringList UpdaterFolder::readBackupExclusions(const QString& name, bool* ok) c
 
 bool UpdaterFolder::writeVersionFile(const QString& version) const
 {
-    QFile file(filePath(QString::fromLatin1(VersionFileName)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside and renamed: a kill or a full disk never leaves a
+    // version file that cannot be read, which would stop every later start.
+    const QString target = filePath(QString::fromLatin1(VersionFileName));
+    const QByteArray wanted = versionFileText(version).toUtf8();
+    {
+        // Already recorded (the run records it before its journal goes):
+        // nothing to write, so nothing a kill could leave half done.
+        QFile current(target);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == wanted)
+            return true;
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(versionFileText(version).toUtf8());
-    file.close();
+    const QByteArray& text = wanted;
+    if (file.write(text) != text.size())
+        return false;
+    const QFile::Permissions mode = QFile::exists(target) ? QFile::permissions(target)
+        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    if (!file.commit())
+        return false;
+    QFile::setPermissions(target, mode);
     return true;
 }
 
@@ -137,8 +155,10 @@ bool UpdaterFolder::fillSettings(UpdateSettings& settings, const QString& execut
     settings.downloadsDir = QStringLiteral("downloads");
 
     QStringList exclusions = readBackupExclusions(QString::fromLatin1(ExclusionListName), nullptr);
+    // The controller's log goes on being written while the updater runs; a
+    // restore must not wind it back.
     exclusions << settings.backupDir << settings.tempDir << settings.downloadsDir << executableName
-               << QString::fromLatin1(UpdaterLogName);
+               << QString::fromLatin1(UpdaterLogName) << QStringLiteral("ZVNC.log");
     settings.backupExclusions = exclusions;
     return true;
 }

@@ -59,6 +59,10 @@ IRTSearch* TextProcessor::engine()
     // The books' collections are the corpus's size: read at the first search,
     // not at every start.
     std::call_once(collectionsOnce, [this]() {
+        // A ".rid" naming texts the database lacks is damage: its book is refused.
+        QSet<qint32> known;
+        if (host->knownRecordIds(name, &known))
+            rts->SetRecordIdCheck([known](qint32 id) { return known.contains(id); });
         for (const QPair<int, QString>& c : qAsConst(pendingCollections))
             rts->AddCollection(c.first, c.second); // a book without a collection is skipped
         pendingCollections.clear();

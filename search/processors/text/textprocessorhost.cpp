@@ -1,9 +1,38 @@
 #include "search/processors/text/textprocessorhost.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
 ITextProcessorHost::~ITextProcessorHost() = default;
 
 void stopWithFatalMessage(IAppHost& host, const QString& message)
 {
     host.writeLog(message);
     qFatal("%s", qPrintable(message));
+}
+
+bool ITextProcessorHost::knownRecordIds(const QString& collection, QSet<qint32>* ids)
+{
+    QString sql;
+    if (collection == QLatin1String("text"))
+        sql = QStringLiteral("SELECT TextNumber FROM dtText");
+    else if (collection == QLatin1String("content"))
+        sql = QStringLiteral("SELECT ID FROM dtContentIndex");
+    else
+        return false;
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql)) {
+        writeLog(QStringLiteral("[ITextProcessorHost::knownRecordIds] %1: %2").arg(sql, query.lastError().text()));
+        return false;
+    }
+    QSet<qint32> out;
+    while (query.next())
+        out.insert(query.value(0).toInt());
+    *ids = out;
+    return true;
 }

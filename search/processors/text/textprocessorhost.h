@@ -6,6 +6,7 @@
 #include "storage/db/apphost.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class ReferenceInfo;
@@ -30,6 +31,10 @@ public:
     virtual bool waitForTextCache(const QString& where) = 0;
     // Broken installation data or call order: logs and ends the program.
     virtual void fatal(const QString& message) = 0;
+    // The record ids a collection folder's ".rid" files may hold: the texts
+    // of the database for "text", the content index's nodes for "content".
+    // False (no check) for another folder or when the database cannot say.
+    virtual bool knownRecordIds(const QString& collection, QSet<qint32>* ids);
 };
 
 // Logs the message through the host, then ends the program.

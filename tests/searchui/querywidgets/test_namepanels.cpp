@@ -1,6 +1,7 @@
 #include "searchui/querywidgets/matennamesqw.h"
 #include "tests/testutil/testdata.h"
 #include "searchui/querywidgets/placesqw.h"
+#include "searchui/querywidgets/nameresolve.h"
 #include "searchui/querywidgets/querywidgethost.h"
 #include "tests/searchui/querywidgets/indexfixture.h"
 
@@ -218,6 +219,48 @@ TEST_F(NamePanelsTest, CancelledPickListKeepsThePreviousEntry)
     EXPECT_TRUE(asked);
     EXPECT_EQ(paramsOf(w), before);
     EXPECT_EQ(w.form()->lePlace->text(), QStringLiteral("مد"));
+}
+
+// A cache that answers with blank values only (a field it lacks, damage).
+class BlankValuesCache : public SameIdCache {
+public:
+    using SameIdCache::SameIdCache;
+    QList<int> getIDs(const QString&, const QString&) override { return {7, 8}; }
+    int getIDs(const QString&, const QString&, QList<int>& ids, QStringList& values) override
+    {
+        ids = {7, 8};
+        values = QStringList{QString(), QStringLiteral(" ")};
+        return 2;
+    }
+};
+
+// An empty field (nothing typed, or a paste refused whole) that finds only
+// blanks gets a box saying so, never a pick list of blank rows; typed text
+// that finds only blanks is not found.
+TEST_F(NamePanelsTest, NothingToLookUpIsSaidNotOfferedAsBlankRows)
+{
+    MapHost blank;
+    blank.caches.insert("places", Ref<IndexCache>(new BlankValuesCache(cacheHost)));
+    struct Case {
+        QString typed;
+        QString text;
+    };
+    const QList<Case> cases{
+        {QString(), emptyTextMessage()},
+        {QStringLiteral("   "), emptyTextMessage()},
+        {QStringLiteral("بدر"), QStringLiteral("لم يتم العثور على اسم مكان/بلد يحوى النص المحدد.")},
+    };
+    for (const Case& c : cases) {
+        testutil::armUiCloser();
+        PlacesQW w(nullptr, &blank);
+        w.form()->lePlace->setText(c.typed);
+        EXPECT_FALSE(w.resolveParams());
+        ASSERT_EQ(testutil::closedBoxes().size(), 1) << c.typed.toStdString();
+        EXPECT_EQ(testutil::closedBoxes().first().title, QStringLiteral("فهرس الأماكن والبلدان"));
+        EXPECT_EQ(testutil::closedBoxes().first().text, c.text);
+        EXPECT_TRUE(testutil::closedBoxes().first().buttons.contains(QStringLiteral("حسنًا")));
+    }
+    armSlowCloser();
 }
 
 TEST_F(NamePanelsTest, PlacesTakeOneIdListedTwiceWithoutAsking)

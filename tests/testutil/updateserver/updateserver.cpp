@@ -1,5 +1,9 @@
 #include "updateserver.h"
 
+#include <QTimer>
+
+#include <memory>
+
 #include <QDataStream>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -133,12 +137,48 @@ void UpdateServer::onReadyRead(QTcpSocket* socket)
             return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status)
             + "\r\nContent-Type: " + response.contentType
-            + "\r\nContent-Length: " + QByteArray::number(response.body.size())
+            + "\r\nContent-Length: " + QByteArray::number(response.body.size() + response.streamBytes)
             + "\r\nConnection: close\r\n\r\n" + response.body;
         socket->write(out);
+        if (response.streamBytes > 0) {
+            stream(socket, response.streamBytes, response.dripMs);
+            return;
+        }
         socket->disconnectFromHost();
         return;
     }
+}
+
+void UpdateServer::stream(QTcpSocket* socket, qint64 left, int dripMs)
+{
+    auto remaining = std::make_shared<qint64>(left);
+    if (dripMs > 0) {
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [this, socket, remaining, timer] {
+            if (*remaining <= 0 || socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            socket->write("x", 1);
+            --*remaining;
+            ++streamed;
+        });
+        timer->start(dripMs);
+        return;
+    }
+    // Only as fast as the client reads, so the server side stays small too.
+    auto feed = [this, socket, remaining] {
+        static const QByteArray block(64 * 1024, 'x');
+        while (*remaining > 0 && socket->bytesToWrite() < 256 * 1024
+               && socket->state() == QAbstractSocket::ConnectedState) {
+            const qint64 n = qMin<qint64>(*remaining, block.size());
+            socket->write(block.constData(), n);
+            *remaining -= n;
+            streamed += n;
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+    feed();
 }
 
 UpdateServer::Response UpdateServer::respond(const Request& request)

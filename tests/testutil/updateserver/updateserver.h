@@ -36,6 +36,10 @@ public:
         QByteArray body;
         QByteArray contentType = "application/octet-stream";
         bool hang = false; // keep the connection open and never answer
+        // After the body, this many more bytes (announced in the length),
+        // sent as the client takes them, or one every dripMs when set.
+        qint64 streamBytes = 0;
+        int dripMs = 0;
     };
 
     using Handler = std::function<Response(const Request&)>;
@@ -57,6 +61,8 @@ public:
     void setUpdateCheckResponse(const Response& response) { updateCheck = response; }
 
     const QList<Request>& requests() const { return received; }
+    // Stream bytes sent so far, over all connections.
+    qint64 streamedBytes() const { return streamed; }
     void clearRequests() { received.clear(); }
 
     // A byte array in a little-endian data stream: 32-bit length, then bytes.
@@ -80,4 +86,7 @@ private:
     QList<Request> received;
     Response ping;
     Response updateCheck;
+    qint64 streamed = 0;
+
+    void stream(QTcpSocket* socket, qint64 left, int dripMs);
 };

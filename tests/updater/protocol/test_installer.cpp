@@ -254,6 +254,36 @@ TEST_F(Installer, SqlRunsInOneTransactionOnTheEncipheredDatabase)
     EXPECT_FALSE(QSqlDatabase::contains("UPDATEDB"));
 }
 
+// A retried install (after a kill or a failure that the restore could not
+// undo in an excluded database) meets its own mark: it neither fails on the
+// table it created nor inserts twice. Another package's SQL still runs.
+TEST_F(Installer, SqlOfAPackageRunsOnceWhateverTheRetries)
+{
+    makeDatabase();
+    const QByteArray sql = "<SQLite database='data/6.bin'><sql-stmt>create table update_note (n text)</sql-stmt>"
+                           "<sql-stmt>insert into t values (7)</sql-stmt></SQLite>"
+                           "<SQLite database='data/6.bin'><sql-stmt>insert into t values (8)</sql-stmt></SQLite>";
+    makePackage(QByteArray("<updateSet>") + Block + sql + "</update></updateSet>");
+    EXPECT_FALSE(install().isError);
+    EXPECT_EQ(rows(), (QList<int>{7, 8}));
+    for (int retry = 0; retry < 2; ++retry) {
+        const Result again = install();
+        EXPECT_FALSE(again.isError) << again.message.toStdString();
+    }
+    EXPECT_EQ(rows(), (QList<int>{7, 8}));
+    EXPECT_TRUE(log->text().contains("already applied: net.example.zvn 1.2.4 sql 1"));
+    EXPECT_TRUE(log->text().contains("already applied: net.example.zvn 1.2.4 sql 2"));
+
+    // The next version's statements are its own.
+    update->version = Version(1, 2, 5);
+    QByteArray next = QByteArray("<updateSet>") + Block + "<SQLite database='data/6.bin'><sql-stmt>insert into t values (9)"
+                      "</sql-stmt></SQLite></update></updateSet>";
+    next.replace("version='1.2.4'", "version='1.2.5'");
+    makePackage(next);
+    EXPECT_FALSE(install().isError);
+    EXPECT_EQ(rows(), (QList<int>{7, 8, 9}));
+}
+
 TEST_F(Installer, SqlFailuresRollBack)
 {
     makeDatabase();

@@ -25,6 +25,11 @@
 
 #include <functional>
 
+#include <sys/resource.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 namespace {
 
 void ensureApp()
@@ -44,10 +49,21 @@ QByteArray fileBytes(const QString& path)
 class RealUpdater : public Updater
 {
 public:
-    RealUpdater(Ref<UpdateSettings> s, int timeoutMs) : Updater(s, nullptr) { trans->setRequestTimeout(timeoutMs); }
+    RealUpdater(Ref<UpdateSettings> s, int timeoutMs, const TransLimits& limits) : Updater(s, nullptr)
+    {
+        trans->setRequestTimeout(timeoutMs);
+        trans->setLimits(limits);
+    }
 };
 
-const char* const Block = "<update version='1.0.1' softwareID='net.example.zvn'>";
+// Peak resident size of this process so far, in kB.
+long peakKb()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
 
 class HostileServerRun : public ::testing::Test
 {
@@ -80,6 +96,10 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(appDir + "/private", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                               | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
         ASSERT_TRUE(QFile::link("bin/run.sh", appDir + "/current"));
+        // Hidden entries and a group-writable mode, which a restore must keep too.
+        ASSERT_TRUE(putFile(appDir + "/.settings", "hidden original"));
+        ASSERT_TRUE(putFile(appDir + "/shared.txt", "group writable"));
+        ASSERT_EQ(::chmod(QFile::encodeName(appDir + "/shared.txt").constData(), 0664), 0);
         ASSERT_TRUE(putFile(root.filePath("outside/keep.txt"), "outside"));
 
         ASSERT_TRUE(server.listen());
@@ -111,19 +131,21 @@ protected:
 
     // A signed (unless seed is empty) package of one instruction block.
     PackageService::Package package(const QByteArray& commands, const QMap<QString, QByteArray>& payload = {},
-                                    const QByteArray& seed = testpackage::testSeed())
+                                    const QByteArray& seed = testpackage::testSeed(), const QByteArray& version = "1.0.1")
     {
         QMap<QString, QByteArray> files;
-        files.insert("pkg-1.0.1/index.xml",
-                     testpackage::scramble(QByteArray("<updateSet>") + Block + commands + "</update></updateSet>",
+        const QByteArray block = "<update version='" + version + "' softwareID='net.example.zvn'>";
+        const QString folder = "pkg-" + QString::fromLatin1(version);
+        files.insert(folder + "/index.xml",
+                     testpackage::scramble(QByteArray("<updateSet>") + block + commands + "</update></updateSet>",
                                            packageKey()));
         for (auto it = payload.constBegin(); it != payload.constEnd(); ++it)
-            files.insert("pkg-1.0.1/" + it.key(), it.value());
-        const QString path = workshop.filePath("pkg-1.0.1.rxz");
+            files.insert(folder + "/" + it.key(), it.value());
+        const QString path = workshop.filePath(folder + ".rxz");
         EXPECT_TRUE(testpackage::build(path, files, seed));
         PackageService::Package p;
-        p.version = "1.0.1";
-        p.name = "pkg-1.0.1.rxz";
+        p.version = QString::fromLatin1(version);
+        p.name = (folder + ".rxz").toLatin1();
         p.bytes = fileBytes(path);
         return p;
     }
@@ -138,7 +160,7 @@ protected:
             if (onLine)
                 onLine(t);
         });
-        RealUpdater updater(settings, timeoutMs);
+        RealUpdater updater(settings, timeoutMs, limits);
         QObject::connect(&updater, &Updater::updateFinished, [&](const UpdateResult& r) { finished.append(r); });
         updater.startSoftwareUpdate(&progress);
         QElapsedTimer t;
@@ -159,6 +181,7 @@ protected:
     QList<UpdateResult> finished;
     QString desc;
     OperationProgress* progressNow = nullptr;
+    TransLimits limits;
 };
 
 // A server that under-delivers or stalls: the run ends with the protocol's
@@ -214,6 +237,106 @@ TEST_F(HostileServerRun, UnderDeliveringOrStalledServersEndTheRun)
         EXPECT_EQ(folder(), before);
         EXPECT_EQ(settings->version, Version(1, 0, 0));
     }
+}
+
+// Replies that never end, drip, or come in crumbs: each ends the run with
+// its own error long before any time-out, the huge one refused as it
+// arrives, and the next run resumes from what was proven. The limits are
+// small so the cases stay quick; the default ones differ only in size.
+TEST_F(HostileServerRun, UnboundedRepliesEndTheRunWithTheirOwnError)
+{
+    // Random bytes: the package needs several chunks of the small size.
+    QByteArray big(48 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(39);
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(random.bounded(256));
+    const PackageService::Package good = package("<replace-file path='a.txt'/>", {{"a.txt", "updated a"}, {"big.bin", big}});
+    struct Case
+    {
+        const char* name;
+        TransLimits limits;
+        std::function<void(const QByteArray&, qint32, UpdateServer::Response&)> reply;
+        const char* message;
+        const char* line;
+    };
+    TransLimits small;
+    small.chunkSize = 16 * 1024;
+    small.rateWindowMs = 300;
+    small.minBytesPerWindow = 512;
+    small.deadlineMs = 5000;
+    TransLimits patient = small;
+    patient.minBytesPerWindow = 1;
+    patient.deadlineMs = 800;
+    const Case cases[] = {
+        {"a 1 GB chunk reply", small,
+         [](const QByteArray&, qint32, UpdateServer::Response& r) {
+             r.body = PackageService::status();
+             r.streamBytes = qint64(1) << 30;
+         },
+         "reply larger than asked", "فشلت عملية التحميل: أرسل الخادم بيانات أكثر من المطلوبة."},
+        {"a byte at a time", small,
+         [](const QByteArray&, qint32, UpdateServer::Response& r) {
+             r.body = PackageService::status();
+             r.streamBytes = 100000;
+             r.dripMs = 40;
+         },
+         "transfer slower than the minimum rate", "فشلت عملية التحميل: سرعة النقل أقل من الحد الأدنى."},
+        {"a drip that beats the rate but not the deadline", patient,
+         [](const QByteArray&, qint32, UpdateServer::Response& r) {
+             r.body = PackageService::status();
+             r.streamBytes = 100000;
+             r.dripMs = 20;
+         },
+         "request deadline passed", "فشلت عملية التحميل: انقضت المهلة المحددة للطلب."},
+        {"1-byte chunks", small,
+         [](const QByteArray& bytes, qint32 offset, UpdateServer::Response& r) {
+             r.body = PackageService::status() + PackageService::md5Frame(bytes.mid(offset, 1));
+         },
+         "too many chunk requests", "فشلت عملية التحميل: تجاوز عدد الطلبات الحد المسموح به."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        finished.clear();
+        desc.clear();
+        service.commands.clear();
+        service.chunkOffsets.clear();
+        QDir(appDir + "/downloads").removeRecursively();
+        service.setPackages({good});
+        const QByteArray bytes = good.bytes;
+        service.tamper = [&c, bytes](const QString& command, qint32 offset, int, UpdateServer::Response& r) {
+            if (command == "GetUpdatePackage")
+                c.reply(bytes, offset, r);
+        };
+        limits = c.limits;
+        const qint64 streamedBefore = server.streamedBytes();
+        const long peakBefore = peakKb();
+        ASSERT_TRUE(run(60000));
+        const UpdateResult& r = finished.first();
+        EXPECT_TRUE(r.result.isError);
+        EXPECT_EQ(r.result.message, QString(c.message));
+        EXPECT_TRUE(desc.contains(QString::fromUtf8(c.line))) << desc.toStdString();
+        // Refused as it arrived: neither side came near the reply's size.
+        EXPECT_LT(server.streamedBytes() - streamedBefore, qint64(64) << 20);
+        EXPECT_LT(peakKb() - peakBefore, 64 * 1024);
+        EXPECT_EQ(folder(), before);
+        EXPECT_EQ(settings->version, Version(1, 0, 0));
+        if (QString(c.name) == "1-byte chunks") {
+            const int needed = (bytes.size() + small.chunkSize - 1) / small.chunkSize + 1;
+            EXPECT_EQ(service.count("GetUpdatePackage"), small.requestsPerChunk * needed);
+            // What came is kept, journal and all, for the next run.
+            EXPECT_EQ(QFileInfo(appDir + "/downloads/pkg-1.0.1.rxz").size(), small.requestsPerChunk * needed);
+            EXPECT_TRUE(QFile::exists(appDir + "/downloads/pkg-1.0.1.rxz.rsm"));
+        }
+    }
+
+    // With an honest server again the next run ends the download.
+    finished.clear();
+    service.tamper = PackageService::Tamper();
+    limits = small;
+    ASSERT_TRUE(run(60000));
+    EXPECT_FALSE(finished.first().result.isError) << finished.first().result.message.toStdString();
+    EXPECT_EQ(fileBytes(appDir + "/a.txt"), QByteArray("updated a"));
+    EXPECT_EQ(settings->version, Version(1, 0, 1));
 }
 
 // The cancel button at each phase after the probe ends the run as cancelled
@@ -302,9 +425,12 @@ TEST_F(HostileServerRun, FailedUpdateIsUndoneExactly)
     service.setPackages({package("<replace-file path='a.txt'/><replace-file path='added/new.txt'/>"
                                  "<replace-file path='bin/run.sh'/><delete-file path='sub/b.txt'/>"
                                  "<delete-folder path='private'/><replace-file path='current'/>"
+                                 "<replace-file path='.settings'/><replace-file path='.added'/>"
+                                 "<replace-file path='shared.txt'/><replace-file path='sub/.inner'/>"
                                  "<setExe path='missing.sh'/>",
                                  {{"a.txt", "updated a"}, {"added/new.txt", "new"}, {"bin/run.sh", "replaced"},
-                                  {"current", "not a link"}})});
+                                  {"current", "not a link"}, {".settings", "hidden replaced"},
+                                  {".added", "hidden added"}, {"shared.txt", "replaced"}, {"sub/.inner", "x"}})});
     ASSERT_TRUE(run());
     const UpdateResult& r = finished.first();
     EXPECT_TRUE(r.result.isError);
@@ -312,7 +438,149 @@ TEST_F(HostileServerRun, FailedUpdateIsUndoneExactly)
     EXPECT_EQ(folder(), before);
     EXPECT_FALSE(QFileInfo::exists(appDir + "/added"));
     EXPECT_TRUE(QFileInfo(appDir + "/current").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(appDir + "/.added"));
+    EXPECT_FALSE(QFileInfo::exists(appDir + "/sub/.inner"));
+    EXPECT_EQ(fileBytes(appDir + "/.settings"), QByteArray("hidden original"));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(appDir + "/shared.txt").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
     EXPECT_EQ(testpackage::listing(root.path(), {"prog", "ZVNU.log"}), sandbox);
+    // A restored run leaves neither journal nor snapshot behind.
+    EXPECT_FALSE(QFileInfo::exists(appDir + "/zvnu-journal"));
+    EXPECT_TRUE(QDir(appDir + "/backup").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// Never backwards: an older or equal version, or a package listed under a
+// version other than the one signed into it, is refused with its own text
+// and changes nothing, neither the folder nor the version recorded.
+TEST_F(HostileServerRun, OlderSameOrMislabelledPackagesAreRefused)
+{
+    const QByteArray commands = "<replace-file path='a.txt'/><delete-file path='sub/b.txt'/>";
+    const QMap<QString, QByteArray> payload{{"a.txt", "updated a"}};
+    struct Case
+    {
+        const char* name;
+        Version installed;
+        QByteArray signedVersion;
+        QString listedVersion;
+        bool downloads; // refused only once the package is read
+        const char* message;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"downgrade", Version(2, 0, 0), "1.9.0", "1.9.0", false, "update is not newer than the installed version.",
+         "التحديث 1.9.0 ليس أحدث من الإصدار 2.0.0"},
+        {"same version", Version(1, 0, 1), "1.0.1", "1.0.1", false, "update is not newer than the installed version.",
+         "التحديث 1.0.1 ليس أحدث من الإصدار 1.0.1"},
+        {"signed 1.0.1 listed as 1.0.2", Version(1, 0, 0), "1.0.1", "1.0.2", true,
+         "listed version differs from the package's.", "ملف التحديث يحمل الإصدار 1.0.1 والقائمة تعلن الإصدار 1.0.2"},
+        {"signed 1.0.1 listed as 2.0.0", Version(1, 0, 0), "1.0.1", "2.0.0", true,
+         "listed version differs from the package's.", "ملف التحديث يحمل الإصدار 1.0.1 والقائمة تعلن الإصدار 2.0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        finished.clear();
+        desc.clear();
+        service.commands.clear();
+        QDir(appDir + "/downloads").removeRecursively();
+        settings->version = c.installed;
+        PackageService::Package p = package(commands, payload, testpackage::testSeed(), c.signedVersion);
+        p.version = c.listedVersion;
+        service.setPackages({p});
+        ASSERT_TRUE(run());
+        const UpdateResult& r = finished.first();
+        EXPECT_TRUE(r.result.isError);
+        EXPECT_EQ(r.result.message, QString(c.message));
+        EXPECT_TRUE(desc.contains(QString::fromUtf8(c.line))) << desc.toStdString();
+        EXPECT_EQ(service.count("GetUpdatePackage") > 0, c.downloads);
+        EXPECT_TRUE(r.installedUpdates.isEmpty());
+        EXPECT_EQ(folder(), before);
+        EXPECT_FALSE(QFileInfo::exists(appDir + "/zvnu-journal"));
+        EXPECT_EQ(settings->version, c.installed);
+    }
+}
+
+// A program folder on a small tmpfs of its own, so the disk really fills.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString& where, int kb) : path(where)
+    {
+        QDir().mkpath(path);
+        const QByteArray options = "size=" + QByteArray::number(kb) + "k,mode=0755";
+        mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+    QString path;
+    bool mounted = false;
+};
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(random.bounded(256));
+    return bytes;
+}
+
+// A full disk ends the download at its first failed write, or the backup,
+// with the disk's own text; the partial package or snapshot is gone again.
+TEST_F(HostileServerRun, FullDiskEndsTheRunAndFreesWhatItTook)
+{
+    SmallDisk disk(root.filePath("small"), 256);
+    if (!disk.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    settings->appDir = disk.path;
+    ASSERT_TRUE(putFile(disk.path + "/a.txt", "original a"));
+    limits.chunkSize = 16 * 1024;
+    const QString diskFull = QStringLiteral("فشلت الكتابة على القرص: لا توجد مساحة خالية كافية لحفظ التحديث.");
+    auto spaceUsed = [&] {
+        struct statvfs v;
+        ::statvfs(QFile::encodeName(disk.path).constData(), &v);
+        return qint64(v.f_blocks - v.f_bfree) * qint64(v.f_frsize);
+    };
+
+    {
+        SCOPED_TRACE("the package does not fit");
+        const qint64 usedBefore = spaceUsed();
+        const QMap<QString, QString> inside = testpackage::listing(disk.path, {"backup", "temp", "downloads"});
+        service.setPackages({package("<replace-file path='a.txt'/>", {{"a.txt", "x"}, {"big.bin", randomBytes(400 * 1024, 1)}})});
+        ASSERT_TRUE(run(60000));
+        const UpdateResult& r = finished.first();
+        EXPECT_TRUE(r.result.isError);
+        EXPECT_EQ(r.result.message, QString("disk full: the package could not be written."));
+        EXPECT_TRUE(desc.contains(diskFull)) << desc.toStdString();
+        EXPECT_FALSE(desc.contains(QStringLiteral("قائمة الاستبعاد")));
+        // No request after the write that failed.
+        EXPECT_LE(qint64(service.count("GetUpdatePackage") - 1) * limits.chunkSize, 256 * 1024);
+        EXPECT_TRUE(QDir(disk.path + "/downloads").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_EQ(testpackage::listing(disk.path, {"backup", "temp", "downloads"}), inside);
+        EXPECT_LE(spaceUsed(), usedBefore);
+    }
+    {
+        SCOPED_TRACE("the backup does not fit");
+        finished.clear();
+        desc.clear();
+        service.commands.clear();
+        // The package fits; a copy of the folder beside it does not.
+        ASSERT_TRUE(putFile(disk.path + "/data.bin", randomBytes(150 * 1024, 2)));
+        const QMap<QString, QString> inside = testpackage::listing(disk.path, {"backup", "temp", "downloads"});
+        service.setPackages({package("<replace-file path='a.txt'/>", {{"a.txt", "updated a"}})});
+        ASSERT_TRUE(run(60000));
+        const UpdateResult& r = finished.first();
+        EXPECT_TRUE(r.result.isError);
+        EXPECT_TRUE(desc.contains(QStringLiteral("فشلت عملية النسخ الاحتياطى"))) << desc.toStdString();
+        EXPECT_TRUE(desc.contains(diskFull));
+        EXPECT_TRUE(QDir(disk.path + "/backup").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(disk.path + "/zvnu-journal"));
+        EXPECT_EQ(testpackage::listing(disk.path, {"backup", "temp", "downloads"}), inside);
+        EXPECT_EQ(settings->version, Version(1, 0, 0));
+    }
 }
 
 // Unsigned, foreign or altered packages end the run before anything of
@@ -340,7 +608,10 @@ TEST_F(HostileServerRun, OnlySignedPackagesInstall)
         const UpdateResult& r = finished.first();
         EXPECT_TRUE(r.result.isError);
         EXPECT_FALSE(r.runExe);
-        EXPECT_TRUE(desc.contains(QStringLiteral("فشلت عملية فحص قائمة الاستبعاد للتحديثات المحملة.")));
+        // Its own text, not the exclusion list's.
+        EXPECT_TRUE(desc.contains(QStringLiteral("ملف التحديث 1.0.1 غير موقع أو تالف"))) << desc.toStdString();
+        EXPECT_FALSE(desc.contains(QStringLiteral("قائمة الاستبعاد")));
+        EXPECT_EQ(r.result.message, QString("update package is corrupted."));
         EXPECT_FALSE(desc.contains(QStringLiteral("تنفيذ إجراءات التحديث")));
         EXPECT_EQ(folder(), before);
         EXPECT_FALSE(QFile::exists(appDir + "/zvnc-efn"));

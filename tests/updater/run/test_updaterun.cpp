@@ -77,6 +77,12 @@ protected:
         out = it->second;
         return true;
     }
+    // Scripted packages carry the version they are listed with.
+    UpdateInstaller::PackageVersion readPackageVersion(Ref<Update> update, Version& out) override
+    {
+        out = update->version;
+        return UpdateInstaller::PackageVersion::Found;
+    }
 };
 
 struct RunLog

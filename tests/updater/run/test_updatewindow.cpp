@@ -14,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLocale>
 #include <QMovie>
@@ -30,6 +33,7 @@
 #include <QTimer>
 
 #include "client/controllermessage.h"
+#include "core/log.h"
 
 #include <cmath>
 #include <cstring>
@@ -429,6 +433,49 @@ TEST_F(UpdateWindowTest, RunningWindowShowsTheLogoAndTheTurningIndicator)
     EXPECT_TRUE(shot.save(testutil::screenPath("updater-window-running.png")));
     EXPECT_TRUE(shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                     .save(testutil::screenPath("updater-window-running-x2.png")));
+}
+
+// A journal left by a killed run: the window restores its snapshot before
+// anything else, says so in its log and in the program's log, and the run
+// then goes on as usual.
+TEST_F(UpdateWindowTest, AJournalFoundAtStartIsRestoredFirstAndSaid)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString name = QFileInfo(dir).fileName();
+    const QString snapshot = "backup/20270101000000000/" + name;
+    ASSERT_TRUE(putFile(folderFile("restored.txt"), "half updated"));
+    ASSERT_TRUE(putFile(folderFile(".added-by-update"), "x"));
+    ASSERT_TRUE(putFile(folderFile(snapshot + "/restored.txt"), "as before"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folderFile(snapshot + "/restored.txt")).constData(), 0664), 0);
+    // Everything else of this folder (the test program, its files) is left alone.
+    QByteArray journal = "zvnu-journal 1\nsnapshot=" + snapshot.toUtf8() + "\n";
+    for (const QString& e : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (e != "restored.txt" && e != ".added-by-update")
+            journal += "exclude=" + e.toUtf8() + "\n";
+    journal += "exclude=zvnu-journal\nexclude=" + QFileInfo(logFilePath()).fileName().toUtf8() + "\nend\n";
+    ASSERT_TRUE(putFile(folderFile("zvnu-journal"), journal));
+    const QByteArray logBefore = readAll(logFilePath());
+
+    window.reset(new UpdateWindow(nullptr));
+    window->show();
+    ASSERT_TRUE(runEnded());
+    const QString shown = child<QTextEdit>("teLog")->toPlainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("لم يكتمل تحديث سابق: استعادة النسخة الإحتياطية للبيانات قبل البدء .. تم.")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("لا توجد تحديثات جديدة.")));
+    EXPECT_TRUE(readAll(logFilePath()).mid(logBefore.size()).contains(
+        "[UpdateWindow] install journal found, restoring the snapshot first"));
+    EXPECT_EQ(readAll(folderFile("restored.txt")), QByteArray("as before"));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(folderFile("restored.txt")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_FALSE(QFileInfo::exists(folderFile(".added-by-update")));
+    EXPECT_FALSE(QFileInfo::exists(folderFile("zvnu-journal")));
+    EXPECT_FALSE(QFileInfo::exists(folderFile("backup/20270101000000000")));
+    // The picture shows the log from its first line, the restore's.
+    child<QTextEdit>("teLog")->verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(window->grab().save(testutil::screenPath("updater-window-restored-at-start.png")));
+    QFile::remove(folderFile("restored.txt"));
 }
 
 } // namespace

@@ -283,3 +283,94 @@ TEST(TextProcessorSample, CreatorBuildsOverTheApplicationsServicesItIsHanded)
     in.app = &stranger;
     EXPECT_TRUE(none.value(QStringLiteral("TextProcessor"))(row, in).isNull());
 }
+
+namespace {
+
+// A host whose database is a copy of the sample's, so the ids the ".rid"
+// files may hold come from plain SQL over the same rows.
+class DatabaseTextHost : public SampleTextHost {
+public:
+    QString connection = QUuid::createUuid().toString();
+    QString file;
+    ~DatabaseTextHost() override
+    {
+        { QSqlDatabase::database(connection, false).close(); }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    QSqlDatabase database() override
+    {
+        if (!QSqlDatabase::contains(connection))
+            testutil::addDatabase(connection, file).open();
+        return QSqlDatabase::database(connection);
+    }
+};
+
+QByteArray littleEndianInts(const QList<qint32>& ids)
+{
+    QByteArray out;
+    for (qint32 id : ids)
+        for (int b = 0; b < 4; ++b)
+            out.append(char((quint32(id) >> (8 * b)) & 0xff));
+    return out;
+}
+
+QList<qint32> readInts(const QByteArray& bytes)
+{
+    QList<qint32> ids;
+    for (int i = 0; i + 4 <= bytes.size(); i += 4) {
+        quint32 v = 0;
+        for (int b = 0; b < 4; ++b)
+            v |= quint32(uchar(bytes[i + b])) << (8 * b);
+        ids << qint32(v);
+    }
+    return ids;
+}
+
+} // namespace
+
+// A book's ".rid" that names texts the database does not hold is refused
+// like other damage: its book finds nothing, the other books still load.
+TEST(TextProcessorSample, RecordIdsTheDatabaseLacksRefuseTheirBook)
+{
+    QTemporaryDir dir;
+    DatabaseTextHost host;
+    host.folder = dir.path();
+    host.file = dir.filePath("6.bin");
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    QSet<qint32> texts;
+    {
+        QSqlQuery q(host.database());
+        ASSERT_TRUE(q.exec("select TextNumber from dtText"));
+        while (q.next())
+            texts.insert(q.value(0).toInt());
+    }
+    ASSERT_FALSE(texts.isEmpty());
+    const QStringList rids = QDir(dir.filePath("collections/text")).entryList({"*.rid"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(rids.isEmpty());
+    const QString damaged = dir.filePath("collections/text/" + rids.first());
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<qint32> original = readInts(f.readAll());
+    f.close();
+    ASSERT_GE(original.size(), 1);
+
+    for (qint32 stranger : {637534209, 229, 165}) {
+        SCOPED_TRACE(stranger);
+        ASSERT_FALSE(texts.contains(stranger));
+        QList<qint32> ids = original;
+        ids[0] = stranger; // positive, once: only the database can tell
+        ASSERT_TRUE(testutil::putFile(damaged, littleEndianInts(ids)));
+        TextProcessor processor(&host, &host, QStringLiteral("text"), 1);
+        QSet<qint32> found;
+        int booksLoaded = 0;
+        for (int refId : host.getReferenceIds()) {
+            const QList<qint32> bookIds = processor.engine()->GetRecordIDs(refId);
+            booksLoaded += bookIds.isEmpty() ? 0 : 1;
+            for (qint32 id : bookIds)
+                found.insert(id);
+        }
+        EXPECT_FALSE(found.contains(stranger));
+        EXPECT_TRUE(found.subtract(texts).isEmpty());
+        EXPECT_GE(booksLoaded, 1);
+    }
+}
