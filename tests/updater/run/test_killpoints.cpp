@@ -342,8 +342,11 @@ TEST_F(KillPoints, AKilledInstallIsUndoneOrCompleteAtTheNextStart)
     // after (the version file written once more by the window).
     QList<long> points = spread(install.first, install.second, 20);
     points.prepend(install.first - 1);
-    for (long p = install.second + 1; p <= total + 1; ++p)
-        points << p; // past the last change: the run ends whole
+    for (long p = install.second + 1; p <= total; ++p)
+        points << p;
+    // The count of changes varies a little from run to run (log lines under
+    // load), so the run that must end whole gets a point no run reaches.
+    points << total + 1000;
     int restored = 0;
     int completed = 0;
     killAt(points, complete, &restored, &completed);
