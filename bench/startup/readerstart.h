@@ -4,11 +4,10 @@
 // main window answers a _NET_WM_PING, so its event loop runs. The viewer's
 // peak memory (VmHWM) is read when it answers and again when it has closed
 // its window and finished its background jobs.
+#include <QProcess>
 #include <QString>
 
 #include <memory>
-
-class XSession;
 
 struct ReaderStart {
     double answerMs = 0;   // launch to the main window's answer
@@ -27,8 +26,9 @@ public:
     bool measure(const QString& program, const QString& home, ReaderStart* out, QString* error);
 
 private:
-    QString folder;
-    std::unique_ptr<XSession> x;
+    QString display;
+    QProcess server;
+    QProcess windowManager;
 };
 
 // Lays out a program folder at `program` from the build's stage folder (the
