@@ -219,6 +219,8 @@ public:
     // A derived file was found damaged while running and is being built
     // again: the first time, the reader is told (indexesRebuilding).
     void noteRebuilding(const QString& path);
+    // Loads the full-text collections on a loading job, ahead of the first search.
+    void preloadFullText();
 
 signals:
     // The lookup cache of the index was built again from the database.

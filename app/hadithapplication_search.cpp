@@ -4,6 +4,8 @@
 #include "app/hadithapplication.h"
 
 #include <QMessageBox>
+#include <QtConcurrent>
+#include "search/processors/text/textprocessor.h"
 
 #include "app/applicationservices.h"
 #include "app/hadithapplication_init.h"
@@ -160,6 +162,17 @@ Ref<TextChains> HadithApplication::getTextChains(qint32 textNumber)
 Ref<TextConnectionsTable> HadithApplication::getTextConnections(qint32 textNumber)
 {
     return ::getTextConnections(getEntityProcessor(names.connections), textNumber);
+}
+
+void HadithApplication::preloadFullText()
+{
+    Ref<EntityProcessor> processor = getEntityProcessor(names.text);
+    TextProcessor* text = dynamic_cast<TextProcessor*>(processor.get());
+    if (!text)
+        return;
+    // The processor lives as long as the application, which waits for its jobs.
+    addBackgroundTask(QStringLiteral("TextProcessor::loadCollections"),
+                      QtConcurrent::run(servicesObject->jobPool(), [text]() { return text->engine() != nullptr; }));
 }
 
 bool HadithApplication::initFullTextSearchHelper()
