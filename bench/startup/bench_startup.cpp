@@ -218,22 +218,26 @@ void warmStart(benchmark::State& state, const std::string& name)
     c.warmReady = false;
 }
 
-// The reader's measure: one display for the whole run.
+// The reader's measure: one display for the whole run, ended by main.
+std::unique_ptr<ReaderDisplay>& displayHolder()
+{
+    static std::unique_ptr<ReaderDisplay> d;
+    return d;
+}
+
 ReaderDisplay* display()
 {
-    static ReaderDisplay* d = nullptr;
     static bool tried = false;
     if (!tried) {
         tried = true;
         QString error;
-        d = new ReaderDisplay;
-        if (!d->start(&error)) {
+        displayHolder().reset(new ReaderDisplay);
+        if (!displayHolder()->start(&error)) {
             std::fprintf(stderr, "bench_startup: no X display for the reader's measure: %s\n", qPrintable(error));
-            delete d;
-            d = nullptr;
+            displayHolder().reset();
         }
     }
-    return d;
+    return displayHolder().get();
 }
 
 struct ReaderCorpus {
@@ -417,5 +421,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    displayHolder().reset(); // its X server and window manager end with it
     return 0;
 }
