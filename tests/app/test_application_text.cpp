@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 
@@ -117,6 +118,22 @@ TEST_F(ApplicationText, CacheStepsBuildReuseAndRebuild)
     EXPECT_TRUE(log().contains("building it again")) << qPrintable(log());
     EXPECT_FALSE(app->getTextData(12).isNull());
     EXPECT_FALSE(app->getTextRelations(12).failed);
+}
+
+TEST_F(ApplicationText, AFailedCacheStepLogsItsStepFileAndReason)
+{
+    // A folder where the file should be: it can be neither read nor replaced.
+    const QString words = app->dataFile("2.bin");
+    QFile::remove(words);
+    ASSERT_TRUE(QDir().mkpath(words + "/x"));
+    const qint64 from = log().size();
+    EXPECT_FALSE(app->initHadithDataCache());
+    const QString lines = log().mid(int(from));
+    EXPECT_TRUE(lines.contains("failed to hadith data cache.")) << qPrintable(lines);
+    const QRegularExpression named(QStringLiteral("start-up step initHadithDataCache failed: .*2\\.bin.*\\("));
+    EXPECT_TRUE(lines.contains(named)) << qPrintable(lines);
+    ASSERT_TRUE(QDir(words).removeRecursively());
+    ASSERT_TRUE(app->initHadithDataCache());
 }
 
 TEST_F(ApplicationText, ADamagedRelationsRecordIsBuiltAgainAndTheReaderToldOnce)
