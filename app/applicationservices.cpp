@@ -78,6 +78,11 @@ void ApplicationServices::addBackgroundTask(const QString& name, const QFuture<b
     app->addBackgroundTask(name, future);
 }
 
+void ApplicationServices::rebuildingDerivedFile(const QString& path)
+{
+    app->noteRebuilding(path);
+}
+
 void ApplicationServices::logMessage(const QString& where, const QString& message)
 {
     IAppHost::logMessage(where, message);

@@ -53,6 +53,7 @@ public:
     void progress(qint32 value, qint32 maximum) override;
     void addBackgroundTask(const QString& name, const QFuture<bool>& future) override;
     void logMessage(const QString& where, const QString& message) override;
+    void rebuildingDerivedFile(const QString& path) override;
 
     // ICatalogueHost
     void indexProgress(qint32 value) override;

@@ -216,9 +216,17 @@ public:
     static QString openingText();
     static const char* const initializePlace; // "bool HadithApplication::initialize(bool&)"
 
+    // A derived file was found damaged while running and is being built
+    // again: the first time, the reader is told (indexesRebuilding).
+    void noteRebuilding(const QString& path);
+    // Loads the full-text collections on a loading job, ahead of the first search.
+    void preloadFullText();
+
 signals:
     // The lookup cache of the index was built again from the database.
     void indexCacheChanged(const QString& indexName);
+    // Emitted once a run, from any thread: the window tells the reader.
+    void indexesRebuilding();
     void progress(QString text, qint32 value, qint32 maximum);
     void progress(qint32 value, qint32 maximum);
     void indexProgress(qint32 percent);
@@ -242,6 +250,7 @@ protected:
     Ref<ZomelProcessor> zomelProcessor;
     // Set once zomelProcessor has loaded; the notes are read on the loading job's thread too.
     std::atomic<bool> noteGlyphs{false};
+    std::atomic<bool> rebuildingTold{false};
     Ref<ContentIndexCache> contentIndexCache;
     Ref<Indexer> indexer;
     QMap<QString, Ref<EntityProcessor>> entityProcessors;

@@ -3,6 +3,10 @@
 // processor set-up and doSearch.
 #include "app/hadithapplication.h"
 
+#include <QMessageBox>
+#include <QtConcurrent>
+#include "search/processors/text/textprocessor.h"
+
 #include "app/applicationservices.h"
 #include "app/hadithapplication_init.h"
 
@@ -160,11 +164,34 @@ Ref<TextConnectionsTable> HadithApplication::getTextConnections(qint32 textNumbe
     return ::getTextConnections(getEntityProcessor(names.connections), textNumber);
 }
 
+void HadithApplication::preloadFullText()
+{
+    Ref<EntityProcessor> processor = getEntityProcessor(names.text);
+    TextProcessor* text = dynamic_cast<TextProcessor*>(processor.get());
+    if (!text)
+        return;
+    // The processor lives as long as the application, which waits for its jobs.
+    addBackgroundTask(QStringLiteral("TextProcessor::loadCollections"),
+                      QtConcurrent::run(servicesObject->jobPool(), [text]() { return text->engine() != nullptr; }));
+}
+
 bool HadithApplication::initFullTextSearchHelper()
 {
     emit progress(QStringLiteral("تجهيز أداة البحث فى النص."), 0, 100);
     ftsHelper = startFtsHelper(this, servicesObject,
                                [this](qint32 value, qint32 maximum) { emit progress(value, maximum); });
+    if (ftsHelper) {
+        // The file is loaded after the window shows; should that fail, the
+        // step fails as it would have within the start-up: the box, then the end.
+        connect(ftsHelper, &FTSHelper::loadFailed, this, [this](const QString& reason) {
+            writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize full text search helper."));
+            writeLog(QStringLiteral("start-up step initFullTextSearchHelper failed: %1").arg(reason));
+            QMessageBox box(QMessageBox::Critical, QString::fromUtf8("خطأ"),
+                            QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة"));
+            box.exec();
+            QCoreApplication::exit(-1);
+        }, Qt::QueuedConnection);
+    }
     return ftsHelper != nullptr;
 }
 

@@ -38,7 +38,15 @@ bool HadithApplication::initHadithDataCache()
     if (hadithDataCache->open())
         return true;
     writeLog(QStringLiteral("HadithApplication::initialize() failed to hadith data cache."));
+    writeLog(QStringLiteral("start-up step initHadithDataCache failed: %1").arg(hadithDataCache->lastFailure()));
     return false;
+}
+
+void HadithApplication::noteRebuilding(const QString& path)
+{
+    writeLog(QStringLiteral("%1 is damaged and is being built again").arg(path));
+    if (!rebuildingTold.exchange(true))
+        emit indexesRebuilding();
 }
 
 bool HadithApplication::initRelationsCache()
@@ -48,6 +56,7 @@ bool HadithApplication::initRelationsCache()
     if (relationsCache->open())
         return true;
     writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize relations cache."));
+    writeLog(QStringLiteral("start-up step initRelationsCache failed: %1").arg(relationsCache->lastFailure()));
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "storage/sql/sqlitedriver.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QDebug>
 #include <QDialog>
 #include <QLocale>
@@ -132,6 +133,9 @@ int viewerMain(int& argc, char** argv, ViewerWindows& windows, const LoadingStep
         if (mainWindow) {
             placeMainWindow(mainWindow.data(), app);
             mainWindow->show();
+            // What the first full-text search reads is read by a loading job
+            // once the window has painted, not by that search on this thread.
+            QTimer::singleShot(300, &app, [&app]() { app.preloadFullText(); });
         }
         const bool connected = QObject::connect(&app, SIGNAL(lastWindowClosed()), &app, SLOT(quit()));
         logMessage(QStringLiteral("int qMain(int, char**)"),

@@ -24,9 +24,10 @@ inline void print(const char* oursLabel, const char* referenceLabel, double scal
 {
     for (const auto& p : pairs()) {
         if (p.second.ours > 0 && p.second.reference > 0)
-            std::printf("%s: %s %.2f %s, %s %.2f %s, ratio %.2f (below 1: %s is faster)\n", p.first.c_str(), oursLabel,
-                        p.second.ours * scale, unit, referenceLabel, p.second.reference * scale, unit,
-                        p.second.ours / p.second.reference, oursLabel);
+            std::printf("%s: %s %.2f %s, %s %.2f %s, ratio %.2f (%s divided by %s; below 1: %s is faster)\n",
+                        p.first.c_str(), oursLabel, p.second.ours * scale, unit, referenceLabel,
+                        p.second.reference * scale, unit, p.second.ours / p.second.reference, oursLabel,
+                        referenceLabel, oursLabel);
     }
 }
 

@@ -1,12 +1,14 @@
-// Full-text queries over the scaled corpus: our engine against SQLite FTS5
-// (unicode61 over the texts folded and with their harakat removed), both built
-// from the same texts in this run. Prints p50 and p95 per query class and
-// engine, the hit counts, and the ratio of our p50 to FTS5's.
+// Full-text queries over the scaled corpus (its synthetic texts draw words
+// from the hunspell-ar lexicon): our engine against SQLite FTS5 (unicode61 over
+// the texts folded and with their harakat removed), both built from the same
+// texts in this run, FTS5's index merged after loading and its statement
+// prepared once. Prints p50 and p95 per query class and engine, the hit
+// counts, and one ratio line per class: our time divided by FTS5's. The
+// few-hit classes take rare words of one synthetic text, where reading the
+// query costs most.
 //
-// A second corpus has a realistic dictionary: vocalised texts whose words are
-// the real corpus's words with the prefixes and suffixes that Arabic attaches
-// (tens of thousands of distinct words), searched with multi-term queries that
-// find few texts, where reading the query costs most.
+// --lexicon N adds a corpus of N texts of the real corpus's words with
+// invented affixes (off by default).
 //
 //   fts_bench [--sizes 100000,500000] [--db FILE] [--runs N] [--lexicon N] [Google Benchmark flags]
 #include "ftssource.h"
@@ -81,7 +83,11 @@ struct Corpus {
     sqlite3* fts = nullptr;
     int texts = 0;
 
-    ~Corpus() { sqlite3_close(fts); }
+    ~Corpus()
+    {
+        sqlite3_finalize(match);
+        sqlite3_close(fts);
+    }
 
     bool build(const QString& db)
     {
@@ -128,7 +134,9 @@ struct Corpus {
         sqlite3_finalize(insert);
         sqlite3_exec(fts, "commit", nullptr, nullptr, nullptr);
         sqlite3_close(src);
-        std::printf("  FTS5 index built in %lld ms\n", static_cast<long long>(t.restart()));
+        if (!mergeAndPrepare())
+            return false;
+        std::printf("  FTS5 index built and merged in %lld ms\n", static_cast<long long>(t.restart()));
         return true;
     }
 
@@ -190,6 +198,8 @@ struct Corpus {
         }
         sqlite3_finalize(insert);
         sqlite3_exec(fts, "commit", nullptr, nullptr, nullptr);
+        if (!mergeAndPrepare())
+            return false;
         QString error;
         if (!w.write(dir.path() + "/lexicon", &error) || !engine.Initialize(dir.path() + "/lexicon/dic")
             || !engine.AddCollection(1, dir.path() + "/lexicon/lexicon")) {
@@ -229,20 +239,27 @@ struct Corpus {
         return total;
     }
 
+    // As a program would use FTS5: its index merged into one segment after
+    // loading, and the query statement prepared once.
+    bool mergeAndPrepare()
+    {
+        if (sqlite3_exec(fts, "insert into t(t) values('optimize')", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        return sqlite3_prepare_v2(fts, "select rowid from t where t match ?", -1, &match, nullptr) == SQLITE_OK;
+    }
+
     int runFts5(const QueryClass& q)
     {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(fts, "select rowid from t where t match ?", -1, &s, nullptr) != SQLITE_OK)
-            return -1;
-        sqlite3_bind_text(s, 1, q.fts5, -1, SQLITE_STATIC);
+        sqlite3_reset(match);
+        sqlite3_bind_text(match, 1, q.fts5, -1, SQLITE_STATIC);
         int total = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int(s, 0));
+        while (sqlite3_step(match) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int(match, 0));
             ++total;
         }
-        sqlite3_finalize(s);
         return total;
     }
+    sqlite3_stmt* match = nullptr;
 };
 
 Result measure(const QString& engineName, const QueryClass& q, int runs, const std::function<int()>& run)
@@ -290,7 +307,9 @@ int main(int argc, char** argv)
     QList<int> sizes{100000, 500000};
     QString db;
     int runs = 30;
-    int lexicon = 30000;
+    // The scaled corpus draws its words from a real lexicon already; the
+    // corpus of invented affixes is there on request.
+    int lexicon = 0;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
@@ -329,8 +348,9 @@ int main(int argc, char** argv)
             for (const Result& r : {ours, fts5})
                 std::printf("%-24s %-6s %9d %9.4f %9.4f\n", q.name, qPrintable(r.engine), r.hits, r.p50, r.p95);
             const bool agree = ours.hits == fts5.hits;
-            std::printf("%-24s ratio p50 %.2f p95 %.2f%s\n", "", fts5.p50 > 0 ? ours.p50 / fts5.p50 : 0,
-                        fts5.p95 > 0 ? ours.p95 / fts5.p95 : 0,
+            std::printf("%-24s ratio ours/FTS5 (our time divided by FTS5's; below 1: ours is faster) p50 %.2f "
+                        "p95 %.2f%s\n",
+                        q.name, fts5.p50 > 0 ? ours.p50 / fts5.p50 : 0, fts5.p95 > 0 ? ours.p95 / fts5.p95 : 0,
                         q.sameRule ? (agree ? ", counts agree" : ", COUNTS DIFFER") : " (rules differ)");
             if (q.sameRule && !agree)
                 ok = false;
@@ -351,6 +371,52 @@ int main(int argc, char** argv)
         }
         corpora.push_back(std::move(c));
     };
+    static std::vector<QByteArray> keep; // the classes point into these
+    auto add = [&](std::vector<QueryClass>* out, const char* name, const QStringList& words, int flags, bool phrase,
+                   bool same) {
+        keep.push_back(words.join(' ').toUtf8());
+        const char* w = keep.back().constData();
+        QStringList quoted;
+        for (const QString& x : words)
+            quoted << "\"" + x + "\"";
+        keep.push_back((phrase ? "\"" + words.join(' ') + "\"" : quoted.join(" AND ")).toUtf8());
+        out->push_back({name, w, flags, keep.back().constData(), same});
+    };
+    // Few-hit classes from the words of one synthetic text (its lexicon words
+    // are rare), typed without harakat.
+    auto fewHitClasses = [&](const QString& path, std::vector<QueryClass>* classes) {
+        sqlite3* src = nullptr;
+        QString text;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(src,
+                               "select clearedText from dtXmlText where TextNumber >= (select max(TextNumber) / 3 "
+                               "from dtXmlText) order by TextNumber limit 1",
+                               -1, &st, nullptr);
+            if (st && sqlite3_step(st) == SQLITE_ROW)
+                text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(src);
+        QStringList plain;
+        for (const QString& w : text.split(' ', Qt::SkipEmptyParts))
+            plain << stripHarakat(w);
+        QStringList rare;
+        for (const QString& w : plain)
+            if (w.size() >= 6 && !rare.contains(w))
+                rare << w;
+        int pair = 0;
+        while (pair + 1 < plain.size() && (plain[pair].size() < 5 || plain[pair + 1].size() < 5))
+            ++pair;
+        if (rare.size() < 3 || pair + 1 >= plain.size())
+            return false;
+        const int whole = SearchAllWords | SearchCompleteWords;
+        add(classes, "few: two rare, all", rare.mid(0, 2), SearchAllWords, false, false);
+        add(classes, "few: two rare, complete", rare.mid(0, 2), whole, false, true);
+        add(classes, "few: three rare, complete", rare.mid(0, 3), whole, false, true);
+        add(classes, "few: rare phrase", plain.mid(pair, 2), whole | SearchExactSequence, true, true);
+        return true;
+    };
     const QList<int> runSizes = db.isEmpty() ? sizes : QList<int>{0};
     QString firstDb;
     for (int size : runSizes) {
@@ -366,7 +432,12 @@ int main(int argc, char** argv)
         auto c = std::make_unique<Corpus>();
         if (!c->build(path))
             return 1;
-        runClasses(std::move(c), std::vector<QueryClass>(std::begin(kClasses), std::end(kClasses)));
+        std::vector<QueryClass> classes(std::begin(kClasses), std::end(kClasses));
+        if (!fewHitClasses(path, &classes))
+            std::fprintf(stderr, "fts_bench: no text with rare words for the few-hit classes\n");
+        for (size_t k = std::size(kClasses); k < classes.size(); ++k)
+            std::printf("  %-26s \"%s\"\n", classes[k].name, classes[k].words);
+        runClasses(std::move(c), classes);
     }
     if (lexicon > 0 && !firstDb.isEmpty()) {
         std::printf("\nlexicon corpus of %d texts\n", lexicon);
@@ -384,17 +455,6 @@ int main(int argc, char** argv)
         int pair = 0;
         while (pair + 1 < plain.size() && (plain[pair].size() < 5 || plain[pair + 1].size() < 5))
             ++pair;
-        static std::vector<QByteArray> keep; // the classes point into these
-        auto add = [&](std::vector<QueryClass>* out, const char* name, const QStringList& words, int flags,
-                       bool phrase, bool same) {
-            keep.push_back(words.join(' ').toUtf8());
-            const char* w = keep.back().constData();
-            QStringList quoted;
-            for (const QString& x : words)
-                quoted << "\"" + x + "\"";
-            keep.push_back((phrase ? "\"" + words.join(' ') + "\"" : quoted.join(" AND ")).toUtf8());
-            out->push_back({name, w, flags, keep.back().constData(), same});
-        };
         std::vector<QueryClass> classes;
         if (rare.size() < 3 || pair + 1 >= plain.size()) {
             std::fprintf(stderr, "fts_bench: the lexicon text has too few rare words\n");

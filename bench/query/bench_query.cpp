@@ -55,31 +55,30 @@ void setBytes(benchmark::State& state, int operands)
     state.SetBytesProcessed(int64_t(state.iterations()) * QueryResult::byteCount(kElements) * operands);
 }
 
-// The references: the same bytes a 64-bit word at a time, each answer in a block
-// of its own as the engine's are (allocated, not zero-filled), with the same
-// instruction choice. What a caller would write without the engine.
+// The references: the same bytes as a caller would loop over them, 64-bit
+// words through restrict pointers that the compiler vectorises, each answer in
+// a block of its own as the engine's are (allocated, not zero-filled). This
+// file is compiled with the engine's flags (see CMakeLists.txt) and the loops
+// carry the engine's instruction choice.
 enum class Op { AndCount, Or, Not };
 
-// One loop per operation, specialised at compile time as a caller would write it.
 template <Op op>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
 int plainLoopOf(const unsigned char* a, const unsigned char* b, int n, unsigned char* o)
 {
+    const int words = n / 8;
+    const quint64* __restrict x = reinterpret_cast<const quint64*>(a);
+    const quint64* __restrict y = reinterpret_cast<const quint64*>(b);
+    quint64* __restrict r = reinterpret_cast<quint64*>(o);
     int total = 0;
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 x, y = 0, r;
-        std::memcpy(&x, a + i, 8);
-        if (op != Op::Not)
-            std::memcpy(&y, b + i, 8);
-        r = op == Op::AndCount ? (x & y) : op == Op::Or ? (x | y) : ~x;
-        std::memcpy(o + i, &r, 8);
+    for (int i = 0; i < words; ++i) {
+        r[i] = op == Op::AndCount ? (x[i] & y[i]) : op == Op::Or ? (x[i] | y[i]) : ~x[i];
         if (op == Op::AndCount)
-            total += __builtin_popcountll(r);
+            total += __builtin_popcountll(r[i]);
     }
-    for (; i < n; ++i) {
+    for (int i = words * 8; i < n; ++i) {
         o[i] = op == Op::AndCount ? (a[i] & b[i]) : op == Op::Or ? (a[i] | b[i]) : (unsigned char)~a[i];
         if (op == Op::AndCount)
             total += __builtin_popcount(o[i]);
@@ -89,7 +88,7 @@ int plainLoopOf(const unsigned char* a, const unsigned char* b, int n, unsigned 
 
 int plainLoop(Op op, const unsigned char* a, const unsigned char* b, int n, std::unique_ptr<unsigned char[]>* out)
 {
-    out->reset(new unsigned char[size_t(n)]);
+    out->reset(new unsigned char[size_t(n)]); // aligned for 8-byte words, as new[] gives
     switch (op) {
     case Op::AndCount:
         return plainLoopOf<Op::AndCount>(a, b, n, out->get());

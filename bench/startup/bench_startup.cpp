@@ -8,10 +8,18 @@
 // Beside it, what any first start must at least do: one pass of stock SQLite
 // over the text rows it derives its files from (`x_scan` is start / scan).
 //
+// Beside them the reader's measure ("Reader/first", "Reader/warm"): ZVNC
+// launched from a program folder of the stage's programs on an X display of
+// the benchmark's own (Xvfb, openbox), to the main window answering a
+// _NET_WM_PING, with the viewer's peak memory when it answers and over the
+// whole run (its window closed, its background jobs done). ZVN_BENCH_STARTUP_MEASURES
+// ("steps", "reader", or both, the default) picks them.
+//
 // ZVN_BENCH_STARTUP_DATA: data folders (6.bin plain, 1.bin, collections/),
 // separated by ':', e.g. written by `zvn_ftsdata --scale 100000 DIR` with the
 // shaper archive 1.bin copied in. Without it a folder of 10000 texts is
 // generated. ZVN_BENCH_STARTUP_WARM_RUNS: warm starts to average (3).
+#include "readerstart.h"
 #include "startuprun.h"
 
 #include <QCoreApplication>
@@ -26,6 +34,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -209,6 +218,135 @@ void warmStart(benchmark::State& state, const std::string& name)
     c.warmReady = false;
 }
 
+// The reader's measure: one display for the whole run, ended by main.
+std::unique_ptr<ReaderDisplay>& displayHolder()
+{
+    static std::unique_ptr<ReaderDisplay> d;
+    return d;
+}
+
+ReaderDisplay* display()
+{
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        QString error;
+        displayHolder().reset(new ReaderDisplay);
+        if (!displayHolder()->start(&error)) {
+            std::fprintf(stderr, "bench_startup: no X display for the reader's measure: %s\n", qPrintable(error));
+            displayHolder().reset();
+        }
+    }
+    return displayHolder().get();
+}
+
+struct ReaderCorpus {
+    std::unique_ptr<QTemporaryDir> work;
+    bool warmReady = false;
+    QList<double> warm;
+};
+
+std::map<std::string, ReaderCorpus>& readerCorpora()
+{
+    static std::map<std::string, ReaderCorpus> c;
+    return c;
+}
+
+QString stageFolder()
+{
+#ifdef ZVN_STAGE_DATA_DIR
+    return QFileInfo(QStringLiteral(ZVN_STAGE_DATA_DIR)).absolutePath();
+#else
+    return QString();
+#endif
+}
+
+qint64 folderBytes(const QString& root)
+{
+    qint64 total = 0;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+void reportReader(benchmark::State& state, const ReaderStart& r, const QString& data)
+{
+    state.SetIterationTime(r.answerMs / 1000.0);
+    state.counters["answer_ms"] = r.answerMs;
+    state.counters["peak_answer_MB"] = r.peakAtAnswerMB;
+    state.counters["peak_run_MB"] = r.peakRunMB;
+    state.counters["data_MB"] = double(folderBytes(data)) / 1048576.0;
+}
+
+void readerFirst(benchmark::State& state, const std::string& name)
+{
+    ReaderDisplay* x = display();
+    if (!x) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    Corpus& source = corpora()[name];
+    ReaderCorpus& c = readerCorpora()[name];
+    for (auto _ : state) {
+        c.work.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zvn-reader-XXXXXX")));
+        c.warmReady = false;
+        const QString data = c.work->path() + QStringLiteral("/data");
+        QString error;
+        if (!c.work->isValid() || !copyTree(source.source, data) || !syncTree(data)
+            || !layOutProgram(stageFolder(), c.work->path() + QStringLiteral("/program"), data, &error)) {
+            state.SkipWithError(error.isEmpty() ? "cannot copy the data folder" : qPrintable(error));
+            return;
+        }
+        ReaderStart r;
+        if (!x->measure(c.work->path() + QStringLiteral("/program"), c.work->path() + QStringLiteral("/home"), &r,
+                        &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        reportReader(state, r, data);
+        std::printf("reader first %s: %.0f ms to the answering window, peak %.0f MB at it, %.0f MB over the run, "
+                    "data %.0f MB\n",
+                    name.c_str(), r.answerMs, r.peakAtAnswerMB, r.peakRunMB, double(folderBytes(data)) / 1048576.0);
+        c.warmReady = true;
+    }
+}
+
+void readerWarm(benchmark::State& state, const std::string& name)
+{
+    ReaderDisplay* x = display();
+    ReaderCorpus& c = readerCorpora()[name];
+    if (!x || !c.warmReady) {
+        state.SkipWithError("no first start to warm up from");
+        return;
+    }
+    QList<double> answers, peaks, runPeaks;
+    for (auto _ : state) {
+        ReaderStart r;
+        QString error;
+        if (!x->measure(c.work->path() + QStringLiteral("/program"), c.work->path() + QStringLiteral("/home"), &r,
+                        &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        reportReader(state, r, c.work->path() + QStringLiteral("/data"));
+        answers << r.answerMs;
+        peaks << r.peakAtAnswerMB;
+        runPeaks << r.peakRunMB;
+    }
+    std::sort(answers.begin(), answers.end());
+    std::sort(peaks.begin(), peaks.end());
+    std::sort(runPeaks.begin(), runPeaks.end());
+    std::printf("reader warm %s: median %.0f ms (min %.0f, max %.0f) to the answering window, peak %.0f MB at it, "
+                "%.0f MB over the run (medians)\n",
+                name.c_str(), answers.at(answers.size() / 2), answers.first(), answers.last(),
+                peaks.at(peaks.size() / 2), runPeaks.at(runPeaks.size() / 2));
+    c.work.reset();
+    c.warmReady = false;
+}
+
 QString generateDefault(QTemporaryDir& dir)
 {
 #ifdef ZVN_FTSDATA_EXE
@@ -255,20 +393,34 @@ int main(int argc, char** argv)
     }
     const int warmRuns = qMax(1, qEnvironmentVariableIntValue("ZVN_BENCH_STARTUP_WARM_RUNS"));
     const int warm = qEnvironmentVariableIsSet("ZVN_BENCH_STARTUP_WARM_RUNS") ? warmRuns : 3;
+    const QString measures = qEnvironmentVariable("ZVN_BENCH_STARTUP_MEASURES", QStringLiteral("steps,reader"));
     for (const QString& folder : folders) {
         const std::string name = QFileInfo(folder).fileName().toStdString();
         corpora()[name].source = QFileInfo(folder).absoluteFilePath();
-        benchmark::RegisterBenchmark(("Startup/first/" + name).c_str(), firstStart, name)
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Startup/warm/" + name).c_str(), warmStart, name)
-            ->Iterations(warm)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        if (measures.contains(QStringLiteral("steps"))) {
+            benchmark::RegisterBenchmark(("Startup/first/" + name).c_str(), firstStart, name)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("Startup/warm/" + name).c_str(), warmStart, name)
+                ->Iterations(warm)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+        if (measures.contains(QStringLiteral("reader"))) {
+            benchmark::RegisterBenchmark(("Reader/first/" + name).c_str(), readerFirst, name)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("Reader/warm/" + name).c_str(), readerWarm, name)
+                ->Iterations(std::max(warm, 5))
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    displayHolder().reset(); // its X server and window manager end with it
     return 0;
 }

@@ -163,6 +163,12 @@ void MainView::initialize()
         // Direct: the answer goes back to the client through the emitting call.
         connect(client, &ControllerClient::updateCheckUpdatesExist, this, &MainView::on_updateCheckUpdateExist,
                 Qt::DirectConnection);
+        // Emitted on a loading job's thread; the box comes on the window's.
+        connect(app, &HadithApplication::indexesRebuilding, this, [this]() {
+            showMessageBox(this, QMessageBox::Information, QStringLiteral("تنبيه"),
+                           QStringLiteral("وُجد تلف في فهارس الموسوعة، وتجري إعادة بنائها الآن. "
+                                          "ستظهر علامات الفهارس في النص عند اكتمالها."));
+        }, Qt::QueuedConnection);
     }
     QTimer::singleShot(1, this, &MainView::startupUpdateCheck);
 }

@@ -12,6 +12,8 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
 #include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
@@ -106,7 +108,7 @@ FTSHelper* startFtsHelper(QObject* parent, IFTSHelperHost* host, std::function<v
     auto* helper = new FTSHelper(QStringLiteral("fth"), parent, host);
     if (progress)
         QObject::connect(helper, &FTSHelper::progress, helper, progress);
-    if (!helper->initialize(-1, false)) {
+    if (!helper->initializeInBackground()) {
         host->writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize full text search helper."));
         delete helper;
         return nullptr;
@@ -140,6 +142,37 @@ bool FTSHelper::initialize(qint32 n, bool rebuild)
     if (load())
         return true;
     return build() && load();
+}
+
+bool FTSHelper::initializeInBackground()
+{
+    bool on = true;
+    int count = 3;
+    if (PreferencesFile* prefs = host->preferences())
+        prefs->getFlagCount(QLatin1String(ftsHelperSettingsKey), on, count);
+    order = count;
+    if (!on)
+        return true;
+    indexPath = host->dataFile(QStringLiteral("%1.ng").arg(name));
+    // The first start builds it within the step, with the splash's progress.
+    if (!QFileInfo::exists(indexPath) || !QFileInfo::exists(checksum::sumsPath(indexPath)))
+        return build() && load();
+    // The first window does not need it: suggestions come when the reader types.
+    ready = false;
+    const QFuture<bool> job = QtConcurrent::run(host->jobPool(), [this]() {
+        bool ok = load();
+        if (!ok) {
+            host->logMessage(QStringLiteral("FTSHelper"),
+                             QStringLiteral("%1 is damaged or of another run length; building it again").arg(indexPath));
+            ok = build() && load();
+        }
+        ready = true;
+        if (!ok)
+            emit loadFailed(QStringLiteral("%1 could not be loaded nor built").arg(indexPath));
+        return ok;
+    });
+    host->addBackgroundTask(QStringLiteral("FTSHelper::load"), job);
+    return true;
 }
 
 bool FTSHelper::reportProgress(int done, int total)
@@ -495,6 +528,7 @@ bool FTSHelper::load()
     }
     if (in.status() != QDataStream::Ok)
         return false;
+    QMutexLocker hold(&indexes);
     wordsById = byId;
     charIndex = chars;
     wordModel = model;
@@ -503,6 +537,7 @@ bool FTSHelper::load()
 
 QStringList FTSHelper::wordsForIds(const QList<int>& ids) const
 {
+    QMutexLocker hold(&indexes);
     QStringList out;
     out.reserve(ids.size());
     for (int id : ids)
@@ -528,6 +563,7 @@ int FTSHelper::editDistance(const QString& a, const QString& b)
 
 QStringList FTSHelper::getSuggestions(bool completeWord, QStringList words, qint32 index, bool anywhere)
 {
+    QMutexLocker hold(&indexes);
     if (words.isEmpty() || index < 0 || index >= words.size())
         return QStringList();
     const QString typed = words.at(index);

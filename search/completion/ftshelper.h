@@ -8,10 +8,12 @@
 #include "storage/db/apphost.h"
 
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -36,6 +38,13 @@ public:
     // preferences; otherwise n is the run length. Builds the file when asked
     // or when it does not load.
     bool initialize(qint32 n, bool rebuild);
+    // The start-up's form: as initialize(-1, false), except that an existing
+    // file is loaded (or, refused, built again) by a background job on the
+    // host's pool, which emits loadFailed when neither works. Suggestions are
+    // empty until it is done.
+    bool initializeInBackground();
+    // True once the indexes are loaded (or suggestions are off).
+    bool isReady() const { return ready.load(); }
     QStringList getSuggestions(bool completeWord, QStringList words, qint32 index, bool anywhere);
     bool build();
     bool load();
@@ -60,6 +69,8 @@ public:
 
 signals:
     void progress(qint32 done, qint32 total);
+    // From the background job: the file could neither be loaded nor built.
+    void loadFailed(const QString& reason);
 
 private:
     // Reports a batch; false when the user cancelled.
@@ -67,6 +78,9 @@ private:
 
     IFTSHelperHost* host;
     std::unique_ptr<IFTSHelperHost> ownedHost;
+    // Held while the indexes are replaced and while they are read.
+    mutable QMutex indexes{QMutex::Recursive};
+    std::atomic<bool> ready{true};
 };
 
 // Preference key of the suggestion flag and run length.

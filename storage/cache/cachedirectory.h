@@ -37,12 +37,15 @@ public:
     // An existing file that passes the check is kept as it is; a missing or
     // damaged one goes to `build`. False when the file exists but cannot be
     // opened, or the build fails.
-    bool openOrBuild(const QString& path, const std::function<bool()>& build)
+    bool openOrBuild(const QString& path, const std::function<bool()>& build, QString* failure = nullptr)
     {
         if (QFileInfo::exists(path)) {
             QFile probe(path);
-            if (!probe.open(QIODevice::ReadOnly))
+            if (!probe.open(QIODevice::ReadOnly)) {
+                if (failure)
+                    *failure = QStringLiteral("%1: cannot be opened for reading (%2)").arg(path, probe.errorString());
                 return false;
+            }
             probe.close();
             QString why;
             QVector<Entry> read;
@@ -65,15 +68,45 @@ public:
     {
         QMutexLocker lock(&mutex);
         isRead = false;
+        ++generation;
+    }
+
+    // A record of the file read under `seen` (the generation find() gave)
+    // failed its check. Its checksum file goes first, so that the next start
+    // builds it again whatever happens now; the host is told, and `build`
+    // runs, once for all the readers that met the same damage. True when the
+    // file was built again, by this call or by another since `seen`.
+    bool repair(const QString& path, int seen, const std::function<bool()>& build) const
+    {
+        QMutexLocker once(&repairing);
+        {
+            QMutexLocker lock(&mutex);
+            if (generation != seen)
+                return true;
+        }
+        if (failedAt == seen)
+            return false; // tried on this file already; the next start builds it
+        checksum::removeSums(path);
+        log(lookupPlace, QStringLiteral("%1 has a damaged record; building it again").arg(path));
+        if (host)
+            host->rebuildingDerivedFile(path);
+        if (build())
+            return true;
+        log(lookupPlace, QStringLiteral("%1 could not be built again; it is built at the next start").arg(path));
+        failedAt = seen;
+        return false;
     }
 
     // Copies the entry of `textNumber` and the checksum of its record,
     // reading the directory on first use. False when the file is missing,
     // refused, or does not hold the text.
-    bool find(const QString& path, qint32 textNumber, Entry* found, quint32* recordSum) const
+    bool find(const QString& path, qint32 textNumber, Entry* found, quint32* recordSum,
+              int* seenGeneration = nullptr) const
     {
         // Held for the search too: a rebuild may replace the entries meanwhile.
         QMutexLocker lock(&mutex);
+        if (seenGeneration)
+            *seenGeneration = generation;
         if (!readLocked(path))
             return false;
         auto it = std::lower_bound(entries.constBegin(), entries.constEnd(), textNumber,
@@ -138,6 +171,9 @@ private:
     const char* openPlace;
     const char* lookupPlace;
     mutable QMutex mutex;
+    mutable QMutex repairing;
+    mutable int failedAt = -1; // the generation whose repair failed
+    mutable int generation = 0; // builds seen through forget()
     mutable bool isRead = false;
     mutable bool isValid = false;
     mutable QVector<Entry> entries;

@@ -14,7 +14,7 @@
 
 namespace cachefile {
 
-Writer::Writer(const QString& path) : file(path) {}
+Writer::Writer(const QString& path) : file(path), targetPath(path) {}
 
 Writer::~Writer()
 {
@@ -90,16 +90,25 @@ bool putString(QByteArray& out, const QString& text)
     return true;
 }
 
-bool finishBuild(Writer& out, qint32 count, const QByteArray& directory, qint64 headLength,
-                 const QVector<quint32>& recordSums, const QString& target, const char* place, IAppHost* host)
+QByteArray header(const char* mark, qint32 count)
+{
+    QByteArray head(mark, 4);
+    putInt32(head, kLayoutVersion);
+    putInt32(head, count);
+    return head;
+}
+
+bool finishBuild(Writer& out, const char* mark, qint32 count, const QByteArray& directory, qint64 headLength,
+                 const QVector<quint32>& recordSums, const QString& target, const char* place, IAppHost* host,
+                 QString* why)
 {
     checksum::removeSums(target); // the old sums must not vouch for a file that is half replaced
-    if (!out.writeAt(4, directory) || !out.commit()) {
-        host->logMessage(QLatin1String(place), QStringLiteral("could not write %1").arg(target));
+    if (!out.writeAt(kHeaderSize, directory) || !out.commit()) {
+        *why = QStringLiteral("could not write %1 (%2)").arg(target, out.error());
+        host->logMessage(QLatin1String(place), *why);
         return false;
     }
-    QByteArray head;
-    putInt32(head, count);
+    QByteArray head = header(mark, count);
     head.append(directory);
     head.append(QByteArray(int(headLength - head.size()), '\0'));
     checksum::Sums sums;
@@ -108,41 +117,49 @@ bool finishBuild(Writer& out, qint32 count, const QByteArray& directory, qint64 
     sums.records = recordSums;
     filemodes::setFileMode(target);
     if (!checksum::writeSums(target, sums)) {
-        host->logMessage(QLatin1String(place), QStringLiteral("could not write the checksums of %1").arg(target));
+        *why = QStringLiteral("could not write the checksums of %1").arg(target);
+        host->logMessage(QLatin1String(place), *why);
         return false;
     }
     return true;
 }
 
-bool startBuild(Writer& out, IAppHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount)
+bool startBuild(Writer& out, IAppHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount,
+                QString* why)
 {
     if (!out.open()) {
         qDebug() << "failed to open destination file for writing.\r\n";
+        *why = QStringLiteral("%1: cannot be written (%2)").arg(out.target(), out.error());
         return false;
     }
     *db = host ? host->database() : QSqlDatabase();
     if (!db->isOpen()) {
         qDebug() << "failed to open database connection.\r\n";
+        *why = QStringLiteral("%1: no database connection to build it from").arg(out.target());
         return false;
     }
     QSqlQuery count(*db);
     count.exec(countSql);
     if (count.lastError().type() != QSqlError::NoError) {
         qDebug() << "error in database query execution.\r\n";
+        *why = QStringLiteral("%1: the count query failed (%2)").arg(out.target(), count.lastError().text());
         return false;
     }
-    if (!count.next())
+    if (!count.next()) {
+        *why = QStringLiteral("%1: the count query gave no row").arg(out.target());
         return false;
+    }
     *rowCount = count.value(0).toInt();
     if (*rowCount <= 0) {
         qDebug() << "nothing to export; table is empty.\r\n";
+        *why = QStringLiteral("%1: nothing to build it from; the table is empty").arg(out.target());
         return false;
     }
     return true;
 }
 
-bool readTable(const QString& path, qint64 recordSize, const char* noun, qint32* count, QByteArray* records,
-               qint64* fileSize, QString* why)
+bool readTable(const QString& path, const char* mark, qint64 recordSize, const char* noun, qint32* count,
+               QByteArray* records, qint64* fileSize, QString* why)
 {
     auto refuse = [why](const QString& reason) {
         if (why)
@@ -153,11 +170,15 @@ bool readTable(const QString& path, qint64 recordSize, const char* noun, qint32*
     if (!f.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("cannot be opened"));
     const qint64 size = f.size();
-    const QByteArray head = f.read(4);
-    if (head.size() != 4)
-        return refuse(QStringLiteral("no %1 count").arg(QLatin1String(noun)));
-    const qint32 n = getInt32(head.constData());
-    if (n <= 0 || 4 + recordSize * n > size)
+    const QByteArray head = f.read(kHeaderSize);
+    if (head.size() != kHeaderSize)
+        return refuse(QStringLiteral("no header"));
+    if (head.left(4) != QByteArray(mark, 4))
+        return refuse(QStringLiteral("no layout mark: a file of the 32-bit layout or no cache"));
+    if (getInt32(head.constData() + 4) != kLayoutVersion)
+        return refuse(QStringLiteral("layout version %1, not %2").arg(getInt32(head.constData() + 4)).arg(kLayoutVersion));
+    const qint32 n = getInt32(head.constData() + 8);
+    if (n <= 0 || kHeaderSize + recordSize * n > size)
         return refuse(QStringLiteral("%1 count %2 does not fit %3 bytes").arg(QLatin1String(noun)).arg(n).arg(size));
     *records = f.read(recordSize * n);
     if (records->size() != recordSize * n)

@@ -29,9 +29,12 @@ public:
     // Flushes and renames into place; false leaves no file behind.
     bool commit();
     bool failed() const { return broken; }
+    QString error() const { return file.errorString(); }
+    QString target() const { return targetPath; }
 
 private:
     ReplaceFile file;
+    QString targetPath;
     bool broken = false;
 };
 
@@ -46,6 +49,25 @@ inline qint32 getInt32(const char* p)
     const uchar* b = reinterpret_cast<const uchar*>(p);
     return qint32(quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24);
 }
+
+inline void putInt64(QByteArray& out, qint64 v)
+{
+    putInt32(out, qint32(quint64(v) & 0xffffffffu));
+    putInt32(out, qint32(quint64(v) >> 32));
+}
+
+inline qint64 getInt64(const char* p)
+{
+    return qint64(quint64(quint32(getInt32(p))) | quint64(quint32(getInt32(p + 4))) << 32);
+}
+
+// The head of "2.bin" and "4.bin": a 4-byte mark naming the file and its
+// layout, the layout's version and the record count, all little endian. The
+// 64-bit offsets after it let the files pass 4 GB; a file without the mark is
+// of the older 32-bit layout (or no cache at all) and is built again.
+const qint64 kHeaderSize = 12;
+const qint32 kLayoutVersion = 2;
+QByteArray header(const char* mark, qint32 count);
 
 // A small derived file written whole, with the checksum of its content beside
 // it (the old checksum goes first, so a half-done write never passes).
@@ -62,20 +84,24 @@ bool putString(QByteArray& out, const QString& text);
 // connection and runs `countSql`, whose single value is the number of rows to
 // export. False, with the reason on the debug output, when any of that fails
 // or there is nothing to export.
-bool startBuild(Writer& out, IAppHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount);
+// `why` gets the reason, with the target named, for the start-up step's log line.
+bool startBuild(Writer& out, IAppHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount,
+                QString* why);
 
 // The common end of a build: the directory goes in after the count, then the
 // file is committed and its checksums written beside it: of the first
 // `headLength` bytes (the count, the directory and any empty slots after it)
 // and of each record. False, logged under `place` through the host, when any
 // of that fails.
-bool finishBuild(Writer& out, qint32 count, const QByteArray& directory, qint64 headLength,
-                 const QVector<quint32>& recordSums, const QString& target, const char* place, IAppHost* host);
+bool finishBuild(Writer& out, const char* mark, qint32 count, const QByteArray& directory, qint64 headLength,
+                 const QVector<quint32>& recordSums, const QString& target, const char* place, IAppHost* host,
+                 QString* why);
 
-// Reads the head of a cache file: its 32-bit count and the `recordSize`-byte
-// records that follow it (`noun` names them in a refusal). False, with the
-// reason in `why`, when the file cannot be read or the count does not fit it.
-bool readTable(const QString& path, qint64 recordSize, const char* noun, qint32* count, QByteArray* records,
-               qint64* fileSize, QString* why);
+// Reads the head of a cache file: its mark, version and count and the
+// `recordSize`-byte records that follow it (`noun` names them in a refusal).
+// False, with the reason in `why`, when the file cannot be read, is of another
+// layout or the count does not fit it.
+bool readTable(const QString& path, const char* mark, qint64 recordSize, const char* noun, qint32* count,
+               QByteArray* records, qint64* fileSize, QString* why);
 
 } // namespace cachefile

@@ -14,7 +14,8 @@
 const char* const HadithDataCache::progressText = "تهيئة النص ..";
 
 namespace {
-const qint64 kEntrySize = 28;
+const qint64 kEntrySize = 32;
+const char* const kMark = "ZW64";
 const char* const kPlace = "bool HadithDataCache::build(const QString&)";
 } // namespace
 
@@ -28,7 +29,13 @@ HadithDataCache::~HadithDataCache() = default;
 
 bool HadithDataCache::open()
 {
-    return directory.openOrBuild(path, [this]() { return build(path); });
+    failure.clear();
+    QString why;
+    if (directory.openOrBuild(path, [this]() { return build(path); }, &why))
+        return true;
+    if (failure.isEmpty())
+        failure = why;
+    return false;
 }
 
 namespace {
@@ -87,6 +94,7 @@ bool readRun(QSqlDatabase& db, qint32 first, qint32 last, TextRun* run)
 
 bool HadithDataCache::build(const QString& target)
 {
+    failure.clear();
     cachefile::Writer out(target);
     // Both queries skip rows without a text number, so every row counted gets
     // its entry and no row is written where nothing can reach it.
@@ -94,7 +102,7 @@ bool HadithDataCache::build(const QString& target)
     qint32 n = 0;
     if (!cachefile::startBuild(
             out, host, QStringLiteral("select count(textNumber) from dtXmlText where textNumber is not null"), &db,
-            &n))
+            &n, &failure))
         return false;
     QVector<qint32> keys;
     {
@@ -103,6 +111,7 @@ bool HadithDataCache::build(const QString& target)
         if (!numbers.exec(QStringLiteral("select textNumber from dtXmlText where textNumber is not null "
                                          "order by textNumber"))) {
             qDebug() << "error in database query execution.\r\n";
+            failure = QStringLiteral("%1: the text numbers could not be read (%2)").arg(target, numbers.lastError().text());
             return false;
         }
         keys.reserve(n);
@@ -110,7 +119,7 @@ bool HadithDataCache::build(const QString& target)
             keys.append(numbers.value(0).toInt());
     }
 
-    out.writeInt32(n);
+    out.write(cachefile::header(kMark, n));
     out.write(QByteArray(int(kEntrySize * n), '\0'));
     QByteArray dir;
     dir.reserve(int(kEntrySize * n));
@@ -121,11 +130,8 @@ bool HadithDataCache::build(const QString& target)
     const auto runs = textruns::cut(host, keys, 1000);
     const bool written = textruns::forRuns<TextRun>(host, runs, readRun, [&](TextRun& run) {
         if (!run.refusal.isEmpty()) {
+            failure = target + QStringLiteral(": ") + run.refusal;
             host->logMessage(QLatin1String(kPlace), run.refusal);
-            return false;
-        }
-        if (pos > 0x7fffffff - run.strings.size()) {
-            host->logMessage(QLatin1String(kPlace), QStringLiteral("the cache would pass 2 GB; not written"));
             return false;
         }
         const qint32* size = run.sizes.constData();
@@ -136,29 +142,36 @@ bool HadithDataCache::build(const QString& target)
             const qint32 textNumber = run.textNumbers.at(t);
             recordSums.append(run.sums.at(t));
             cachefile::putInt32(dir, textNumber);
+            cachefile::putInt64(dir, pos);
             for (int c = 0; c < 5; ++c) {
-                cachefile::putInt32(dir, qint32(pos));
+                cachefile::putInt32(dir, *size);
                 pos += *size++;
             }
-            cachefile::putInt32(dir, qint32(pos));
             ++k;
             emit progress(QString::fromUtf8(progressText), k, n);
         }
-        return out.write(pos - start == run.strings.size() ? run.strings : run.strings.left(int(pos - start)));
-    });
-    if (!written)
+        if (out.write(pos - start == run.strings.size() ? run.strings : run.strings.left(int(pos - start))))
+            return true;
+        failure = QStringLiteral("could not write %1 (%2)").arg(target, out.error());
+        host->logMessage(QLatin1String(kPlace), failure);
         return false;
+    });
+    if (!written) {
+        if (failure.isEmpty())
+            failure = QStringLiteral("%1: the rows could not be read from the database").arg(target);
+        return false;
+    }
     if (k < n) {
-        host->logMessage(QLatin1String(kPlace),
-                   QStringLiteral("%1 rows counted but %2 read; the cache is not written").arg(n).arg(k));
+        failure = target + QStringLiteral(": ") + QStringLiteral("%1 rows counted but %2 read; the cache is not written").arg(n).arg(k);
+        host->logMessage(QLatin1String(kPlace), failure);
         return false;
     }
     if (target != path)
-        return cachefile::finishBuild(out, n, dir, 4 + kEntrySize * n, recordSums, target, kPlace, host);
+        return cachefile::finishBuild(out, kMark, n, dir, cachefile::kHeaderSize + kEntrySize * n, recordSums, target, kPlace, host, &failure);
     // Readers wait while the file and its checksums are replaced, then read
     // both anew, also after a failure half-way.
     const cachefile::RecordFile::Replacing replacing = file.replacing();
-    const bool finished = cachefile::finishBuild(out, n, dir, 4 + kEntrySize * n, recordSums, target, kPlace, host);
+    const bool finished = cachefile::finishBuild(out, kMark, n, dir, cachefile::kHeaderSize + kEntrySize * n, recordSums, target, kPlace, host, &failure);
     directory.forget();
     return finished;
 }
@@ -173,68 +186,93 @@ bool HadithDataCache::readDirectory(const QString& file, QVector<Entry>* entries
     qint32 n = 0;
     qint64 size = 0;
     QByteArray raw;
-    if (!cachefile::readTable(file, kEntrySize, "entry", &n, &raw, &size, why))
+    if (!cachefile::readTable(file, kMark, kEntrySize, "entry", &n, &raw, &size, why))
         return false;
     QVector<Entry> list(n);
-    qint64 expected = 4 + kEntrySize * n;
+    // The writer puts the records back to back; a reader only needs them in
+    // order and inside the file.
+    qint64 end = cachefile::kHeaderSize + kEntrySize * n;
     for (qint32 i = 0; i < n; ++i) {
         Entry& e = list[i];
         const char* p = raw.constData() + kEntrySize * i;
         e.textNumber = cachefile::getInt32(p);
+        e.offset = cachefile::getInt64(p + 4);
         if (i > 0 && e.textNumber <= list[i - 1].textNumber)
             return refuse(QStringLiteral("text numbers out of order at entry %1").arg(i));
-        for (int s = 0; s < 6; ++s) {
-            e.offsets[s] = cachefile::getInt32(p + 4 + 4 * s);
-            if (s == 0 ? e.offsets[s] != expected : e.offsets[s] < e.offsets[s - 1] + 2)
-                return refuse(QStringLiteral("offsets out of place at entry %1").arg(i));
+        if (e.offset < end || e.offset > size)
+            return refuse(QStringLiteral("offsets out of place at entry %1").arg(i));
+        qint64 length = 0;
+        for (int s = 0; s < 5; ++s) {
+            e.sizes[s] = quint32(cachefile::getInt32(p + 12 + 4 * s));
+            if (e.sizes[s] < 2 || e.sizes[s] > 0xffff + 2)
+                return refuse(QStringLiteral("string sizes out of range at entry %1").arg(i));
+            length += e.sizes[s];
         }
-        expected = e.offsets[5];
+        end = e.offset + length;
+        if (end > size)
+            return refuse(QStringLiteral("offsets out of place at entry %1").arg(i));
     }
-    if (expected != size)
-        return refuse(QStringLiteral("the strings end at %1 in a file of %2 bytes").arg(expected).arg(size));
+    if (end != size)
+        return refuse(QStringLiteral("the strings end at %1 in a file of %2 bytes").arg(end).arg(size));
     if (entries)
         *entries = list;
     return true;
 }
 
-bool HadithDataCache::getTextData(qint32 textNumber, QString* tokenizedWords, QString* headWords,
-                                  QString* clearedText, QString* ctHeadWords, QString* subtokens) const
+HadithDataCache::Read HadithDataCache::readOnce(qint32 textNumber, QString* const outputs[5], int* generation) const
 {
     // Held until the bytes are read, so that they come from the file the
     // entry was found in.
     const cachefile::RecordFile::Reading reading = file.reading();
     Entry found;
     quint32 recordSum = 0;
-    if (!directory.find(path, textNumber, &found, &recordSum))
-        return false;
-    const Entry* it = &found;
-    const qint64 start = it->offsets[0];
-    const qint64 length = qint64(it->offsets[5]) - start;
+    if (!directory.find(path, textNumber, &found, &recordSum, generation))
+        return Read::Missing;
+    qint64 length = 0;
+    for (quint32 size : found.sizes)
+        length += size;
     QByteArray bytes;
-    if (!reading.read(start, length, &bytes)) {
+    if (!reading.read(found.offset, length, &bytes)) {
         qDebug() << "failed to open file for reading.\r\n";
-        return false;
+        host->logMessage(QStringLiteral("bool HadithDataCache::getTextData(...)"),
+                         QStringLiteral("%1: the record of text %2 cannot be read").arg(path).arg(textNumber));
+        return Read::Damaged;
     }
     if (checksum::crcOf(bytes) != recordSum) {
         host->logMessage(QStringLiteral("bool HadithDataCache::getTextData(...)"),
                    QStringLiteral("%1: the record of text %2 does not match its checksum").arg(path).arg(textNumber));
-        return false;
+        return Read::Damaged;
     }
     // Every count is checked before any output is touched; only the strings
     // asked for are decoded.
-    QString* const outputs[5] = {tokenizedWords, headWords, clearedText, ctHeadWords, subtokens};
-    for (int s = 0; s < 5; ++s) {
-        const qint64 at = it->offsets[s] - start;
-        const qint64 span = qint64(it->offsets[s + 1]) - it->offsets[s];
+    qint64 at = 0;
+    for (quint32 size : found.sizes) {
         const uchar* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
-        const qint64 count = qint64(p[0]) | qint64(p[1]) << 8;
-        if (count + 2 != span)
-            return false; // the count disagrees with the directory
+        if ((qint64(p[0]) | qint64(p[1]) << 8) + 2 != size)
+            return Read::Damaged; // the count disagrees with the directory
+        at += size;
     }
+    at = 0;
     for (int s = 0; s < 5; ++s) {
         if (outputs[s])
-            *outputs[s] = QString::fromUtf8(bytes.constData() + (it->offsets[s] - start) + 2,
-                                            it->offsets[s + 1] - it->offsets[s] - 2);
+            *outputs[s] = QString::fromUtf8(bytes.constData() + at + 2, int(found.sizes[s]) - 2);
+        at += found.sizes[s];
     }
-    return true;
+    return Read::Found;
+}
+
+bool HadithDataCache::getTextData(qint32 textNumber, QString* tokenizedWords, QString* headWords,
+                                  QString* clearedText, QString* ctHeadWords, QString* subtokens) const
+{
+    QString* const outputs[5] = {tokenizedWords, headWords, clearedText, ctHeadWords, subtokens};
+    int generation = 0;
+    const Read first = readOnce(textNumber, outputs, &generation);
+    if (first != Read::Damaged)
+        return first == Read::Found;
+    // A damaged record: the file is built again from the database, once for
+    // every reader that met the same file, and read anew.
+    HadithDataCache* self = const_cast<HadithDataCache*>(this);
+    if (!directory.repair(path, generation, [self]() { return self->build(self->path); }))
+        return false;
+    return readOnce(textNumber, outputs, nullptr) == Read::Found;
 }

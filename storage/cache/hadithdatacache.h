@@ -1,10 +1,13 @@
 #pragma once
 // "2.bin": the five word strings of every text (dtXmlText), derived from the
-// database once and read back per request. Layout, all integers 32-bit little
-// endian: N; N entries of {TextNumber, five string offsets, end offset} in
-// ascending text number; then each text's strings in the 16-bit-count UTF-8
-// form. The directory is read once and searched in memory; the strings are
-// read on every call from the file, kept open between calls.
+// database once and read back per request. Layout, little endian: the mark
+// "ZW64", the layout version and N (32-bit each); N entries of {TextNumber
+// (32-bit), offset of the text's strings (64-bit), the stored size of each of
+// the five strings (32-bit)} in ascending text number; then each text's
+// strings in the 16-bit-count UTF-8 form. The directory is read once and
+// searched in memory; the strings are read on every call from the file, kept
+// open between calls. A record that fails its checksum has the file built
+// again at once (and at the next start, should that build fail).
 #include "storage/cache/cachedirectory.h"
 #include "storage/cache/recordfile.h"
 
@@ -29,6 +32,9 @@ public:
 
     // Writes the file at `path` from the database (through a temporary file).
     bool build(const QString& path);
+    // Why the last open() or build() failed, the file named; for the start-up
+    // step's log line.
+    QString lastFailure() const { return failure; }
 
     // Null pointers skip strings. False, with the outputs untouched, when the
     // text is not in the file or the file cannot be read.
@@ -43,12 +49,14 @@ public:
     }
 
     struct Entry {
+        qint64 offset;      // of the first string
         qint32 textNumber;
-        qint32 offsets[6]; // five strings, then the end
+        quint32 sizes[5];   // each string's stored size, its count included
     };
-    // Reads and checks the directory of a file: entry count against the size,
-    // ascending text numbers, offsets back to back inside the file. `why` gets
-    // the reason of a refusal.
+    // Reads and checks the directory of a file: its mark and version, entry
+    // count against the size, ascending text numbers, records in file order
+    // inside the file, the last one ending it. `why` gets the reason of a
+    // refusal.
     static bool readDirectory(const QString& path, QVector<Entry>* entries, QString* why);
 
     static const char* const progressText; // "تهيئة النص .."
@@ -57,8 +65,12 @@ signals:
     void progress(QString text, qint32 done, qint32 total);
 
 private:
+    enum class Read { Found, Missing, Damaged };
+    Read readOnce(qint32 textNumber, QString* const outputs[5], int* generation) const;
+
     IAppHost* host;
     QString path;
     cachefile::Directory<Entry> directory;
     cachefile::RecordFile file;
+    QString failure;
 };

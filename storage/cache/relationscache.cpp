@@ -11,7 +11,8 @@
 #include <QVariant>
 
 namespace {
-const qint64 kSlotSize = 12;
+const qint64 kSlotSize = 16;
+const char* const kMark = "ZR64";
 const qint64 kItemSize = 16;
 const char* const kPlace = "bool RelationsCache::build(const QString&)";
 } // namespace
@@ -26,18 +27,26 @@ RelationsCache::~RelationsCache() = default;
 
 bool RelationsCache::open()
 {
-    return filled.openOrBuild(path, [this]() { return build(path); });
+    failure.clear();
+    QString why;
+    if (filled.openOrBuild(path, [this]() { return build(path); }, &why))
+        return true;
+    if (failure.isEmpty())
+        failure = why;
+    return false;
 }
 
 bool RelationsCache::build(const QString& target)
 {
+    failure.clear();
     cachefile::Writer out(target);
     QSqlDatabase db;
     qint32 n = 0;
-    if (!cachefile::startBuild(
-            out, host,
-            QStringLiteral("select count(*) from dtRelations where TextNumber in (select TextNumber from dtText)"),
-            &db, &n))
+    // One slot for each text with rows: the file holds no empty slots.
+    if (!cachefile::startBuild(out, host,
+                               QStringLiteral("select count(distinct TextNumber) from dtRelations where TextNumber "
+                                              "in (select TextNumber from dtText)"),
+                               &db, &n, &failure))
         return false;
     // Text numbers of dtText, cut into runs that workers read on all cores.
     QVector<qint32> keys;
@@ -47,13 +56,14 @@ bool RelationsCache::build(const QString& target)
         if (!numbers.exec(QStringLiteral("select distinct TextNumber from dtText where TextNumber is not null "
                                          "order by TextNumber"))) {
             qDebug() << "error in database query execution.\r\n";
+            failure = QStringLiteral("%1: the text numbers could not be read (%2)").arg(target, numbers.lastError().text());
             return false;
         }
         while (numbers.next())
             keys.append(numbers.value(0).toInt());
     }
 
-    out.writeInt32(n);
+    out.write(cachefile::header(kMark, n));
     out.write(QByteArray(int(kSlotSize * n), '\0'));
     QByteArray dir;
     dir.reserve(int(kSlotSize * n));
@@ -62,13 +72,12 @@ bool RelationsCache::build(const QString& target)
     qint32 current = 0;
     bool haveCurrent = false;
     qint32 slotsUsed = 0;
-    qint64 written = 0;
     bool full = false;
     QVector<quint32> recordSums;
     auto flush = [&]() {
         recordSums.append(checksum::crcOf(pending));
         cachefile::putInt32(dir, current);
-        cachefile::putInt32(dir, qint32(out.position()));
+        cachefile::putInt64(dir, out.position());
         cachefile::putInt32(dir, pendingCount);
         ++slotsUsed;
         out.write(pending);
@@ -107,34 +116,40 @@ bool RelationsCache::build(const QString& target)
                 const qint32 textNumber = rows.at(i);
                 if (haveCurrent && textNumber != current)
                     flush();
-                if (written >= n) { // rows added since the count
+                if (pendingCount == 0 && slotsUsed >= n) { // texts added since the count
                     full = true;
                     break;
                 }
                 for (int c = 1; c <= 4; ++c)
                     cachefile::putInt32(pending, rows.at(i + c));
                 ++pendingCount;
-                ++written;
                 current = textNumber;
                 haveCurrent = true;
             }
             return true;
         });
-    if (!readAll)
+    if (!readAll) {
+        failure = QStringLiteral("%1: the rows could not be read from the database").arg(target);
         return false;
+    }
     if (pendingCount)
         flush();
-    if (written < n || out.position() > 0x7fffffff) {
-        host->logMessage(QLatin1String(kPlace),
-                   QStringLiteral("%1 rows counted, %2 written; the cache is not written").arg(n).arg(written));
+    if (out.failed()) {
+        failure = QStringLiteral("could not write %1 (%2)").arg(target, out.error());
+        host->logMessage(QLatin1String(kPlace), failure);
+        return false;
+    }
+    if (slotsUsed < n) {
+        failure = target + QStringLiteral(": ") + QStringLiteral("%1 texts counted, %2 written; the cache is not written").arg(n).arg(slotsUsed);
+        host->logMessage(QLatin1String(kPlace), failure);
         return false;
     }
     if (target != path)
-        return cachefile::finishBuild(out, n, dir, 4 + kSlotSize * n, recordSums, target, kPlace, host);
+        return cachefile::finishBuild(out, kMark, n, dir, cachefile::kHeaderSize + kSlotSize * n, recordSums, target, kPlace, host, &failure);
     // Readers wait while the file and its checksums are replaced, then read
     // both anew, also after a failure half-way.
     const cachefile::RecordFile::Replacing replacing = file.replacing();
-    const bool finished = cachefile::finishBuild(out, n, dir, 4 + kSlotSize * n, recordSums, target, kPlace, host);
+    const bool finished = cachefile::finishBuild(out, kMark, n, dir, cachefile::kHeaderSize + kSlotSize * n, recordSums, target, kPlace, host, &failure);
     filled.forget();
     return finished;
 }
@@ -149,14 +164,16 @@ bool RelationsCache::readDirectory(const QString& file, QVector<Slot>* slotList,
     qint32 n = 0;
     qint64 size = 0;
     QByteArray raw;
-    if (!cachefile::readTable(file, kSlotSize, "slot", &n, &raw, &size, why))
+    if (!cachefile::readTable(file, kMark, kSlotSize, "slot", &n, &raw, &size, why))
         return false;
     QVector<Slot> list;
-    qint64 expected = 4 + kSlotSize * n;
+    // The writer puts the items back to back; a reader only needs them in
+    // order and inside the file.
+    qint64 expected = cachefile::kHeaderSize + kSlotSize * n;
     bool ended = false;
     for (qint32 i = 0; i < n; ++i) {
         const char* p = raw.constData() + kSlotSize * i;
-        const Slot s{cachefile::getInt32(p), cachefile::getInt32(p + 4), cachefile::getInt32(p + 8)};
+        const Slot s{cachefile::getInt64(p + 4), cachefile::getInt32(p), cachefile::getInt32(p + 12)};
         // A zero text number after the first slot ends the filled part.
         if (!ended && i > 0 && s.textNumber == 0)
             ended = true;
@@ -167,9 +184,10 @@ bool RelationsCache::readDirectory(const QString& file, QVector<Slot>* slotList,
         }
         if (i > 0 && s.textNumber <= list.last().textNumber)
             return refuse(QStringLiteral("text numbers out of order at slot %1").arg(i));
-        if (s.offset != expected || s.count < 1 || s.count > n)
+        if (s.offset < expected || s.offset > size || s.count < 1
+            || kItemSize * s.count > size - s.offset)
             return refuse(QStringLiteral("items out of place at slot %1").arg(i));
-        expected += kItemSize * s.count;
+        expected = s.offset + kItemSize * s.count;
         list.append(s);
     }
     if (expected != size)
@@ -179,33 +197,48 @@ bool RelationsCache::readDirectory(const QString& file, QVector<Slot>* slotList,
     return true;
 }
 
-bool RelationsCache::readItems(qint32 textNumber, QVector<Item>& items) const
+RelationsCache::Read RelationsCache::readOnce(qint32 textNumber, QVector<Item>& items, int* generation) const
 {
     // Held until the bytes are read, so that they come from the file the
     // slot was found in.
     const cachefile::RecordFile::Reading reading = file.reading();
     Slot found;
     quint32 recordSum = 0;
-    if (!filled.find(path, textNumber, &found, &recordSum))
-        return false;
-    const Slot* it = &found;
+    if (!filled.find(path, textNumber, &found, &recordSum, generation))
+        return Read::Missing;
     QByteArray bytes;
-    if (!reading.read(it->offset, kItemSize * it->count, &bytes)) {
+    if (!reading.read(found.offset, kItemSize * found.count, &bytes)) {
         qDebug() << "failed to open file for reading.\r\n";
-        return false;
+        host->logMessage(QStringLiteral("RelationsCache"),
+                         QStringLiteral("%1: the items of text %2 cannot be read").arg(path).arg(textNumber));
+        return Read::Damaged;
     }
     if (checksum::crcOf(bytes) != recordSum) {
         host->logMessage(QStringLiteral("RelationsCache"),
                    QStringLiteral("%1: the items of text %2 do not match their checksum").arg(path).arg(textNumber));
-        return false;
+        return Read::Damaged;
     }
-    items.resize(it->count);
-    for (int i = 0; i < it->count; ++i) {
+    items.resize(found.count);
+    for (int i = 0; i < found.count; ++i) {
         const char* p = bytes.constData() + kItemSize * i;
         items[i] = {cachefile::getInt32(p), cachefile::getInt32(p + 4), cachefile::getInt32(p + 8),
                     cachefile::getInt32(p + 12)};
     }
-    return true;
+    return Read::Found;
+}
+
+bool RelationsCache::readItems(qint32 textNumber, QVector<Item>& items) const
+{
+    int generation = 0;
+    const Read first = readOnce(textNumber, items, &generation);
+    if (first != Read::Damaged)
+        return first == Read::Found;
+    // Damaged items: the file is built again from the database, once for
+    // every reader that met the same file, and read anew.
+    RelationsCache* self = const_cast<RelationsCache*>(this);
+    if (!filled.repair(path, generation, [self]() { return self->build(self->path); }))
+        return false;
+    return readOnce(textNumber, items, nullptr) == Read::Found;
 }
 
 bool RelationsCache::getRanges(qint32 textNumber, qint32 indexId, qint32 entityId,

@@ -1,10 +1,13 @@
 #pragma once
-// "4.bin": the dtRelations rows grouped by text. Layout, all integers 32-bit
-// little endian: N (rows of texts in dtText); N slots {TextNumber, offset of
-// the first item, item count}, filled from the first in ascending text number,
-// the rest zero; then the items {IndexID, EntityID, RangeStart, RangeEnd}. The
-// filled slots are read once and searched in memory; items are read per call
-// from the file, kept open between calls.
+// "4.bin": the dtRelations rows grouped by text. Layout, little endian: the
+// mark "ZR64", the layout version and N (rows of texts in dtText), 32-bit
+// each; N slots {TextNumber (32-bit), offset of the first item (64-bit), item
+// count (32-bit)}, filled from the first in ascending text number, the rest
+// zero; then the items {IndexID, EntityID, RangeStart, RangeEnd}, 32-bit each.
+// The filled slots are read once and searched in memory; items are read per
+// call from the file, kept open between calls. Items that fail their checksum
+// have the file built again at once (and at the next start, should that
+// build fail).
 #include "storage/cache/cachedirectory.h"
 #include "storage/cache/recordfile.h"
 
@@ -42,6 +45,9 @@ public:
     // be opened, or the build fails.
     bool open();
     bool build(const QString& path);
+    // Why the last open() or build() failed, the file named; for the start-up
+    // step's log line.
+    QString lastFailure() const { return failure; }
 
     bool getRanges(qint32 textNumber, qint32 indexId, qint32 entityId, QList<QPair<qint32, qint32>>& ranges) const;
     bool getTextRelations(qint32 textNumber, TextRelations& relations) const;
@@ -50,8 +56,8 @@ public:
     bool getTextRelations(qint32 textNumber, qint32 indexId, TextRelations& relations) const;
 
     struct Slot {
+        qint64 offset;
         qint32 textNumber;
-        qint32 offset;
         qint32 count;
     };
     struct Item {
@@ -63,9 +69,12 @@ public:
 
 private:
     bool readItems(qint32 textNumber, QVector<Item>& items) const;
+    enum class Read { Found, Missing, Damaged };
+    Read readOnce(qint32 textNumber, QVector<Item>& items, int* generation) const;
 
     IAppHost* host;
     QString path;
     cachefile::Directory<Slot> filled;
     cachefile::RecordFile file;
+    QString failure;
 };

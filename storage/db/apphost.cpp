@@ -41,3 +41,5 @@ QThreadPool* IAppHost::jobPool()
 }
 
 void IAppHost::addBackgroundTask(const QString&, const QFuture<bool>&) {}
+
+void IAppHost::rebuildingDerivedFile(const QString&) {}

@@ -35,6 +35,9 @@ public:
     // Progress of a start-up step; nobody listens unless a host does.
     virtual void progress(const QString& text, qint32 value, qint32 maximum);
     virtual void progress(qint32 value, qint32 maximum);
+    // A derived file ("2.bin", "4.bin") was found damaged while the program
+    // runs and is being built again; the viewer tells the reader once.
+    virtual void rebuildingDerivedFile(const QString& path);
     // A job the application waits for at quit; a host without jobs lets it run.
     virtual void addBackgroundTask(const QString& name, const QFuture<bool>& future);
     // The pool the background jobs run on: the global one unless a host (a

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 
@@ -117,6 +118,54 @@ TEST_F(ApplicationText, CacheStepsBuildReuseAndRebuild)
     EXPECT_TRUE(log().contains("building it again")) << qPrintable(log());
     EXPECT_FALSE(app->getTextData(12).isNull());
     EXPECT_FALSE(app->getTextRelations(12).failed);
+}
+
+TEST_F(ApplicationText, AFailedCacheStepLogsItsStepFileAndReason)
+{
+    // A folder where the file should be: it can be neither read nor replaced.
+    const QString words = app->dataFile("2.bin");
+    QFile::remove(words);
+    ASSERT_TRUE(QDir().mkpath(words + "/x"));
+    const qint64 from = log().size();
+    EXPECT_FALSE(app->initHadithDataCache());
+    const QString lines = log().mid(int(from));
+    EXPECT_TRUE(lines.contains("failed to hadith data cache.")) << qPrintable(lines);
+    const QRegularExpression named(QStringLiteral("start-up step initHadithDataCache failed: .*2\\.bin.*\\("));
+    EXPECT_TRUE(lines.contains(named)) << qPrintable(lines);
+    ASSERT_TRUE(QDir(words).removeRecursively());
+    ASSERT_TRUE(app->initHadithDataCache());
+}
+
+TEST_F(ApplicationText, ADamagedRelationsRecordIsBuiltAgainAndTheReaderToldOnce)
+{
+    ASSERT_TRUE(app->initHadithDataCache());
+    ASSERT_TRUE(app->initRelationsCache());
+    const TextRelations sound = app->getTextRelations(12);
+    ASSERT_FALSE(sound.failed);
+    ASSERT_FALSE(sound.relations.isEmpty());
+    // Every item byte of the file flipped: the directory holds, every record fails.
+    const QString path = app->dataFile("4.bin");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qint32 texts = qint32(quint8(bytes[8]) | quint8(bytes[9]) << 8);
+    for (int i = 12 + 16 * texts; i < bytes.size(); ++i)
+        bytes[i] = char(bytes[i] ^ 0x01);
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    ASSERT_TRUE(app->initRelationsCache());
+
+    QSignalSpy told(app, SIGNAL(indexesRebuilding()));
+    const TextRelations again = app->getTextRelations(12);
+    EXPECT_FALSE(again.failed);
+    EXPECT_EQ(again.relations.keys(), sound.relations.keys());
+    EXPECT_EQ(again.relations.value(again.relations.firstKey()).size(),
+              sound.relations.value(sound.relations.firstKey()).size());
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_TRUE(log().contains("is damaged and is being built again")) << qPrintable(log());
+    app->getTextRelations(12);
+    EXPECT_EQ(told.count(), 1);
 }
 
 TEST_F(ApplicationText, WordDataRelationsNotesAndTables)

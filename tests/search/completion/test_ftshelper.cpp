@@ -339,3 +339,58 @@ TEST(FTSHelper, SampleCorpusCompletesAndContinuesItsPhrases)
     EXPECT_TRUE(helper.getSuggestions(false, words("الأعمال"), 0, false).contains(QStringLiteral("الأعمال بالنيات")));
     EXPECT_TRUE(helper.getSuggestions(true, words("الأعمال بالني"), 1, false).contains(QStringLiteral("الأعمال بالنيات")));
 }
+
+// The start-up's form: a file built before is loaded by a background job,
+// suggestions coming once it is done; one that can be neither loaded nor built
+// is reported through loadFailed.
+class JobHost : public Host {
+public:
+    using Host::Host;
+    void addBackgroundTask(const QString& name, const QFuture<bool>& future) override
+    {
+        names << name;
+        futures << future;
+    }
+    QStringList names;
+    QList<QFuture<bool>> futures;
+};
+
+TEST(FTSHelper, AnExistingFileIsLoadedByABackgroundJob)
+{
+    JobHost host(corpus);
+    {
+        FTSHelper first(QStringLiteral("fth"), nullptr, &host);
+        ASSERT_TRUE(first.initializeInBackground()); // no file yet: built within the step
+        EXPECT_TRUE(first.isReady());
+        EXPECT_TRUE(host.futures.isEmpty());
+        EXPECT_EQ(first.getSuggestions(true, words("صل"), 0, false), QStringList{"صلى"});
+    }
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    QStringList failures;
+    QObject::connect(&helper, &FTSHelper::loadFailed, [&](const QString& why) { failures << why; });
+    host.useDatabase = false; // a sound file needs no build
+    ASSERT_TRUE(helper.initializeInBackground());
+    ASSERT_EQ(host.names, QStringList{"FTSHelper::load"});
+    ASSERT_TRUE(host.futures.first().result());
+    EXPECT_TRUE(helper.isReady());
+    EXPECT_EQ(helper.getSuggestions(true, words("صل"), 0, false), QStringList{"صلى"});
+    EXPECT_TRUE(failures.isEmpty());
+
+    // Damaged, and no database to build it from: the job reports it.
+    QFile f(host.indexFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x21);
+    ASSERT_TRUE(f.seek(0));
+    f.write(bytes);
+    f.close();
+    FTSHelper damaged(QStringLiteral("fth"), nullptr, &host);
+    QStringList damageFailures;
+    QObject::connect(&damaged, &FTSHelper::loadFailed, [&](const QString& why) { damageFailures << why; });
+    ASSERT_TRUE(damaged.initializeInBackground());
+    ASSERT_EQ(host.futures.size(), 2);
+    EXPECT_FALSE(host.futures.last().result());
+    EXPECT_EQ(damageFailures.size(), 1);
+    EXPECT_TRUE(damageFailures.value(0).contains(host.indexFile())) << qPrintable(damageFailures.value(0));
+    EXPECT_TRUE(damaged.getSuggestions(true, words("صل"), 0, false).isEmpty());
+}

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QMutex>
+#include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,10 +33,16 @@ public:
     QSqlDatabase cacheDatabase(bool* opened);
     void addBackgroundTask(const QString& name, const QFuture<bool>& future) override;
     QThreadPool* jobPool() override { return &pool; }
+    void rebuildingDerivedFile(const QString& path) override
+    {
+        QMutexLocker hold(&lock);
+        rebuilding.append(path);
+    }
 
     // Two threads: a test can fill it without touching the global pool.
     QThreadPool pool;
 
+    QStringList rebuilding; // files the caches said they build again while read
     QStringList taskNames;
     QList<QFuture<bool>> tasks;
     bool refuseDatabase = false;

@@ -48,17 +48,19 @@ const char* const kRelationsSql =
     "RangeEnd integer);"
     "insert into dtRelations values (9, 4, 10, 0, 2), (7, 2, 11, 5, 5), (7, 2, 10, 1, 3);";
 
-TEST(HadithDataCache, TwoEmptyTextsGiveTheEightyByteLayout)
+TEST(HadithDataCache, TwoEmptyTextsGiveTheNinetySixByteLayout)
 {
     CacheFixture db(twoEmptyTexts());
     HadithDataCache cache(&db, db.file("2.bin"));
     ASSERT_TRUE(cache.build(db.file("2.bin")));
     const QByteArray bytes = readBytes(db.file("2.bin"));
-    ASSERT_EQ(bytes.size(), 80);
-    EXPECT_EQ(int32s(bytes, 0, 1), QList<qint32>({2}));
-    EXPECT_EQ(int32s(bytes, 4, 7), QList<qint32>({5, 60, 62, 64, 66, 68, 70}));
-    EXPECT_EQ(int32s(bytes, 32, 7), QList<qint32>({9, 70, 72, 74, 76, 78, 80}));
-    EXPECT_EQ(bytes.mid(60), QByteArray(20, '\0'));
+    // Mark, version, count; entries {number, 64-bit offset, five sizes}.
+    ASSERT_EQ(bytes.size(), 96);
+    EXPECT_EQ(bytes.left(4), QByteArray("ZW64"));
+    EXPECT_EQ(int32s(bytes, 4, 2), QList<qint32>({2, 2}));
+    EXPECT_EQ(int32s(bytes, 12, 8), QList<qint32>({5, 76, 0, 2, 2, 2, 2, 2}));
+    EXPECT_EQ(int32s(bytes, 44, 8), QList<qint32>({9, 86, 0, 2, 2, 2, 2, 2}));
+    EXPECT_EQ(bytes.mid(76), QByteArray(20, '\0'));
 }
 
 TEST(HadithDataCache, StringsAreStoredAsCountAndUtf8AndReadBackOnlyWhereAsked)
@@ -69,7 +71,8 @@ TEST(HadithDataCache, StringsAreStoredAsCountAndUtf8AndReadBackOnlyWhereAsked)
     HadithDataCache cache(&db, db.file("2.bin"));
     ASSERT_TRUE(cache.build(db.file("2.bin")));
     const QByteArray bytes = readBytes(db.file("2.bin"));
-    const qint32 headOffset = int32s(bytes, 32 + 8, 1).value(0);
+    // Text 9's strings start at its offset; headWords follows the 5-byte "tok".
+    const qint32 headOffset = int32s(bytes, 44 + 4, 1).value(0) + int32s(bytes, 44 + 12, 1).value(0);
     EXPECT_EQ(bytes.mid(headOffset, 5), QByteArray::fromHex("0300616263"));
 
     QString t = "T", h = "H", c = "C", ct = "CT", s = "S";
@@ -104,7 +107,7 @@ TEST(HadithDataCache, RowsWithoutTextNumberTakeNoPlace)
     HadithDataCache cache(&db, db.file("2.bin"));
     ASSERT_TRUE(cache.build(db.file("2.bin")));
     // The same two-text file as without the row: every counted text keeps its entry.
-    EXPECT_EQ(readBytes(db.file("2.bin")).size(), 80);
+    EXPECT_EQ(readBytes(db.file("2.bin")).size(), 96);
     QString h;
     EXPECT_TRUE(cache.getTextData(5, nullptr, &h, nullptr, nullptr, nullptr));
     EXPECT_TRUE(cache.getTextData(9, nullptr, &h, nullptr, nullptr, nullptr));
@@ -166,13 +169,19 @@ std::vector<Damage> damages()
         {"count past the size",
          [](const QString& p) {
              QByteArray b = readBytes(p);
-             b[1] = 0x10;
+             b[9] = 0x10;
              writeBytes(p, b);
          }},
         {"offset out of range",
          [](const QString& p) {
              QByteArray b = readBytes(p);
-             b[12] = char(0x7f);
+             b[19] = char(0x7f);
+             writeBytes(p, b);
+         }},
+        {"another layout version",
+         [](const QString& p) {
+             QByteArray b = readBytes(p);
+             b[4] = 1;
              writeBytes(p, b);
          }},
     };
@@ -385,15 +394,18 @@ TEST(HadithDataCache, ReadsDuringRebuildsSeeOneFileOrTheOther)
     EXPECT_EQ(h, QString(12, 'x') + "v0-h3");
 }
 
-TEST(RelationsCache, ThreeRowsGiveTheEightyEightByteLayout)
+TEST(RelationsCache, ThreeRowsGiveTheNinetyTwoByteLayout)
 {
     CacheFixture db(kRelationsSql);
     RelationsCache cache(&db, db.file("4.bin"));
     ASSERT_TRUE(cache.build(db.file("4.bin")));
     const QByteArray bytes = readBytes(db.file("4.bin"));
-    ASSERT_EQ(bytes.size(), 88);
-    EXPECT_EQ(int32s(bytes, 0, 10), QList<qint32>({3, 7, 40, 2, 9, 72, 1, 0, 0, 0}));
-    EXPECT_EQ(int32s(bytes, 40, 12), QList<qint32>({2, 10, 1, 3, 2, 11, 5, 5, 4, 10, 0, 2}));
+    // Mark, version, one slot per text {number, 64-bit offset, count}, items.
+    ASSERT_EQ(bytes.size(), 92);
+    EXPECT_EQ(bytes.left(4), QByteArray("ZR64"));
+    EXPECT_EQ(int32s(bytes, 4, 2), QList<qint32>({2, 2}));
+    EXPECT_EQ(int32s(bytes, 12, 8), QList<qint32>({7, 44, 0, 2, 9, 76, 0, 1}));
+    EXPECT_EQ(int32s(bytes, 44, 12), QList<qint32>({2, 10, 1, 3, 2, 11, 5, 5, 4, 10, 0, 2}));
 }
 
 TEST(RelationsCache, LookupsByEntityByIndexAndWhole)
@@ -456,7 +468,7 @@ TEST(RelationsCache, RowsOfTextsOutsideTheTextTableAreLeftOut)
     CacheFixture db(QString::fromLatin1(kRelationsSql) + ";insert into dtRelations values (3, 1, 1, 0, 0)");
     RelationsCache cache(&db, db.file("4.bin"));
     ASSERT_TRUE(cache.build(db.file("4.bin")));
-    EXPECT_EQ(readBytes(db.file("4.bin")).size(), 88);
+    EXPECT_EQ(readBytes(db.file("4.bin")).size(), 92);
     QList<QPair<qint32, qint32>> r;
     EXPECT_FALSE(cache.getRanges(3, 1, 1, r));
     EXPECT_TRUE(cache.getRanges(9, 4, 10, r));
@@ -482,14 +494,211 @@ TEST(RelationsCache, EmptyTableFailsAndDamagedFilesAreRebuilt)
         EXPECT_TRUE(cache.open()) << d.name;
         EXPECT_EQ(readBytes(path), sound) << d.name;
     }
-    // A filled slot after the zero slots is refused as well.
+    // Slots out of text order are refused as well.
     QByteArray b = sound;
-    b[4 + 24] = 5;
+    b[12 + 16] = 7;
     writeBytes(path, b);
     QString why;
     EXPECT_FALSE(RelationsCache::readDirectory(path, nullptr, &why));
     EXPECT_TRUE(RelationsCache(&db, path).open());
     EXPECT_EQ(readBytes(path), sound);
+}
+
+// Little-endian fields of the files, written here from the layouts.
+QByteArray le32(qint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((quint32(v) >> (8 * i)) & 0xff);
+    return b;
+}
+
+QByteArray le64(qint64 v)
+{
+    return le32(qint32(quint64(v) & 0xffffffffu)) + le32(qint32(quint64(v) >> 32));
+}
+
+QByteArray stored(const QByteArray& utf8)
+{
+    return le32(utf8.size()).left(2) + utf8;
+}
+
+// Writes `records` at their offsets (the rest stays a hole) after `head`,
+// and the checksum file beside: of the head and of each record.
+bool writeSparse(const QString& path, const QByteArray& head, const QList<QPair<qint64, QByteArray>>& records)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(head) != head.size())
+        return false;
+    checksum::Sums sums;
+    sums.headLength = head.size();
+    sums.headCrc = checksum::crcOf(head);
+    for (const auto& r : records) {
+        if (!f.seek(r.first) || f.write(r.second) != r.second.size())
+            return false;
+        sums.records.append(checksum::crcOf(r.second));
+    }
+    f.close();
+    return checksum::writeSums(path, sums);
+}
+
+TEST(FileCaches, OffsetsPastFourGigabytesAreReadBack)
+{
+    // No database: a file that were refused could not be built again, so
+    // open() passing means the file itself was accepted.
+    CacheFixture db(QString::fromLatin1(kXmlTextSchema));
+    const qint64 far[2] = {(qint64(1) << 32) + 100, (qint64(5) << 32) + 7};
+    {
+        const QString path = db.file("2.bin");
+        QByteArray head = QByteArray("ZW64") + le32(2) + le32(2);
+        QList<QPair<qint64, QByteArray>> records;
+        const QList<QByteArray> words[2] = {{"t3", "h3", "c3", "1", "32:2"},
+                                            {"tok", QString::fromUtf8("كلمة").toUtf8(), "c", "0,1", "32:1"}};
+        const qint32 numbers[2] = {3, 8};
+        for (int t = 0; t < 2; ++t) {
+            QByteArray record;
+            head += le32(numbers[t]) + le64(far[t]);
+            for (const QByteArray& w : words[t]) {
+                head += le32(w.size() + 2);
+                record += stored(w);
+            }
+            records.append({far[t], record});
+        }
+        ASSERT_TRUE(writeSparse(path, head, records));
+        ASSERT_GT(QFileInfo(path).size(), qint64(5) << 32);
+        HadithDataCache cache(&db, path);
+        ASSERT_TRUE(cache.open()) << qPrintable(cache.lastFailure());
+        QString t, h, c, ct, sub;
+        ASSERT_TRUE(cache.getTextData(8, &t, &h, &c, &ct, &sub));
+        EXPECT_EQ(QStringList({t, h, c, ct, sub}),
+                  QStringList({"tok", QString::fromUtf8("كلمة"), "c", "0,1", "32:1"}));
+        ASSERT_TRUE(cache.getTextData(3, nullptr, &h, nullptr, nullptr, nullptr));
+        EXPECT_EQ(h, "h3");
+        EXPECT_TRUE(db.rebuilding.isEmpty());
+    }
+    {
+        const QString path = db.file("4.bin");
+        QByteArray head = QByteArray("ZR64") + le32(2) + le32(2);
+        const QByteArray items[2] = {le32(2) + le32(10) + le32(1) + le32(3) + le32(4) + le32(11) + le32(0) + le32(2),
+                                     le32(7) + le32(99) + le32(5) + le32(6)};
+        head += le32(3) + le64(far[0]) + le32(2) + le32(8) + le64(far[1]) + le32(1);
+        ASSERT_TRUE(writeSparse(path, head, {{far[0], items[0]}, {far[1], items[1]}}));
+        RelationsCache cache(&db, path);
+        ASSERT_TRUE(cache.open()) << qPrintable(cache.lastFailure());
+        TextRelations rel;
+        ASSERT_TRUE(cache.getTextRelations(3, rel));
+        EXPECT_EQ(rel.relations.keys(), QList<qint32>({2, 4}));
+        EXPECT_EQ(rel.relations.value(4).value(0).entityId, 11);
+        QList<QPair<qint32, qint32>> ranges;
+        ASSERT_TRUE(cache.getRanges(8, 7, 99, ranges));
+        EXPECT_EQ(ranges, (QList<QPair<qint32, qint32>>{{5, 6}}));
+    }
+}
+
+TEST(FileCaches, FilesOfTheThirtyTwoBitLayoutAreBuiltAgain)
+{
+    CacheFixture db(twoEmptyTexts() + QStringLiteral(";") + QString::fromLatin1(kRelationsSql));
+    // The earlier layouts, checksums and all: only the layout is wrong.
+    QByteArray words = le32(2) + le32(5);
+    for (qint32 o : {60, 62, 64, 66, 68, 70, 9, 70, 72, 74, 76, 78, 80})
+        words += le32(o);
+    QByteArray relations = le32(3);
+    for (qint32 v : {7, 40, 2, 9, 72, 1, 0, 0, 0})
+        relations += le32(v);
+    struct Case {
+        const char* name;
+        QByteArray head;
+        QList<QPair<qint64, QByteArray>> records;
+        std::function<bool(const QString&, QString*)> open;
+        const char* mark;
+    };
+    const Case cases[] = {
+        {"2.bin", words, {{60, QByteArray(10, '\0')}, {70, QByteArray(10, '\0')}},
+         [&db](const QString& p, QString* why) {
+             HadithDataCache c(&db, p);
+             const bool ok = c.open();
+             *why = c.lastFailure();
+             QString h = "x";
+             return ok && c.getTextData(9, nullptr, &h, nullptr, nullptr, nullptr) && h.isEmpty();
+         },
+         "ZW64"},
+        {"4.bin", relations,
+         {{40, le32(2) + le32(10) + le32(1) + le32(3) + le32(2) + le32(11) + le32(5) + le32(5)},
+          {72, le32(4) + le32(10) + le32(0) + le32(2)}},
+         [&db](const QString& p, QString* why) {
+             RelationsCache c(&db, p);
+             const bool ok = c.open();
+             *why = c.lastFailure();
+             QList<QPair<qint32, qint32>> r;
+             return ok && c.getRanges(9, 4, 10, r) && r.size() == 1;
+         },
+         "ZR64"},
+    };
+    for (const Case& c : cases) {
+        const QString path = db.file(c.name);
+        ASSERT_TRUE(writeSparse(path, c.head, c.records));
+        LogCapture log;
+        QString why;
+        EXPECT_TRUE(c.open(path, &why)) << c.name << " " << qPrintable(why);
+        EXPECT_TRUE(log.text().contains("32-bit layout")) << qPrintable(log.text());
+        EXPECT_TRUE(log.text().contains("building it again")) << qPrintable(log.text());
+        EXPECT_EQ(readBytes(path).left(4), QByteArray(c.mark)) << c.name;
+    }
+}
+
+TEST(FileCaches, ADamagedRecordIsBuiltAgainWhileRunning)
+{
+    CacheFixture db(QString::fromLatin1(kXmlTextSchema) +
+                    QStringLiteral("insert into dtXmlText values (7, 'tok', 'head seven', '', '', '');"
+                                   "insert into dtXmlText values (9, 'tok', 'head nine', '', '', '');") +
+                    QString::fromLatin1(kRelationsSql));
+    const QString words = db.file("2.bin"), relations = db.file("4.bin");
+    ASSERT_TRUE(HadithDataCache(&db, words).open());
+    ASSERT_TRUE(RelationsCache(&db, relations).open());
+    const QByteArray soundWords = readBytes(words), soundRelations = readBytes(relations);
+    // Last byte of each file: inside text 9's record, outside the directory.
+    auto damage = [](const QString& p) {
+        QByteArray b = readBytes(p);
+        b[b.size() - 1] = char(b.at(b.size() - 1) ^ 0x40);
+        writeBytes(p, b);
+    };
+    damage(words);
+    damage(relations);
+    {
+        HadithDataCache wordCache(&db, words);
+        RelationsCache relationCache(&db, relations);
+        ASSERT_TRUE(wordCache.open()); // the directory still holds
+        ASSERT_TRUE(relationCache.open());
+        LogCapture log;
+        QString h;
+        ASSERT_TRUE(wordCache.getTextData(9, nullptr, &h, nullptr, nullptr, nullptr));
+        EXPECT_EQ(h, "head nine");
+        TextRelations rel;
+        ASSERT_TRUE(relationCache.getTextRelations(9, rel));
+        EXPECT_EQ(rel.relations.keys(), QList<qint32>({4}));
+        EXPECT_EQ(db.rebuilding, QStringList({words, relations}));
+        EXPECT_TRUE(log.text().contains("damaged record; building it again")) << qPrintable(log.text());
+        EXPECT_EQ(readBytes(words), soundWords);
+        EXPECT_EQ(readBytes(relations), soundRelations);
+        ASSERT_TRUE(relationCache.getTextRelations(9, rel)); // once: the file is sound now
+        EXPECT_EQ(db.rebuilding.size(), 2);
+    }
+    // Where the build cannot run, the read fails and the next start builds.
+    damage(relations);
+    {
+        RelationsCache cache(&db, relations);
+        ASSERT_TRUE(cache.open());
+        db.refuseDatabase = true;
+        TextRelations rel;
+        EXPECT_FALSE(cache.getTextRelations(9, rel));
+        TextRelations seven;
+        EXPECT_TRUE(cache.getTextRelations(7, seven)); // the sound records still answer
+    }
+    db.refuseDatabase = false;
+    LogCapture log;
+    ASSERT_TRUE(RelationsCache(&db, relations).open());
+    EXPECT_TRUE(log.text().contains("building it again")) << qPrintable(log.text());
+    EXPECT_EQ(readBytes(relations), soundRelations);
 }
 
 TEST(FileCaches, SampleCorpusBuildsAndReads)
@@ -550,7 +759,9 @@ QVector<QPair<QString, QString>> answersOf(IAppHost* host, const QString& words,
 } // namespace
 
 // Mutated files, their checksum files too: every answer is the unmutated
-// file's or a refusal, never a different text.
+// file's, never a different text and, with the database at hand, never a
+// refusal: a damaged directory is built again at the start, a damaged record
+// on its read.
 TEST(FileCaches, MutantsAreRefusedRebuiltOrAnswerAsTheGoodFile)
 {
     const QString sample = sampleDatabase();
@@ -597,7 +808,7 @@ TEST(FileCaches, MutantsAreRefusedRebuiltOrAnswerAsTheGoodFile)
         }
     }
     EXPECT_GT(rebuilt, 0);
-    EXPECT_GT(refused, 0); // flips inside a record are caught on its read
+    EXPECT_EQ(refused, 0);
     std::printf("2.bin/4.bin mutants: %d refused, %d rebuilt, %d answered as the good file\n", refused, rebuilt, same);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QStringList>
 
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
     QString corpusDir = QStringLiteral(ZVN_SAMPLEDATA_DIR "/corpus");
     QString schema = QStringLiteral(ZVN_SAMPLEDATA_DIR "/schema.sql");
     QString out;
+    // The synthetic texts' words: Debian's Arabic hunspell dictionary expanded
+    // with its affix rules, unless a word list is given ("none": none).
+    QString lexicon = QStringLiteral("hunspell");
     sampledata::WriteOptions options;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -28,6 +32,7 @@ int main(int argc, char** argv) {
         if (a == QLatin1String("--corpus") && hasValue) corpusDir = args[++i];
         else if (a == QLatin1String("--schema") && hasValue) schema = args[++i];
         else if (a == QLatin1String("--out") && hasValue) out = args[++i];
+        else if (a == QLatin1String("--lexicon") && hasValue) lexicon = args[++i];
         else if (a == QLatin1String("--scale") && hasValue) {
             bool ok = false;
             options.totalTexts = args[++i].toInt(&ok);
@@ -36,12 +41,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "usage: zvn-sampledata [--corpus DIR] [--schema FILE] [--scale N] --out FILE\n");
+            std::fprintf(stderr, "usage: zvn-sampledata [--corpus DIR] [--schema FILE] [--scale N] [--lexicon FILE|hunspell|none] --out FILE\n");
             return 2;
         }
     }
     if (out.isEmpty()) {
-        std::fprintf(stderr, "usage: zvn-sampledata [--corpus DIR] [--schema FILE] [--scale N] --out FILE\n");
+        std::fprintf(stderr, "usage: zvn-sampledata [--corpus DIR] [--schema FILE] [--scale N] [--lexicon FILE|hunspell|none] --out FILE\n");
         return 2;
     }
     QElapsedTimer timer;
@@ -52,6 +57,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString schemaSql = QString::fromUtf8(f.readAll());
+    if (options.totalTexts > 0 && lexicon != QLatin1String("none")) {
+        QByteArray words;
+        if (lexicon == QLatin1String("hunspell")) {
+            QProcess unmunch;
+            unmunch.start(QStringLiteral("unmunch"), {QStringLiteral("/usr/share/hunspell/ar.dic"),
+                                                      QStringLiteral("/usr/share/hunspell/ar.aff")});
+            if (unmunch.waitForFinished(120000) && unmunch.exitStatus() == QProcess::NormalExit)
+                words = unmunch.readAllStandardOutput();
+            if (words.isEmpty())
+                std::fprintf(stderr, "zvn-sampledata: no lexicon (unmunch from hunspell-tools and hunspell-ar "
+                                     "are missing); the synthetic texts use the corpus's words alone\n");
+        } else {
+            QFile lf(lexicon);
+            if (!lf.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "cannot read %s\n", qPrintable(lexicon));
+                return 1;
+            }
+            words = lf.readAll();
+        }
+        options.lexicon = QString::fromUtf8(words).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        options.lexicon.removeDuplicates();
+    }
     sampledata::Corpus corpus;
     QString error;
     if (!sampledata::loadCorpus(corpusDir, &corpus, &error) ||

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <cmath>
 #include <random>
 
 namespace sampledata {
@@ -123,6 +124,40 @@ QList<int> safeCuts(const Text& t) {
     return out;
 }
 
+// Words that a synthetic text may exchange for a lexicon word: plain words
+// outside marks, quotations and lines of poetry.
+QVector<bool> plainWords(const Text& t) {
+    const int n = t.body.words.size();
+    QVector<bool> ok(n, false);
+    bool inQuote = false, inLine = false;
+    for (int i = 0; i < n; ++i) {
+        const Word& w = t.body.words[i];
+        bool plain = w.subtokens.size() == 1 && w.subtokens[0].code == kText && !w.head.isEmpty();
+        for (const Subtoken& st : w.subtokens) {
+            if (st.code == kQuranOpen) inQuote = true;
+            if (st.code == kVerseLineStart) inLine = true;
+        }
+        ok[i] = plain && !inQuote && !inLine;
+        for (const Subtoken& st : w.subtokens) {
+            if (st.code == kQuranReference) inQuote = false;
+            if (st.code == kVerseLineEnd) inLine = false;
+        }
+    }
+    for (const Mark& m : t.body.marks)
+        for (int p = m.start; p <= m.end && p < n; ++p) ok[p] = false;
+    return ok;
+}
+
+// The given name of a corpus person: "أبو X" or the first word.
+QString givenName(const QString& name) {
+    const QStringList parts = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) return QString();
+    if (parts.size() > 1 && (parts[0] == QString::fromUtf8("أبو") || parts[0] == QString::fromUtf8("أبى") ||
+                             parts[0] == QString::fromUtf8("عبد")))
+        return parts[0] + QLatin1Char(' ') + parts[1];
+    return parts[0];
+}
+
 }  // namespace
 
 namespace {
@@ -203,6 +238,85 @@ bool writeInto(const Corpus& corpus, const QString& schemaSql, const QString& tm
         }
         assignSerials(&c);
     }
+
+    // The indexes grow with the texts: narrators (about 3 for every 100
+    // texts, named from the corpus's given names as "A بن B [بن C]"), chains
+    // (about two a synthetic text, a third of them met before) and namesakes
+    // of the places, dates, communities and named persons (one set for every
+    // 1,000 texts), which the synthetic texts' marks point at in turn.
+    const int realPersons = c.persons.size();
+    QList<int> personIds;
+    for (const Person& pr : c.persons) personIds << pr.id;
+    if (synthetic > 0 && realPersons > 0) {
+        const int target = std::max(realPersons, options.totalTexts / 33);
+        QStringList given;
+        for (const Person& pr : c.persons) {
+            const QString g = givenName(pr.name);
+            if (!g.isEmpty() && !given.contains(g)) given << g;
+        }
+        QSet<QString> names;
+        for (const Person& pr : c.persons) names << pr.name;
+        int nextId = 0;
+        for (const Person& pr : c.persons) nextId = std::max(nextId, pr.id);
+        const QString ibn = QString::fromUtf8(" بن ");
+        for (int tries = 0; c.persons.size() < target && tries < target * 4; ++tries) {
+            QString name = given[int(rng() % given.size())] + ibn + given[int(rng() % given.size())];
+            if (names.contains(name) || tries % 3 == 2) name += ibn + given[int(rng() % given.size())];
+            if (names.contains(name)) continue;
+            names << name;
+            Person pr;
+            pr.id = ++nextId;
+            pr.name = name;
+            c.persons << pr;
+            personIds << pr.id;
+        }
+    }
+    QHash<QString, int> copiesOf;   // named kind -> sets of namesakes, the real one included
+    QHash<QString, QHash<qint64, int>> realIndex;   // named kind -> entity -> its place among the real ones
+    for (auto it = c.named.begin(); it != c.named.end(); ++it) {
+        QList<NamedEntity>& list = it.value();
+        const int n = list.size();
+        const int copies = synthetic > 0 ? std::max(1, options.totalTexts / 1000) : 1;
+        copiesOf.insert(it.key(), copies);
+        int maxId = 0;
+        for (int k = 0; k < n; ++k) {
+            realIndex[it.key()].insert(list[k].id, k);
+            maxId = std::max(maxId, list[k].id);
+        }
+        // Namesake j of real entity k has the id maxId + (j - 1) * n + k + 1.
+        for (int j = 1; j < copies; ++j)
+            for (int k = 0; k < n; ++k) {
+                NamedEntity e = list[k];
+                e.id = maxId + (j - 1) * n + k + 1;
+                list << e;
+            }
+        copiesOf[it.key() + QStringLiteral("#max")] = maxId;
+    }
+    auto namesake = [&](const QString& kind, qint64 entity, int textNumber) -> qint64 {
+        const int copies = copiesOf.value(kind, 1);
+        if (copies <= 1 || !realIndex.value(kind).contains(entity)) return entity;
+        const int j = int((quint32(textNumber) * 2654435761u) % quint32(copies));
+        if (j == 0) return entity;
+        const int n = realIndex.value(kind).size();
+        return copiesOf.value(kind + QStringLiteral("#max")) + qint64(j - 1) * n + realIndex.value(kind).value(entity) + 1;
+    };
+
+    // The lexicon's words in stored form; a Zipf-like draw favours the first.
+    QVector<EncodedWord> lexicon;
+    for (const QString& line : options.lexicon) {
+        const QString w = line.trimmed();
+        if (w.isEmpty() || w.contains(QLatin1Char(' '))) continue;
+        bool arabic = true;
+        for (QChar ch : w) arabic = arabic && isArabicWordChar(ch);
+        if (!arabic) continue;
+        ParsedBody one;
+        QString ignored;
+        if (!parseBody(w, &one, &ignored) || one.words.size() != 1 || !one.marks.isEmpty()) continue;
+        lexicon << encodeWord(one.words[0]);
+    }
+    std::shuffle(lexicon.begin(), lexicon.end(), rng);
+    QVector<QVector<bool>> plain;
+    for (const Text& t : c.texts) plain << plainWords(t);
     nodeIndex.clear();
     for (int i = 0; i < c.nodes.size(); ++i) nodeIndex.insert(c.nodes[i].id, i);
 
@@ -314,7 +428,9 @@ bool writeInto(const Corpus& corpus, const QString& schemaSql, const QString& tm
     }
 
     QMap<QList<int>, int> chainIds;
+    QVector<int> syntheticChains;
     int connOrder = 0;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (const Plan& p : plans) {
         const Text& src = c.texts[p.source];
         QVector<const EncodedWord*> words;
@@ -350,6 +466,18 @@ bool writeInto(const Corpus& corpus, const QString& schemaSql, const QString& tm
                 if (m.end < p.cutA) keep(src, m, 0);
             for (const Mark& m : b.body.marks)
                 if (m.start >= p.cutB) keep(b, m, p.cutA - p.cutB);
+            for (Mark& m : marks)
+                m.entity = namesake(m.kind, m.entity, p.number);
+            // A fifth of the plain words come from the lexicon.
+            if (!lexicon.isEmpty()) {
+                const QVector<bool>& pa = plain[p.source];
+                const QVector<bool>& pb = plain[p.second];
+                for (int k = 0; k < words.size(); ++k) {
+                    const bool ok = k < p.cutA ? pa.value(k) : pb.value(k - p.cutA + p.cutB);
+                    if (ok && rng() % 5 == 0)
+                        words[k] = &lexicon[int(lexicon.size() * std::pow(unit(rng), 2.5)) % lexicon.size()];
+                }
+            }
         }
         const WordDataBytes d = joinWords(words);
         if (!(Row(db, sText) << p.number << p.book << (p.hadith > 0 ? 1 : 0) << p.node << p.cnOrder
@@ -360,10 +488,39 @@ bool writeInto(const Corpus& corpus, const QString& schemaSql, const QString& tm
         for (const Mark& m : marks)
             if (!(Row(db, sRel) << p.number << indexIdOf(m.kind) << m.entity << m.start << m.end).run()) return false;
         int order = 0;
-        for (const QList<int>& chain : src.chains) {
+        if (p.second >= 0 && c.persons.size() > realPersons) {
+            // One to three chains: the source's first and last narrators
+            // (the compiler's teacher, the companion) around narrators of
+            // one neighbourhood of the grown list, or a chain met before.
+            const int count = 1 + int(rng() % 3);
+            for (int k = 0; k < count; ++k) {
+                if (!syntheticChains.isEmpty() && rng() % 3 == 0) {
+                    const int id = syntheticChains[int(rng() % syntheticChains.size())];
+                    if (!(Row(db, sChainRel) << id << p.number << ++order).run()) return false;
+                    continue;
+                }
+                const QList<int> model = src.chains.value(int(rng() % std::max(1, int(src.chains.size()))));
+                QList<int> chain;
+                if (!model.isEmpty()) chain << model.first();
+                const int base = int(rng() % personIds.size());
+                const int middle = 2 + int(rng() % 3);
+                for (int m = 0; m < middle; ++m) {
+                    const int id = personIds[(base + int(rng() % 300)) % personIds.size()];
+                    if (!chain.contains(id)) chain << id;
+                }
+                if (model.size() > 1 && !chain.contains(model.last())) chain << model.last();
+                const int id = chainIds.size() + syntheticChains.size() + 1;
+                syntheticChains << id;
+                if (!(Row(db, sChain) << id).run()) return false;
+                for (int m = 0; m < chain.size(); ++m)
+                    if (!(Row(db, sEntry) << id << chain[m] << m + 1).run()) return false;
+                if (!(Row(db, sChainRel) << id << p.number << ++order).run()) return false;
+            }
+        }
+        for (const QList<int>& chain : (p.second >= 0 && c.persons.size() > realPersons) ? QList<QList<int>>() : src.chains) {
             int id = chainIds.value(chain);
             if (!id) {
-                id = chainIds.size() + 1;
+                id = chainIds.size() + syntheticChains.size() + 1;
                 chainIds.insert(chain, id);
                 if (!(Row(db, sChain) << id).run()) return false;
                 for (int k = 0; k < chain.size(); ++k)
