@@ -30,16 +30,20 @@ private slots:
     void on_btnClose_clicked();
     void startUpdate();
     void exitUpdate();
+    void on_errorReportSendSuccess();
+    void on_errorReportSendFailed();
+
+private:
+    // The progress object's side, connected to it where it is made; plain
+    // functions, so the form's connection by name has nothing named
+    // "progress" to look for and warn about.
     void on_progress_descAdded(QString text);
     void on_progress_progressCaptionChange(QString text);
     void on_progress_progressUpdate(qint32 percent, QString text);
     void on_progress_busyIndicatorProgress();
     void on_progress_cancelDisable();
     void on_progress_cancelEnable();
-    void on_errorReportSendSuccess();
-    void on_errorReportSendFailed();
 
-private:
     bool readVersionInfo(QString& softwareID, QString& version);
     QStringList readBackupExclusions(const QString& name, bool* ok);
     QPointer<OperationProgress> newProgress();
