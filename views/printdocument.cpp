@@ -42,7 +42,17 @@ void ZomelPrintRenderer::renderNumberTile(QList<Tile>* tiles, const QString& num
 
 void ZomelPrintRenderer::paintGlyphs(QPainter* painter, const Array<float>& commands, float x, float y)
 {
-    ::paintGlyphs(processor.get(), painter, commands, x, y, output);
+    ::paintGlyphs(processor.get(), painter, commands, x, y, output, batch.get());
+}
+
+void ZomelPrintRenderer::beginGlyphs(QPainter* painter)
+{
+    batch.reset(new GlyphRunBatch(painter));
+}
+
+void ZomelPrintRenderer::endGlyphs()
+{
+    batch.reset();
 }
 
 void ZomelPrintRenderer::paintTiles(QPainter* painter, const QList<Tile>& tiles, float x, float y, int mode)
@@ -289,6 +299,7 @@ void PrintPage::paint(QPainter* painter, PrintRenderer* renderer) const
 
     float y = y0;
     painter->save();
+    renderer->beginGlyphs(painter);
     for (int l = firstLine; l < firstLine + lineCount; ++l) {
         const TextLine& line = body.lines.at(l);
         for (int i = line.firstTile; i < line.firstTile + line.tileCount; ++i) {
@@ -301,8 +312,10 @@ void PrintPage::paint(QPainter* painter, PrintRenderer* renderer) const
         }
         y += line.height;
     }
+    renderer->endGlyphs();
     painter->restore();
 
+    renderer->beginGlyphs(painter);
     for (const TextLine& line : noteLines) {
         for (int i = line.firstTile; i < line.firstTile + line.tileCount; ++i) {
             const Tile& t = notes.tiles.at(i);
@@ -312,6 +325,7 @@ void PrintPage::paint(QPainter* painter, PrintRenderer* renderer) const
         }
         y += line.height;
     }
+    renderer->endGlyphs();
 
     const float numberX = float(int(x0 - 5.75f * s)) + 0.5f * float(int(w + 11.5f * s));
     renderer->paintTiles(painter, pageNumberTiles, numberX, footerGap + float(footerBase) + float(headerBase), 3);

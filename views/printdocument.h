@@ -13,6 +13,8 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <memory>
+
 class QPainter;
 class ZomelProcessor;
 
@@ -29,6 +31,10 @@ public:
     virtual void renderNumberTile(QList<Tile>* tiles, const QString& number, float size,
                                   const RXZomelShaper::CmykColor& colour, float ringOffset) = 0;
     virtual void paintGlyphs(QPainter* painter, const Array<float>& commands, float x, float y) = 0;
+    // Between these, paintGlyphs may hold glyphs back to draw them together;
+    // endGlyphs draws them all.
+    virtual void beginGlyphs(QPainter*) {}
+    virtual void endGlyphs() {}
     // mode 1: x is the left end, 2: the right end, 3: the centre.
     virtual void paintTiles(QPainter* painter, const QList<Tile>& tiles, float x, float y, int mode) = 0;
 };
@@ -46,12 +52,15 @@ public:
                           const RXZomelShaper::CmykColor& colour, float ringOffset) override;
     void paintGlyphs(QPainter* painter, const Array<float>& commands, float x, float y) override;
     void paintTiles(QPainter* painter, const QList<Tile>& tiles, float x, float y, int mode) override;
+    void beginGlyphs(QPainter* painter) override;
+    void endGlyphs() override;
 
     // On PDF devices glyphs go out as an embedded font unless set to Outlines.
     GlyphOutput output = GlyphOutput::FontOnPdf;
 
 private:
     Ref<ZomelProcessor> processor;
+    std::unique_ptr<GlyphRunBatch> batch;
 };
 
 namespace printcolours {

@@ -116,13 +116,38 @@ private:
 
 } // namespace
 
+class GlyphRunBatch::Runs : public FontGlyphs {
+public:
+    using FontGlyphs::FontGlyphs;
+    QPainter* target;
+};
+
+GlyphRunBatch::GlyphRunBatch(QPainter* painter) : runs(new Runs(painter))
+{
+    runs->target = painter;
+}
+
+GlyphRunBatch::~GlyphRunBatch() = default;
+
+QPainter* GlyphRunBatch::painter() const
+{
+    return runs->target;
+}
+
 void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<GlyphSetRegistry>& glyphSets, float x0,
                          float y0, GlyphOutput output)
+{
+    renderGlyphCommands(painter, s, glyphSets, x0, y0, output, nullptr);
+}
+
+void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<GlyphSetRegistry>& glyphSets, float x0,
+                         float y0, GlyphOutput output, GlyphRunBatch* batch)
 {
     using namespace GlyphCommand;
     const bool fontsWanted = output == GlyphOutput::FontOnPdf && painter->paintEngine() &&
                              painter->paintEngine()->type() == QPaintEngine::Pdf;
-    FontGlyphs fontGlyphs(painter);
+    FontGlyphs own(painter);
+    FontGlyphs& fontGlyphs = batch && batch->painter() == painter ? *batch->runs : own;
     QVector<Cmyk> colours;
     colours.append(Cmyk{0, 0, 0, 1});
     double ox = x0, oy = y0;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class GlyphSetRegistry;
 class QPainter;
 
@@ -44,6 +46,24 @@ enum class GlyphOutput { Outlines, FontOnPdf };
 // and transform are left as they were.
 void renderGlyphCommands(QPainter* painter, const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets,
                          float x0, float y0, GlyphOutput output = GlyphOutput::FontOnPdf);
+
+// Glyph runs left open across streams: the font glyphs of many words in one
+// font, size and colour go out as one run, so a PDF page holds a text object
+// per run rather than per word. What it draws is what the words drew one by one.
+// Until it ends (flush or destruction) the painter's pen may be changed.
+class GlyphRunBatch {
+public:
+    explicit GlyphRunBatch(QPainter* painter);
+    ~GlyphRunBatch();
+    GlyphRunBatch(const GlyphRunBatch&) = delete;
+    GlyphRunBatch& operator=(const GlyphRunBatch&) = delete;
+    QPainter* painter() const;
+    class Runs;
+    std::unique_ptr<Runs> runs;
+};
+// The same, adding the stream's font glyphs to the open runs of the batch.
+void renderGlyphCommands(QPainter* painter, const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets,
+                         float x0, float y0, GlyphOutput output, GlyphRunBatch* batch);
 
 // What one drawing record of a stream covers: a glyph (its set, glyph and the
 // record's placement info: 2 dots, 4 marks) or a path (set 0), with its ink.

@@ -5,7 +5,9 @@
 
 #include <QBuffer>
 #include <QMutexLocker>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QTransform>
 #include <QSize>
 
 #include <cmath>
@@ -25,6 +27,57 @@ Array<float> ZomelProcessor::shapeWord(const QString& glyphWord, float pointSize
     if (width)
         *width = float(w / 10000.0);
     return commands;
+}
+
+void ZomelProcessor::paintShapedWord(QPainter* painter, const ShapedWordKey& key, const ShapedWord& entry, float x,
+                                     float y)
+{
+    // Filling a word's outlines is most of a table's repaint; on a raster
+    // device under a plain translation its coverage is kept, per sub-pixel
+    // offset, and drawn by whole pixels, which gives the same pixels.
+    const QTransform& t = painter->deviceTransform();
+    QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || t.type() > QTransform::TxTranslate ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
+        renderGlyphCommands(painter, entry.commands, glyphSets, x, y);
+        return;
+    }
+    const double dx = double(x) + t.dx(), dy = double(y) + t.dy();
+    const double ix = std::floor(dx), iy = std::floor(dy);
+    const float fx = float(dx - ix), fy = float(dy - iy);
+    const int hints = int(painter->renderHints());
+    WordPicture picture;
+    bool found = false;
+    for (const WordPicture& p : entry.pictures) {
+        if (p.fx == fx && p.fy == fy && p.hints == hints) {
+            picture = p;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        const QRectF ink = glyphCommandInkBounds(entry.commands, glyphSets, fx, fy);
+        if (ink.isEmpty())
+            return;
+        const QRect box = ink.toAlignedRect().adjusted(-2, -2, 2, 2);
+        picture.fx = fx;
+        picture.fy = fy;
+        picture.hints = hints;
+        picture.topLeft = box.topLeft();
+        picture.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.image.fill(Qt::transparent);
+        {
+            QPainter p(&picture.image);
+            p.setRenderHints(painter->renderHints());
+            renderGlyphCommands(&p, entry.commands, glyphSets, fx - float(box.left()), fy - float(box.top()));
+        }
+        QMutexLocker lock(&cacheMutex);
+        auto it = shapedWordCache.find(key);
+        if (it != shapedWordCache.end() && it->pictures.size() < 8)
+            it->pictures.append(picture);
+    }
+    // Back through the translation, which holds any redirection of a grab.
+    painter->drawImage(QPointF(ix + picture.topLeft.x() - t.dx(), iy + picture.topLeft.y() - t.dy()), picture.image);
 }
 
 int ZomelProcessor::drawWord(QPainter* painter, const QString& glyphWord, int pointSize, float x, float y,
@@ -57,7 +110,7 @@ int ZomelProcessor::drawWord(QPainter* painter, const QString& glyphWord, int po
     // The baseline lies as deep in the box as in a word's picture, so the
     // marks above the letters stay inside a box of wordBoxHeight.
     if (painter)
-        renderGlyphCommands(painter, entry.commands, glyphSets, x - 0.07f * w, y + 1.35f * float(s));
+        paintShapedWord(painter, key, entry, x - 0.07f * w, y + 1.35f * float(s));
     return int(1.14f * w);
 }
 

@@ -38,9 +38,19 @@ struct ShapedWordKey {
     bool operator<(const ShapedWordKey& other) const;
 };
 
+// A shaped word drawn once for a raster device: its coverage at one
+// sub-pixel offset and set of render hints, placed by whole pixels.
+struct WordPicture {
+    float fx = 0, fy = 0;
+    int hints = 0;
+    QPoint topLeft;
+    QImage image;
+};
+
 struct ShapedWord {
     Array<float> commands;
     int width = 0; // engine units (1/10000)
+    QVector<WordPicture> pictures;
 };
 
 // A word shaped into its box (shapeWordBox), the size in thousandths.
@@ -138,6 +148,7 @@ private:
     static QString imageToHtml(const QImage& image, const QString& valign, QSize* size);
     QImage paintWord(const QString& glyphWord, int pointSize, const RXZomelShaper::CmykColor& colour,
                      Array<float>& commands);
+    void paintShapedWord(QPainter* painter, const ShapedWordKey& key, const ShapedWord& entry, float x, float y);
 
     Ref<RXZomelShaper::WordConverter> converter;
     QMap<QString, QString> glyphNameCache;

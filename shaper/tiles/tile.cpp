@@ -52,10 +52,10 @@ void paintTiles(ZomelProcessor* processor, QPainter* painter, const QList<Tile>&
 }
 
 void paintGlyphs(ZomelProcessor* processor, QPainter* painter, const Array<float>& commands, float x, float y,
-                 GlyphOutput output)
+                 GlyphOutput output, GlyphRunBatch* batch)
 {
     // Own shares, so the stream and the sets outlive the call whatever the caller drops.
     const Array<float> stream = commands;
     const Ref<GlyphSetRegistry> sets = processor->glyphSets;
-    renderGlyphCommands(painter, stream, sets, x, y, output);
+    renderGlyphCommands(painter, stream, sets, x, y, output, batch);
 }

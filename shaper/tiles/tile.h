@@ -71,4 +71,4 @@ void paintTiles(ZomelProcessor* processor, QPainter* painter, const QList<Tile>&
 // The width paintTiles gives a line in that mode (widening spacers count nothing).
 float lineWidth(const QList<Tile>& line, int mode);
 void paintGlyphs(ZomelProcessor* processor, QPainter* painter, const Array<float>& commands, float x, float y,
-                 GlyphOutput output = GlyphOutput::FontOnPdf);
+                 GlyphOutput output = GlyphOutput::FontOnPdf, GlyphRunBatch* batch = nullptr);
