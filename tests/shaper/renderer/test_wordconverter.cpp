@@ -276,7 +276,8 @@ TEST(WordConversionOnPackage, CorpusWordsUseKnownGlyphs)
                 name.remove(0, 1);
             const bool directive = name == QLatin1String("noacc") || name == QLatin1String("kerning")
                                    || name == QLatin1String("space") || name.startsWith(QLatin1Char('<'))
-                                   || name.startsWith(QLatin1String("kashida:"));
+                                   || name.startsWith(QLatin1String("kashida:")) || name == QLatin1String("kash-s")
+                                   || name == QLatin1String("x-kash-s") || name == QLatin1String("kash-m");
             EXPECT_TRUE(directive || known.contains(name)) << w << ": " << token.toStdString();
         }
     }

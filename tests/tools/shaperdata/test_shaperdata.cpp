@@ -11,6 +11,8 @@
 #include "storage/archive/rxzip.h"
 #include "tools/shaperdata/codefile.h"
 #include "tools/shaperdata/fontsource.h"
+#include "tools/shaperdata/properties.h"
+#include "tools/shaperdata/set201.h"
 #include "tools/shaperdata/setwriter.h"
 #include "tools/shaperdata/slotplan.h"
 
@@ -47,6 +49,9 @@ Generated& generated()
         if (!g->font.open(QStringLiteral(ZVN_AMIRI_FONT), &error))
             return g;
         g->plan = buildGlyphPlan(g->font);
+        addSet201(g->plan, g->font);
+        g->codes = buildCodeTable(g->plan, g->font);
+        applyFontProperties(g->codes, g->plan, g->font);
         for (int id : g->plan.setIds()) {
             const GlyphSetData data = g->plan.setData(id);
             QFile pth(g->dir.filePath(outlineFileName(id)));
@@ -58,7 +63,6 @@ Generated& generated()
                 gmp.write(mapFileBytes(data));
             }
         }
-        g->codes = buildCodeTable(g->plan, g->font);
         QBuffer code;
         code.setData(codeFileBytes(g->codes));
         code.open(QIODevice::ReadOnly);
