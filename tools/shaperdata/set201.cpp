@@ -12,11 +12,12 @@ namespace {
 // so the inside stays open. Design units, y down, baseline at 0.
 Outline frame(double width)
 {
-    QPainterPath path;
-    const QRectF outer(20, -640, qMax(120.0, width - 40), 820);
-    path.addRoundedRect(outer, 120, 120);
-    path.addRoundedRect(outer.adjusted(45, 45, -45, -45), 90, 90);
-    return Outline::fromPath(path);
+    QPainterPath outer, inner;
+    const QRectF box(20, -640, qMax(120.0, width - 40), 820);
+    outer.addRoundedRect(box, 120, 120);
+    inner.addRoundedRect(box.adjusted(45, 45, -45, -45), 90, 90);
+    // The hole runs against the edge, so either fill rule leaves it open.
+    return Outline::fromPath(outer.subtracted(inner));
 }
 
 } // namespace
