@@ -8,16 +8,18 @@ namespace shaperdata {
 
 namespace {
 
-// A plain frame: a rounded outer edge and a rounded inner edge, drawn odd-even
-// so the inside stays open. Design units, y down, baseline at 0.
+// A plain frame: a rounded outer edge and a rounded inner edge. Design units,
+// y down, baseline at 0.
 Outline frame(double width)
 {
     QPainterPath outer, inner;
     const QRectF box(20, -640, qMax(120.0, width - 40), 820);
     outer.addRoundedRect(box, 120, 120);
     inner.addRoundedRect(box.adjusted(45, 45, -45, -45), 90, 90);
-    // The hole runs against the edge, so either fill rule leaves it open.
-    return Outline::fromPath(outer.subtracted(inner));
+    // The hole runs against the edge, so either fill rule leaves it open (the
+    // painter fills odd-even, the print font nonzero).
+    outer.addPath(inner.toReversed());
+    return Outline::fromPath(outer);
 }
 
 } // namespace
