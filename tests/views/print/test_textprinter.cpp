@@ -603,7 +603,12 @@ TEST_F(PrintSample, EveryGlyphOfEverySetPrintsAsItsOutline)
                 if (n > 0 && n % (columns * rows) == 0)
                     pdf.newPage();
                 const int k = n % (columns * rows);
-                const float x = 30 + (k % columns) * cell, y = 30 + (k / columns) * cell + 0.7f * cell;
+                // Origins a quarter pixel past a whole pixel of the 300 dpi
+                // pictures: the rasteriser moves a glyph's origin back to that
+                // whole pixel and snaps the edges of a filled rectangle (the
+                // kashida strokes) to the nearest one; three quarters past, a
+                // stroke's edges land over a pixel apart in the two pictures.
+                const float x = 30.16f + (k % columns) * cell, y = 30.16f + (k / columns) * cell + 0.7f * cell;
                 const float put[] = {3, float(id), float(code), size, size, 0, 0, 0};
                 renderGlyphCommands(&painter, Array<float>(QVector<float>(std::begin(put), std::end(put))), sets, x,
                                     y, output);
