@@ -573,7 +573,8 @@ TEST_F(PrintSample, GlyphsFromTheEmbeddedFontLookAsTheirOutlines)
         const PictureDifference d = comparePictures(a[p], b[p], 48);
         std::printf("page %d: %d stray of %d ink pixels, at most %d in a tile, ink ratio %.4f\n", p + 1,
                     d.strayPixels, d.inkPixels, d.worstTile, d.inkRatio);
-        EXPECT_GT(d.inkPixels, 50000);
+        // A full page of text; the last page may hold a single line and its running head.
+        EXPECT_GT(d.inkPixels, p + 1 < pages ? 50000 : 15000);
         EXPECT_LT(d.strayPixels, d.inkPixels / 1000) << d.strayPixels << " of " << d.inkPixels;
         EXPECT_LE(d.worstTile, 16);
         EXPECT_NEAR(d.inkRatio, 1.0, 0.03);
