@@ -143,6 +143,204 @@ void setDigit(GlyphRecordData& r, int digit, int value)
     r.properties += (value - digitValue(r.properties, digit)) * scale[digit];
 }
 
+// d1: the alternates. Amiri draws an initial letter before a medial hah, jeem
+// or khah in a form of its own, and that hah raised; the conversion swaps a glyph
+// whose d1 is 8 for the record two on (cur + 2) and a following glyph whose d1 is
+// 1 or 2 for the record that many on, whatever the two letters are. So the
+// records go between a letter's medial form and the next letter: the initial's
+// alternate at base + 4 (init + 2), the medial hah's at base + 4 or, when the
+// letter has both, base + 5 (medi + 1 or + 2). A follower has one alternate for
+// every leader: only the leaders whose pair the font draws as that alternate
+// (the same outline, its advance made up in the leader's record) get the digit.
+void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, const QVector<FormRecord>& forms,
+                   QVector<QPair<int, int>>& free, bool trace)
+{
+    QTextStream err(stderr);
+    QVector<const FormRecord*> followers, candidates;
+    for (const FormRecord& f : forms) {
+        if (f.form == QLatin1String("medi") && (f.code == 0x4A || f.code == 0x4B || f.code == 0x4C))
+            followers.append(&f);
+        else if (f.form == QLatin1String("init"))
+            candidates.append(&f);
+    }
+    if (followers.isEmpty())
+        return;
+    auto record = [&](const FormRecord& f) -> GlyphRecordData& { return t.glyphs[f.record - 1]; };
+    // Each follower's alternate: the form the font draws it in after most leaders.
+    QHash<const FormRecord*, unsigned> chosen;
+    QHash<QPair<const FormRecord*, const FormRecord*>, PairShape> shapes;
+    for (const FormRecord* b : followers) {
+        QHash<unsigned, int> votes;
+        for (const FormRecord* a : candidates) {
+            const PairShape p = shapePair(font, *a, *b);
+            shapes.insert({a, b}, p);
+            if (p.first != bodyGlyph(a->plan->fontGlyphs) && p.second != bodyGlyph(b->plan->fontGlyphs))
+                ++votes[p.second];
+        }
+        unsigned best = 0;
+        for (auto it = votes.constBegin(); it != votes.constEnd(); ++it)
+            if (best == 0 || it.value() > votes.value(best))
+                best = it.key();
+        if (best)
+            chosen.insert(b, best);
+    }
+    if (chosen.size() != followers.size())
+        return;
+    auto sameOutline = [&](unsigned x, unsigned y) {
+        const QRectF a = font.outline(x).bounds(), b = font.outline(y).bounds();
+        return font.outline(x).contours.size() == font.outline(y).contours.size()
+               && std::fabs(a.left() - b.left()) < 0.5 && std::fabs(a.top() - b.top()) < 0.5
+               && std::fabs(a.width() - b.width()) < 0.5 && std::fabs(a.height() - b.height()) < 0.5;
+    };
+    // Leaders: the same alternate before every follower, each follower drawn as its chosen alternate.
+    struct Leader {
+        const FormRecord* form;
+        unsigned glyph;
+        double delta; // the font's advance of the follower against the chosen one's
+        double rise;
+    };
+    auto leadersFor = [&](const QVector<const FormRecord*>& followers, bool report) {
+    QVector<Leader> leaders;
+    for (const FormRecord* a : candidates) {
+        unsigned glyph = 0;
+        double delta = 0, rise = 0;
+        bool ok = true;
+        for (const FormRecord* b : followers) {
+            const PairShape p = shapes.value({a, *&b});
+            const unsigned c = chosen.value(b);
+            const double d = font.advance(p.second) - font.advance(c);
+            if (p.first == bodyGlyph(a->plan->fontGlyphs) || !sameOutline(p.second, c)
+                || (glyph && (p.first != glyph || std::fabs(d - delta) > 0.5 || std::fabs(p.rise - rise) > 0.5))) {
+                ok = false;
+                break;
+            }
+            glyph = p.first;
+            delta = d;
+            rise = p.rise;
+        }
+        if (ok && glyph)
+            leaders.append({a, glyph, delta, rise});
+        else if (trace && report)
+            err << "no alternate for " << record(*a).name << "\n";
+    }
+    return leaders;
+    };
+    // Of the followers, the set that gives the most leader-follower pairs.
+    QVector<const FormRecord*> best;
+    int bestPairs = -1;
+    for (int mask = 1; mask < (1 << followers.size()); ++mask) {
+        QVector<const FormRecord*> subset;
+        for (int i = 0; i < followers.size(); ++i)
+            if (mask & (1 << i))
+                subset.append(followers[i]);
+        const int pairs = leadersFor(subset, false).size() * subset.size();
+        if (trace) {
+            QStringList names;
+            for (const FormRecord* b : subset)
+                names << record(*b).name;
+            err << "followers " << names.join(QLatin1Char(' ')) << ": " << pairs / subset.size() << " leaders\n";
+        }
+        if (pairs > bestPairs) {
+            bestPairs = pairs;
+            best = subset;
+        }
+    }
+    followers = best;
+    const QVector<Leader> leaders = leadersFor(followers, true);
+    // The follower's marks and outline are measured after a leader of another letter.
+    const FormRecord* sample = nullptr;
+    for (const Leader& l : leaders)
+        if (!sample && l.form->code != 0x4A && l.form->code != 0x4B && l.form->code != 0x4C && l.delta == 0)
+            sample = l.form;
+    if (!sample || free.size() < leaders.size() + followers.size()) {
+        if (!leaders.isEmpty())
+            t.problems << QStringLiteral("no room for the alternates before hah");
+        return;
+    }
+
+    // A record drawing the letter of cluster [from, to) of the shaped text, its
+    // outline moved by (dx, dy) and its advance by dx.
+    auto makeRecord = [&](const FormRecord& f, const QString& text, unsigned from, unsigned to, unsigned glyph,
+                          double dx, double dy, const QString& name) {
+        const QVector<PlacedGlyph> shaped = font.shape(text, true);
+        double advance = 0;
+        const Outline body = clusterOutline(font, shaped, from, to, &advance);
+        const QPair<int, int> slot = free.takeFirst();
+        GlyphEntry e;
+        e.set = slot.first;
+        e.slot = slot.second;
+        e.name = font.glyphName(glyph);
+        e.outline = overlapFree(body.transformed(1, 1, dx, dy), &e.merged);
+        e.advance = advance + dx;
+        plan.sets[e.set][e.slot] = e;
+        LetterForm form;
+        form.text = text;
+        form.core = QString(f.letter);
+        form.form = f.form;
+        PlacedGlyph g;
+        g.glyph = glyph;
+        form.fontGlyphs = {g};
+        GlyphRecordData r = record(f);
+        r.name = name;
+        r.code = glyphCodeOf(e.set, e.slot);
+        for (int j = 0; j < 3; ++j)
+            r.dot[j] = r.dotX[j] = r.dotY[j] = 0; // the dots are part of the drawn form
+        measureFormAnchors(font, form, int(std::lround(advance)), 1, r);
+        r.width = int(std::lround(advance + dx));
+        const int up = int(std::lround(-dy / 5)); // mark units
+        for (int j = 0; j < 5; ++j) {
+            r.anchor2[j] += up;
+            r.anchor4[j] += up;
+        }
+        return r;
+    };
+    auto stem = [](const QString& name) { return name.left(name.size() - 2); };
+    QMap<int, QVector<GlyphRecordData>> inserts; // after old record -> new records
+    QSet<int> leaderLetters;
+    for (const Leader& l : leaders) {
+        const FormRecord& a = *l.form;
+        const QString text = QString(a.letter) + followers.first()->letter + zwj;
+        const unsigned to = unsigned(QString(a.letter).toUtf8().size());
+        GlyphRecordData r = makeRecord(a, text, 0, to, l.glyph, l.delta, -l.rise, stem(record(a).name) + QStringLiteral(".c-i"));
+        r.properties = 0; // no kashida, kerning or x- form inside the pair
+        inserts[a.record + 1].append(r); // after the medial: init + 2
+        setDigit(record(a), 1, 8);
+        leaderLetters.insert(a.code);
+        if (trace)
+            err << r.name << " = " << font.glyphName(l.glyph) << " (" << l.delta << ", " << l.rise << ")\n";
+    }
+    for (const FormRecord* b : followers) {
+        const QString text = QString(sample->letter) + b->letter + zwj;
+        const unsigned from = unsigned(QString(sample->letter).toUtf8().size());
+        const unsigned to = from + unsigned(QString(b->letter).toUtf8().size());
+        GlyphRecordData r = makeRecord(*b, text, from, to, chosen.value(b), 0, 0, stem(record(*b).name) + QStringLiteral(".c-m"));
+        setDigit(r, 1, 0);
+        setDigit(r, 4, 0); // it has no "x-" record of its own
+        inserts[b->record].append(r);
+        setDigit(record(*b), 1, leaderLetters.contains(b->code) ? 2 : 1);
+        if (trace)
+            err << r.name << " = " << font.glyphName(chosen.value(b)) << "\n";
+    }
+
+    // Insert them and renumber every index that names a glyph record.
+    QVector<GlyphRecordData> glyphs;
+    QVector<int> moved(t.glyphs.size() + 2, 0);
+    for (int i = 1; i <= t.glyphs.size(); ++i) {
+        glyphs.append(t.glyphs[i - 1]);
+        moved[i] = glyphs.size();
+        for (const GlyphRecordData& r : inserts.value(i))
+            glyphs.append(r);
+    }
+    moved[t.glyphs.size() + 1] = glyphs.size() + 1;
+    for (CodeRecordData& c : t.codes)
+        if ((c.kind == 2 || c.kind == 3) && c.glyph >= 1 && c.glyph <= t.glyphs.size())
+            c.glyph = moved[c.glyph];
+    for (LigatureData& l : t.ligatures)
+        l.glyph = moved[l.glyph];
+    t.lamAlefBase = moved[t.lamAlefBase - 1] + 1;
+    t.glyphs = glyphs;
+}
+
 } // namespace
 
 PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const FontSource& font)
@@ -271,6 +469,8 @@ PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const Font
     if (t.glyphs.size() > firstNew)
         for (const FormRecord* b : followers)
             setDigit(record(*b), 4, 9);
+
+    addAlternates(t, plan, font, forms, free, trace);
 
     PropertyCounts c;
     c.records = t.glyphs.size();

@@ -334,3 +334,44 @@ TEST(WordConversionOnPackage, PropertyDigitsGiveKerningKashidaAndXForms)
         if (t->glyphProperties[g] % 10 == 1 || t->glyphProperties[g] % 10 == 2)
             EXPECT_TRUE(names.contains(QStringLiteral("x-") + t->glyphName[g])) << t->glyphName[g].toStdString();
 }
+
+// The alternates: an initial with d1 = 8 before a medial hah or jeem with d1 = 1
+// become the records two and one on, the font's forms of the pair (the hah
+// raised); the digits of the swapped records are read again.
+TEST(WordConversionOnPackage, AlternateFormsBeforeHah)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const struct {
+        const char* word;
+        const char* glyphs;
+    } cases[] = {
+        {"صحيح", "sa.c-i h.c-m y-m kash-m h-f"},          // sad (8) + hah (1); then medial (5) before a dual final (8)
+        {"صَحِيحٌ", "sa.c-i e h.c-m i y-m kash-m h-f on"}, // the swapped initial has d3 0: no short kashida after its vowel
+        {"نجح", "n.c-i j.c-m kash-m h-f"},                // jeem follows as hah does
+        {"بحر", "b.c-i h.c-m x-kash-s r-f"},              // the raised hah has no x- form: X-short kashida (5, 7)
+        {"يبحث", "y-i b-m h-m kash-m th-f"},              // a medial beh has no alternate: the hah stays
+        {"لحم", "l-i h-m kash-m m-f"},                    // lam has none either (the font's khah differs after it)
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)), QString::fromUtf8(c.glyphs)) << c.word;
+    // Every alternate digit leads to a record of the same letter's alternate.
+    const Ref<GlyphNameTable> t = r.codeTable->nameTable();
+    int leaders = 0, followers = 0;
+    for (int g = 1; g <= t->glyphCount; ++g) {
+        const int d1 = t->glyphProperties[g] / 1000 % 10;
+        const QString stem = t->glyphName[g].left(t->glyphName[g].size() - 2);
+        if (d1 == 8 || d1 == 9) {
+            ++leaders;
+            const int to = g + 10 - d1;
+            ASSERT_LE(to, t->glyphCount) << t->glyphName[g].toStdString();
+            EXPECT_EQ(t->glyphName[to], stem + QStringLiteral(".c-i")) << t->glyphName[g].toStdString();
+        } else if (d1 >= 1 && d1 <= 5) {
+            ++followers;
+            ASSERT_LE(g + d1, t->glyphCount) << t->glyphName[g].toStdString();
+            EXPECT_EQ(t->glyphName[g + d1], stem + QStringLiteral(".c-m")) << t->glyphName[g].toStdString();
+        }
+    }
+    EXPECT_GT(leaders, 10);
+    EXPECT_GE(followers, 2);
+}

@@ -256,7 +256,7 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
     ASSERT_EQ(t->glyphCount, g.codes.glyphs.size());
     EXPECT_TRUE(g.codes.problems.isEmpty()) << g.codes.problems.join(QLatin1Char('\n')).toStdString();
     const WidthTables w = buildWidthTables(g.plan);
-    int letters = 0, xForms = 0;
+    int letters = 0, xForms = 0, alternates = 0;
     for (int i = 1; i <= t->glyphCount; ++i) {
         const int code = t->glyphCode[i];
         if (code == 0) // the tatweel record: drawn as a kashida stroke
@@ -269,7 +269,12 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
         QPainterPath path;
         g.registry->glyphSet(at.first)->appendGlyph(path, at.second, 0, 0, 1000, 1000);
         EXPECT_FALSE(path.isEmpty()) << t->glyphName[i].toStdString();
-        ++(t->glyphName[i].startsWith(QLatin1String("x-")) ? xForms : letters);
+        if (t->glyphName[i].startsWith(QLatin1String("x-")))
+            ++xForms;
+        else if (t->glyphName[i].contains(QLatin1String(".c-")))
+            ++alternates;
+        else
+            ++letters;
     }
     // 24 dual-joining letters in four forms, 12 right-joining (alef wasla among them) in
     // two, hamza, the name of God, eight meem pairs in two forms, lam-alef; small waw,
@@ -277,6 +282,8 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
     EXPECT_EQ(letters, 24 * 4 + 12 * 2 + 1 + 1 + 8 * 2 + 8 + 3);
     // Amiri draws joining forms before a final reh or zain in forms of their own.
     EXPECT_GT(xForms, 0);
+    // and initials before a medial hah, jeem or khah, with the hah raised.
+    EXPECT_GT(alternates, 0);
     // The engine's fixed rows.
     const struct {
         const QVector<int>& table;
