@@ -143,8 +143,8 @@ void setDigit(GlyphRecordData& r, int digit, int value)
     r.properties += (value - digitValue(r.properties, digit)) * scale[digit];
 }
 
-// d1: the alternates. Amiri draws an initial letter before a medial hah, jeem
-// or khah in a form of its own, and that hah raised; the conversion swaps a glyph
+// d1: the alternates. Amiri draws an initial letter before a medial hah or jeem
+// in a form of its own, and that hah raised; the conversion swaps a glyph
 // whose d1 is 8 for the record two on (cur + 2) and a following glyph whose d1 is
 // 1 or 2 for the record that many on, whatever the two letters are. So the
 // records go between a letter's medial form and the next letter: the initial's
@@ -152,13 +152,16 @@ void setDigit(GlyphRecordData& r, int digit, int value)
 // letter has both, base + 5 (medi + 1 or + 2). A follower has one alternate for
 // every leader: only the leaders whose pair the font draws as that alternate
 // (the same outline, its advance made up in the leader's record) get the digit.
+// Khah is left out: its raised form puts the dot one way after feh, qaf, kaf and
+// lam and another after the rest, so a khah alternate would cost those leaders
+// (lam before hah among them, far more common than any khah).
 void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, const QVector<FormRecord>& forms,
                    QVector<QPair<int, int>>& free, bool trace)
 {
     QTextStream err(stderr);
     QVector<const FormRecord*> followers, candidates;
     for (const FormRecord& f : forms) {
-        if (f.form == QLatin1String("medi") && (f.code == 0x4A || f.code == 0x4B || f.code == 0x4C))
+        if (f.form == QLatin1String("medi") && (f.code == 0x4A || f.code == 0x4B))
             followers.append(&f);
         else if (f.form == QLatin1String("init"))
             candidates.append(&f);
@@ -199,14 +202,13 @@ void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, co
         double delta; // the font's advance of the follower against the chosen one's
         double rise;
     };
-    auto leadersFor = [&](const QVector<const FormRecord*>& followers, bool report) {
     QVector<Leader> leaders;
     for (const FormRecord* a : candidates) {
         unsigned glyph = 0;
         double delta = 0, rise = 0;
         bool ok = true;
         for (const FormRecord* b : followers) {
-            const PairShape p = shapes.value({a, *&b});
+            const PairShape p = shapes.value({a, b});
             const unsigned c = chosen.value(b);
             const double d = font.advance(p.second) - font.advance(c);
             if (p.first == bodyGlyph(a->plan->fontGlyphs) || !sameOutline(p.second, c)
@@ -220,33 +222,9 @@ void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, co
         }
         if (ok && glyph)
             leaders.append({a, glyph, delta, rise});
-        else if (trace && report)
+        else if (trace)
             err << "no alternate for " << record(*a).name << "\n";
     }
-    return leaders;
-    };
-    // Of the followers, the set that gives the most leader-follower pairs.
-    QVector<const FormRecord*> best;
-    int bestPairs = -1;
-    for (int mask = 1; mask < (1 << followers.size()); ++mask) {
-        QVector<const FormRecord*> subset;
-        for (int i = 0; i < followers.size(); ++i)
-            if (mask & (1 << i))
-                subset.append(followers[i]);
-        const int pairs = leadersFor(subset, false).size() * subset.size();
-        if (trace) {
-            QStringList names;
-            for (const FormRecord* b : subset)
-                names << record(*b).name;
-            err << "followers " << names.join(QLatin1Char(' ')) << ": " << pairs / subset.size() << " leaders\n";
-        }
-        if (pairs > bestPairs) {
-            bestPairs = pairs;
-            best = subset;
-        }
-    }
-    followers = best;
-    const QVector<Leader> leaders = leadersFor(followers, true);
     // The follower's marks and outline are measured after a leader of another letter.
     const FormRecord* sample = nullptr;
     for (const Leader& l : leaders)

@@ -336,7 +336,7 @@ TEST(WordConversionOnPackage, PropertyDigitsGiveKerningKashidaAndXForms)
 }
 
 // The alternates: an initial with d1 = 8 before a medial hah or jeem with d1 = 1
-// become the records two and one on, the font's forms of the pair (the hah
+// become the records two and one on (both digits are needed), the font's forms of the pair (the hah
 // raised); the digits of the swapped records are read again.
 TEST(WordConversionOnPackage, AlternateFormsBeforeHah)
 {
@@ -351,7 +351,9 @@ TEST(WordConversionOnPackage, AlternateFormsBeforeHah)
         {"نجح", "n.c-i j.c-m kash-m h-f"},                // jeem follows as hah does
         {"بحر", "b.c-i h.c-m x-kash-s r-f"},              // the raised hah has no x- form: X-short kashida (5, 7)
         {"يبحث", "y-i b-m h-m kash-m th-f"},              // a medial beh has no alternate: the hah stays
-        {"لحم", "l-i h-m kash-m m-f"},                    // lam has none either (the font's khah differs after it)
+        {"لحم", "l.c-i h.c-m kash-m m-f"},                // lam: the font's pair is 17 units wider, made up in l.c-i
+        {"طحن", "ta-i h-m kash-m n-f"},                   // tah has no alternate (the font keeps its form)
+        {"لخص", "l-i kh-m kash-m sa-f"},                  // khah has none: its raised dot differs by leader
     };
     for (const auto& c : cases)
         EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)), QString::fromUtf8(c.glyphs)) << c.word;
