@@ -144,7 +144,9 @@ TEST_F(Print, hadithToPdfAtA4LargeAndSmall)
         // A4 at 60 dots per inch.
         EXPECT_NEAR(image.width(), 496, 2);
         EXPECT_NEAR(image.height(), 702, 2);
-        EXPECT_GT(pixelsOffBackground(image), image.width() * image.height() / 50) << "page " << page << " is blank";
+        // The last page may hold a single line below its running head.
+        EXPECT_GT(pixelsOffBackground(image), image.width() * image.height() / (page < big.pages ? 50 : 400))
+            << "page " << page << " is blank";
         if (page == 1 || page == big.pages) {
             EXPECT_TRUE(saveScreen(image, QStringLiteral("06-print-pdf-large-page-%1").arg(page)));
         }

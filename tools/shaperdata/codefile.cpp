@@ -155,6 +155,15 @@ void measureAnchors(const FontSource& font, const LetterForm& form, int width, i
     }
 }
 
+} // namespace
+
+void measureFormAnchors(const FontSource& font, const LetterForm& form, int width, int slotCount, GlyphRecordData& r)
+{
+    measureAnchors(font, form, width, slotCount, r);
+}
+
+namespace {
+
 GlyphRecordData letterRecord(const GlyphPlan& plan, const FontSource& font, const LetterForm& form,
                              const QString& name, int slotCount, QStringList& problems)
 {

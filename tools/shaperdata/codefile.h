@@ -70,6 +70,9 @@ struct AlphabetLetter {
 const QVector<AlphabetLetter>& alphabetLetters();
 
 int glyphCodeOf(int set, int slot);
+// The mark anchors of a record drawing the form, from the font's own attachment
+// of fatha and kasra to its letters (width: the record's advance).
+void measureFormAnchors(const FontSource& font, const LetterForm& form, int width, int slotCount, GlyphRecordData& r);
 WidthTables buildWidthTables(const GlyphPlan& plan);
 CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font);
 QByteArray codeFileBytes(const CodeTableData& table);

@@ -4,6 +4,8 @@
 //                [--widths FILE]   (the engine's width tables as a C++ include)
 #include "tools/shaperdata/codefile.h"
 #include "tools/shaperdata/fontsource.h"
+#include "tools/shaperdata/properties.h"
+#include "tools/shaperdata/set201.h"
 #include "tools/shaperdata/setwriter.h"
 #include "tools/shaperdata/slotplan.h"
 
@@ -93,7 +95,8 @@ int main(int argc, char** argv)
         err << "the font must have 1000 units per em, not " << font.unitsPerEm() << "\n";
         return 1;
     }
-    const GlyphPlan plan = buildGlyphPlan(font);
+    GlyphPlan plan = buildGlyphPlan(font);
+    addSet201(plan, font);
     for (const QString& p : plan.problems)
         err << "warning: " << p << "\n";
     if (plan.letters.isEmpty()) {
@@ -104,6 +107,10 @@ int main(int argc, char** argv)
         err << "cannot make " << outDir << "\n";
         return 1;
     }
+    CodeTableData codes = buildCodeTable(plan, font);
+    for (const QString& p : codes.problems)
+        err << "warning: " << p << "\n";
+    applyFontProperties(codes, plan, font); // adds records and their outlines to the plan
     const QDir dir(outDir);
     for (int id : plan.setIds()) {
         const GlyphSetData data = plan.setData(id);
@@ -113,9 +120,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const CodeTableData codes = buildCodeTable(plan, font);
-    for (const QString& p : codes.problems)
-        err << "warning: " << p << "\n";
     if (!writeFile(dir.filePath(QStringLiteral("z-code.2002")), codeFileBytes(codes))
         || !writeFile(dir.filePath(QStringLiteral("zomel_nam_filter.txt")), nameFilterBytes())) {
         err << "cannot write the code file into " << outDir << "\n";

@@ -133,28 +133,78 @@ bool sameFontInk(const QVector<FontInk>& a, const QVector<FontInk>& b)
     return true;
 }
 
+// Where record i sits: the letter record it follows (counted in the word) and
+// its place from that letter's middle; a removed vowel may drop a kashida and
+// shift everything after it, which leaves these unchanged.
+QPair<int, QPointF> placeOf(const QVector<Ink>& ink, int i)
+{
+    int letter = -1, letters = 0;
+    for (int k = 0; k <= i; ++k)
+        if (ink[k].info != markInfo && ink[k].info != dotInfo && ink[k].set != 0) {
+            letter = k;
+            if (k < i)
+                ++letters;
+        }
+    if (letter < 0 || letter == i)
+        return {letters, ink[i].box.center()};
+    return {letters, ink[i].box.center() - QPointF(ink[letter].box.center().x(), 0)};
+}
+
+double apart(const QVector<Ink>& a, int i, const QVector<Ink>& b, int j)
+{
+    const QPair<int, QPointF> p = placeOf(a, i), q = placeOf(b, j);
+    return 10 * std::abs(p.first - q.first) + (p.second - q.second).manhattanLength();
+}
+
 // Records of full that have no like record (same glyph) in reduced: what the
 // removed character drew.
 QVector<int> vanished(const QVector<Ink>& full, const QVector<Ink>& reduced)
 {
-    // Like records (same glyph) paired nearest first, however far one moved (a
-    // pause sign that stood on the removed vowel is still the pause sign), so of
-    // two fathas the one removed is the one left over.
-    struct Pair {
-        double distance;
-        int i, j;
-    };
-    QVector<Pair> pairs;
-    for (int i = 0; i < full.size(); ++i)
-        for (int j = 0; j < reduced.size(); ++j)
-            if (reduced[j].set == full[i].set && reduced[j].glyph == full[i].glyph && reduced[j].info == full[i].info) {
-                pairs << Pair{(reduced[j].box.center() - full[i].box.center()).manhattanLength(), i, j};
+    // Like records are paired in the order they are drawn, however far one moved
+    // (a pause sign that stood on the removed vowel is still the pause sign, and
+    // a vowel's removal may drop a kashida and shift all after it); of the
+    // pairings in order, the one with the most pairs, then the least movement.
+    // So of two fathas the one removed is the one left over.
+    QVector<bool> fullUsed(full.size(), false);
+    QVector<bool> done(full.size(), false);
+    auto alike = [](const Ink& a, const Ink& b) { return a.set == b.set && a.glyph == b.glyph && a.info == b.info; };
+    for (int first = 0; first < full.size(); ++first) {
+        if (done[first])
+            continue;
+        QVector<int> f, r;
+        for (int i = first; i < full.size(); ++i)
+            if (alike(full[i], full[first])) {
+                f << i;
+                done[i] = true;
             }
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
-    QVector<bool> fullUsed(full.size(), false), reducedUsed(reduced.size(), false);
-    for (const Pair& p : pairs)
-        if (!fullUsed[p.i] && !reducedUsed[p.j])
-            fullUsed[p.i] = reducedUsed[p.j] = true;
+        for (int j = 0; j < reduced.size(); ++j)
+            if (alike(reduced[j], full[first]))
+                r << j;
+        const int n = f.size(), m = r.size();
+        const double skip = 1000; // a pair missed costs more than any movement
+        QVector<QVector<double>> cost(n + 1, QVector<double>(m + 1, 0));
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= m; ++j) {
+                if (i == 0 || j == 0) {
+                    cost[i][j] = (i + j) * skip;
+                    continue;
+                }
+                const double d = apart(full, f[i - 1], reduced, r[j - 1]);
+                cost[i][j] = std::min({cost[i - 1][j] + skip, cost[i][j - 1] + skip, cost[i - 1][j - 1] + d});
+            }
+        for (int i = n, j = m; i > 0 && j > 0;) {
+            const double d = apart(full, f[i - 1], reduced, r[j - 1]);
+            if (cost[i][j] == cost[i - 1][j - 1] + d) {
+                fullUsed[f[i - 1]] = true;
+                --i;
+                --j;
+            } else if (cost[i][j] == cost[i - 1][j] + skip) {
+                --i;
+            } else {
+                --j;
+            }
+        }
+    }
     QVector<int> out;
     for (int i = 0; i < full.size(); ++i)
         if (!fullUsed[i])

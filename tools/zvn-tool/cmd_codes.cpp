@@ -72,6 +72,23 @@ int listCodes(const QStringList& args)
                    .arg(t->glyphWidth[i], 5)
                    .arg(dots);
     }
+    // How many records carry each value of each property digit (d0 first).
+    int digits[5][10] = {};
+    int withProperties = 0;
+    for (int i = 1; i <= t->glyphCount; ++i) {
+        const int p = qMax(0, t->glyphProperties[i]) % 100000;
+        withProperties += p > 0 ? 1 : 0;
+        for (int d = 0, scale = 10000; d < 5; ++d, scale /= 10)
+            ++digits[d][p / scale % 10];
+    }
+    out << "property numbers: " << withProperties << " of " << t->glyphCount << " records non-zero\n";
+    for (int d = 0; d < 5; ++d) {
+        out << "  d" << d << ":";
+        for (int v = 0; v < 10; ++v)
+            if (digits[d][v])
+                out << " " << v << "=" << digits[d][v];
+        out << "\n";
+    }
     out << "code records:\n";
     for (int c = 1; c <= 255; ++c)
         if (!t->codeName[c].isEmpty())

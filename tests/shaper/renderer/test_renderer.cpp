@@ -37,8 +37,7 @@ TEST(Renderer, StagedPackageBuildsEveryPart)
     // The engine shares the code table's name table.
     EXPECT_EQ(r.engine->nameTable.get(), r.codeTable->nameTable().get());
     EXPECT_GT(r.environment.colorTable()->size(), 0);
-    // Set 201 is not in the generated package; the other five are.
-    EXPECT_EQ(setOf(r.glyphSets->setIds()), (QSet<int>{204, 205, 302, 303, 390}));
+    EXPECT_EQ(setOf(r.glyphSets->setIds()), (QSet<int>{201, 204, 205, 302, 303, 390}));
     EXPECT_EQ(r.archivePath, stagedPackage());
     EXPECT_EQ(r.codeEntryName, QStringLiteral("z-code.2002"));
     EXPECT_EQ(r.filterEntryName, QStringLiteral("zomel_nam_filter.txt"));
@@ -72,11 +71,11 @@ TEST_F(RendererPackage, MissingEntriesTable)
         bool colours;
         QSet<int> sets;
     } cases[] = {
-        {"no colour table", {"colortable.txt"}, false, false, {204, 205, 302, 303, 390}},
+        {"no colour table", {"colortable.txt"}, false, false, {201, 204, 205, 302, 303, 390}},
         {"no name filter", {"zomel_nam_filter.txt"}, true, true, {}},
         {"no code table", {"z-code.2002"}, true, true, {}},
-        {"no set 390", {"0390-sa390_2.pth", "0390-sa390_2.gmp"}, false, true, {204, 205, 302, 303}},
-        {"no map of set 302", {"0302-sa302_2.gmp"}, false, true, {204, 205, 303, 390}},
+        {"no set 390", {"0390-sa390_2.pth", "0390-sa390_2.gmp"}, false, true, {201, 204, 205, 302, 303}},
+        {"no map of set 302", {"0302-sa302_2.gmp"}, false, true, {201, 204, 205, 303, 390}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

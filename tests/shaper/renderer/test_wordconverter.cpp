@@ -279,7 +279,8 @@ TEST(WordConversionOnPackage, CorpusWordsUseKnownGlyphs)
                 name.remove(0, 1);
             const bool directive = name == QLatin1String("noacc") || name == QLatin1String("kerning")
                                    || name == QLatin1String("space") || name.startsWith(QLatin1Char('<'))
-                                   || name.startsWith(QLatin1String("kashida:"));
+                                   || name.startsWith(QLatin1String("kashida:")) || name == QLatin1String("kash-s")
+                                   || name == QLatin1String("x-kash-s") || name == QLatin1String("kash-m");
             EXPECT_TRUE(directive || known.contains(name)) << w << ": " << token.toStdString();
         }
     }
@@ -298,4 +299,81 @@ TEST(WordConversionOnPackage, CorpusWordsUseKnownGlyphs)
     EXPECT_EQ(r.glyphNameCacheSize(), before + 1);
     EXPECT_EQ(r.toGlyphNames(word), first);
     EXPECT_EQ(r.glyphNameCacheSize(), before + 1);
+}
+
+// The property digits of the generated table at work. Expected names follow the
+// conversion's rules by hand from the digits the generator documents: reh, zain,
+// waw, dal, thal and teh marbuta kern (d0 1); initial forms take kashida class 2,
+// medial 5, finals of dual letters 8 and of the others 7 (d3); joining forms
+// before a final reh or zain take their "x-" form (d4 1 before 9).
+TEST(WordConversionOnPackage, PropertyDigitsGiveKerningKashidaAndXForms)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const struct {
+        const char* word;
+        const char* glyphs;
+    } cases[] = {
+        {"ورد", "w-u kerning r-u kerning d-u"},        // kerning after waw and reh, nothing after the last glyph
+        {"ربه", "r-u kerning b-i ha'-f"},              // a dotted initial after reh: one step
+        {"ذكر", "dh-u kerning kerning x-k-i r-f"},     // before an initial kaf: two; kaf before final reh: x-
+        {"بر", "x-b-i r-f"},                           // the x- form before a final reh
+        {"نعم", "n-i ay-m kash-m m-f"},                // medial (5) before a dual final (8): medium kashida
+        {"بعد", "b-i ay-m x-kash-s d-f"},              // medial (5) before a final dal (7): the short x- kashida
+        {"قَالَ", "q-i e kash-s a-f l-u e"},           // an initial (2) with its vowel: short kashida
+        {"قال", "q-i a-f l-u"},                        // initial before alef: no stretch without a vowel
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)), QString::fromUtf8(c.glyphs)) << c.word;
+    // Every "x-" name the conversion can emit has its glyph record.
+    const Ref<GlyphNameTable> t = r.codeTable->nameTable();
+    QSet<QString> names;
+    for (int g = 1; g <= t->glyphCount; ++g)
+        names.insert(t->glyphName[g]);
+    for (int g = 1; g <= t->glyphCount; ++g)
+        if (t->glyphProperties[g] % 10 == 1 || t->glyphProperties[g] % 10 == 2)
+            EXPECT_TRUE(names.contains(QStringLiteral("x-") + t->glyphName[g])) << t->glyphName[g].toStdString();
+}
+
+// The alternates: an initial with d1 = 8 before a medial hah or jeem with d1 = 1
+// become the records two and one on (both digits are needed), the font's forms of the pair (the hah
+// raised); the digits of the swapped records are read again.
+TEST(WordConversionOnPackage, AlternateFormsBeforeHah)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const struct {
+        const char* word;
+        const char* glyphs;
+    } cases[] = {
+        {"صحيح", "sa.c-i h.c-m y-m kash-m h-f"},          // sad (8) + hah (1); then medial (5) before a dual final (8)
+        {"صَحِيحٌ", "sa.c-i e h.c-m i y-m kash-m h-f on"}, // the swapped initial has d3 0: no short kashida after its vowel
+        {"نجح", "n.c-i j.c-m kash-m h-f"},                // jeem follows as hah does
+        {"بحر", "b.c-i h.c-m x-kash-s r-f"},              // the raised hah has no x- form: X-short kashida (5, 7)
+        {"يبحث", "y-i b-m h-m kash-m th-f"},              // a medial beh has no alternate: the hah stays
+        {"لحم", "l.c-i h.c-m kash-m m-f"},                // lam: the font's pair is 17 units wider, made up in l.c-i
+        {"طحن", "ta-i h-m kash-m n-f"},                   // tah has no alternate (the font keeps its form)
+        {"لخص", "l-i kh-m kash-m sa-f"},                  // khah has none: its raised dot differs by leader
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)), QString::fromUtf8(c.glyphs)) << c.word;
+    // Every alternate digit leads to a record of the same letter's alternate.
+    const Ref<GlyphNameTable> t = r.codeTable->nameTable();
+    int leaders = 0, followers = 0;
+    for (int g = 1; g <= t->glyphCount; ++g) {
+        const int d1 = t->glyphProperties[g] / 1000 % 10;
+        const QString stem = t->glyphName[g].left(t->glyphName[g].size() - 2);
+        if (d1 == 8 || d1 == 9) {
+            ++leaders;
+            const int to = g + 10 - d1;
+            ASSERT_LE(to, t->glyphCount) << t->glyphName[g].toStdString();
+            EXPECT_EQ(t->glyphName[to], stem + QStringLiteral(".c-i")) << t->glyphName[g].toStdString();
+        } else if (d1 >= 1 && d1 <= 5) {
+            ++followers;
+            ASSERT_LE(g + d1, t->glyphCount) << t->glyphName[g].toStdString();
+            EXPECT_EQ(t->glyphName[g + d1], stem + QStringLiteral(".c-m")) << t->glyphName[g].toStdString();
+        }
+    }
+    EXPECT_GT(leaders, 10);
+    EXPECT_GE(followers, 2);
 }

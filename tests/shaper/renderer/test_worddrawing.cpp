@@ -1,8 +1,11 @@
 #include "rendererfixture.h"
 
+#include "shaper/glyphs/glyphset.h"
 #include "shaper/renderer/htmltext.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -250,4 +253,110 @@ TEST(WordDrawing, ConcurrentCallsAgree)
     EXPECT_EQ(mismatches.load(), 0);
     for (int i = 0; i < texts.size(); ++i)
         EXPECT_EQ(r.drawText(nullptr, texts[i], 13, 0, 0, black), widths[i]);
+}
+
+namespace {
+
+// The inked pixels' bounding box, or a null rectangle.
+QRect inkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 100)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The share of a's inked pixels that have ink of b within one pixel.
+double inkNear(const QImage& a, const QImage& b)
+{
+    int inked = 0, near = 0;
+    for (int y = 1; y + 1 < a.height(); ++y)
+        for (int x = 1; x + 1 < a.width(); ++x) {
+            if (qAlpha(a.pixel(x, y)) <= 100)
+                continue;
+            ++inked;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = qAlpha(b.pixel(x + dx, y + dy)) > 100;
+            near += found;
+        }
+    return inked ? double(near) / inked : 0;
+}
+
+} // namespace
+
+// The ornament tags draw the set-201 glyph their number names, stretched as
+// each family says: the tag's picture is that glyph's outline fitted to the
+// picture's box, and the boxes of one glyph under the three families keep the
+// families' proportions (1.6923 by 1.5, 1.6923 square, 1.5 square).
+TEST(WordDrawing, OrnamentTagsDrawTheirSet201Glyphs)
+{
+    ensureGuiApp();
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const Ref<GlyphSet> set = r.glyphSets->glyphSet(201);
+    ASSERT_FALSE(set.isNull());
+    struct Case {
+        const char* tag;
+        int glyph;
+    } const cases[] = {
+        {"<sa201_001>", 1},  {"<sa201b_001>", 1}, {"<sa201g_001>", 1}, {"<sa201_005>", 5},
+        {"<sa201g_010>", 10}, {"<sa201b_030>", 30}, {"<dc201_003>", 3},
+    };
+    QHash<QString, QSizeF> boxes;
+    const int w = 640, h = 400;
+    QImage sheet(2 * w, h * int(std::size(cases)), QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    QPainter sheetPainter(&sheet);
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        QImage drawn = canvas(w, h);
+        {
+            QPainter p(&drawn);
+            EXPECT_GT(r.drawWord(&p, QString::fromLatin1(c.tag), 60, w - 40, 40, black), 0);
+        }
+        const QRect box = inkBox(drawn);
+        ASSERT_FALSE(box.isNull());
+        EXPECT_GT(box.left(), 0);
+        EXPECT_LT(box.right(), drawn.width() - 1);
+        EXPECT_LT(box.bottom(), drawn.height() - 1);
+        boxes.insert(QString::fromLatin1(c.tag), box.size());
+
+        QPainterPath outline;
+        set->appendGlyph(outline, c.glyph, 0, 0, 100, 100);
+        ASSERT_FALSE(outline.isEmpty());
+        const QRectF b = outline.boundingRect();
+        QImage expected = canvas(w, h);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(box.left(), box.top());
+            p.scale((box.width() + 1) / b.width(), (box.height() + 1) / b.height());
+            p.translate(-b.topLeft());
+            p.fillPath(outline, Qt::black);
+        }
+        // Every stroke of the outline is drawn; the decorated frame also lays
+        // its outer ring (set 205) over the glyph.
+        EXPECT_GT(inkNear(expected, drawn), 0.97);
+        if (!QByteArray(c.tag).startsWith("<dc"))
+            EXPECT_GT(inkNear(drawn, expected), 0.97);
+        sheetPainter.drawImage(0, row * h, drawn);
+        sheetPainter.drawImage(w, row * h, expected);
+        ++row;
+    }
+    sheetPainter.end();
+    const QString screens = qEnvironmentVariable("ZVN_BINARY_DIR", QStringLiteral(".")) + QStringLiteral("/screens");
+    QDir().mkpath(screens);
+    sheet.save(screens + QStringLiteral("/ornament-tags-201.png"));
+
+    const QSizeF plain = boxes.value("<sa201_001>"), square = boxes.value("<sa201b_001>"),
+                 small = boxes.value("<sa201g_001>");
+    EXPECT_NEAR(plain.width() / square.width(), 1.0, 0.03);
+    EXPECT_NEAR(plain.height() / small.height(), 1.0, 0.03);
+    EXPECT_NEAR(square.width() / small.width(), 1.6923 / 1.5, 0.03);
+    EXPECT_NEAR(square.height() / small.height(), 1.6923 / 1.5, 0.03);
 }

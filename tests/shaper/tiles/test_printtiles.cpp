@@ -55,10 +55,10 @@ TEST_F(PrintTiles, TextTilesGapsAndJoins)
     struct Case { const char* text; int spacing; QList<Expected> tiles; } cases[] = {
         {"", 100, {}},
         // The colon pulls the word before it onto its line.
-        {"قال : نعم", 100, {{"q-i a-f l-u", 50, true}, {":", 100, false}, {"n-i ay-m m-f", 100, false}}},
-        {"قال. نعم", 20, {{"q-i a-f l-u", 10, true}, {".", 20, false}, {"n-i ay-m m-f", 20, false}}},
+        {"قال : نعم", 100, {{"q-i a-f l-u", 50, true}, {":", 100, false}, {"n-i ay-m kash-m m-f", 100, false}}},
+        {"قال. نعم", 20, {{"q-i a-f l-u", 10, true}, {".", 20, false}, {"n-i ay-m kash-m m-f", 20, false}}},
         // Nothing before a leading colon to join.
-        {": نعم", 100, {{":", 100, false}, {"n-i ay-m m-f", 100, false}}},
+        {": نعم", 100, {{":", 100, false}, {"n-i ay-m kash-m m-f", 100, false}}},
         // Brackets come mirrored for right-to-left drawing; odd spacing rounds down.
         {"(قال)", 21, {{")", 10, true}, {"q-i a-f l-u", 10, true}, {"(", 21, false}}},
         {"[قال]", 100, {{"]", 50, true}, {"q-i a-f l-u", 50, true}, {"[", 100, false}}},

@@ -11,6 +11,8 @@
 #include "storage/archive/rxzip.h"
 #include "tools/shaperdata/codefile.h"
 #include "tools/shaperdata/fontsource.h"
+#include "tools/shaperdata/properties.h"
+#include "tools/shaperdata/set201.h"
 #include "tools/shaperdata/setwriter.h"
 #include "tools/shaperdata/slotplan.h"
 
@@ -47,6 +49,9 @@ Generated& generated()
         if (!g->font.open(QStringLiteral(ZVN_AMIRI_FONT), &error))
             return g;
         g->plan = buildGlyphPlan(g->font);
+        addSet201(g->plan, g->font);
+        g->codes = buildCodeTable(g->plan, g->font);
+        applyFontProperties(g->codes, g->plan, g->font);
         for (int id : g->plan.setIds()) {
             const GlyphSetData data = g->plan.setData(id);
             QFile pth(g->dir.filePath(outlineFileName(id)));
@@ -58,7 +63,6 @@ Generated& generated()
                 gmp.write(mapFileBytes(data));
             }
         }
-        g->codes = buildCodeTable(g->plan, g->font);
         QBuffer code;
         code.setData(codeFileBytes(g->codes));
         code.open(QIODevice::ReadOnly);
@@ -252,7 +256,7 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
     ASSERT_EQ(t->glyphCount, g.codes.glyphs.size());
     EXPECT_TRUE(g.codes.problems.isEmpty()) << g.codes.problems.join(QLatin1Char('\n')).toStdString();
     const WidthTables w = buildWidthTables(g.plan);
-    int letters = 0;
+    int letters = 0, xForms = 0, alternates = 0;
     for (int i = 1; i <= t->glyphCount; ++i) {
         const int code = t->glyphCode[i];
         if (code == 0) // the tatweel record: drawn as a kashida stroke
@@ -265,12 +269,21 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
         QPainterPath path;
         g.registry->glyphSet(at.first)->appendGlyph(path, at.second, 0, 0, 1000, 1000);
         EXPECT_FALSE(path.isEmpty()) << t->glyphName[i].toStdString();
-        ++letters;
+        if (t->glyphName[i].startsWith(QLatin1String("x-")))
+            ++xForms;
+        else if (t->glyphName[i].contains(QLatin1String(".c-")))
+            ++alternates;
+        else
+            ++letters;
     }
     // 24 dual-joining letters in four forms, 12 right-joining (alef wasla among them) in
     // two, hamza, the name of God, eight meem pairs in two forms, lam-alef; small waw,
     // small yeh and the tatweel that carries marks.
     EXPECT_EQ(letters, 24 * 4 + 12 * 2 + 1 + 1 + 8 * 2 + 8 + 3);
+    // Amiri draws joining forms before a final reh or zain in forms of their own.
+    EXPECT_GT(xForms, 0);
+    // and initials before a medial hah, jeem or khah, with the hah raised.
+    EXPECT_GT(alternates, 0);
     // The engine's fixed rows.
     const struct {
         const QVector<int>& table;
@@ -555,9 +568,8 @@ TEST(ShaperArchive, TheStagedArchiveHoldsTheResources)
     const Array<Ref<IArchiveFolder>> folders = archive.folders();
     ASSERT_GE(folders.size(), 1);
     GlyphSetRegistry registry(folders[0]);
-    for (int id : {204, 205, 302, 303, 390})
+    for (int id : {201, 204, 205, 302, 303, 390})
         EXPECT_TRUE(registry.registerGlyphSet(id, QString::number(id), setHasMap(id))) << id;
-    EXPECT_FALSE(registry.registerGlyphSet(201, QStringLiteral("201"), false));
     for (const char* name : {"z-code.2002", "zomel_nam_filter.txt", "colortable.txt", "Amiri-OFL.txt"})
         EXPECT_FALSE(folders[0]->find(QLatin1String(name)).isNull()) << name;
     QBuffer code;

@@ -573,7 +573,8 @@ TEST_F(PrintSample, GlyphsFromTheEmbeddedFontLookAsTheirOutlines)
         const PictureDifference d = comparePictures(a[p], b[p], 48);
         std::printf("page %d: %d stray of %d ink pixels, at most %d in a tile, ink ratio %.4f\n", p + 1,
                     d.strayPixels, d.inkPixels, d.worstTile, d.inkRatio);
-        EXPECT_GT(d.inkPixels, 50000);
+        // A full page of text; the last page may hold a single line and its running head.
+        EXPECT_GT(d.inkPixels, p + 1 < pages ? 50000 : 15000);
         EXPECT_LT(d.strayPixels, d.inkPixels / 1000) << d.strayPixels << " of " << d.inkPixels;
         EXPECT_LE(d.worstTile, 16);
         EXPECT_NEAR(d.inkRatio, 1.0, 0.03);
@@ -603,7 +604,12 @@ TEST_F(PrintSample, EveryGlyphOfEverySetPrintsAsItsOutline)
                 if (n > 0 && n % (columns * rows) == 0)
                     pdf.newPage();
                 const int k = n % (columns * rows);
-                const float x = 30 + (k % columns) * cell, y = 30 + (k / columns) * cell + 0.7f * cell;
+                // Origins a quarter pixel past a whole pixel of the 300 dpi
+                // pictures: the rasteriser moves a glyph's origin back to that
+                // whole pixel and snaps the edges of a filled rectangle (the
+                // kashida strokes) to the nearest one; three quarters past, a
+                // stroke's edges land over a pixel apart in the two pictures.
+                const float x = 30.16f + (k % columns) * cell, y = 30.16f + (k / columns) * cell + 0.7f * cell;
                 const float put[] = {3, float(id), float(code), size, size, 0, 0, 0};
                 renderGlyphCommands(&painter, Array<float>(QVector<float>(std::begin(put), std::end(put))), sets, x,
                                     y, output);

@@ -1,0 +1,464 @@
+#include "tools/shaperdata/properties.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace shaperdata {
+
+namespace {
+
+const QChar zwj(0x200D);
+const QChar tatweel(0x0640);
+
+// One glyph record that draws a single letter in one joining form.
+struct FormRecord {
+    int record = 0; // 1-based
+    int code = 0;   // alphabet code of the letter
+    QChar letter;
+    QString form;   // isol, fina, init, medi
+    bool dual = false;
+    const LetterForm* plan = nullptr;
+};
+
+bool joinsAfter(const QString& form)
+{
+    return form == QLatin1String("init") || form == QLatin1String("medi");
+}
+
+bool joinsBefore(const QString& form)
+{
+    return form == QLatin1String("fina") || form == QLatin1String("medi");
+}
+
+unsigned bodyGlyph(const QVector<PlacedGlyph>& glyphs)
+{
+    for (const PlacedGlyph& g : glyphs)
+        if (g.advance > 0)
+            return g.glyph;
+    return glyphs.isEmpty() ? 0 : glyphs.first().glyph;
+}
+
+// What the font does with letter a followed by letter b, each in the given form.
+struct PairShape {
+    unsigned first = 0, second = 0; // body glyphs of a and b
+    double kern = 0;                // shaped minus nominal advance of the pair
+    double rise = 0;                // how far a sits above b (font units)
+};
+
+PairShape shapePair(const FontSource& font, const FormRecord& a, const FormRecord& b)
+{
+    const QString before = joinsBefore(a.form) ? QString(zwj) : QString();
+    const QString after = joinsAfter(b.form) ? QString(zwj) : QString();
+    const QString text = before + a.letter + b.letter + after;
+    const unsigned aFrom = unsigned(before.toUtf8().size());
+    const unsigned bFrom = aFrom + unsigned(QString(a.letter).toUtf8().size());
+    const unsigned bTo = bFrom + unsigned(QString(b.letter).toUtf8().size());
+    PairShape p;
+    double shaped = 0, nominal = 0;
+    double aY = 0, bY = 0;
+    for (const PlacedGlyph& g : font.shape(text, true)) {
+        if (g.cluster < aFrom || g.cluster >= bTo || g.advance <= 0)
+            continue;
+        shaped += g.advance;
+        nominal += font.advance(g.glyph);
+        if (g.cluster < bFrom) {
+            p.first = g.glyph;
+            aY = g.position.y();
+        } else {
+            p.second = g.glyph;
+            bY = g.position.y();
+        }
+    }
+    p.kern = shaped - nominal;
+    p.rise = aY - bY;
+    return p;
+}
+
+} // namespace
+
+QStringList PropertyCounts::lines() const
+{
+    QStringList out;
+    out << QStringLiteral("glyph records %1, with a non-zero property number %2").arg(records).arg(nonZero);
+    for (int d = 0; d < 5; ++d) {
+        QStringList parts;
+        for (int v = 0; v < 10; ++v)
+            if (counts[d][v])
+                parts << QStringLiteral("%1: %2").arg(v).arg(counts[d][v]);
+        out << QStringLiteral("d%1  %2").arg(d).arg(parts.join(QStringLiteral(", ")));
+    }
+    return out;
+}
+
+namespace {
+
+// The glyphs of one letter in a shaped pair, as a body of its own: outlines
+// from the body glyph's origin, y down.
+Outline clusterOutline(const FontSource& font, const QVector<PlacedGlyph>& shaped, unsigned from, unsigned to,
+                       double* advance)
+{
+    const PlacedGlyph* body = nullptr;
+    for (const PlacedGlyph& g : shaped)
+        if (g.cluster >= from && g.cluster < to && g.advance > 0 && !body)
+            body = &g;
+    Outline out;
+    if (!body)
+        return out;
+    *advance = body->advance;
+    for (const PlacedGlyph& g : shaped) {
+        if (g.cluster < from || g.cluster >= to)
+            continue;
+        const QPointF at = g.position - body->position;
+        out.append(font.outline(g.glyph).transformed(1, 1, at.x(), -at.y()));
+    }
+    return out;
+}
+
+// Letter slots the plan left free (the same ranges it fills letters from).
+QVector<QPair<int, int>> freeLetterSlots(const GlyphPlan& plan)
+{
+    QVector<QPair<int, int>> found;
+    for (int s = 61; s <= 255; ++s)
+        if (!plan.sets.value(302).contains(s))
+            found.append({302, s});
+    for (int s = 58; s <= 255; ++s)
+        if (!plan.sets.value(303).contains(s) && !(s >= 226 && s <= 239))
+            found.append({303, s});
+    return found;
+}
+
+int digitValue(int properties, int digit)
+{
+    static const int scale[5] = {10000, 1000, 100, 10, 1};
+    return properties / scale[digit] % 10;
+}
+
+void setDigit(GlyphRecordData& r, int digit, int value)
+{
+    static const int scale[5] = {10000, 1000, 100, 10, 1};
+    r.properties += (value - digitValue(r.properties, digit)) * scale[digit];
+}
+
+// d1: the alternates. Amiri draws an initial letter before a medial hah or jeem
+// in a form of its own, and that hah raised; the conversion swaps a glyph
+// whose d1 is 8 for the record two on (cur + 2) and a following glyph whose d1 is
+// 1 or 2 for the record that many on, whatever the two letters are. So the
+// records go between a letter's medial form and the next letter: the initial's
+// alternate at base + 4 (init + 2), the medial hah's at base + 4 or, when the
+// letter has both, base + 5 (medi + 1 or + 2). A follower has one alternate for
+// every leader: only the leaders whose pair the font draws as that alternate
+// (the same outline, its advance made up in the leader's record) get the digit.
+// Khah is left out: its raised form puts the dot one way after feh, qaf, kaf and
+// lam and another after the rest, so a khah alternate would cost those leaders
+// (lam before hah among them, far more common than any khah).
+void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, const QVector<FormRecord>& forms,
+                   QVector<QPair<int, int>>& free, bool trace)
+{
+    QTextStream err(stderr);
+    QVector<const FormRecord*> followers, candidates;
+    for (const FormRecord& f : forms) {
+        if (f.form == QLatin1String("medi") && (f.code == 0x4A || f.code == 0x4B))
+            followers.append(&f);
+        else if (f.form == QLatin1String("init"))
+            candidates.append(&f);
+    }
+    if (followers.isEmpty())
+        return;
+    auto record = [&](const FormRecord& f) -> GlyphRecordData& { return t.glyphs[f.record - 1]; };
+    // Each follower's alternate: the form the font draws it in after most leaders.
+    QHash<const FormRecord*, unsigned> chosen;
+    QHash<QPair<const FormRecord*, const FormRecord*>, PairShape> shapes;
+    for (const FormRecord* b : followers) {
+        QHash<unsigned, int> votes;
+        for (const FormRecord* a : candidates) {
+            const PairShape p = shapePair(font, *a, *b);
+            shapes.insert({a, b}, p);
+            if (p.first != bodyGlyph(a->plan->fontGlyphs) && p.second != bodyGlyph(b->plan->fontGlyphs))
+                ++votes[p.second];
+        }
+        unsigned best = 0;
+        for (auto it = votes.constBegin(); it != votes.constEnd(); ++it)
+            if (best == 0 || it.value() > votes.value(best))
+                best = it.key();
+        if (best)
+            chosen.insert(b, best);
+    }
+    if (chosen.size() != followers.size())
+        return;
+    auto sameOutline = [&](unsigned x, unsigned y) {
+        const QRectF a = font.outline(x).bounds(), b = font.outline(y).bounds();
+        return font.outline(x).contours.size() == font.outline(y).contours.size()
+               && std::fabs(a.left() - b.left()) < 0.5 && std::fabs(a.top() - b.top()) < 0.5
+               && std::fabs(a.width() - b.width()) < 0.5 && std::fabs(a.height() - b.height()) < 0.5;
+    };
+    // Leaders: the same alternate before every follower, each follower drawn as its chosen alternate.
+    struct Leader {
+        const FormRecord* form;
+        unsigned glyph;
+        double delta; // the font's advance of the follower against the chosen one's
+        double rise;
+    };
+    QVector<Leader> leaders;
+    for (const FormRecord* a : candidates) {
+        unsigned glyph = 0;
+        double delta = 0, rise = 0;
+        bool ok = true;
+        for (const FormRecord* b : followers) {
+            const PairShape p = shapes.value({a, b});
+            const unsigned c = chosen.value(b);
+            const double d = font.advance(p.second) - font.advance(c);
+            if (p.first == bodyGlyph(a->plan->fontGlyphs) || !sameOutline(p.second, c)
+                || (glyph && (p.first != glyph || std::fabs(d - delta) > 0.5 || std::fabs(p.rise - rise) > 0.5))) {
+                ok = false;
+                break;
+            }
+            glyph = p.first;
+            delta = d;
+            rise = p.rise;
+        }
+        if (ok && glyph)
+            leaders.append({a, glyph, delta, rise});
+        else if (trace)
+            err << "no alternate for " << record(*a).name << "\n";
+    }
+    // The follower's marks and outline are measured after a leader of another letter.
+    const FormRecord* sample = nullptr;
+    for (const Leader& l : leaders)
+        if (!sample && l.form->code != 0x4A && l.form->code != 0x4B && l.form->code != 0x4C && l.delta == 0)
+            sample = l.form;
+    if (!sample || free.size() < leaders.size() + followers.size()) {
+        if (!leaders.isEmpty())
+            t.problems << QStringLiteral("no room for the alternates before hah");
+        return;
+    }
+
+    // A record drawing the letter of cluster [from, to) of the shaped text, its
+    // outline moved by (dx, dy) and its advance by dx.
+    auto makeRecord = [&](const FormRecord& f, const QString& text, unsigned from, unsigned to, unsigned glyph,
+                          double dx, double dy, const QString& name) {
+        const QVector<PlacedGlyph> shaped = font.shape(text, true);
+        double advance = 0;
+        const Outline body = clusterOutline(font, shaped, from, to, &advance);
+        const QPair<int, int> slot = free.takeFirst();
+        GlyphEntry e;
+        e.set = slot.first;
+        e.slot = slot.second;
+        e.name = font.glyphName(glyph);
+        e.outline = overlapFree(body.transformed(1, 1, dx, dy), &e.merged);
+        e.advance = advance + dx;
+        plan.sets[e.set][e.slot] = e;
+        LetterForm form;
+        form.text = text;
+        form.core = QString(f.letter);
+        form.form = f.form;
+        PlacedGlyph g;
+        g.glyph = glyph;
+        form.fontGlyphs = {g};
+        GlyphRecordData r = record(f);
+        r.name = name;
+        r.code = glyphCodeOf(e.set, e.slot);
+        for (int j = 0; j < 3; ++j)
+            r.dot[j] = r.dotX[j] = r.dotY[j] = 0; // the dots are part of the drawn form
+        measureFormAnchors(font, form, int(std::lround(advance)), 1, r);
+        r.width = int(std::lround(advance + dx));
+        const int up = int(std::lround(-dy / 5)); // mark units
+        for (int j = 0; j < 5; ++j) {
+            r.anchor2[j] += up;
+            r.anchor4[j] += up;
+        }
+        return r;
+    };
+    auto stem = [](const QString& name) { return name.left(name.size() - 2); };
+    QMap<int, QVector<GlyphRecordData>> inserts; // after old record -> new records
+    QSet<int> leaderLetters;
+    for (const Leader& l : leaders) {
+        const FormRecord& a = *l.form;
+        const QString text = QString(a.letter) + followers.first()->letter + zwj;
+        const unsigned to = unsigned(QString(a.letter).toUtf8().size());
+        GlyphRecordData r = makeRecord(a, text, 0, to, l.glyph, l.delta, -l.rise, stem(record(a).name) + QStringLiteral(".c-i"));
+        r.properties = 0; // no kashida, kerning or x- form inside the pair
+        inserts[a.record + 1].append(r); // after the medial: init + 2
+        setDigit(record(a), 1, 8);
+        leaderLetters.insert(a.code);
+        if (trace)
+            err << r.name << " = " << font.glyphName(l.glyph) << " (" << l.delta << ", " << l.rise << ")\n";
+    }
+    for (const FormRecord* b : followers) {
+        const QString text = QString(sample->letter) + b->letter + zwj;
+        const unsigned from = unsigned(QString(sample->letter).toUtf8().size());
+        const unsigned to = from + unsigned(QString(b->letter).toUtf8().size());
+        GlyphRecordData r = makeRecord(*b, text, from, to, chosen.value(b), 0, 0, stem(record(*b).name) + QStringLiteral(".c-m"));
+        setDigit(r, 1, 0);
+        setDigit(r, 4, 0); // it has no "x-" record of its own
+        inserts[b->record].append(r);
+        setDigit(record(*b), 1, leaderLetters.contains(b->code) ? 2 : 1);
+        if (trace)
+            err << r.name << " = " << font.glyphName(chosen.value(b)) << "\n";
+    }
+
+    // Insert them and renumber every index that names a glyph record.
+    QVector<GlyphRecordData> glyphs;
+    QVector<int> moved(t.glyphs.size() + 2, 0);
+    for (int i = 1; i <= t.glyphs.size(); ++i) {
+        glyphs.append(t.glyphs[i - 1]);
+        moved[i] = glyphs.size();
+        for (const GlyphRecordData& r : inserts.value(i))
+            glyphs.append(r);
+    }
+    moved[t.glyphs.size() + 1] = glyphs.size() + 1;
+    for (CodeRecordData& c : t.codes)
+        if ((c.kind == 2 || c.kind == 3) && c.glyph >= 1 && c.glyph <= t.glyphs.size())
+            c.glyph = moved[c.glyph];
+    for (LigatureData& l : t.ligatures)
+        l.glyph = moved[l.glyph];
+    t.lamAlefBase = moved[t.lamAlefBase - 1] + 1;
+    t.glyphs = glyphs;
+}
+
+} // namespace
+
+PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const FontSource& font)
+{
+    QVector<FormRecord> forms;
+    for (const AlphabetLetter& l : alphabetLetters()) {
+        const auto code = t.codes.constFind(l.code);
+        if (code == t.codes.constEnd() || (code->kind != 2 && code->kind != 3))
+            continue;
+        const QStringList names = l.dual ? QStringList{"isol", "fina", "init", "medi"} : QStringList{"isol", "fina"};
+        for (int k = 0; k < names.size(); ++k) {
+            FormRecord f;
+            f.record = code->glyph + k;
+            f.code = l.code;
+            f.form = names[k];
+            f.dual = l.dual;
+            for (const LetterForm& lf : plan.letters)
+                if (lf.name == QLatin1String(l.planName) + QLatin1Char('.') + names[k])
+                    f.plan = &lf;
+            if (!f.plan || f.plan->core.size() != 1 || f.record > t.glyphs.size())
+                continue;
+            f.letter = f.plan->core[0];
+            forms.append(f);
+        }
+    }
+    const bool trace = qEnvironmentVariableIsSet("ZVN_PROPERTIES_TRACE");
+    QTextStream err(stderr);
+    auto record = [&](const FormRecord& f) -> GlyphRecordData& { return t.glyphs[f.record - 1]; };
+
+    // d3: the kashida class from the joining sides. A form that joins the letter
+    // after it takes a kashida there only when the font joins a tatweel to it.
+    for (const FormRecord& f : forms) {
+        int d3 = 0;
+        if (joinsAfter(f.form)) {
+            const QVector<PlacedGlyph> shaped = font.shape((joinsBefore(f.form) ? QString(zwj) : QString()) + f.letter + tatweel);
+            const unsigned isolated = font.glyphForChar(f.letter.unicode());
+            bool joined = false;
+            for (const PlacedGlyph& g : shaped)
+                if (g.advance > 0 && g.glyph != font.glyphForChar(tatweel.unicode()) && g.glyph != isolated)
+                    joined = true;
+            if (joined)
+                d3 = f.form == QLatin1String("init") ? 2 : 5;
+        } else if (f.form == QLatin1String("fina")) {
+            d3 = f.dual ? 8 : 7;
+        }
+        setDigit(record(f), 3, d3);
+    }
+    // The meem pairs end in a final meem, joined before like a dual letter's final.
+    for (GlyphRecordData& r : t.glyphs)
+        if (r.name.contains(QLatin1Char('/')) && r.name.endsWith(QLatin1String("/m-f")))
+            setDigit(r, 3, 8);
+
+    // d0: the kerning rule runs after a form that does not join on, when the
+    // font adjusts the distance to some letter that follows it (its GPOS pairs).
+    for (const FormRecord& a : forms) {
+        if (joinsAfter(a.form) || a.dual)
+            continue;
+        for (const FormRecord& b : forms) {
+            if (b.form != QLatin1String("isol") && b.form != QLatin1String("init"))
+                continue;
+            const PairShape p = shapePair(font, a, b);
+            if (std::fabs(p.kern) >= 1) {
+                if (trace)
+                    err << record(a).name << " + " << record(b).name << ": kern " << p.kern << "\n";
+                setDigit(record(a), 0, 1);
+            }
+        }
+    }
+
+    // d4: the "x-" form. Before a final reh or zain the font draws the joining
+    // letter in a form of its own (one glyph for both); that form becomes the
+    // record "x-" + name, and the two finals are the glyphs that call for it.
+    QVector<QPair<int, int>> free = freeLetterSlots(plan);
+    QVector<const FormRecord*> followers;
+    for (const FormRecord& f : forms)
+        if (f.form == QLatin1String("fina") && (f.code == 0x50 || f.code == 0x51))
+            followers.append(&f);
+    const int firstNew = t.glyphs.size();
+    for (const FormRecord& a : forms) {
+        if (!joinsAfter(a.form) || followers.isEmpty())
+            continue;
+        const unsigned plain = bodyGlyph(a.plan->fontGlyphs);
+        unsigned alternate = 0;
+        bool same = true;
+        for (const FormRecord* b : followers) {
+            const PairShape p = shapePair(font, a, *b);
+            if (alternate == 0)
+                alternate = p.first;
+            same = same && p.first == alternate;
+        }
+        if (!same || alternate == 0 || alternate == plain)
+            continue;
+        if (free.isEmpty()) {
+            t.problems << QStringLiteral("no free letter slot for x-%1").arg(record(a).name);
+            break;
+        }
+        const FormRecord& b = *followers.first();
+        const QString before = joinsBefore(a.form) ? QString(zwj) : QString();
+        const QVector<PlacedGlyph> shaped = font.shape(before + a.letter + b.letter, true);
+        const unsigned from = unsigned(before.toUtf8().size());
+        double advance = 0;
+        const Outline body = clusterOutline(font, shaped, from, from + unsigned(QString(a.letter).toUtf8().size()), &advance);
+        if (body.isEmpty())
+            continue;
+        const QPair<int, int> slot = free.takeFirst();
+        GlyphEntry e;
+        e.set = slot.first;
+        e.slot = slot.second;
+        e.name = font.glyphName(alternate);
+        e.outline = overlapFree(body, &e.merged);
+        e.advance = advance;
+        plan.sets[e.set][e.slot] = e;
+        GlyphRecordData x = record(a);
+        x.name = QStringLiteral("x-") + x.name;
+        x.code = glyphCodeOf(e.set, e.slot);
+        x.width = int(std::lround(advance));
+        // The dots are part of the drawn form; the anchors stay those of the plain form.
+        for (int j = 0; j < 3; ++j)
+            x.dot[j] = x.dotX[j] = x.dotY[j] = 0;
+        x.properties = 0;
+        setDigit(record(a), 4, 1);
+        t.glyphs.append(x);
+        if (trace)
+            err << x.name << " = " << e.name << "\n";
+    }
+    if (t.glyphs.size() > firstNew)
+        for (const FormRecord* b : followers)
+            setDigit(record(*b), 4, 9);
+
+    addAlternates(t, plan, font, forms, free, trace);
+
+    PropertyCounts c;
+    c.records = t.glyphs.size();
+    for (const GlyphRecordData& r : t.glyphs) {
+        if (r.properties > 0)
+            ++c.nonZero;
+        for (int d = 0; d < 5; ++d)
+            ++c.counts[d][digitValue(r.properties, d)];
+    }
+    return c;
+}
+
+} // namespace shaperdata
