@@ -222,6 +222,7 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
         if (glyph > 0) {
             place.putLetter(names->glyphCode.at(glyph));
             m.lamAlef = token == QLatin1String("l/a-u") || token == QLatin1String("l/a-f");
+            m.onTatweel = token == QLatin1String("tatw");
             w += int(double(names->glyphWidth.at(glyph)) * size);
             m.markCount = 0;
             m.hasAbove = false;
@@ -272,7 +273,7 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
             if (kind == 11 || kind == 13 || kind == 14) {
                 m.x = names->anchor1[s].at(base);
                 if (kind != 14) {
-                    if (m.bang && !stack && !(hang > 0 && stacking) && !m.dotAbove[s] && !m.dotBelow[s])
+                    if (m.bang && !stack && !(hang > 0 && stacking) && !m.onTatweel && !m.dotAbove[s] && !m.dotBelow[s])
                         m.x += 50;
                     m.y = names->anchor2[s].at(base);
                 }

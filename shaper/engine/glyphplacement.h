@@ -24,6 +24,7 @@ struct MarkState {
     float scale = 0;
     float nextScale = 0;
     bool lamAlef = false;
+    bool onTatweel = false; // the last letter is a tatweel drawn with its marks
     float largeScale = 0;
     float smallScale = 0;
     bool autoScale = false;

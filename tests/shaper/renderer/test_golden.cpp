@@ -119,14 +119,19 @@ TEST(GoldenShaping, CasesAgainstTheFont)
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         SCOPED_TRACE(line.toStdString());
-        const LineCheck c = checkLine(r, amiri(), line);
+        // A line opened by "= " holds every mark to the font's place, on the
+        // font's contextual forms too.
+        const bool everyForm = line.startsWith(QLatin1String("= "));
+        const LineCheck c = checkLine(r, amiri(), everyForm ? line.mid(2) : line);
         words += c.words;
         marks += c.marks;
         EXPECT_EQ(c.notDrawn, 0);
         EXPECT_EQ(c.brokenJoins, 0);
         EXPECT_EQ(c.misplacedOnPlainForms, 0);
         EXPECT_TRUE(c.faults.isEmpty()) << c.faults.join(QLatin1Char('\n')).toStdString();
-        if (!c.contextual.isEmpty())
+        if (everyForm)
+            EXPECT_EQ(c.misplaced, 0) << c.contextual.join(QLatin1Char('\n')).toStdString();
+        else if (!c.contextual.isEmpty())
             std::cout << c.contextual.join(QLatin1Char('\n')).toStdString() << std::endl;
     }
     EXPECT_GT(words, 40);
