@@ -71,5 +71,9 @@ const unsigned char sajdahCode = 0xD7;
 // The glyph record drawn for a tatweel that carries marks (a plain tatweel is the
 // layout's kashida, which holds none).
 inline const char* markedTatweelName() { return "tatw"; }
+// A tatweel carrying a superscript alef: the font draws the two as one small
+// alef standing on the kashida, and the marks after it go on its top.
+inline const char* tatweelAlefName() { return "tatw-alef"; }
+const int superscriptAlefCode = 0x77;
 
 } // namespace RXZomelShaper

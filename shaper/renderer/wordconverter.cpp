@@ -315,8 +315,9 @@ public:
         }
     }
 
-    void emitRun(const Run& run, QVector<int>& glyphs, QString& out, QString& previous, bool& hasPrevious) const
+    void emitRun(const Run& given, QVector<int>& glyphs, QString& out, QString& previous, bool& hasPrevious) const
     {
+        Run run = given; // a tatweel drawn with its superscript alef takes that mark off its list
         const int count = glyphs.size();
         int letterAt = 1;
         for (int k = 0; k < count; ++k) {
@@ -346,8 +347,16 @@ public:
             // The layout's kashida holds no marks: a tatweel with marks is drawn as a glyph.
             QString name = glyphName(cur);
             if (marks && covered == 1 && run.letter[letterAt] == tatweelCode && run.mark[letterAt][1] != 0
-                && owner.markedTatweelGlyph() > 0)
+                && owner.markedTatweelGlyph() > 0) {
                 name = glyphName(owner.markedTatweelGlyph());
+                int* m = run.mark[letterAt];
+                if (m[1] == superscriptAlefCode && owner.tatweelAlefGlyph() > 0) {
+                    name = glyphName(owner.tatweelAlefGlyph());
+                    for (int k = 1; k < 5; ++k)
+                        m[k] = m[k + 1];
+                    m[5] = 0;
+                }
+            }
 
             if (marks && hasPrevious
                 && (previous.startsWith(QLatin1Char('a')) || previous.contains(QLatin1String("/a")))
@@ -480,6 +489,7 @@ WordConverter::WordConverter(const Ref<GlyphCodeTable>& codes)
             for (int c = 1; c <= 255; ++c)
                 carrier[c] = t->codeKind[c] == 1 && !t->codeName[c].isEmpty() && glyphs.contains(t->codeName[c]);
             markedTatweel = glyphs.value(QLatin1String(markedTatweelName()), 0);
+            tatweelAlef = glyphs.value(QLatin1String(tatweelAlefName()), 0);
         }
     }
 }

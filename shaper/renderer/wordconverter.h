@@ -38,6 +38,7 @@ public:
     int characterCode(QChar c) const { return uchar(charCodes.at(c.unicode())); }
     bool carriesMarks(int code) const { return code > 0 && code < 256 && carrier[code]; }
     int markedTatweelGlyph() const { return markedTatweel; }
+    int tatweelAlefGlyph() const { return tatweelAlef; }
 
     // Counts an error; its message goes out once per key (a character, or a
     // mark code offset by 0x10000), so a long text does not flood the log.
@@ -52,6 +53,7 @@ private:
     // Spacing codes drawn by a glyph record of their name, so marks can sit on them.
     bool carrier[256] = {false};
     int markedTatweel = 0; // glyph record of a tatweel with marks, 0: none
+    int tatweelAlef = 0;   // glyph record of a tatweel with its superscript alef, 0: none
     mutable QAtomicInt errors;
     mutable QMutex loggedMutex;
     mutable QSet<int> logged;

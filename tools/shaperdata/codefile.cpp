@@ -139,11 +139,13 @@ void measureAnchors(const FontSource& font, const LetterForm& form, int width, i
     QPointF above(width / 2.0, -600), below(width / 2.0, 250);
     // Alef maksura carries no vowel of its own but the superscript alef, which
     // the font sets low on it, in its bowl's hollow: its mark above goes there.
-    const uint aboveMark = form.core == QString(QChar(0x0649)) ? 0x0670 : 0x064E;
+    // The tatweel with its superscript alef carries the madda on the alef's top.
+    const bool tatweelAlef = form.name.startsWith(QLatin1String("tatweel-alef"));
+    const uint aboveMark = form.core == QString(QChar(0x0649)) ? 0x0670 : tatweelAlef ? 0x0653 : 0x064E;
     for (int j = 0; j < 5; ++j) {
         if (j < slotCount) {
             QPointF c;
-            if (fontMarkCentre(font, form, j, aboveMark, &c))
+            if (fontMarkCentre(font, form, tatweelAlef ? form.core.size() - 1 : j, aboveMark, &c))
                 above = c;
             if (fontMarkCentre(font, form, j, 0x0650, &c))
                 below = c;
@@ -439,7 +441,8 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
         int code;
     } carriers[] = {{"small-waw.isol", "w-small", RXZomelShaper::smallWawCode},
                     {"small-yeh.isol", "y-small", RXZomelShaper::smallYehCode},
-                    {"tatweel.isol", RXZomelShaper::markedTatweelName(), 0}};
+                    {"tatweel.isol", RXZomelShaper::markedTatweelName(), 0},
+                    {"tatweel-alef.isol", RXZomelShaper::tatweelAlefName(), 0}};
     for (const auto& c : carriers) {
         const LetterForm* form = findForm(plan, QLatin1String(c.planName));
         if (!form) {

@@ -250,7 +250,8 @@ QVector<OurGlyph> ourGlyphs(ZomelProcessor& r, const QStringList& glyphWords, co
                 continue;
             if (token.startsWith(QLatin1String("x-")) && records.contains(token.mid(2)))
                 token.remove(0, 2);
-            const bool tatweel = token == QLatin1String("kash-m") || token == QLatin1String("tatw");
+            const bool tatweel = token == QLatin1String("kash-m") || token == QLatin1String("tatw")
+                                 || token == QLatin1String("tatw-alef");
             if (tatweel) {
                 // A kashida between two letters is no letter of the word; the tatweel's is.
                 if (nextLetter >= letters.size() || letters[nextLetter] != QChar(0x0640))
@@ -258,7 +259,7 @@ QVector<OurGlyph> ourGlyphs(ZomelProcessor& r, const QStringList& glyphWords, co
                 OurGlyph g;
                 g.firstLetter = nextLetter++;
                 g.before = g.after = true;
-                g.ink = token == QLatin1String("tatw") ? nextLetterInk(w) : -1;
+                g.ink = token.startsWith(QLatin1String("tatw")) ? nextLetterInk(w) : -1;
                 out << g;
                 continue;
             }

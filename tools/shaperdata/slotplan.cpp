@@ -334,6 +334,7 @@ public:
             placeLetter(l);
         for (const Letter& l : smallLetters)
             placeSmallLetter(l);
+        placeTatweelAlef();
         placeExtraMarks();
         return plan;
     }
@@ -732,6 +733,14 @@ private:
             plan.extraMarks.insert(c, slot);
             plan.extraMarkBelow.insert(c, below);
         }
+    }
+
+    // Tatweel and superscript alef as the font draws them: one glyph.
+    void placeTatweelAlef()
+    {
+        const QString text = QString(QChar(0x0640)) + QChar(0x0670);
+        placeForm(QStringLiteral("tatweel-alef.isol"), text, text, QStringLiteral("isol"),
+                  glyphsOf(font.shape(text), 0, text.toUtf8().size()), true);
     }
 
     void placeLetter(const Letter& l)
