@@ -166,13 +166,39 @@ Ref<TextConnectionsTable> HadithApplication::getTextConnections(qint32 textNumbe
 
 void HadithApplication::preloadFullText()
 {
-    Ref<EntityProcessor> processor = getEntityProcessor(names.text);
-    TextProcessor* text = dynamic_cast<TextProcessor*>(processor.get());
-    if (!text)
+    if (fullTextJobStarted)
         return;
-    // The processor lives as long as the application, which waits for its jobs.
-    addBackgroundTask(QStringLiteral("TextProcessor::loadCollections"),
-                      QtConcurrent::run(servicesObject->jobPool(), [text]() { return text->engine() != nullptr; }));
+    fullTextJobStarted = true;
+    QList<TextProcessor*> texts;
+    for (const Ref<EntityProcessor>& processor : qAsConst(entityProcessors))
+        if (auto* text = dynamic_cast<TextProcessor*>(processor.get()))
+            texts.append(text);
+    // The processors live as long as the application, which waits for its jobs.
+    const QFuture<bool> job = QtConcurrent::run(servicesObject->jobPool(), [this, texts]() {
+        for (TextProcessor* text : texts)
+            text->loadCollections([this](int done, int total) { emit fullTextLoading(done, total); });
+        return true;
+    });
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher]() {
+        watcher->deleteLater();
+        emit fullTextLoaded();
+    });
+    watcher->setFuture(job);
+    addBackgroundTask(QStringLiteral("TextProcessor::loadCollections"), job);
+}
+
+bool HadithApplication::searchMustWait(const QList<QMap<QString, QString> >& terms)
+{
+    bool wait = false;
+    for (const QMap<QString, QString>& term : terms) {
+        auto* text = dynamic_cast<TextProcessor*>(getEntityProcessor(term.value(QStringLiteral("_entityType"))).get());
+        if (text && !text->collectionsLoaded())
+            wait = true;
+    }
+    if (wait)
+        preloadFullText();
+    return wait;
 }
 
 bool HadithApplication::initFullTextSearchHelper()

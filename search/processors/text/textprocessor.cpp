@@ -56,18 +56,29 @@ TextProcessor::TextProcessor(IProcessorHost* app, ITextProcessorHost* host, cons
 
 IRTSearch* TextProcessor::engine()
 {
-    // The books' collections are the corpus's size: read at the first search,
-    // not at every start.
-    std::call_once(collectionsOnce, [this]() {
+    loadCollections(nullptr);
+    return rts.get();
+}
+
+void TextProcessor::loadCollections(const std::function<void(int, int)>& loaded)
+{
+    // The books' collections are the corpus's size: read by a loading job
+    // after start-up (or the first search), not at every start.
+    std::call_once(collectionsOnce, [this, &loaded]() {
         // A ".rid" naming texts the database lacks is damage: its book is refused.
         QSet<qint32> known;
         if (host->knownRecordIds(name, &known))
             rts->SetRecordIdCheck([known](qint32 id) { return known.contains(id); });
-        for (const QPair<int, QString>& c : qAsConst(pendingCollections))
+        const int total = pendingCollections.size();
+        int done = 0;
+        for (const QPair<int, QString>& c : qAsConst(pendingCollections)) {
             rts->AddCollection(c.first, c.second); // a book without a collection is skipped
+            if (loaded)
+                loaded(++done, total);
+        }
         pendingCollections.clear();
+        collectionsReady.store(true);
     });
-    return rts.get();
 }
 
 TextProcessor::~TextProcessor()
