@@ -3,7 +3,6 @@
 #include "core/checksumfile.h"
 #include "core/filemodes.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
@@ -14,6 +13,38 @@ void pin(QDataStream& stream)
     stream.setVersion(QDataStream::Qt_4_6);
     stream.setByteOrder(QDataStream::BigEndian);
 }
+} // namespace
+
+namespace {
+
+// The file read forward with a running checksum, so the records are parsed as
+// they come and the whole file is never held; nothing read is kept unless the
+// sum at the end matches.
+class SummingReader : public QIODevice {
+public:
+    explicit SummingReader(QFile& file) : file(file) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return file.size(); }
+    bool seek(qint64) override { return false; } // forward only: the sum follows the reads
+    quint32 crc = 0;
+    qint64 summed = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = file.read(data, maxSize);
+        if (n > 0) {
+            crc = checksum::crcOf(data, n, crc);
+            summed += n;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& file;
+};
+
 } // namespace
 
 Ref<Indexer> readIndexerFile(const QString& fileName, IndexerFileStatus* status)
@@ -29,18 +60,22 @@ Ref<Indexer> readIndexerFile(const QString& fileName, IndexerFileStatus* status)
         s = IndexerFileStatus::Unreadable;
         return Ref<Indexer>();
     }
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size() || !checksum::wholeMatches(fileName, bytes)) {
+    checksum::Sums sums;
+    if (!checksum::readSums(fileName, &sums) || !sums.records.isEmpty() || sums.headLength != file.size()) {
         s = IndexerFileStatus::Damaged;
         return Ref<Indexer>();
     }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QDataStream stream(&buffer);
+    SummingReader reader(file);
+    reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QDataStream stream(&reader);
     pin(stream);
     Ref<Indexer> indexer = Indexer::read(stream);
-    s = indexer.isNull() ? IndexerFileStatus::Damaged : IndexerFileStatus::Read;
+    // A read that stopped early (refused) has not summed the whole file.
+    if (indexer.isNull() || reader.summed != sums.headLength || reader.crc != sums.headCrc) {
+        s = IndexerFileStatus::Damaged;
+        return Ref<Indexer>();
+    }
+    s = IndexerFileStatus::Read;
     return indexer;
 }
 
