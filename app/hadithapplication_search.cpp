@@ -192,8 +192,8 @@ bool HadithApplication::searchMustWait(const QList<QMap<QString, QString> >& ter
 {
     bool wait = false;
     for (const QMap<QString, QString>& term : terms) {
-        auto* text = dynamic_cast<TextProcessor*>(getEntityProcessor(term.value(QStringLiteral("_entityType"))).get());
-        if (text && !text->collectionsLoaded())
+        const Ref<EntityProcessor> processor = getEntityProcessor(term.value(QStringLiteral("_entityType")));
+        if (!processor.isNull() && !processor->readyToSearch())
             wait = true;
     }
     if (wait)

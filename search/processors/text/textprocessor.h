@@ -51,6 +51,7 @@ public:
     void loadCollections(const std::function<void(int done, int total)>& loaded);
     // True once every collection is loaded (from any thread).
     bool collectionsLoaded() const { return collectionsReady.load(); }
+    bool readyToSearch() override { return collectionsLoaded(); }
     std::unique_ptr<IRTSearch> rts; // the dictionary alone until engine() is called
     QString dataFolder; // the data folder's "collections"
 
