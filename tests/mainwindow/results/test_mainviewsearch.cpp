@@ -2,6 +2,7 @@
 // content-tree scope, the result tab and its rows, a search inside a result,
 // saving, a restart, reopening and deleting.
 #include "tests/testutil/mainwindowtest.h"
+#include "tests/testutil/widgetapp.h"
 
 #include "app/hadithapplication.h"
 #include "mainwindow/dialogs/inputbox.h"
@@ -146,6 +147,8 @@ protected:
         // with the window's event loop running and a note in the status bar.
         waited = form()->twTabs->count() == tabs;
         waitNote = window->statusBar()->currentMessage();
+        if (waited)
+            window->grab().save(testutil::screenPath(QStringLiteral("mainview-first-search-waits.png")));
         QElapsedTimer t;
         t.start();
         while (form()->twTabs->count() == tabs && t.elapsed() < 30000)
