@@ -175,13 +175,25 @@ void HadithApplication::preloadFullText()
             texts.append(text);
     // The processors live as long as the application, which waits for its jobs.
     const QFuture<bool> job = QtConcurrent::run(servicesObject->jobPool(), [this, texts]() {
+        bool ok = true;
         for (TextProcessor* text : texts)
-            text->loadCollections([this](int done, int total) { emit fullTextLoading(done, total); });
-        return true;
+            ok = text->loadCollections([this](int done, int total) { emit fullTextLoading(done, total); }) && ok;
+        return ok;
     });
     auto* watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher]() {
         watcher->deleteLater();
+        if (!watcher->result()) {
+            // The dictionary's load moved here from the processors' step; its
+            // failure ends the program as that step's would: the box, then the end.
+            writeLog(QStringLiteral("[TextProcessor::ctor] Failed to initialize Full-Text search runtime"));
+            writeLog(QStringLiteral("start-up step initializeEntityProcessors failed: the full-text dictionary"));
+            QMessageBox box(QMessageBox::Critical, QString::fromUtf8("خطأ"),
+                            QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة"));
+            box.exec();
+            QCoreApplication::exit(-1);
+            return;
+        }
         emit fullTextLoaded();
     });
     watcher->setFuture(job);

@@ -43,7 +43,9 @@ TextProcessor::TextProcessor(IProcessorHost* app, ITextProcessorHost* host, cons
       host(host)
 {
     const QString base = dataFolder + QLatin1Char('/') + name + QLatin1Char('/');
-    if (!rts->Initialize(base + QStringLiteral("dic"))) {
+    if (host->dictionaryWithCollections())
+        pendingDictionary = base + QStringLiteral("dic");
+    else if (!rts->Initialize(base + QStringLiteral("dic"))) {
         host->fatal(QStringLiteral("[TextProcessor::ctor] Failed to initialize Full-Text search runtime"));
         return;
     }
@@ -56,15 +58,20 @@ TextProcessor::TextProcessor(IProcessorHost* app, ITextProcessorHost* host, cons
 
 IRTSearch* TextProcessor::engine()
 {
-    loadCollections(nullptr);
+    if (!loadCollections(nullptr))
+        host->fatal(QStringLiteral("[TextProcessor::ctor] Failed to initialize Full-Text search runtime"));
     return rts.get();
 }
 
-void TextProcessor::loadCollections(const std::function<void(int, int)>& loaded)
+bool TextProcessor::loadCollections(const std::function<void(int, int)>& loaded)
 {
     // The books' collections are the corpus's size: read by a loading job
     // after start-up (or the first search), not at every start.
     std::call_once(collectionsOnce, [this, &loaded]() {
+        if (!pendingDictionary.isEmpty() && !rts->Initialize(pendingDictionary)) {
+            dictionaryFailed = true;
+            return;
+        }
         // A ".rid" naming texts the database lacks is damage: its book is refused.
         QSet<qint32> known;
         if (host->knownRecordIds(name, &known))
@@ -79,6 +86,7 @@ void TextProcessor::loadCollections(const std::function<void(int, int)>& loaded)
         pendingCollections.clear();
         collectionsReady.store(true);
     });
+    return !dictionaryFailed;
 }
 
 TextProcessor::~TextProcessor()

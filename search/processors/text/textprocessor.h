@@ -47,8 +47,11 @@ public:
     QVector<CachedParameters> parameterCache;
     // The engine with every book's collection loaded (from any thread).
     IRTSearch* engine();
-    // Loads the collections, telling `loaded` after each book (on the loading thread).
-    void loadCollections(const std::function<void(int done, int total)>& loaded);
+    // Loads the collections (and the dictionary, when the host leaves it to
+    // them), telling `loaded` after each book (on the loading thread). False
+    // when the dictionary does not load; called with `loaded`, the caller then
+    // ends the program, without it the host's fatal() does.
+    bool loadCollections(const std::function<void(int done, int total)>& loaded);
     // True once every collection is loaded (from any thread).
     bool collectionsLoaded() const { return collectionsReady.load(); }
     bool readyToSearch() override { return collectionsLoaded(); }
@@ -71,4 +74,6 @@ private:
     QList<QPair<int, QString>> pendingCollections; // book, collection base
     std::once_flag collectionsOnce;
     std::atomic<bool> collectionsReady{false};
+    QString pendingDictionary; // loaded with the collections
+    bool dictionaryFailed = false;
 };
