@@ -38,6 +38,7 @@
 #include "storage/cache/hadithdatacache.h"
 #include "storage/cache/relationscache.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <memory>
@@ -175,9 +176,13 @@ void HadithApplication::preloadFullText()
             texts.append(text);
     // The processors live as long as the application, which waits for its jobs.
     const QFuture<bool> job = QtConcurrent::run(servicesObject->jobPool(), [this, texts]() {
+        QElapsedTimer clock;
+        clock.start();
         bool ok = true;
         for (TextProcessor* text : texts)
             ok = text->loadCollections([this](int done, int total) { emit fullTextLoading(done, total); }) && ok;
+        ::logMessage(QStringLiteral("void HadithApplication::preloadFullText()"),
+                     QStringLiteral("full-text dictionaries and collections loaded in %1 ms").arg(clock.elapsed()));
         return ok;
     });
     auto* watcher = new QFutureWatcher<bool>(this);
