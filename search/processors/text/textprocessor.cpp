@@ -43,7 +43,7 @@ TextProcessor::TextProcessor(IProcessorHost* app, ITextProcessorHost* host, cons
       host(host)
 {
     const QString base = dataFolder + QLatin1Char('/') + name + QLatin1Char('/');
-    if (host->dictionaryWithCollections())
+    if (host->dictionaryWithCollections(base + QStringLiteral("dic")))
         pendingDictionary = base + QStringLiteral("dic");
     else if (!rts->Initialize(base + QStringLiteral("dic"))) {
         host->fatal(QStringLiteral("[TextProcessor::ctor] Failed to initialize Full-Text search runtime"));

@@ -128,7 +128,7 @@ public:
 class FakeTextHost : public IProcessorHost, public ITextProcessorHost {
 public:
     bool dictionaryLater = false;
-    bool dictionaryWithCollections() const override { return dictionaryLater; }
+    bool dictionaryWithCollections(const QString&) const override { return dictionaryLater; }
     FakeTextHost()
     {
         indexer = Ref<Indexer>(new Indexer);
