@@ -14,6 +14,8 @@
 #include "storage/cache/relationscache.h"
 #include "storage/cache/textdata.h"
 
+#include <QFileInfo>
+
 namespace {
 
 const Catalogue& catalogue()
@@ -216,6 +218,16 @@ TextRecord* ApplicationServices::getTextRecord(qint32 textNumber)
 bool ApplicationServices::waitForTextCache(const QString& where)
 {
     return app->waitForTextCache(where);
+}
+
+bool ApplicationServices::dictionaryWithCollections(const QString& base) const
+{
+    // A dictionary that is not there at all stops the start as it always did;
+    // only reading and checking it waits for the loading job.
+    for (const char* part : {".dfa", ".ind", ".tok"})
+        if (!QFileInfo(base + QLatin1String(part)).isFile())
+            return false;
+    return true;
 }
 
 void ApplicationServices::fatal(const QString& message)

@@ -89,6 +89,7 @@ public:
     ReferenceInfo* getReference(qint32 refId) const override;
     TextRecord* getTextRecord(qint32 textNumber) override;
     bool waitForTextCache(const QString& where) override;
+    bool dictionaryWithCollections(const QString& base) const override;
     void fatal(const QString& message) override;
     QString getTextHeadWords(qint32 textNumber) override;
 

@@ -219,8 +219,13 @@ public:
     // A derived file was found damaged while running and is being built
     // again: the first time, the reader is told (indexesRebuilding).
     void noteRebuilding(const QString& path);
-    // Loads the full-text collections on a loading job, ahead of the first search.
+    // Loads the full-text collections on a loading job, ahead of the first
+    // search (once; a later call does nothing).
     void preloadFullText();
+    // True when a term of the search needs full-text collections that the
+    // loading job has not finished; the job is started if it was not.
+    // fullTextLoaded follows.
+    bool searchMustWait(const QList<QMap<QString, QString> >& terms);
 
 signals:
     // The lookup cache of the index was built again from the database.
@@ -230,6 +235,10 @@ signals:
     void progress(QString text, qint32 value, qint32 maximum);
     void progress(qint32 value, qint32 maximum);
     void indexProgress(qint32 percent);
+    // The loading job's books loaded so far (from the loading thread).
+    void fullTextLoading(qint32 done, qint32 total);
+    // Every full-text collection is loaded (on the application's thread).
+    void fullTextLoaded();
 
 private slots:
     void applicationAboutToQuit();
@@ -254,6 +263,7 @@ protected:
     Ref<ContentIndexCache> contentIndexCache;
     Ref<Indexer> indexer;
     QMap<QString, Ref<EntityProcessor>> entityProcessors;
+    bool fullTextJobStarted = false;
     QMap<qint32, Ref<ReferenceInfo>> references;
     Ref<ConnectionsCache> connectionsCache;
     Ref<HadithDataCache> hadithDataCache;

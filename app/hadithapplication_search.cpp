@@ -38,6 +38,7 @@
 #include "storage/cache/hadithdatacache.h"
 #include "storage/cache/relationscache.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <memory>
@@ -166,13 +167,55 @@ Ref<TextConnectionsTable> HadithApplication::getTextConnections(qint32 textNumbe
 
 void HadithApplication::preloadFullText()
 {
-    Ref<EntityProcessor> processor = getEntityProcessor(names.text);
-    TextProcessor* text = dynamic_cast<TextProcessor*>(processor.get());
-    if (!text)
+    if (fullTextJobStarted)
         return;
-    // The processor lives as long as the application, which waits for its jobs.
-    addBackgroundTask(QStringLiteral("TextProcessor::loadCollections"),
-                      QtConcurrent::run(servicesObject->jobPool(), [text]() { return text->engine() != nullptr; }));
+    fullTextJobStarted = true;
+    QList<TextProcessor*> texts;
+    for (const Ref<EntityProcessor>& processor : qAsConst(entityProcessors))
+        if (auto* text = dynamic_cast<TextProcessor*>(processor.get()))
+            texts.append(text);
+    // The processors live as long as the application, which waits for its jobs.
+    const QFuture<bool> job = QtConcurrent::run(servicesObject->jobPool(), [this, texts]() {
+        QElapsedTimer clock;
+        clock.start();
+        bool ok = true;
+        for (TextProcessor* text : texts)
+            ok = text->loadCollections([this](int done, int total) { emit fullTextLoading(done, total); }) && ok;
+        ::logMessage(QStringLiteral("void HadithApplication::preloadFullText()"),
+                     QStringLiteral("full-text dictionaries and collections loaded in %1 ms").arg(clock.elapsed()));
+        return ok;
+    });
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher]() {
+        watcher->deleteLater();
+        if (!watcher->result()) {
+            // The dictionary's load moved here from the processors' step; its
+            // failure ends the program as that step's would: the box, then the end.
+            writeLog(QStringLiteral("[TextProcessor::ctor] Failed to initialize Full-Text search runtime"));
+            writeLog(QStringLiteral("start-up step initializeEntityProcessors failed: the full-text dictionary"));
+            QMessageBox box(QMessageBox::Critical, QString::fromUtf8("خطأ"),
+                            QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة"));
+            box.exec();
+            QCoreApplication::exit(-1);
+            return;
+        }
+        emit fullTextLoaded();
+    });
+    watcher->setFuture(job);
+    addBackgroundTask(QStringLiteral("TextProcessor::loadCollections"), job);
+}
+
+bool HadithApplication::searchMustWait(const QList<QMap<QString, QString> >& terms)
+{
+    bool wait = false;
+    for (const QMap<QString, QString>& term : terms) {
+        const Ref<EntityProcessor> processor = getEntityProcessor(term.value(QStringLiteral("_entityType")));
+        if (!processor.isNull() && !processor->readyToSearch())
+            wait = true;
+    }
+    if (wait)
+        preloadFullText();
+    return wait;
 }
 
 bool HadithApplication::initFullTextSearchHelper()

@@ -137,6 +137,25 @@ bool wholeFileMatches(const QString& path)
     return bytes.size() == file.size() && wholeMatches(path, bytes);
 }
 
+bool SummingReader::open(const QString& path)
+{
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly) || !readSums(path, &sums) || !sums.records.isEmpty()
+        || sums.headLength != file.size())
+        return false;
+    return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+qint64 SummingReader::readData(char* data, qint64 maxSize)
+{
+    const qint64 n = file.read(data, maxSize);
+    if (n > 0) {
+        crc = crcOf(data, n, crc);
+        summed += n;
+    }
+    return n;
+}
+
 bool headMatches(const QString& path, const Sums& sums)
 {
     QFile file(path);

@@ -4,6 +4,8 @@
 // file whose checksum file is missing or disagrees is damaged: it is rebuilt.
 // zlib's crc32, which runs at gigabytes a second.
 #include <QByteArray>
+#include <QFile>
+#include <QIODevice>
 #include <QString>
 #include <QVector>
 
@@ -41,6 +43,32 @@ bool sealWholeFile(const QString& path);
 bool wholeMatches(const QString& path, const QByteArray& bytes);
 // Reads the file and checks it.
 bool wholeFileMatches(const QString& path);
+
+// A whole-form file read forward with a running checksum, so that it can be
+// parsed as it comes instead of held whole; what was parsed is trusted only
+// when matches() holds once the parse is done.
+class SummingReader : public QIODevice {
+public:
+    // Opens `path`; false when it cannot be read or its sums are missing,
+    // of another form or of another length.
+    bool open(const QString& path);
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return file.size(); }
+    bool seek(qint64) override { return false; } // forward only: the sum follows the reads
+    // Every byte read, and their sum is the file's.
+    bool matches() const { return summed == sums.headLength && crc == sums.headCrc; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    using QIODevice::open;
+    QFile file;
+    Sums sums;
+    quint32 crc = 0;
+    qint64 summed = 0;
+};
 
 // The head form: true when the file's first sums.headLength bytes match.
 bool headMatches(const QString& path, const Sums& sums);

@@ -292,6 +292,8 @@ void readerFirst(benchmark::State& state, const std::string& name)
     ReaderCorpus& c = readerCorpora()[name];
     for (auto _ : state) {
         c.work.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zvn-reader-XXXXXX")));
+        // Kept for reading the viewer's log afterwards (the loading jobs' times).
+        c.work->setAutoRemove(qEnvironmentVariableIsEmpty("ZVN_BENCH_STARTUP_KEEP"));
         c.warmReady = false;
         const QString data = c.work->path() + QStringLiteral("/data");
         QString error;

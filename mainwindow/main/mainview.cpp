@@ -169,6 +169,9 @@ void MainView::initialize()
                            QStringLiteral("وُجد تلف في فهارس الموسوعة، وتجري إعادة بنائها الآن. "
                                           "ستظهر علامات الفهارس في النص عند اكتمالها."));
         }, Qt::QueuedConnection);
+        connect(app, &HadithApplication::fullTextLoading, this, &MainView::showFullTextLoading,
+                Qt::QueuedConnection);
+        connect(app, &HadithApplication::fullTextLoaded, this, &MainView::runWaitingSearches, Qt::QueuedConnection);
     }
     QTimer::singleShot(1, this, &MainView::startupUpdateCheck);
 }

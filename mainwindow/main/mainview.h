@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -173,6 +174,14 @@ private:
     // Hands over to the updater once the close rule allows it.
     void handOverToUpdater();
     void printCurrentText(bool pdf);
+    // A search that needs the full-text collections before their loading job
+    // is done waits here, off the window's thread, and runs when they are in.
+    void waitForFullText(const std::function<void()>& search);
+    void runWaitingSearches();
+    void showFullTextLoading(qint32 done, qint32 total);
+    // The search itself, once its scope is known.
+    void runSearch(const QList<QMap<QString, QString> >& terms, const QueryTerms& parentTerms,
+                   const SearchDomain& scope);
 
     Ui::MainViewClass* ui;
     HadithApplication* app;
@@ -189,4 +198,6 @@ private:
     QPointer<QWidget> indexReviewTab;
     ClickableLabel* updateLink = nullptr;
     bool closeApproved = false; // the close rule already answered (hand-over to the updater)
+    QVector<std::function<void()> > waitingSearches;
+    class QProgressBar* fullTextProgress = nullptr;
 };

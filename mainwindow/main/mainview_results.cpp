@@ -17,7 +17,10 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QProgressBar>
 #include <QSet>
+#include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <QUuid>
 
@@ -96,6 +99,16 @@ void MainView::on_Search(QList<QMap<QString, QString> > terms)
     const SearchDomain scope = getSearchScope(parentTerms);
     if (scope.isNull)
         return;
+    if (app && app->searchMustWait(terms + parentTerms)) {
+        waitForFullText([this, terms, parentTerms, scope]() { runSearch(terms, parentTerms, scope); });
+        return;
+    }
+    runSearch(terms, parentTerms, scope);
+}
+
+void MainView::runSearch(const QList<QMap<QString, QString> >& terms, const QueryTerms& parentTerms,
+                         const SearchDomain& scope)
+{
     Ref<SearchResult> result;
     {
         BusyCursor busy;
@@ -115,6 +128,44 @@ void MainView::on_Search(QList<QMap<QString, QString> > terms)
     record.isVisible = true;
     record.isNull = false;
     showSearchResult(result, record, true);
+}
+
+void MainView::waitForFullText(const std::function<void()>& search)
+{
+    waitingSearches.append(search);
+    statusBar()->showMessage(QStringLiteral("جارٍ تحميل فهارس النص، وسيبدأ البحث عند اكتماله…"));
+    // Past a moment the loading's progress shows beside the message.
+    QTimer::singleShot(300, this, [this]() {
+        if (waitingSearches.isEmpty())
+            return;
+        if (!fullTextProgress) {
+            fullTextProgress = new QProgressBar(this);
+            fullTextProgress->setObjectName(QStringLiteral("fullTextProgress"));
+            fullTextProgress->setMaximumWidth(200);
+            fullTextProgress->setRange(0, 0); // busy until the first book is in
+            statusBar()->addPermanentWidget(fullTextProgress);
+        }
+        fullTextProgress->show();
+    });
+}
+
+void MainView::showFullTextLoading(qint32 done, qint32 total)
+{
+    if (fullTextProgress && total > 0) {
+        fullTextProgress->setRange(0, total);
+        fullTextProgress->setValue(done);
+    }
+}
+
+void MainView::runWaitingSearches()
+{
+    if (fullTextProgress)
+        fullTextProgress->hide();
+    statusBar()->clearMessage();
+    const QVector<std::function<void()> > searches = waitingSearches;
+    waitingSearches.clear();
+    for (const std::function<void()>& search : searches)
+        search();
 }
 
 SearchDomain MainView::getSearchScope(QueryTerms& parentTerms)
@@ -302,12 +353,19 @@ void MainView::on_twSearchResults_itemDoubleClicked(QTreeWidgetItem* item, int)
         cannotOpen();
         return;
     }
-    Ref<SearchResult> result;
-    {
-        BusyCursor busy;
-        result = app->doSearch(terms, set);
+    auto reopen = [this, terms, set, record]() {
+        Ref<SearchResult> result;
+        {
+            BusyCursor busy;
+            result = app->doSearch(terms, set);
+        }
+        showSearchResult(result, record, false);
+    };
+    if (app && app->searchMustWait(terms)) {
+        waitForFullText(reopen);
+        return;
     }
-    showSearchResult(result, record, false);
+    reopen();
 }
 
 void MainView::on_twSearchResults_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem*)

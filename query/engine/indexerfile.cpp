@@ -3,7 +3,6 @@
 #include "core/checksumfile.h"
 #include "core/filemodes.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
@@ -29,18 +28,21 @@ Ref<Indexer> readIndexerFile(const QString& fileName, IndexerFileStatus* status)
         s = IndexerFileStatus::Unreadable;
         return Ref<Indexer>();
     }
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size() || !checksum::wholeMatches(fileName, bytes)) {
+    file.close();
+    checksum::SummingReader reader;
+    if (!reader.open(fileName)) {
         s = IndexerFileStatus::Damaged;
         return Ref<Indexer>();
     }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QDataStream stream(&buffer);
+    QDataStream stream(&reader);
     pin(stream);
     Ref<Indexer> indexer = Indexer::read(stream);
-    s = indexer.isNull() ? IndexerFileStatus::Damaged : IndexerFileStatus::Read;
+    // A read that stopped early (refused) has not summed the whole file.
+    if (indexer.isNull() || !reader.matches()) {
+        s = IndexerFileStatus::Damaged;
+        return Ref<Indexer>();
+    }
+    s = IndexerFileStatus::Read;
     return indexer;
 }
 

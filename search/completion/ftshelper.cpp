@@ -9,7 +9,6 @@
 #include "query/ngram/streamcheck.h"
 #include "storage/db/textruns.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -454,18 +453,12 @@ bool FTSHelper::build()
 
 bool FTSHelper::load()
 {
-    QFile file(indexPath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Parsed as it is read, never held whole; nothing is taken in unless the
+    // file's sum matches at the end.
+    checksum::SummingReader reader;
+    if (!reader.open(indexPath))
         return false;
-    // Read whole, checked, then parsed from memory.
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size() || !checksum::wholeMatches(indexPath, bytes))
-        return false;
-    file.close();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QDataStream in(&buffer);
+    QDataStream in(&reader);
     zvn::setCacheStreamFormat(in);
     qint16 magic = 0;
     qint32 fileOrder = 0;
@@ -527,6 +520,11 @@ bool FTSHelper::load()
         model.levels.append(level);
     }
     if (in.status() != QDataStream::Ok)
+        return false;
+    char rest[4096]; // any bytes after the indexes are summed too
+    while (reader.read(rest, sizeof rest) > 0) {
+    }
+    if (!reader.matches())
         return false;
     QMutexLocker hold(&indexes);
     wordsById = byId;

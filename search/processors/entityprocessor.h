@@ -74,6 +74,8 @@ public:
     virtual ~EntityProcessor();
 
     virtual bool backgroundLoad() = 0;
+    // False while what a query needs is still being loaded by a loading job.
+    virtual bool readyToSearch() { return true; }
     virtual HighlightedString getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row,
                                           qint32 kind) = 0;
     virtual Ref<HitMarks> getHitText(const Ref<SearchResult>& result, qint32 row) = 0;

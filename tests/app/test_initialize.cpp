@@ -18,6 +18,7 @@
 #include "search/processors/processorsetup.h"
 #include "storage/sql/sqlitedriver.h"
 
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlDriverCreator>
 
@@ -388,6 +389,25 @@ TEST_F(Initialize, EveryRealStepLoadsTheSampleData)
         EXPECT_FALSE(app.getZomelProcessor()->failed);
         names = app.getEntityProcessorNames();
         places = PlacesIndex(app.services()).items().size(); // the index-review lists reach the application's database
+
+        // A full-text search before the loading job is done waits for it
+        // rather than loading on this thread; other kinds never wait.
+        const QMap<QString, QString> text{{"_entityType", "text"}, {"searchString", QString::fromUtf8("الله")}};
+        EXPECT_FALSE(app.searchMustWait({{{"_entityType", "chains"}}}));
+        QSignalSpy loaded(&app, &HadithApplication::fullTextLoaded);
+        QSignalSpy loading(&app, &HadithApplication::fullTextLoading);
+        EXPECT_TRUE(app.searchMustWait({text}));
+        EXPECT_TRUE(app.searchMustWait({{{"_entityType", "chains"}}, text})); // still loading: one job
+        ASSERT_TRUE(loaded.wait(30000));
+        EXPECT_EQ(loaded.count(), 1);
+        ASSERT_FALSE(loading.isEmpty());
+        const QList<QVariant> last = loading.last();
+        EXPECT_EQ(last.at(0).toInt(), last.at(1).toInt()); // every book in
+        EXPECT_EQ(last.at(1).toInt(), QDir(from + QStringLiteral("/text")).entryList({"*.rid"}).size());
+        EXPECT_FALSE(app.searchMustWait({text}));
+        app.preloadFullText(); // once only
+        QCoreApplication::processEvents();
+        EXPECT_EQ(loaded.count(), 1);
     }));
     EXPECT_GT(places, 0);
     EXPECT_EQ(tookLines(), kLabels + QStringList{"Over all initialization"});

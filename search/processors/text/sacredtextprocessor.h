@@ -12,6 +12,7 @@ public:
                         const Ref<QueryResult>& sacredTexts, const Ref<EntityProcessor>& textProcessor);
 
     bool backgroundLoad() override { return true; }
+    bool readyToSearch() override { return textProcessor->readyToSearch(); }
     HighlightedString getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row, qint32 kind) override;
     Ref<HitMarks> getHitText(const Ref<SearchResult>& result, qint32 row) override;
     QVariant getSearchResult(const QueryTerms& terms, qint32 termIndex, const Ref<QueryResult>& restriction,

@@ -43,7 +43,9 @@ TextProcessor::TextProcessor(IProcessorHost* app, ITextProcessorHost* host, cons
       host(host)
 {
     const QString base = dataFolder + QLatin1Char('/') + name + QLatin1Char('/');
-    if (!rts->Initialize(base + QStringLiteral("dic"))) {
+    if (host->dictionaryWithCollections(base + QStringLiteral("dic")))
+        pendingDictionary = base + QStringLiteral("dic");
+    else if (!rts->Initialize(base + QStringLiteral("dic"))) {
         host->fatal(QStringLiteral("[TextProcessor::ctor] Failed to initialize Full-Text search runtime"));
         return;
     }
@@ -56,18 +58,35 @@ TextProcessor::TextProcessor(IProcessorHost* app, ITextProcessorHost* host, cons
 
 IRTSearch* TextProcessor::engine()
 {
-    // The books' collections are the corpus's size: read at the first search,
-    // not at every start.
-    std::call_once(collectionsOnce, [this]() {
+    if (!loadCollections(nullptr))
+        host->fatal(QStringLiteral("[TextProcessor::ctor] Failed to initialize Full-Text search runtime"));
+    return rts.get();
+}
+
+bool TextProcessor::loadCollections(const std::function<void(int, int)>& loaded)
+{
+    // The books' collections are the corpus's size: read by a loading job
+    // after start-up (or the first search), not at every start.
+    std::call_once(collectionsOnce, [this, &loaded]() {
+        if (!pendingDictionary.isEmpty() && !rts->Initialize(pendingDictionary)) {
+            dictionaryFailed = true;
+            return;
+        }
         // A ".rid" naming texts the database lacks is damage: its book is refused.
         QSet<qint32> known;
         if (host->knownRecordIds(name, &known))
             rts->SetRecordIdCheck([known](qint32 id) { return known.contains(id); });
-        for (const QPair<int, QString>& c : qAsConst(pendingCollections))
+        const int total = pendingCollections.size();
+        int done = 0;
+        for (const QPair<int, QString>& c : qAsConst(pendingCollections)) {
             rts->AddCollection(c.first, c.second); // a book without a collection is skipped
+            if (loaded)
+                loaded(++done, total);
+        }
         pendingCollections.clear();
+        collectionsReady.store(true);
     });
-    return rts.get();
+    return !dictionaryFailed;
 }
 
 TextProcessor::~TextProcessor()

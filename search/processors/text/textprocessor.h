@@ -9,6 +9,8 @@
 #include <QList>
 #include <QPair>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -45,6 +47,14 @@ public:
     QVector<CachedParameters> parameterCache;
     // The engine with every book's collection loaded (from any thread).
     IRTSearch* engine();
+    // Loads the collections (and the dictionary, when the host leaves it to
+    // them), telling `loaded` after each book (on the loading thread). False
+    // when the dictionary does not load; called with `loaded`, the caller then
+    // ends the program, without it the host's fatal() does.
+    bool loadCollections(const std::function<void(int done, int total)>& loaded);
+    // True once every collection is loaded (from any thread).
+    bool collectionsLoaded() const { return collectionsReady.load(); }
+    bool readyToSearch() override { return collectionsLoaded(); }
     std::unique_ptr<IRTSearch> rts; // the dictionary alone until engine() is called
     QString dataFolder; // the data folder's "collections"
 
@@ -63,4 +73,7 @@ protected:
 private:
     QList<QPair<int, QString>> pendingCollections; // book, collection base
     std::once_flag collectionsOnce;
+    std::atomic<bool> collectionsReady{false};
+    QString pendingDictionary; // loaded with the collections
+    bool dictionaryFailed = false;
 };

@@ -35,6 +35,13 @@ public:
     // of the database for "text", the content index's nodes for "content".
     // False (no check) for another folder or when the database cannot say.
     virtual bool knownRecordIds(const QString& collection, QSet<qint32>* ids);
+    // True when the dictionary at `base` is loaded with the collections, by a
+    // loading job after start-up, rather than when the processor is made.
+    virtual bool dictionaryWithCollections(const QString& base) const
+    {
+        Q_UNUSED(base);
+        return false;
+    }
 };
 
 // Logs the message through the host, then ends the program.

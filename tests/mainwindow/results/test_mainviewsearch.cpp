@@ -2,11 +2,13 @@
 // content-tree scope, the result tab and its rows, a search inside a result,
 // saving, a restart, reopening and deleting.
 #include "tests/testutil/mainwindowtest.h"
+#include "tests/testutil/widgetapp.h"
 
 #include "app/hadithapplication.h"
 #include "mainwindow/dialogs/inputbox.h"
 #include "mainwindow/main/mainview.h"
 #include "mainwindow/results/searchresultview.h"
+#include "search/processors/entityprocessor.h"
 #include "search/tables/indexkindstable.h"
 #include "searchui/querydialogscontainer.h"
 #include "searchui/querywidgets/fulltextqw.h"
@@ -25,6 +27,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -139,6 +143,16 @@ protected:
     {
         const int tabs = form()->twTabs->count();
         stack()->searchButton()->click();
+        // The first full-text search waits for the collections' loading job,
+        // with the window's event loop running and a note in the status bar.
+        waited = form()->twTabs->count() == tabs;
+        waitNote = window->statusBar()->currentMessage();
+        if (waited)
+            window->grab().save(testutil::screenPath(QStringLiteral("mainview-first-search-waits.png")));
+        QElapsedTimer t;
+        t.start();
+        while (form()->twTabs->count() == tabs && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (form()->twTabs->count() != tabs + 1)
             return nullptr;
         return qobject_cast<SearchResultView*>(form()->twTabs->currentWidget());
@@ -160,6 +174,8 @@ protected:
     }
 
     QTreeWidgetItem* shownGroup() { return form()->twSearchResults->topLevelItem(0); }
+    bool waited = false; // the last search did not run at once
+    QString waitNote;    // the status bar's message just after pressing
     QTreeWidgetItem* savedGroup() { return form()->twSearchResults->topLevelItem(1); }
 };
 
@@ -171,8 +187,14 @@ TEST_F(SearchFromWindow, PanelSearchOpensANamedTabOfTheTextsTheDatabaseGives)
     ASSERT_GE(expected.size(), 2);
     EXPECT_TRUE(stack()->searchButton()->isEnabled());
 
+    // Before the collections are in (the program's first full-text search) it waits.
+    const bool loading = !app()->getEntityProcessor(QStringLiteral("text"))->readyToSearch();
     SearchResultView* view = searchWord(kWord);
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(waited, loading);
+    if (loading)
+        EXPECT_EQ(waitNote, QStringLiteral("جارٍ تحميل فهارس النص، وسيبدأ البحث عند اكتماله…"));
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the busy cursor is gone again
     EXPECT_EQ(form()->twTabs->tabText(form()->twTabs->currentIndex()), QStringLiteral("نتيجة بحث ١"));
     EXPECT_EQ(childTexts(shownGroup()), QStringList{QStringLiteral("نتيجة بحث ١")});

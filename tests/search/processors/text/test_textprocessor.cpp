@@ -78,6 +78,40 @@ TEST(TextProcessor, ADictionaryThatDoesNotLoadStopsTheProgram)
     }
 }
 
+// The viewer leaves the dictionary to the collections' loading job: the
+// processor is made without it, the job loads it first, and a dictionary
+// that does not load is the job's failure, not a stop on the job's thread.
+TEST(TextProcessor, ADictionaryLeftToTheLoadingJobIsLoadedFirstThere)
+{
+    for (const bool loads : {true, false}) {
+        Fixture f;
+        f.host.dictionaryLater = true;
+        f.engine->initOk = loads;
+        f.make();
+        EXPECT_TRUE(f.engine->calls.isEmpty()) << "nothing read while the processor is made";
+        QList<int> told;
+        EXPECT_EQ(f.processor->loadCollections([&told](int done, int total) { told << done << total; }), loads);
+        EXPECT_EQ(f.processor->collectionsLoaded(), loads);
+        EXPECT_FALSE(f.processor->loadCollections(nullptr) != loads) << "once only";
+        if (loads) {
+            EXPECT_EQ(f.engine->calls, (QStringList{"init /data/collections/text/dic",
+                                                    "book 1 /data/collections/text/bukhari",
+                                                    "book 2 /data/collections/text/muslim"}));
+            EXPECT_EQ(told, (QList<int>{1, 2, 2, 2}));
+        } else {
+            EXPECT_EQ(f.engine->calls, (QStringList{"init /data/collections/text/dic"}));
+            EXPECT_TRUE(told.isEmpty());
+            try {
+                f.processor->engine(); // a search on the window's thread still stops the program
+                FAIL() << "searched without a dictionary";
+            } catch (const FatalStop& stop) {
+                EXPECT_EQ(stop.message,
+                          QStringLiteral("[TextProcessor::ctor] Failed to initialize Full-Text search runtime"));
+            }
+        }
+    }
+}
+
 TEST(TextProcessor, OptionsGiveFlagsAndTheComposedTitle)
 {
     struct Case {

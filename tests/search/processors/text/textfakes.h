@@ -127,6 +127,8 @@ public:
 
 class FakeTextHost : public IProcessorHost, public ITextProcessorHost {
 public:
+    bool dictionaryLater = false;
+    bool dictionaryWithCollections(const QString&) const override { return dictionaryLater; }
     FakeTextHost()
     {
         indexer = Ref<Indexer>(new Indexer);
