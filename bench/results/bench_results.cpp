@@ -438,6 +438,18 @@ void timeRowsAgainstQuery(HadithApplication* app, const std::string& what, const
     });
     Ref<SearchResult> result;
     const double search = medianMs(runs, [&] { result = app->doSearch({term}, Ref<QueryResult>()); });
+    if (qEnvironmentVariableIsSet("ZVN_BENCH_SPLIT")) {
+        const double direct = medianMs(runs, [&] {
+            Ref<SearchResult> r;
+            QString title;
+            processor->getSearchResult({term}, 0, Ref<QueryResult>(), r, title);
+        });
+        const double full = medianMs(runs, [&] {
+            Ref<QueryResult> r = app->getIndexer()->createFullResult(QStringLiteral("text"));
+            benchmark::DoNotOptimize(r.get());
+        });
+        std::printf("direct %.2f full %.2f\n", direct, full);
+    }
     // The tab as the main window shows it: its widgets, then the timer's first two ticks (the columns
     // sized to their contents, then the first rows sized from their line counts).
     std::vector<double> w, z;

@@ -144,6 +144,20 @@ int Relation::copyTargetsIn(int id, Array<int> out, int start, const Ref<QueryRe
     return m;
 }
 
+int Relation::appendTargetsIn(int id, const QueryResult& filter, std::vector<int>& out) const
+{
+    const int row = rowOf(id);
+    if (row < 0)
+        return 0;
+    const std::size_t before = out.size();
+    const int end = rowEnd(row);
+    const int* t = targets.data();
+    for (int k = rowStart(row); k < end; ++k)
+        if (filter.contains(t[k]))
+            out.push_back(t[k]);
+    return int(out.size() - before);
+}
+
 int Relation::copyTargets(int id, Array<int> out, int start) const
 {
     const int row = rowOf(id);

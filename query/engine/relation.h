@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 class QSqlQuery;
 
 class Relation : public QObject {
@@ -27,6 +29,8 @@ public:
     Array<int> getTargetsIn(int id, const Ref<QueryResult>& filter) const;
     int countTargetsIn(int id, const Ref<QueryResult>& filter) const;
     int copyTargetsIn(int id, Array<int> out, int start, const Ref<QueryResult>& filter) const;
+    // One walk of the row where counting then copying takes three; returns how many were appended.
+    int appendTargetsIn(int id, const QueryResult& filter, std::vector<int>& out) const;
     int copyTargets(int id, Array<int> out, int start) const;
     int targetCount(int id) const;
     int rowTargetCount(int row) const;

@@ -18,7 +18,9 @@
 #include <QSqlQuery>
 #include <QtConcurrent>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 const char kQueryPlace[] =
@@ -337,18 +339,24 @@ QVariant ChainsProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
     columns[1] = column(QStringLiteral("الموطن"), textName, 1);
     result = Ref<SearchResult>(new SearchResult(app, name, columns, Array<int>(0)));
 
-    int n = 0;
-    for (int i = 0; i < textIds.size(); ++i)
-        n += textToChains->countTargetsIn(textIds[i], chains);
-    Array<int> chainColumn(n), textColumn(n), lineCounts(n);
-    int row = 0;
+    // One walk over each text's chains; the columns are filled from it.
+    std::vector<int> found, owners;
+    found.reserve(size_t(textIds.size()));
+    owners.reserve(size_t(textIds.size()));
+    const QueryResult& chainSet = *chains;
     for (int i = 0; i < textIds.size(); ++i) {
-        const int copied = textToChains->copyTargetsIn(textIds[i], chainColumn, row, chains);
-        for (int k = row; k < row + copied; ++k) {
-            textColumn[k] = textIds[i];
-            lineCounts[k] = chainToPersons->targetCount(chainColumn[k]);
-        }
-        row += copied;
+        const int copied = textToChains->appendTargetsIn(textIds[i], chainSet, found);
+        owners.insert(owners.end(), size_t(copied), textIds[i]);
+    }
+    const int n = int(found.size());
+    const Array<int>::Uninitialized whole;
+    Array<int> chainColumn(n, whole), textColumn(n, whole), lineCounts(n, whole);
+    if (n > 0) {
+        std::memcpy(chainColumn.data(), found.data(), sizeof(int) * size_t(n));
+        std::memcpy(textColumn.data(), owners.data(), sizeof(int) * size_t(n));
+        int* lines = lineCounts.data();
+        for (int k = 0; k < n; ++k)
+            lines[k] = chainToPersons->targetCount(found[size_t(k)]);
     }
     Array<Array<int>> data(2);
     data[0] = chainColumn;
