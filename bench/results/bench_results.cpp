@@ -401,14 +401,16 @@ QueryTerm narratorTerm(int person)
             {"view-type", "hadith"}};
 }
 
-// The narrator of the most texts among the first persons (or of any within two seconds).
+// The narrator of the most texts among the first hundred persons, or ZVN_BENCH_RESULTS_PERSON.
 int busiestNarrator(HadithApplication* app)
 {
+    bool given = false;
+    const int chosen = qEnvironmentVariableIntValue("ZVN_BENCH_RESULTS_PERSON", &given);
+    if (given)
+        return chosen;
     const Ref<EntityProcessor> chains = app->getEntityProcessor(QStringLiteral("chains"));
     int best = 0, bestCount = 0;
-    QElapsedTimer t;
-    t.start();
-    for (int person = 1; person <= 3000 && t.elapsed() < 2000; ++person) {
+    for (int person = 1; person <= 100; ++person) {
         Ref<QueryResult> r;
         QString title;
         chains->query(narratorTerm(person), r, title);
@@ -438,18 +440,6 @@ void timeRowsAgainstQuery(HadithApplication* app, const std::string& what, const
     });
     Ref<SearchResult> result;
     const double search = medianMs(runs, [&] { result = app->doSearch({term}, Ref<QueryResult>()); });
-    if (qEnvironmentVariableIsSet("ZVN_BENCH_SPLIT")) {
-        const double direct = medianMs(runs, [&] {
-            Ref<SearchResult> r;
-            QString title;
-            processor->getSearchResult({term}, 0, Ref<QueryResult>(), r, title);
-        });
-        const double full = medianMs(runs, [&] {
-            Ref<QueryResult> r = app->getIndexer()->createFullResult(QStringLiteral("text"));
-            benchmark::DoNotOptimize(r.get());
-        });
-        std::printf("direct %.2f full %.2f\n", direct, full);
-    }
     // The tab as the main window shows it: its widgets, then the timer's first two ticks (the columns
     // sized to their contents, then the first rows sized from their line counts).
     std::vector<double> w, z;

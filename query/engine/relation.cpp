@@ -144,18 +144,14 @@ int Relation::copyTargetsIn(int id, Array<int> out, int start, const Ref<QueryRe
     return m;
 }
 
-int Relation::appendTargetsIn(int id, const QueryResult& filter, std::vector<int>& out) const
+int Relation::targetsOf(int id, const int*& first) const
 {
     const int row = rowOf(id);
+    first = nullptr;
     if (row < 0)
         return 0;
-    const std::size_t before = out.size();
-    const int end = rowEnd(row);
-    const int* t = targets.data();
-    for (int k = rowStart(row); k < end; ++k)
-        if (filter.contains(t[k]))
-            out.push_back(t[k]);
-    return int(out.size() - before);
+    first = targets.data() + rowStart(row);
+    return rowEnd(row) - rowStart(row);
 }
 
 int Relation::copyTargets(int id, Array<int> out, int start) const

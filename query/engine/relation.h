@@ -11,8 +11,6 @@
 #include <QObject>
 #include <QString>
 
-#include <vector>
-
 class QSqlQuery;
 
 class Relation : public QObject {
@@ -29,8 +27,8 @@ public:
     Array<int> getTargetsIn(int id, const Ref<QueryResult>& filter) const;
     int countTargetsIn(int id, const Ref<QueryResult>& filter) const;
     int copyTargetsIn(int id, Array<int> out, int start, const Ref<QueryResult>& filter) const;
-    // One walk of the row where counting then copying takes three; returns how many were appended.
-    int appendTargetsIn(int id, const QueryResult& filter, std::vector<int>& out) const;
+    // The targets of id in place, for a caller's own walk; valid while the relation lives.
+    int targetsOf(int id, const int*& first) const;
     int copyTargets(int id, Array<int> out, int start) const;
     int targetCount(int id) const;
     int rowTargetCount(int row) const;
