@@ -3,9 +3,16 @@
 // font): first paint, a full repaint and a ten-page scroll. Then the search
 // inside results: a chain of depth 1, 3 and 5 re-run over the sample corpus,
 // beside filtering the rows already found with the newest term alone.
+//
+// ZVN_BENCH_RESULTS_DATA=<data folder> (a generated corpus: 6.bin, 1.bin,
+// collections/) times instead, on that corpus, a narrator search and a
+// full-text search: the query alone beside building the result rows (the
+// first term's rows from the query's answer, and the result tab set up over
+// them with its first column and row sizing).
 #include "app/hadithapplication.h"
 #include "core/log.h"
 #include "mainwindow/results/searchresultmodel.h"
+#include "mainwindow/results/searchresultview.h"
 #include "mainwindow/results/searchscope.h"
 #include "search/processors/entityprocessor.h"
 #include "search/processors/processorhost.h"
@@ -36,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -372,6 +380,106 @@ bool writeFile(const QString& name, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// --- rows against the query on a corpus ---------------------------------
+
+double medianMs(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+QueryTerm narratorTerm(int person)
+{
+    return {{"_entityType", "chains"}, {"chain", QString::number(person)}, {"order", "nonconsequent"},
+            {"view-type", "hadith"}};
+}
+
+// The narrator of the most texts among the first hundred persons, or ZVN_BENCH_RESULTS_PERSON.
+int busiestNarrator(HadithApplication* app)
+{
+    bool given = false;
+    const int chosen = qEnvironmentVariableIntValue("ZVN_BENCH_RESULTS_PERSON", &given);
+    if (given)
+        return chosen;
+    const Ref<EntityProcessor> chains = app->getEntityProcessor(QStringLiteral("chains"));
+    int best = 0, bestCount = 0;
+    for (int person = 1; person <= 100; ++person) {
+        Ref<QueryResult> r;
+        QString title;
+        chains->query(narratorTerm(person), r, title);
+        const int n = r.isNull() ? 0 : r->count();
+        if (n > bestCount)
+            best = person, bestCount = n;
+    }
+    return best;
+}
+
+void timeRowsAgainstQuery(HadithApplication* app, const std::string& what, const QueryTerm& term)
+{
+    const Ref<EntityProcessor> processor = app->getEntityProcessor(term.value(QStringLiteral("_entityType")));
+    if (processor.isNull()) {
+        std::fprintf(stderr, "%s: no processor\n", what.c_str());
+        return;
+    }
+    const int runs = 9;
+    int found = 0;
+    // Warm: the processor's loading job and the first use of each structure.
+    Ref<SearchResult> warm = app->doSearch({term}, Ref<QueryResult>());
+    const double query = medianMs(runs, [&] {
+        Ref<QueryResult> r;
+        QString title;
+        processor->query(term, r, title);
+        found = r.isNull() ? 0 : r->count();
+    });
+    Ref<SearchResult> result;
+    const double search = medianMs(runs, [&] { result = app->doSearch({term}, Ref<QueryResult>()); });
+    // The tab as the main window shows it: its widgets, then the timer's first two ticks (the columns
+    // sized to their contents, then the first rows sized from their line counts).
+    std::vector<double> w, z;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        SearchResultView view(result, nullptr);
+        view.resize(1000, 700);
+        view.show();
+        w.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        QMetaObject::invokeMethod(&view, "AdjustResultView", Qt::DirectConnection);
+        QMetaObject::invokeMethod(&view, "AdjustResultView", Qt::DirectConnection);
+        z.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(w.begin(), w.end());
+    std::sort(z.begin(), z.end());
+    const double widgets = w[w.size() / 2], sizing = z[z.size() / 2];
+    // The search is the query, then the rows built from its answer.
+    const double rows = std::max(0.0, search - query) + sizing;
+    std::printf("%s (%d texts, %d rows): rows %.2f ms (search %.2f with its query, less the query, plus the tab's "
+                "sizing %.2f), query %.2f ms, ratio %.2f (rows divided by query; at or below 1: the rows cost at "
+                "most the query); the tab's widgets %.2f ms besides\n",
+                what.c_str(), found, result.isNull() ? 0 : result->rowCount(), rows, search, sizing, query,
+                query > 0 ? rows / query : 0.0, widgets);
+}
+
+int runRowsAgainstQuery(HadithApplication* app)
+{
+    const int person = busiestNarrator(app);
+    if (person == 0) {
+        std::fprintf(stderr, "bench_results: no narrator found in the corpus\n");
+        return 1;
+    }
+    timeRowsAgainstQuery(app, "narrator search (person " + std::to_string(person) + ")", narratorTerm(person));
+    for (const char* word : {"حدثنا", "رسول", "صلاة"})
+        timeRowsAgainstQuery(app, std::string("full-text search \"") + word + "\"", wordTerm(word));
+    return 0;
+}
+
 struct Args {
     int argc = 1;
     char name[16] = "bench_results";
@@ -391,10 +499,20 @@ int main(int argc, char** argv)
     }
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
-    QDir(programFile("data")).removeRecursively();
+    const QString corpus = qEnvironmentVariable("ZVN_BENCH_RESULTS_DATA");
+    // A linked corpus keeps its caches for the next run; only the link goes.
+    auto clearData = [&corpus] {
+        if (corpus.isEmpty())
+            QDir(programFile("data")).removeRecursively();
+        else
+            QFile::remove(programFile("data"));
+    };
+    clearData();
     std::unique_ptr<QSharedMemory> controller;
     const char* failed = nullptr;
-    if (!copyTree(QStringLiteral(ZVN_STAGE_DATA), programFile("data")) ||
+    const bool placed = corpus.isEmpty() ? copyTree(QStringLiteral(ZVN_STAGE_DATA), programFile("data"))
+                                         : QFile::link(QDir(corpus).absolutePath(), programFile("data"));
+    if (!placed ||
         !writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n"))
         failed = "the copy of the sample data";
     const QString key = QStringLiteral("zvn-bench-results-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -417,6 +535,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the application did not start (%s): the chain benchmarks are skipped\n",
                      failed ? failed : "its initialisation");
 
+    if (!corpus.isEmpty()) {
+        const int rc = theApp ? runRowsAgainstQuery(theApp) : 1;
+        delete app;
+        clearData();
+        return rc;
+    }
+
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
@@ -424,6 +549,6 @@ int main(int argc, char** argv)
     benchratio::pairs() = chainPairs();
     benchratio::print("re-run of the whole chain", "filtering the rows found", 1e-3, "us");
     delete app;
-    QDir(programFile("data")).removeRecursively();
+    clearData();
     return 0;
 }

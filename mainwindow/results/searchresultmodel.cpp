@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QPainter>
 #include <QTableView>
 #include <QVector>
@@ -158,8 +159,15 @@ void SearchResultDelegate::adjustRowHeight(int row, int height) const
 {
     if (row < 0 || row >= sizedRows.size() || sizedRows.testBit(row))
         return;
-    if (auto* table = qobject_cast<QTableView*>(view))
+    if (auto* table = qobject_cast<QTableView*>(view)) {
+        // A header that paints finds the section's position after each resize, a walk over every row;
+        // with its updates held it only records the size, and repaints whole once they are back.
+        QHeaderView* header = table->verticalHeader();
+        const bool updates = header->updatesEnabled();
+        header->setUpdatesEnabled(false);
         table->setRowHeight(row, height);
+        header->setUpdatesEnabled(updates);
+    }
     sizedRows.setBit(row);
 }
 

@@ -5,6 +5,7 @@
 #include "mainwindow/results/searchresultmodel.h"
 #include "ui_searchresultview.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
@@ -14,6 +15,8 @@
 #include <QSplitter>
 #include <QShortcut>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -97,7 +100,12 @@ QString SearchResultView::informationText(const SearchResult& result)
 void SearchResultView::AdjustResultView()
 {
     if (!columnsAdjusted) {
-        ui->tvResult->resizeColumnsToContents();
+        // Widths from the rows a screen can show: each hint shapes its cell's text, and Qt's default of
+        // a thousand rows a column cost more than the query on a large corpus.
+        QTableView* table = ui->tvResult;
+        const int rowHeight = std::max(1, table->verticalHeader()->defaultSectionSize());
+        table->horizontalHeader()->setResizeContentsPrecision(std::max(1, table->viewport()->height() / rowHeight + 1));
+        table->resizeColumnsToContents();
         columnsAdjusted = true;
         return;
     }

@@ -144,6 +144,16 @@ int Relation::copyTargetsIn(int id, Array<int> out, int start, const Ref<QueryRe
     return m;
 }
 
+int Relation::targetsOf(int id, const int*& first) const
+{
+    const int row = rowOf(id);
+    first = nullptr;
+    if (row < 0)
+        return 0;
+    first = targets.data() + rowStart(row);
+    return rowEnd(row) - rowStart(row);
+}
+
 int Relation::copyTargets(int id, Array<int> out, int start) const
 {
     const int row = rowOf(id);

@@ -27,6 +27,8 @@ public:
     Array<int> getTargetsIn(int id, const Ref<QueryResult>& filter) const;
     int countTargetsIn(int id, const Ref<QueryResult>& filter) const;
     int copyTargetsIn(int id, Array<int> out, int start, const Ref<QueryResult>& filter) const;
+    // The targets of id in place, for a caller's own walk; valid while the relation lives.
+    int targetsOf(int id, const int*& first) const;
     int copyTargets(int id, Array<int> out, int start) const;
     int targetCount(int id) const;
     int rowTargetCount(int row) const;

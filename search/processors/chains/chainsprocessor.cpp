@@ -14,11 +14,15 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtConcurrent>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 const char kQueryPlace[] =
@@ -337,18 +341,58 @@ QVariant ChainsProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
     columns[1] = column(QStringLiteral("الموطن"), textName, 1);
     result = Ref<SearchResult>(new SearchResult(app, name, columns, Array<int>(0)));
 
-    int n = 0;
-    for (int i = 0; i < textIds.size(); ++i)
-        n += textToChains->countTargetsIn(textIds[i], chains);
-    Array<int> chainColumn(n), textColumn(n), lineCounts(n);
-    int row = 0;
-    for (int i = 0; i < textIds.size(); ++i) {
-        const int copied = textToChains->copyTargetsIn(textIds[i], chainColumn, row, chains);
-        for (int k = row; k < row + copied; ++k) {
-            textColumn[k] = textIds[i];
-            lineCounts[k] = chainToPersons->targetCount(chainColumn[k]);
+    // The chains found, as a flat table over their id span holding each one's person count (-1: not
+    // found): each text's chains are then tested with one load, with no look-up in the chain entity.
+    const Array<int> chainIds = chains->toArray();
+    const int* cid = chainIds.data();
+    int lo = 0, hi = -1;
+    for (int i = 0; i < chainIds.size(); ++i) {
+        lo = i == 0 ? cid[i] : std::min(lo, cid[i]);
+        hi = i == 0 ? cid[i] : std::max(hi, cid[i]);
+    }
+    // A few chains far apart (a rare narrator) take a hash instead of a wide table.
+    const qint64 span = qint64(hi) - qint64(lo) + 1;
+    const bool flat = span <= qint64(chainIds.size()) * 16 + 4096;
+    std::vector<int> personCount(flat ? size_t(std::max<qint64>(0, span)) : 0, -1);
+    QHash<int, int> sparseCount;
+    for (int i = 0; i < chainIds.size(); ++i) {
+        const int persons = chainToPersons->targetCount(cid[i]);
+        if (flat)
+            personCount[size_t(cid[i] - lo)] = persons;
+        else
+            sparseCount.insert(cid[i], persons);
+    }
+
+    // One walk over each text's chains, in the text's own order.
+    std::vector<int> found, owners, lines;
+    // Most texts hold the narrator in one or two chains.
+    found.reserve(size_t(textIds.size()) * 2);
+    owners.reserve(size_t(textIds.size()) * 2);
+    lines.reserve(size_t(textIds.size()) * 2);
+    const Relation& walk = *textToChains;
+    const int* ids = textIds.data();
+    for (int i = 0, count = textIds.size(); i < count; ++i) {
+        const int* first = nullptr;
+        const int m = walk.targetsOf(ids[i], first);
+        for (int k = 0; k < m; ++k) {
+            const int c = first[k];
+            if (c < lo || c > hi)
+                continue;
+            const int persons = flat ? personCount[size_t(c - lo)] : sparseCount.value(c, -1);
+            if (persons < 0)
+                continue;
+            found.push_back(c);
+            owners.push_back(ids[i]);
+            lines.push_back(persons);
         }
-        row += copied;
+    }
+    const int n = int(found.size());
+    const Array<int>::Uninitialized whole;
+    Array<int> chainColumn(n, whole), textColumn(n, whole), lineCounts(n, whole);
+    if (n > 0) {
+        std::memcpy(chainColumn.data(), found.data(), sizeof(int) * size_t(n));
+        std::memcpy(textColumn.data(), owners.data(), sizeof(int) * size_t(n));
+        std::memcpy(lineCounts.data(), lines.data(), sizeof(int) * size_t(n));
     }
     Array<Array<int>> data(2);
     data[0] = chainColumn;
