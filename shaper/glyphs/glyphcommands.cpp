@@ -83,6 +83,19 @@ public:
         return true;
     }
 
+    // A path in the colour of the open run (a kashida between two of its
+    // glyphs) is filled when the run ends: the same opaque ink, and the run is
+    // not cut into a text object per word piece.
+    bool fillWithRun(const QPainterPath& path, const Cmyk& colour)
+    {
+        if (indexes.isEmpty() || QColor::fromCmykF(colour.c, colour.m, colour.y, colour.k, 1.0) != runColour)
+            return false;
+        // The stream closes a path and then ends it: one fill is enough.
+        if (pendingPaths.isEmpty() || !(pendingPaths.last() == path))
+            pendingPaths.append(path);
+        return true;
+    }
+
     void flush()
     {
         if (indexes.isEmpty())
@@ -99,6 +112,14 @@ public:
         painter->drawGlyphRun(QPointF(0, 0), run);
         indexes.clear();
         positions.clear();
+        if (!pendingPaths.isEmpty()) {
+            QPainterPath all;
+            all.setFillRule(Qt::WindingFill);
+            for (const QPainterPath& path : pendingPaths)
+                all.addPath(path);
+            painter->fillPath(all, QBrush(runColour, Qt::SolidPattern));
+            pendingPaths.clear();
+        }
     }
 
 private:
@@ -106,6 +127,7 @@ private:
     QHash<int, GlyphFont> fonts;
     QVector<quint32> indexes;
     QVector<QPointF> positions;
+    QVector<QPainterPath> pendingPaths;
     int runSet = 0;
     float runSize = 0;
     QColor runColour;
@@ -191,6 +213,8 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
         case EndPath:
         case ClosePath:
             path.closeSubpath();
+            if (fontGlyphs.fillWithRun(path, colours.last()))
+                break;
             fontGlyphs.flush();
             fill(painter, path, colours.last());
             break;
