@@ -10,7 +10,7 @@
 // --lexicon N adds a corpus of N texts of the real corpus's words with
 // invented affixes (off by default).
 //
-//   fts_bench [--sizes 100000,500000] [--db FILE] [--runs N] [--lexicon N] [Google Benchmark flags]
+//   fts_bench [--sizes 100000,1000000] [--db FILE] [--runs N] [--lexicon N] [Google Benchmark flags]
 #include "ftssource.h"
 
 #include "search/fts/crtsearch.h"
@@ -304,7 +304,7 @@ bool makeScaledDatabase(int size, const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QList<int> sizes{100000, 500000};
+    QList<int> sizes{100000, 1000000};
     QString db;
     int runs = 30;
     // The scaled corpus draws its words from a real lexicon already; the
