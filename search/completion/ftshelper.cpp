@@ -5,6 +5,7 @@
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
 #include "core/replacefile.h"
+#include "query/ngram/ngrambuilder.h"
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
 #include "storage/db/textruns.h"
@@ -390,17 +391,21 @@ bool FTSHelper::build()
 
     // Word ids from 1 in order of first appearance; the character index takes
     // the words in string order.
-    QMap<QString, int> wordIds;
+    std::vector<int> byWord(size_t(wordTokens.size()));
     for (int i = 0; i < wordTokens.size(); ++i)
-        wordIds.insert(model.tokens.at(wordTokens.at(i)), i + 1);
-    NGram<QChar> chars;
+        byWord[size_t(i)] = i;
+    std::sort(byWord.begin(), byWord.end(), [&](int a, int b) {
+        return model.tokens.at(wordTokens.at(a)) < model.tokens.at(wordTokens.at(b));
+    });
+    NGramBuilder<QChar> chars;
+    std::vector<QChar> letters;
     done = 0;
-    for (auto it = wordIds.constBegin(); it != wordIds.constEnd(); ++it) {
-        QList<QChar> tokens{wordStart};
-        for (const QChar c : it.key())
-            tokens.append(c);
-        chars.add(it.value(), tokens);
-        if (++done % progressBatch == 0 && !reportProgress(done, wordIds.size()))
+    for (const int i : byWord) {
+        const QString& word = model.tokens.at(wordTokens.at(i));
+        letters.assign(1, wordStart);
+        letters.insert(letters.end(), word.cbegin(), word.cend());
+        chars.add(i + 1, letters.data(), int(letters.size()));
+        if (++done % progressBatch == 0 && !reportProgress(done, int(byWord.size())))
             return false;
     }
 

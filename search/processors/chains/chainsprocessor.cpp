@@ -3,6 +3,7 @@
 #include "core/digits.h"
 #include "storage/cache/textdata.h"
 #include "query/engine/indexer.h"
+#include "query/ngram/ngrambuilder.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/chains/chainshost.h"
 #include "search/processors/processorhost.h"
@@ -13,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSqlError>
@@ -91,30 +93,39 @@ bool ChainsProcessor::backgroundLoad()
 
 bool ChainsProcessor::buildChainsIndex(QSqlDatabase db, const QString& path)
 {
+    QElapsedTimer timer;
+    timer.start();
     QSqlQuery q(db);
+    q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select ChainID, PersonID, OrderN from dtSanadChainEntries order by ChainID, OrderN"))) {
         // An empty index written now would never be rebuilt.
         services->logMessage(QStringLiteral("bool ChainsProcessor::buildChainsIndex(QSqlDatabase, QString)"),
                              q.lastError().text());
         return false;
     }
-    NGram<int> index;
+    NGramBuilder<int> index;
     int current = -1;
-    QList<int> persons;
+    std::vector<int> persons;
     while (q.next()) {
         const int chain = q.value(0).toInt();
         if (chain != current) {
             if (current != -1) {
-                index.add(current, persons);
+                index.add(current, persons.data(), int(persons.size()));
                 persons.clear();
             }
             current = chain;
         }
-        persons.append(q.value(1).toInt());
+        persons.push_back(q.value(1).toInt());
     }
-    if (!persons.isEmpty())
-        index.add(current, persons);
-    return writeDerivedFile(path, [&index](QDataStream& out) { index.save(out); });
+    if (!persons.empty())
+        index.add(current, persons.data(), int(persons.size()));
+    const qint64 counted = timer.elapsed();
+    const bool written = writeDerivedFile(path, [&index](QDataStream& out) { index.save(out); });
+    services->logMessage(QStringLiteral("bool ChainsProcessor::buildChainsIndex(QSqlDatabase, QString)"),
+                         QStringLiteral("chains read and counted in %1 ms, written in %2 ms")
+                             .arg(counted)
+                             .arg(timer.elapsed() - counted));
+    return written;
 }
 
 bool ChainsProcessor::buildPersonsMap(QSqlDatabase db, const QString& path)

@@ -5,6 +5,9 @@
 #include "core/progressproxy.h"
 
 #include <QFile>
+#include <QMap>
+
+#include <algorithm>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -338,6 +341,31 @@ TEST(FTSHelper, SampleCorpusCompletesAndContinuesItsPhrases)
     EXPECT_TRUE(helper.getSuggestions(true, words("بالني"), 0, false).contains(QStringLiteral("بالنيات")));
     EXPECT_TRUE(helper.getSuggestions(false, words("الأعمال"), 0, false).contains(QStringLiteral("الأعمال بالنيات")));
     EXPECT_TRUE(helper.getSuggestions(true, words("الأعمال بالني"), 1, false).contains(QStringLiteral("الأعمال بالنيات")));
+}
+
+// The character index as built over the sample's words: every run of one to
+// four characters (a leading "$" marks a word's start) finds the words that
+// hold it, once per place, as a scan of the word list finds them.
+TEST(FTSHelper, SampleCharacterIndexFindsEveryRunOfItsWords)
+{
+    SampleHost host;
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+    ASSERT_GT(helper.wordsById.size(), 100);
+    QMap<QString, QList<int>> runs;
+    for (auto it = helper.wordsById.constBegin(); it != helper.wordsById.constEnd(); ++it) {
+        const QString marked = QLatin1Char('$') + it.value();
+        for (int from = 0; from < marked.size(); ++from)
+            for (int length = 1; length <= 4 && from + length <= marked.size(); ++length)
+                runs[marked.mid(from, length)].append(it.key());
+    }
+    for (auto it = runs.constBegin(); it != runs.constEnd(); ++it) {
+        QList<int> found = helper.charIndex.find(QList<QChar>(it.key().begin(), it.key().end()));
+        QList<int> expected = it.value();
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(found, expected) << qPrintable(it.key());
+    }
 }
 
 // The start-up's form: a file built before is loaded by a background job,
