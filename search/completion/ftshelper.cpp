@@ -11,6 +11,7 @@
 #include "storage/db/textruns.h"
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
@@ -34,8 +35,9 @@ const QChar wordStart(0x0024); // "$" marks the start of a word in the character
 void writeInts(QDataStream& out, const QVector<int>& v)
 {
     out << qint32(v.size());
+    zvn::ngram_detail::IntWriter w(out);
     for (int x : v)
-        out << qint32(x);
+        w.put(x);
 }
 
 bool readInts(QDataStream& in, QVector<int>& v)
@@ -331,6 +333,8 @@ struct TextsRun {
 
 bool FTSHelper::build()
 {
+    QElapsedTimer timer;
+    timer.start();
     QSqlDatabase db = host->database();
     if (!db.isValid())
         return false;
@@ -355,6 +359,7 @@ bool FTSHelper::build()
     WordCounts model;
     QVector<int> wordTokens; // token ids of the words of two letters or more, in order of first appearance
     int done = 0;
+    qint64 mergeMs = 0;
     const auto runs = textruns::cut(host, keys, 1000);
     const bool counted = textruns::forRuns<TextsRun>(
         host, runs,
@@ -376,8 +381,11 @@ bool FTSHelper::build()
             return true;
         },
         [&](TextsRun& run) {
+            QElapsedTimer merging;
+            merging.start();
             QVector<int> fresh;
             model.merge(run.counts, &fresh);
+            mergeMs += merging.elapsed();
             for (int id : qAsConst(fresh))
                 if (model.tokens.at(id).length() >= 2)
                     wordTokens.append(id);
@@ -388,6 +396,7 @@ bool FTSHelper::build()
         });
     if (!counted)
         return false;
+    const qint64 countedMs = timer.elapsed();
 
     // Word ids from 1 in order of first appearance; the character index takes
     // the words in string order.
@@ -409,6 +418,36 @@ bool FTSHelper::build()
             return false;
     }
 
+    const qint64 charsMs = timer.elapsed();
+    // The dictionary and the run keys go out as QDataStream writes a map,
+    // largest key first: sorted on all cores before the file is opened. A
+    // run key (lower run, token) packs into one number of the same order, as
+    // neither part is negative.
+    QVector<int> byToken(model.tokens.size());
+    for (int i = 0; i < byToken.size(); ++i)
+        byToken[i] = i;
+    using Keyed = std::pair<quint64, int>;
+    std::vector<std::vector<Keyed>> sortedRuns(size_t(qMax(model.levelCount, 1)));
+    {
+        QList<QFuture<void>> sorts;
+        sorts << QtConcurrent::run([&]() {
+            std::sort(byToken.begin(), byToken.end(),
+                      [&model](int a, int b) { return model.tokens.at(b) < model.tokens.at(a); });
+        });
+        for (int i = 1; i < model.levelCount; ++i) {
+            sorts << QtConcurrent::run([&model, &sortedRuns, i]() {
+                const LevelCounts& level = model.levels.at(i);
+                std::vector<Keyed>& runs = sortedRuns[size_t(i)];
+                runs.resize(size_t(level.keys.size()));
+                for (int r = 0; r < level.keys.size(); ++r)
+                    runs[size_t(r)] = {quint64(quint32(level.keys.at(r).first)) << 32 | quint32(level.keys.at(r).second), r};
+                std::sort(runs.begin(), runs.end(), [](const Keyed& a, const Keyed& b) { return b.first < a.first; });
+            });
+        }
+        for (QFuture<void>& f : sorts)
+            f.waitForFinished();
+    }
+
     // Written aside and renamed into place, so a failed write keeps the old file.
     checksum::removeSums(indexPath);
     ReplaceFile file(indexPath);
@@ -423,12 +462,6 @@ bool FTSHelper::build()
     chars.save(out);
     out << qint32(model.levelCount);
     writeInts(out, model.counts);
-    // The dictionary and the run keys as QDataStream writes a map: largest first.
-    QVector<int> byToken(model.tokens.size());
-    for (int i = 0; i < byToken.size(); ++i)
-        byToken[i] = i;
-    std::sort(byToken.begin(), byToken.end(),
-              [&model](int a, int b) { return model.tokens.at(b) < model.tokens.at(a); });
     out << qint32(byToken.size());
     for (int id : qAsConst(byToken))
         out << model.tokens.at(id) << qint32(id);
@@ -436,15 +469,15 @@ bool FTSHelper::build()
     for (const QString& t : qAsConst(model.tokens))
         out << t;
     for (int i = 1; i < model.levelCount; ++i) {
-        const LevelCounts& level = model.levels.at(i);
-        writeInts(out, level.counts);
-        QVector<int> runIds(level.keys.size());
-        for (int r = 0; r < runIds.size(); ++r)
-            runIds[r] = r;
-        std::sort(runIds.begin(), runIds.end(), [&level](int a, int b) { return level.keys.at(b) < level.keys.at(a); });
-        out << qint32(runIds.size());
-        for (int r : qAsConst(runIds))
-            out << qint32(level.keys.at(r).first) << qint32(level.keys.at(r).second) << qint32(r);
+        writeInts(out, model.levels.at(i).counts);
+        const std::vector<Keyed>& runs = sortedRuns[size_t(i)];
+        out << qint32(runs.size());
+        zvn::ngram_detail::IntWriter w(out);
+        for (const Keyed& k : runs) {
+            w.put(qint32(k.first >> 32));
+            w.put(qint32(quint32(k.first)));
+            w.put(k.second);
+        }
     }
     if (out.status() != QDataStream::Ok) {
         file.cancelWriting();
@@ -453,7 +486,16 @@ bool FTSHelper::build()
     if (!file.commit())
         return false;
     filemodes::setFileMode(indexPath);
-    return checksum::sealWholeFile(indexPath);
+    const bool sealed = checksum::sealWholeFile(indexPath);
+    host->logMessage(QStringLiteral("FTSHelper::build"),
+                     QStringLiteral("%1: texts counted in %2 ms (%5 ms merging), characters indexed in %3 ms, "
+                                    "written in %4 ms")
+                         .arg(indexPath)
+                         .arg(countedMs)
+                         .arg(charsMs - countedMs)
+                         .arg(timer.elapsed() - charsMs)
+                         .arg(mergeMs));
+    return sealed;
 }
 
 bool FTSHelper::load()
