@@ -39,6 +39,13 @@ public:
         }
     }
 
+    // A hint that the key's slot is wanted soon.
+    void prefetch(quint64 key) const
+    {
+        if (!table.empty())
+            __builtin_prefetch(&table[slot(key)]);
+    }
+
 private:
     struct Slot {
         quint64 key;

@@ -90,6 +90,11 @@ FTSHelper::FTSHelper(const QString& name, QObject* parent, IFTSHelperHost* host)
 {
 }
 
+FTSHelper::~FTSHelper()
+{
+    job.waitForFinished();
+}
+
 void FTSHelper::adoptHost(std::unique_ptr<IFTSHelperHost> owned)
 {
     ownedHost = std::move(owned);
@@ -156,16 +161,17 @@ bool FTSHelper::initializeInBackground()
     if (!on)
         return true;
     indexPath = host->dataFile(QStringLiteral("%1.ng").arg(name));
-    // The first start builds it within the step, with the splash's progress.
-    if (!QFileInfo::exists(indexPath) || !QFileInfo::exists(checksum::sumsPath(indexPath)))
-        return build() && load();
-    // The first window does not need it: suggestions come when the reader types.
+    // The first window does not need it: suggestions come when the reader
+    // types. The first start builds it here too, after the window shows.
+    const bool present = QFileInfo::exists(indexPath) && QFileInfo::exists(checksum::sumsPath(indexPath));
     ready = false;
-    const QFuture<bool> job = QtConcurrent::run(host->jobPool(), [this]() {
-        bool ok = load();
+    job = QtConcurrent::run(host->jobPool(), [this, present]() {
+        bool ok = present && load();
         if (!ok) {
             host->logMessage(QStringLiteral("FTSHelper"),
-                             QStringLiteral("%1 is damaged or of another run length; building it again").arg(indexPath));
+                             present ? QStringLiteral("%1 is damaged or of another run length; building it again")
+                                           .arg(indexPath)
+                                     : QStringLiteral("%1 is missing; building it").arg(indexPath));
             ok = build() && load();
         }
         ready = true;
@@ -193,59 +199,17 @@ namespace {
 // corpus's counts, a new id there follows the same order, so the file is the
 // one a single pass writes.
 // (lower run, token) -> run id, open addressing: no allocation per key.
-class RunIds {
-public:
-    // The id of the key, or `next` after storing it.
-    int findOrAdd(quint64 key, int next)
-    {
-        if (2 * (used + 1) > table.size())
-            grow();
-        for (quint32 at = slot(key);; at = (at + 1) & mask) {
-            if (table[at].key == empty) {
-                table[at] = {key, next};
-                ++used;
-                return next;
-            }
-            if (table[at].key == key)
-                return table[at].id;
-        }
-    }
-
-private:
-    struct Slot {
-        quint64 key;
-        int id;
-    };
-    static constexpr quint64 empty = ~quint64(0); // ids are never negative
-    quint32 slot(quint64 key) const { return quint32((key * 0x9E3779B97F4A7C15ull) >> shift) & mask; }
-    void grow()
-    {
-        const QVector<Slot> old = table;
-        const int size = qMax(1024, old.size() * 2);
-        table = QVector<Slot>(size, Slot{empty, 0});
-        mask = quint32(size - 1);
-        shift = 64;
-        for (int s = size; s > 1; s >>= 1)
-            --shift;
-        used = 0;
-        for (const Slot& o : old)
-            if (o.key != empty)
-                findOrAdd(o.key, o.id);
-    }
-    QVector<Slot> table;
-    quint32 mask = 0;
-    int shift = 64;
-    int used = 0;
-};
+using RunIds = zvn::ngram_detail::PairIds;
 
 struct LevelCounts {
     RunIds find;
     QVector<QPair<int, int>> keys; // run id -> (lower run, token)
     QVector<int> counts;
 
+    static quint64 key(int lower, int token) { return quint64(quint32(lower)) << 32 | quint32(token); }
     int add(int lower, int token, int by)
     {
-        const quint64 key = quint64(quint32(lower)) << 32 | quint32(token);
+        const quint64 key = LevelCounts::key(lower, token);
         const int id = find.findOrAdd(key, keys.size());
         if (id < keys.size()) {
             counts[id] += by;
@@ -315,10 +279,20 @@ struct WordCounts {
         QVector<int> lower = map; // ids of the first members of this level's keys
         for (int l = 1; l < other.levels.size(); ++l) {
             const LevelCounts& from = other.levels.at(l);
-            QVector<int> runs(from.keys.size());
-            for (int r = 0; r < from.keys.size(); ++r)
-                runs[r] = levels[l].add(lower.at(from.keys.at(r).first), map.at(from.keys.at(r).second),
-                                        from.counts.at(r));
+            LevelCounts& to = levels[l];
+            const int n = from.keys.size();
+            QVector<int> runs(n);
+            const QPair<int, int>* keys = from.keys.constData();
+            const int* lowerIds = lower.constData();
+            const int* tokenIds = map.constData();
+            // The whole corpus's table is far larger than the caches: its slots
+            // are asked for a few keys ahead of their probes.
+            constexpr int ahead = 8;
+            for (int r = 0; r < n; ++r) {
+                if (r + ahead < n)
+                    to.find.prefetch(LevelCounts::key(lowerIds[keys[r + ahead].first], tokenIds[keys[r + ahead].second]));
+                runs[r] = to.add(lowerIds[keys[r].first], tokenIds[keys[r].second], from.counts.at(r));
+            }
             lower = runs;
         }
     }

@@ -289,23 +289,44 @@ TEST(FTSHelper, CancelledRebuildKeepsTheLoadedIndexAndItsFile)
     EXPECT_TRUE(restarted.load());
 }
 
+// The start-up's step makes the helper at once; its job builds the file, or
+// reports through loadFailed that it cannot.
+class StepHost : public Host {
+public:
+    using Host::Host;
+    void addBackgroundTask(const QString&, const QFuture<bool>& future) override { futures << future; }
+    QList<QFuture<bool>> futures;
+};
+
 TEST(FTSHelper, StartUpStepMakesTheHelperOrLogsTheFailure)
 {
-    auto host = std::make_unique<Host>(corpus);
-    Host* h = host.get();
+    auto host = std::make_unique<StepHost>(corpus);
+    StepHost* h = host.get();
     QObject parent;
     QList<int> seen;
     FTSHelper* helper = startFtsHelper(&parent, std::move(host), [&](qint32 d, qint32) { seen << d; });
     ASSERT_NE(helper, nullptr);
     EXPECT_EQ(helper->parent(), &parent);
     EXPECT_EQ(helper->name, QStringLiteral("fth"));
+    ASSERT_EQ(h->futures.size(), 1);
+    EXPECT_TRUE(h->futures.first().result());
     EXPECT_TRUE(QFile::exists(h->indexFile()));
+    EXPECT_TRUE(helper->isReady());
+    EXPECT_EQ(helper->getSuggestions(true, words("صل"), 0, false), QStringList{"صلى"});
     emit helper->progress(7, 9);
     EXPECT_EQ(seen, QList<int>{7});
 
     QObject other;
-    EXPECT_EQ(startFtsHelper(&other, std::make_unique<Host>(QStringList{}), nullptr), nullptr);
-    EXPECT_TRUE(other.children().isEmpty());
+    auto empty = std::make_unique<StepHost>(QStringList{});
+    StepHost* e = empty.get();
+    FTSHelper* failing = startFtsHelper(&other, std::move(empty), nullptr);
+    ASSERT_NE(failing, nullptr);
+    QStringList failures;
+    QObject::connect(failing, &FTSHelper::loadFailed, [&](const QString& why) { failures << why; });
+    ASSERT_EQ(e->futures.size(), 1);
+    EXPECT_FALSE(e->futures.first().result());
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_FALSE(QFile::exists(e->indexFile()));
 }
 
 namespace {
@@ -388,10 +409,13 @@ TEST(FTSHelper, AnExistingFileIsLoadedByABackgroundJob)
     JobHost host(corpus);
     {
         FTSHelper first(QStringLiteral("fth"), nullptr, &host);
-        ASSERT_TRUE(first.initializeInBackground()); // no file yet: built within the step
+        ASSERT_TRUE(first.initializeInBackground()); // no file yet: the job builds it
+        ASSERT_EQ(host.futures.size(), 1);
+        EXPECT_TRUE(host.futures.first().result());
         EXPECT_TRUE(first.isReady());
-        EXPECT_TRUE(host.futures.isEmpty());
         EXPECT_EQ(first.getSuggestions(true, words("صل"), 0, false), QStringList{"صلى"});
+        host.names.clear();
+        host.futures.clear();
     }
     FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
     QStringList failures;
