@@ -125,6 +125,8 @@ FTSHelper* startFtsHelper(QObject* parent, IFTSHelperHost* host, std::function<v
 
 bool FTSHelper::initialize(qint32 n, bool rebuild)
 {
+    // The loading job writes the same file and indexes.
+    job.waitForFinished();
     const int previousOrder = order;
     if (n == -1) {
         bool on = true;
