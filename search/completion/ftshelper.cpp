@@ -17,6 +17,7 @@
 #include <QtConcurrent>
 #include <QHash>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 #include <QVector>
 #include <QtEndian>
@@ -264,45 +265,170 @@ struct WordCounts {
                 run = levels[i].add(run, ids[j + i], 1);
         }
     }
-
-    // Adds another run's counts, which come after these in text order.
-    void merge(const WordCounts& other, QVector<int>* newTokens)
-    {
-        QVector<int> map(other.tokens.size());
-        for (int i = 0; i < other.tokens.size(); ++i) {
-            const int before = tokens.size();
-            map[i] = addToken(other.tokens.at(i), other.counts.at(i));
-            if (map[i] == before)
-                newTokens->append(before);
-        }
-        levelCount = qMax(levelCount, other.levelCount);
-        if (levels.size() < levelCount)
-            levels.resize(levelCount);
-        QVector<int> lower = map; // ids of the first members of this level's keys
-        for (int l = 1; l < other.levels.size(); ++l) {
-            const LevelCounts& from = other.levels.at(l);
-            LevelCounts& to = levels[l];
-            const int n = from.keys.size();
-            QVector<int> runs(n);
-            const QPair<int, int>* keys = from.keys.constData();
-            const int* lowerIds = lower.constData();
-            const int* tokenIds = map.constData();
-            // The whole corpus's table is far larger than the caches: its slots
-            // are asked for a few keys ahead of their probes.
-            constexpr int ahead = 8;
-            for (int r = 0; r < n; ++r) {
-                if (r + ahead < n)
-                    to.find.prefetch(LevelCounts::key(lowerIds[keys[r + ahead].first], tokenIds[keys[r + ahead].second]));
-                runs[r] = to.add(lowerIds[keys[r].first], tokenIds[keys[r].second], from.counts.at(r));
-            }
-            lower = runs;
-        }
-    }
 };
 
 struct TextsRun {
     WordCounts counts;
     int texts = 0;
+};
+
+using Keyed = std::pair<quint64, int>; // a run key and its run id
+
+// The whole corpus's counts, merged from runs of texts in text order. A word
+// run is kept in the shard of its first word, with every run it extends, so
+// the shards merge a run of texts side by side; the ids of the one-pass
+// numbering (order of first appearance) come from merging the shards' lists,
+// each already in that order.
+class CorpusCounts {
+public:
+    CorpusCounts() : shards(size_t(qBound(1, QThread::idealThreadCount(), 64))) {}
+
+    QHash<QString, int> find;
+    QVector<QString> tokens;
+    QVector<int> counts;
+    int levelCount = 1; // levels NGram2 would have made
+
+    // Adds the next run's counts; the ids of its words new here go to newTokens.
+    void merge(const WordCounts& other, QVector<int>* newTokens)
+    {
+        QVector<int> map(other.tokens.size());
+        for (int i = 0; i < other.tokens.size(); ++i) {
+            auto it = find.constFind(other.tokens.at(i));
+            if (it != find.constEnd()) {
+                counts[it.value()] += other.counts.at(i);
+                map[i] = it.value();
+                continue;
+            }
+            const int id = tokens.size();
+            find.insert(other.tokens.at(i), id);
+            tokens.append(other.tokens.at(i));
+            counts.append(other.counts.at(i));
+            map[i] = id;
+            newTokens->append(id);
+        }
+        levelCount = qMax(levelCount, other.levelCount);
+        for (Shard& shard : shards)
+            if (int(shard.levels.size()) < levelCount)
+                shard.levels.resize(size_t(levelCount));
+
+        // Each of the run's word runs goes to the shard of its first word.
+        const int levels = other.levels.size();
+        std::vector<std::vector<quint8>> shardOf(size_t(qMax(levels, 1)));
+        std::vector<std::vector<int>> localIds(size_t(qMax(levels, 1)));
+        for (int l = 1; l < levels; ++l) {
+            const QVector<QPair<int, int>>& keys = other.levels.at(l).keys;
+            shardOf[size_t(l)].resize(size_t(keys.size()));
+            localIds[size_t(l)].resize(size_t(keys.size()));
+            for (int r = 0; r < keys.size(); ++r)
+                shardOf[size_t(l)][size_t(r)] = l == 1 ? shardOfToken(map.at(keys.at(r).first))
+                                                       : shardOf[size_t(l) - 1][size_t(keys.at(r).first)];
+        }
+        const quint64 run = quint64(runs++) << 32;
+        QtConcurrent::blockingMap(shards, [&](Shard& shard) {
+            const quint8 s = quint8(&shard - shards.data());
+            for (int l = 1; l < levels; ++l) {
+                const LevelCounts& from = other.levels.at(l);
+                ShardLevel& to = shard.levels[size_t(l)];
+                const std::vector<quint8>& where = shardOf[size_t(l)];
+                std::vector<int>& ids = localIds[size_t(l)];
+                for (int r = 0; r < from.keys.size(); ++r) {
+                    if (where[size_t(r)] != s)
+                        continue;
+                    const QPair<int, int>& k = from.keys.at(r);
+                    // Beyond pairs the lower run is this shard's own id.
+                    const int lower = l == 1 ? map.at(k.first) : localIds[size_t(l) - 1][size_t(k.first)];
+                    ids[size_t(r)] = to.add(LevelCounts::key(lower, map.at(k.second)), from.counts.at(r), run | quint32(r));
+                }
+            }
+        });
+    }
+
+    // Per level (from 1): the counts in run-id order, and the run keys with
+    // their ids, largest key first as QDataStream writes the map.
+    void finish(std::vector<QVector<int>>* levelCounts, std::vector<std::vector<Keyed>>* sortedRuns) const
+    {
+        const int shardCount = int(shards.size());
+        levelCounts->assign(size_t(levelCount), QVector<int>());
+        sortedRuns->assign(size_t(levelCount), std::vector<Keyed>());
+        std::vector<std::vector<std::vector<int>>> globalOf(static_cast<size_t>(levelCount)); // level, shard, local -> id
+        std::vector<int> levelIndexes;
+        for (int l = 1; l < levelCount; ++l)
+            levelIndexes.push_back(l);
+        QtConcurrent::blockingMap(levelIndexes, [&](int l) {
+            std::vector<std::vector<int>>& global = globalOf[size_t(l)];
+            global.resize(size_t(shardCount));
+            QVector<int>& out = (*levelCounts)[size_t(l)];
+            using Head = std::pair<quint64, int>; // first seen, shard
+            std::vector<Head> heap;
+            std::vector<size_t> at(size_t(shardCount), 0);
+            for (int s = 0; s < shardCount; ++s) {
+                const ShardLevel& level = shards[size_t(s)].levels[size_t(l)];
+                global[size_t(s)].resize(level.keys.size());
+                if (!level.keys.empty())
+                    heap.push_back({level.firstSeen[0], s});
+            }
+            const auto later = [](const Head& a, const Head& b) { return a.first > b.first; };
+            std::make_heap(heap.begin(), heap.end(), later);
+            while (!heap.empty()) {
+                std::pop_heap(heap.begin(), heap.end(), later);
+                const int s = heap.back().second;
+                const ShardLevel& level = shards[size_t(s)].levels[size_t(l)];
+                const size_t local = at[size_t(s)]++;
+                global[size_t(s)][local] = out.size();
+                out.append(level.counts[local]);
+                if (at[size_t(s)] < level.firstSeen.size()) {
+                    heap.back().first = level.firstSeen[at[size_t(s)]];
+                    std::push_heap(heap.begin(), heap.end(), later);
+                } else {
+                    heap.pop_back();
+                }
+            }
+        });
+        QtConcurrent::blockingMap(levelIndexes, [&](int l) {
+            std::vector<Keyed>& sorted = (*sortedRuns)[size_t(l)];
+            sorted.reserve(size_t((*levelCounts)[size_t(l)].size()));
+            for (int s = 0; s < shardCount; ++s) {
+                const ShardLevel& level = shards[size_t(s)].levels[size_t(l)];
+                for (size_t r = 0; r < level.keys.size(); ++r) {
+                    const quint64 key = level.keys[r];
+                    const quint32 lower =
+                        l == 1 ? quint32(key >> 32) : quint32(globalOf[size_t(l) - 1][size_t(s)][size_t(key >> 32)]);
+                    sorted.push_back({quint64(lower) << 32 | (key & 0xffffffffu), globalOf[size_t(l)][size_t(s)][r]});
+                }
+            }
+            std::sort(sorted.begin(), sorted.end(), [](const Keyed& a, const Keyed& b) { return b.first < a.first; });
+        });
+    }
+
+private:
+    struct ShardLevel {
+        RunIds find;
+        std::vector<quint64> keys;      // local id -> (lower run, token)
+        std::vector<int> counts;        // local id -> count
+        std::vector<quint64> firstSeen; // local id -> (run of texts, its id there) where first met
+
+        int add(quint64 key, int by, quint64 seen)
+        {
+            const int next = int(keys.size());
+            const int id = find.findOrAdd(key, next);
+            if (id < next) {
+                counts[size_t(id)] += by;
+                return id;
+            }
+            keys.push_back(key);
+            counts.push_back(by);
+            firstSeen.push_back(seen);
+            return id;
+        }
+    };
+    struct Shard {
+        std::vector<ShardLevel> levels; // entry 0 unused
+    };
+
+    quint8 shardOfToken(int token) const { return quint8((quint32(token) * 2654435761u) % quint32(shards.size())); }
+
+    std::vector<Shard> shards;
+    quint32 runs = 0;
 };
 
 } // namespace
@@ -332,7 +458,7 @@ bool FTSHelper::build()
     }
 
     const int maxOrder = order;
-    WordCounts model;
+    CorpusCounts model;
     QVector<int> wordTokens; // token ids of the words of two letters or more, in order of first appearance
     int done = 0;
     qint64 mergeMs = 0;
@@ -396,32 +522,19 @@ bool FTSHelper::build()
 
     const qint64 charsMs = timer.elapsed();
     // The dictionary and the run keys go out as QDataStream writes a map,
-    // largest key first: sorted on all cores before the file is opened. A
-    // run key (lower run, token) packs into one number of the same order, as
-    // neither part is negative.
+    // largest key first: sorted on all cores before the file is opened.
     QVector<int> byToken(model.tokens.size());
     for (int i = 0; i < byToken.size(); ++i)
         byToken[i] = i;
-    using Keyed = std::pair<quint64, int>;
-    std::vector<std::vector<Keyed>> sortedRuns(size_t(qMax(model.levelCount, 1)));
+    std::vector<QVector<int>> levelCounts;
+    std::vector<std::vector<Keyed>> sortedRuns;
     {
-        QList<QFuture<void>> sorts;
-        sorts << QtConcurrent::run([&]() {
+        QFuture<void> tokensSorted = QtConcurrent::run([&]() {
             std::sort(byToken.begin(), byToken.end(),
                       [&model](int a, int b) { return model.tokens.at(b) < model.tokens.at(a); });
         });
-        for (int i = 1; i < model.levelCount; ++i) {
-            sorts << QtConcurrent::run([&model, &sortedRuns, i]() {
-                const LevelCounts& level = model.levels.at(i);
-                std::vector<Keyed>& runs = sortedRuns[size_t(i)];
-                runs.resize(size_t(level.keys.size()));
-                for (int r = 0; r < level.keys.size(); ++r)
-                    runs[size_t(r)] = {quint64(quint32(level.keys.at(r).first)) << 32 | quint32(level.keys.at(r).second), r};
-                std::sort(runs.begin(), runs.end(), [](const Keyed& a, const Keyed& b) { return b.first < a.first; });
-            });
-        }
-        for (QFuture<void>& f : sorts)
-            f.waitForFinished();
+        model.finish(&levelCounts, &sortedRuns);
+        tokensSorted.waitForFinished();
     }
 
     // Written aside and renamed into place, so a failed write keeps the old file.
@@ -445,7 +558,7 @@ bool FTSHelper::build()
     for (const QString& t : qAsConst(model.tokens))
         out << t;
     for (int i = 1; i < model.levelCount; ++i) {
-        writeInts(out, model.levels.at(i).counts);
+        writeInts(out, levelCounts[size_t(i)]);
         const std::vector<Keyed>& runs = sortedRuns[size_t(i)];
         out << qint32(runs.size());
         zvn::ngram_detail::IntWriter w(out);

@@ -3,9 +3,12 @@
 
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
+#include "query/ngram/normalise.h"
 
 #include <QFile>
 #include <QMap>
+#include <QMutex>
+#include <QThread>
 
 #include <algorithm>
 #include <QSqlQuery>
@@ -386,6 +389,54 @@ TEST(FTSHelper, SampleCharacterIndexFindsEveryRunOfItsWords)
         std::sort(found.begin(), found.end());
         std::sort(expected.begin(), expected.end());
         ASSERT_EQ(found, expected) << qPrintable(it.key());
+    }
+}
+
+// The word model as built in runs of three texts on all cores and read back
+// from the file: the counts, ids and run keys of the one-pass counting index
+// over the same texts, in text order.
+class RunsSampleHost : public SampleHost {
+public:
+    int runLength() const override { return 3; }
+    bool threadSafe() const override { return true; }
+    QSqlDatabase database() override
+    {
+        // One connection per thread, as the application gives its jobs.
+        const QString name = connection + QString::number(quintptr(QThread::currentThreadId()));
+        QMutexLocker hold(&lock);
+        if (!QSqlDatabase::contains(name)) {
+            QSqlDatabase db = testutil::addDatabase(name, dir.filePath(QStringLiteral("6.bin")));
+            db.open();
+        }
+        return QSqlDatabase::database(name);
+    }
+    QMutex lock;
+};
+
+TEST(FTSHelper, SampleWordModelIsTheOnePassCountOfItsTexts)
+{
+    RunsSampleHost host;
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+
+    NGram2 expected;
+    QSqlQuery q(QSqlDatabase::database(host.connection));
+    ASSERT_TRUE(q.exec("select ClearedText from dtXmlText order by TextNumber"));
+    int texts = 0;
+    while (q.next()) {
+        expected.add(zvn::removeDiacritics(q.value(0).toString()).split(QLatin1Char(' '), Qt::SkipEmptyParts), 3);
+        ++texts;
+    }
+    ASSERT_GT(texts, 30);
+    const NGram2& built = helper.wordModel;
+    EXPECT_EQ(built.unigrams.tokens, expected.unigrams.tokens);
+    EXPECT_EQ(built.unigrams.counts, expected.unigrams.counts);
+    EXPECT_EQ(built.unigrams.dictionary, expected.unigrams.dictionary);
+    ASSERT_EQ(built.levels.size(), expected.levels.size());
+    for (int l = 1; l < expected.levels.size(); ++l) {
+        ASSERT_GT(expected.levels.at(l)->keys.size(), 100) << l;
+        EXPECT_EQ(built.levels.at(l)->keys, expected.levels.at(l)->keys) << l;
+        EXPECT_EQ(built.levels.at(l)->counts, expected.levels.at(l)->counts) << l;
     }
 }
 
