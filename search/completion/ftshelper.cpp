@@ -5,16 +5,19 @@
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
 #include "core/replacefile.h"
+#include "query/ngram/ngrambuilder.h"
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
 #include "storage/db/textruns.h"
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
 #include <QHash>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 #include <QVector>
 #include <QtEndian>
@@ -33,8 +36,9 @@ const QChar wordStart(0x0024); // "$" marks the start of a word in the character
 void writeInts(QDataStream& out, const QVector<int>& v)
 {
     out << qint32(v.size());
+    zvn::ngram_detail::IntWriter w(out);
     for (int x : v)
-        out << qint32(x);
+        w.put(x);
 }
 
 bool readInts(QDataStream& in, QVector<int>& v)
@@ -87,6 +91,11 @@ FTSHelper::FTSHelper(const QString& name, QObject* parent, IFTSHelperHost* host)
 {
 }
 
+FTSHelper::~FTSHelper()
+{
+    job.waitForFinished();
+}
+
 void FTSHelper::adoptHost(std::unique_ptr<IFTSHelperHost> owned)
 {
     ownedHost = std::move(owned);
@@ -117,6 +126,8 @@ FTSHelper* startFtsHelper(QObject* parent, IFTSHelperHost* host, std::function<v
 
 bool FTSHelper::initialize(qint32 n, bool rebuild)
 {
+    // The loading job writes the same file and indexes.
+    job.waitForFinished();
     const int previousOrder = order;
     if (n == -1) {
         bool on = true;
@@ -153,16 +164,17 @@ bool FTSHelper::initializeInBackground()
     if (!on)
         return true;
     indexPath = host->dataFile(QStringLiteral("%1.ng").arg(name));
-    // The first start builds it within the step, with the splash's progress.
-    if (!QFileInfo::exists(indexPath) || !QFileInfo::exists(checksum::sumsPath(indexPath)))
-        return build() && load();
-    // The first window does not need it: suggestions come when the reader types.
+    // The first window does not need it: suggestions come when the reader
+    // types. The first start builds it here too, after the window shows.
+    const bool present = QFileInfo::exists(indexPath) && QFileInfo::exists(checksum::sumsPath(indexPath));
     ready = false;
-    const QFuture<bool> job = QtConcurrent::run(host->jobPool(), [this]() {
-        bool ok = load();
+    job = QtConcurrent::run(host->jobPool(), [this, present]() {
+        bool ok = present && load();
         if (!ok) {
             host->logMessage(QStringLiteral("FTSHelper"),
-                             QStringLiteral("%1 is damaged or of another run length; building it again").arg(indexPath));
+                             present ? QStringLiteral("%1 is damaged or of another run length; building it again")
+                                           .arg(indexPath)
+                                     : QStringLiteral("%1 is missing; building it").arg(indexPath));
             ok = build() && load();
         }
         ready = true;
@@ -190,59 +202,17 @@ namespace {
 // corpus's counts, a new id there follows the same order, so the file is the
 // one a single pass writes.
 // (lower run, token) -> run id, open addressing: no allocation per key.
-class RunIds {
-public:
-    // The id of the key, or `next` after storing it.
-    int findOrAdd(quint64 key, int next)
-    {
-        if (2 * (used + 1) > table.size())
-            grow();
-        for (quint32 at = slot(key);; at = (at + 1) & mask) {
-            if (table[at].key == empty) {
-                table[at] = {key, next};
-                ++used;
-                return next;
-            }
-            if (table[at].key == key)
-                return table[at].id;
-        }
-    }
-
-private:
-    struct Slot {
-        quint64 key;
-        int id;
-    };
-    static constexpr quint64 empty = ~quint64(0); // ids are never negative
-    quint32 slot(quint64 key) const { return quint32((key * 0x9E3779B97F4A7C15ull) >> shift) & mask; }
-    void grow()
-    {
-        const QVector<Slot> old = table;
-        const int size = qMax(1024, old.size() * 2);
-        table = QVector<Slot>(size, Slot{empty, 0});
-        mask = quint32(size - 1);
-        shift = 64;
-        for (int s = size; s > 1; s >>= 1)
-            --shift;
-        used = 0;
-        for (const Slot& o : old)
-            if (o.key != empty)
-                findOrAdd(o.key, o.id);
-    }
-    QVector<Slot> table;
-    quint32 mask = 0;
-    int shift = 64;
-    int used = 0;
-};
+using RunIds = zvn::ngram_detail::PairIds;
 
 struct LevelCounts {
     RunIds find;
     QVector<QPair<int, int>> keys; // run id -> (lower run, token)
     QVector<int> counts;
 
+    static quint64 key(int lower, int token) { return quint64(quint32(lower)) << 32 | quint32(token); }
     int add(int lower, int token, int by)
     {
-        const quint64 key = quint64(quint32(lower)) << 32 | quint32(token);
+        const quint64 key = LevelCounts::key(lower, token);
         const int id = find.findOrAdd(key, keys.size());
         if (id < keys.size()) {
             counts[id] += by;
@@ -295,30 +265,6 @@ struct WordCounts {
                 run = levels[i].add(run, ids[j + i], 1);
         }
     }
-
-    // Adds another run's counts, which come after these in text order.
-    void merge(const WordCounts& other, QVector<int>* newTokens)
-    {
-        QVector<int> map(other.tokens.size());
-        for (int i = 0; i < other.tokens.size(); ++i) {
-            const int before = tokens.size();
-            map[i] = addToken(other.tokens.at(i), other.counts.at(i));
-            if (map[i] == before)
-                newTokens->append(before);
-        }
-        levelCount = qMax(levelCount, other.levelCount);
-        if (levels.size() < levelCount)
-            levels.resize(levelCount);
-        QVector<int> lower = map; // ids of the first members of this level's keys
-        for (int l = 1; l < other.levels.size(); ++l) {
-            const LevelCounts& from = other.levels.at(l);
-            QVector<int> runs(from.keys.size());
-            for (int r = 0; r < from.keys.size(); ++r)
-                runs[r] = levels[l].add(lower.at(from.keys.at(r).first), map.at(from.keys.at(r).second),
-                                        from.counts.at(r));
-            lower = runs;
-        }
-    }
 };
 
 struct TextsRun {
@@ -326,10 +272,171 @@ struct TextsRun {
     int texts = 0;
 };
 
+using Keyed = std::pair<quint64, int>; // a run key and its run id
+
+// The whole corpus's counts, merged from runs of texts in text order. A word
+// run is kept in the shard of its first word, with every run it extends, so
+// the shards merge a run of texts side by side; the ids of the one-pass
+// numbering (order of first appearance) come from merging the shards' lists,
+// each already in that order.
+class CorpusCounts {
+public:
+    CorpusCounts() : shards(size_t(qBound(1, QThread::idealThreadCount(), 64))) {}
+
+    QHash<QString, int> find;
+    QVector<QString> tokens;
+    QVector<int> counts;
+    int levelCount = 1; // levels NGram2 would have made
+
+    // Adds the next run's counts; the ids of its words new here go to newTokens.
+    void merge(const WordCounts& other, QVector<int>* newTokens)
+    {
+        QVector<int> map(other.tokens.size());
+        for (int i = 0; i < other.tokens.size(); ++i) {
+            auto it = find.constFind(other.tokens.at(i));
+            if (it != find.constEnd()) {
+                counts[it.value()] += other.counts.at(i);
+                map[i] = it.value();
+                continue;
+            }
+            const int id = tokens.size();
+            find.insert(other.tokens.at(i), id);
+            tokens.append(other.tokens.at(i));
+            counts.append(other.counts.at(i));
+            map[i] = id;
+            newTokens->append(id);
+        }
+        levelCount = qMax(levelCount, other.levelCount);
+        for (Shard& shard : shards)
+            if (int(shard.levels.size()) < levelCount)
+                shard.levels.resize(size_t(levelCount));
+
+        // Each of the run's word runs goes to the shard of its first word.
+        const int levels = other.levels.size();
+        std::vector<std::vector<quint8>> shardOf(size_t(qMax(levels, 1)));
+        std::vector<std::vector<int>> localIds(size_t(qMax(levels, 1)));
+        for (int l = 1; l < levels; ++l) {
+            const QVector<QPair<int, int>>& keys = other.levels.at(l).keys;
+            shardOf[size_t(l)].resize(size_t(keys.size()));
+            localIds[size_t(l)].resize(size_t(keys.size()));
+            for (int r = 0; r < keys.size(); ++r)
+                shardOf[size_t(l)][size_t(r)] = l == 1 ? shardOfToken(map.at(keys.at(r).first))
+                                                       : shardOf[size_t(l) - 1][size_t(keys.at(r).first)];
+        }
+        const quint64 run = quint64(runs++) << 32;
+        QtConcurrent::blockingMap(shards, [&](Shard& shard) {
+            const quint8 s = quint8(&shard - shards.data());
+            for (int l = 1; l < levels; ++l) {
+                const LevelCounts& from = other.levels.at(l);
+                ShardLevel& to = shard.levels[size_t(l)];
+                const std::vector<quint8>& where = shardOf[size_t(l)];
+                std::vector<int>& ids = localIds[size_t(l)];
+                for (int r = 0; r < from.keys.size(); ++r) {
+                    if (where[size_t(r)] != s)
+                        continue;
+                    const QPair<int, int>& k = from.keys.at(r);
+                    // Beyond pairs the lower run is this shard's own id.
+                    const int lower = l == 1 ? map.at(k.first) : localIds[size_t(l) - 1][size_t(k.first)];
+                    ids[size_t(r)] = to.add(LevelCounts::key(lower, map.at(k.second)), from.counts.at(r), run | quint32(r));
+                }
+            }
+        });
+    }
+
+    // Per level (from 1): the counts in run-id order, and the run keys with
+    // their ids, largest key first as QDataStream writes the map.
+    void finish(std::vector<QVector<int>>* levelCounts, std::vector<std::vector<Keyed>>* sortedRuns) const
+    {
+        const int shardCount = int(shards.size());
+        levelCounts->assign(size_t(levelCount), QVector<int>());
+        sortedRuns->assign(size_t(levelCount), std::vector<Keyed>());
+        std::vector<std::vector<std::vector<int>>> globalOf(static_cast<size_t>(levelCount)); // level, shard, local -> id
+        std::vector<int> levelIndexes;
+        for (int l = 1; l < levelCount; ++l)
+            levelIndexes.push_back(l);
+        QtConcurrent::blockingMap(levelIndexes, [&](int l) {
+            std::vector<std::vector<int>>& global = globalOf[size_t(l)];
+            global.resize(size_t(shardCount));
+            QVector<int>& out = (*levelCounts)[size_t(l)];
+            using Head = std::pair<quint64, int>; // first seen, shard
+            std::vector<Head> heap;
+            std::vector<size_t> at(size_t(shardCount), 0);
+            for (int s = 0; s < shardCount; ++s) {
+                const ShardLevel& level = shards[size_t(s)].levels[size_t(l)];
+                global[size_t(s)].resize(level.keys.size());
+                if (!level.keys.empty())
+                    heap.push_back({level.firstSeen[0], s});
+            }
+            const auto later = [](const Head& a, const Head& b) { return a.first > b.first; };
+            std::make_heap(heap.begin(), heap.end(), later);
+            while (!heap.empty()) {
+                std::pop_heap(heap.begin(), heap.end(), later);
+                const int s = heap.back().second;
+                const ShardLevel& level = shards[size_t(s)].levels[size_t(l)];
+                const size_t local = at[size_t(s)]++;
+                global[size_t(s)][local] = out.size();
+                out.append(level.counts[local]);
+                if (at[size_t(s)] < level.firstSeen.size()) {
+                    heap.back().first = level.firstSeen[at[size_t(s)]];
+                    std::push_heap(heap.begin(), heap.end(), later);
+                } else {
+                    heap.pop_back();
+                }
+            }
+        });
+        QtConcurrent::blockingMap(levelIndexes, [&](int l) {
+            std::vector<Keyed>& sorted = (*sortedRuns)[size_t(l)];
+            sorted.reserve(size_t((*levelCounts)[size_t(l)].size()));
+            for (int s = 0; s < shardCount; ++s) {
+                const ShardLevel& level = shards[size_t(s)].levels[size_t(l)];
+                for (size_t r = 0; r < level.keys.size(); ++r) {
+                    const quint64 key = level.keys[r];
+                    const quint32 lower =
+                        l == 1 ? quint32(key >> 32) : quint32(globalOf[size_t(l) - 1][size_t(s)][size_t(key >> 32)]);
+                    sorted.push_back({quint64(lower) << 32 | (key & 0xffffffffu), globalOf[size_t(l)][size_t(s)][r]});
+                }
+            }
+            std::sort(sorted.begin(), sorted.end(), [](const Keyed& a, const Keyed& b) { return b.first < a.first; });
+        });
+    }
+
+private:
+    struct ShardLevel {
+        RunIds find;
+        std::vector<quint64> keys;      // local id -> (lower run, token)
+        std::vector<int> counts;        // local id -> count
+        std::vector<quint64> firstSeen; // local id -> (run of texts, its id there) where first met
+
+        int add(quint64 key, int by, quint64 seen)
+        {
+            const int next = int(keys.size());
+            const int id = find.findOrAdd(key, next);
+            if (id < next) {
+                counts[size_t(id)] += by;
+                return id;
+            }
+            keys.push_back(key);
+            counts.push_back(by);
+            firstSeen.push_back(seen);
+            return id;
+        }
+    };
+    struct Shard {
+        std::vector<ShardLevel> levels; // entry 0 unused
+    };
+
+    quint8 shardOfToken(int token) const { return quint8((quint32(token) * 2654435761u) % quint32(shards.size())); }
+
+    std::vector<Shard> shards;
+    quint32 runs = 0;
+};
+
 } // namespace
 
 bool FTSHelper::build()
 {
+    QElapsedTimer timer;
+    timer.start();
     QSqlDatabase db = host->database();
     if (!db.isValid())
         return false;
@@ -351,9 +458,10 @@ bool FTSHelper::build()
     }
 
     const int maxOrder = order;
-    WordCounts model;
+    CorpusCounts model;
     QVector<int> wordTokens; // token ids of the words of two letters or more, in order of first appearance
     int done = 0;
+    qint64 mergeMs = 0;
     const auto runs = textruns::cut(host, keys, 1000);
     const bool counted = textruns::forRuns<TextsRun>(
         host, runs,
@@ -375,8 +483,11 @@ bool FTSHelper::build()
             return true;
         },
         [&](TextsRun& run) {
+            QElapsedTimer merging;
+            merging.start();
             QVector<int> fresh;
             model.merge(run.counts, &fresh);
+            mergeMs += merging.elapsed();
             for (int id : qAsConst(fresh))
                 if (model.tokens.at(id).length() >= 2)
                     wordTokens.append(id);
@@ -387,21 +498,43 @@ bool FTSHelper::build()
         });
     if (!counted)
         return false;
+    const qint64 countedMs = timer.elapsed();
 
     // Word ids from 1 in order of first appearance; the character index takes
     // the words in string order.
-    QMap<QString, int> wordIds;
+    std::vector<int> byWord(size_t(wordTokens.size()));
     for (int i = 0; i < wordTokens.size(); ++i)
-        wordIds.insert(model.tokens.at(wordTokens.at(i)), i + 1);
-    NGram<QChar> chars;
+        byWord[size_t(i)] = i;
+    std::sort(byWord.begin(), byWord.end(), [&](int a, int b) {
+        return model.tokens.at(wordTokens.at(a)) < model.tokens.at(wordTokens.at(b));
+    });
+    NGramBuilder<QChar> chars;
+    std::vector<QChar> letters;
     done = 0;
-    for (auto it = wordIds.constBegin(); it != wordIds.constEnd(); ++it) {
-        QList<QChar> tokens{wordStart};
-        for (const QChar c : it.key())
-            tokens.append(c);
-        chars.add(it.value(), tokens);
-        if (++done % progressBatch == 0 && !reportProgress(done, wordIds.size()))
+    for (const int i : byWord) {
+        const QString& word = model.tokens.at(wordTokens.at(i));
+        letters.assign(1, wordStart);
+        letters.insert(letters.end(), word.cbegin(), word.cend());
+        chars.add(i + 1, letters.data(), int(letters.size()));
+        if (++done % progressBatch == 0 && !reportProgress(done, int(byWord.size())))
             return false;
+    }
+
+    const qint64 charsMs = timer.elapsed();
+    // The dictionary and the run keys go out as QDataStream writes a map,
+    // largest key first: sorted on all cores before the file is opened.
+    QVector<int> byToken(model.tokens.size());
+    for (int i = 0; i < byToken.size(); ++i)
+        byToken[i] = i;
+    std::vector<QVector<int>> levelCounts;
+    std::vector<std::vector<Keyed>> sortedRuns;
+    {
+        QFuture<void> tokensSorted = QtConcurrent::run([&]() {
+            std::sort(byToken.begin(), byToken.end(),
+                      [&model](int a, int b) { return model.tokens.at(b) < model.tokens.at(a); });
+        });
+        model.finish(&levelCounts, &sortedRuns);
+        tokensSorted.waitForFinished();
     }
 
     // Written aside and renamed into place, so a failed write keeps the old file.
@@ -418,12 +551,6 @@ bool FTSHelper::build()
     chars.save(out);
     out << qint32(model.levelCount);
     writeInts(out, model.counts);
-    // The dictionary and the run keys as QDataStream writes a map: largest first.
-    QVector<int> byToken(model.tokens.size());
-    for (int i = 0; i < byToken.size(); ++i)
-        byToken[i] = i;
-    std::sort(byToken.begin(), byToken.end(),
-              [&model](int a, int b) { return model.tokens.at(b) < model.tokens.at(a); });
     out << qint32(byToken.size());
     for (int id : qAsConst(byToken))
         out << model.tokens.at(id) << qint32(id);
@@ -431,15 +558,15 @@ bool FTSHelper::build()
     for (const QString& t : qAsConst(model.tokens))
         out << t;
     for (int i = 1; i < model.levelCount; ++i) {
-        const LevelCounts& level = model.levels.at(i);
-        writeInts(out, level.counts);
-        QVector<int> runIds(level.keys.size());
-        for (int r = 0; r < runIds.size(); ++r)
-            runIds[r] = r;
-        std::sort(runIds.begin(), runIds.end(), [&level](int a, int b) { return level.keys.at(b) < level.keys.at(a); });
-        out << qint32(runIds.size());
-        for (int r : qAsConst(runIds))
-            out << qint32(level.keys.at(r).first) << qint32(level.keys.at(r).second) << qint32(r);
+        writeInts(out, levelCounts[size_t(i)]);
+        const std::vector<Keyed>& runs = sortedRuns[size_t(i)];
+        out << qint32(runs.size());
+        zvn::ngram_detail::IntWriter w(out);
+        for (const Keyed& k : runs) {
+            w.put(qint32(k.first >> 32));
+            w.put(qint32(quint32(k.first)));
+            w.put(k.second);
+        }
     }
     if (out.status() != QDataStream::Ok) {
         file.cancelWriting();
@@ -448,7 +575,16 @@ bool FTSHelper::build()
     if (!file.commit())
         return false;
     filemodes::setFileMode(indexPath);
-    return checksum::sealWholeFile(indexPath);
+    const bool sealed = checksum::sealWholeFile(indexPath);
+    host->logMessage(QStringLiteral("FTSHelper::build"),
+                     QStringLiteral("%1: texts counted in %2 ms (%5 ms merging), characters indexed in %3 ms, "
+                                    "written in %4 ms")
+                         .arg(indexPath)
+                         .arg(countedMs)
+                         .arg(charsMs - countedMs)
+                         .arg(timer.elapsed() - charsMs)
+                         .arg(mergeMs));
+    return sealed;
 }
 
 bool FTSHelper::load()

@@ -7,6 +7,7 @@
 #include "query/ngram/ngram2.h"
 #include "storage/db/apphost.h"
 
+#include <QFuture>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
@@ -33,13 +34,15 @@ class FTSHelper : public QObject {
 public:
     // The host is borrowed and must outlive the helper.
     FTSHelper(const QString& name, QObject* parent, IFTSHelperHost* host);
+    // Waits for the loading job, which works on this helper.
+    ~FTSHelper() override;
 
     // n = -1 takes the run length (and whether suggestions are on) from the
     // preferences; otherwise n is the run length. Builds the file when asked
     // or when it does not load.
     bool initialize(qint32 n, bool rebuild);
-    // The start-up's form: as initialize(-1, false), except that an existing
-    // file is loaded (or, refused, built again) by a background job on the
+    // The start-up's form: as initialize(-1, false), except that the file is
+    // loaded (or, missing or refused, built) by a background job on the
     // host's pool, which emits loadFailed when neither works. Suggestions are
     // empty until it is done.
     bool initializeInBackground();
@@ -81,14 +84,15 @@ private:
     // Held while the indexes are replaced and while they are read.
     mutable QMutex indexes{QMutex::Recursive};
     std::atomic<bool> ready{true};
+    QFuture<bool> job;
 };
 
 // Preference key of the suggestion flag and run length.
 extern const char* const ftsHelperSettingsKey;
 
 // The start-up's completion step: the helper "fth" as a child of `parent`,
-// its progress passed to `progress`, initialised from the preferences. Null,
-// with the start-up's failure line in the log, when it cannot be made ready.
+// its progress passed to `progress`, initialised from the preferences; its
+// job reports through loadFailed a file it can neither load nor build.
 FTSHelper* startFtsHelper(QObject* parent, std::unique_ptr<IFTSHelperHost> host,
                           std::function<void(qint32, qint32)> progress);
 // The same over a borrowed host, which must outlive the helper.

@@ -2,7 +2,9 @@
 
 #include "core/digits.h"
 #include "storage/cache/textdata.h"
+#include "storage/db/textruns.h"
 #include "query/engine/indexer.h"
+#include "query/ngram/ngrambuilder.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/chains/chainshost.h"
 #include "search/processors/processorhost.h"
@@ -13,8 +15,10 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtConcurrent>
@@ -89,32 +93,79 @@ bool ChainsProcessor::backgroundLoad()
     return true;
 }
 
+namespace {
+// One run of chains as read: each chain's id and length, then its narrators.
+struct ChainsRun {
+    std::vector<int> chains, lengths, persons;
+};
+} // namespace
+
 bool ChainsProcessor::buildChainsIndex(QSqlDatabase db, const QString& path)
 {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select ChainID, PersonID, OrderN from dtSanadChainEntries order by ChainID, OrderN"))) {
-        // An empty index written now would never be rebuilt.
-        services->logMessage(QStringLiteral("bool ChainsProcessor::buildChainsIndex(QSqlDatabase, QString)"),
-                             q.lastError().text());
+    const QString place = QStringLiteral("bool ChainsProcessor::buildChainsIndex(QSqlDatabase, QString)");
+    QElapsedTimer timer;
+    timer.start();
+    QVector<qint32> keys;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select distinct ChainID from dtSanadChainEntries order by ChainID"))) {
+            // An empty index written now would never be rebuilt.
+            services->logMessage(place, q.lastError().text());
+            return false;
+        }
+        while (q.next())
+            keys.append(q.value(0).toInt());
+    }
+    // Read in runs of chains on all cores, added in chain order: the index is
+    // the one a single pass over the ordered rows gives.
+    NGramBuilder<int> index;
+    QMutex errorLock;
+    QString error;
+    const bool read = textruns::forRuns<ChainsRun>(
+        services, textruns::cut(services, keys, 20000),
+        [&](QSqlDatabase& runDb, qint32 first, qint32 last, ChainsRun* run) {
+            QSqlQuery q(runDb);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("select ChainID, PersonID from dtSanadChainEntries where ChainID between ? and ? "
+                                     "order by ChainID, OrderN"));
+            q.addBindValue(first);
+            q.addBindValue(last);
+            if (!q.exec()) {
+                QMutexLocker hold(&errorLock);
+                error = q.lastError().text();
+                return false;
+            }
+            while (q.next()) {
+                const int chain = q.value(0).toInt();
+                if (run->chains.empty() || run->chains.back() != chain) {
+                    run->chains.push_back(chain);
+                    run->lengths.push_back(0);
+                }
+                ++run->lengths.back();
+                run->persons.push_back(q.value(1).toInt());
+            }
+            return true;
+        },
+        [&index](ChainsRun& run) {
+            const int* persons = run.persons.data();
+            for (size_t i = 0; i < run.chains.size(); ++i) {
+                index.add(run.chains[i], persons, run.lengths[i]);
+                persons += run.lengths[i];
+            }
+            return true;
+        });
+    if (!read) {
+        services->logMessage(place, error);
         return false;
     }
-    NGram<int> index;
-    int current = -1;
-    QList<int> persons;
-    while (q.next()) {
-        const int chain = q.value(0).toInt();
-        if (chain != current) {
-            if (current != -1) {
-                index.add(current, persons);
-                persons.clear();
-            }
-            current = chain;
-        }
-        persons.append(q.value(1).toInt());
-    }
-    if (!persons.isEmpty())
-        index.add(current, persons);
-    return writeDerivedFile(path, [&index](QDataStream& out) { index.save(out); });
+    const qint64 counted = timer.elapsed();
+    const bool written = writeDerivedFile(path, [&index](QDataStream& out) { index.save(out); });
+    services->logMessage(place, QStringLiteral("%1 chains read and counted in %2 ms, written in %3 ms")
+                                    .arg(keys.size())
+                                    .arg(counted)
+                                    .arg(timer.elapsed() - counted));
+    return written;
 }
 
 bool ChainsProcessor::buildPersonsMap(QSqlDatabase db, const QString& path)

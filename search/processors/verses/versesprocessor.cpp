@@ -8,6 +8,7 @@
 #include "core/digits.h"
 #include "storage/cache/textdata.h"
 #include "query/engine/catalogue.h"
+#include "query/ngram/ngrambuilder.h"
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/processorhost.h"
@@ -151,7 +152,7 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
     // parsed once in a run although its rows revisit it); indexed in part order.
     const int runLength = textruns::runLength(host, 500, n);
     const int runCount = (n + runLength - 1) / runLength;
-    NGram<QString> index;
+    NGramBuilder<QString> index;
     const bool indexed = textruns::inOrder<QVector<QStringList>>(
         runCount,
         [&](int run, QVector<QStringList>* out) {

@@ -3,8 +3,14 @@
 
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
+#include "query/ngram/normalise.h"
 
 #include <QFile>
+#include <QMap>
+#include <QMutex>
+#include <QThread>
+
+#include <algorithm>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -286,23 +292,44 @@ TEST(FTSHelper, CancelledRebuildKeepsTheLoadedIndexAndItsFile)
     EXPECT_TRUE(restarted.load());
 }
 
+// The start-up's step makes the helper at once; its job builds the file, or
+// reports through loadFailed that it cannot.
+class StepHost : public Host {
+public:
+    using Host::Host;
+    void addBackgroundTask(const QString&, const QFuture<bool>& future) override { futures << future; }
+    QList<QFuture<bool>> futures;
+};
+
 TEST(FTSHelper, StartUpStepMakesTheHelperOrLogsTheFailure)
 {
-    auto host = std::make_unique<Host>(corpus);
-    Host* h = host.get();
+    auto host = std::make_unique<StepHost>(corpus);
+    StepHost* h = host.get();
     QObject parent;
     QList<int> seen;
     FTSHelper* helper = startFtsHelper(&parent, std::move(host), [&](qint32 d, qint32) { seen << d; });
     ASSERT_NE(helper, nullptr);
     EXPECT_EQ(helper->parent(), &parent);
     EXPECT_EQ(helper->name, QStringLiteral("fth"));
+    ASSERT_EQ(h->futures.size(), 1);
+    EXPECT_TRUE(h->futures.first().result());
     EXPECT_TRUE(QFile::exists(h->indexFile()));
+    EXPECT_TRUE(helper->isReady());
+    EXPECT_EQ(helper->getSuggestions(true, words("صل"), 0, false), QStringList{"صلى"});
     emit helper->progress(7, 9);
     EXPECT_EQ(seen, QList<int>{7});
 
     QObject other;
-    EXPECT_EQ(startFtsHelper(&other, std::make_unique<Host>(QStringList{}), nullptr), nullptr);
-    EXPECT_TRUE(other.children().isEmpty());
+    auto empty = std::make_unique<StepHost>(QStringList{});
+    StepHost* e = empty.get();
+    FTSHelper* failing = startFtsHelper(&other, std::move(empty), nullptr);
+    ASSERT_NE(failing, nullptr);
+    QStringList failures;
+    QObject::connect(failing, &FTSHelper::loadFailed, [&](const QString& why) { failures << why; });
+    ASSERT_EQ(e->futures.size(), 1);
+    EXPECT_FALSE(e->futures.first().result());
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_FALSE(QFile::exists(e->indexFile()));
 }
 
 namespace {
@@ -340,6 +367,79 @@ TEST(FTSHelper, SampleCorpusCompletesAndContinuesItsPhrases)
     EXPECT_TRUE(helper.getSuggestions(true, words("الأعمال بالني"), 1, false).contains(QStringLiteral("الأعمال بالنيات")));
 }
 
+// The character index as built over the sample's words: every run of one to
+// four characters (a leading "$" marks a word's start) finds the words that
+// hold it, once per place, as a scan of the word list finds them.
+TEST(FTSHelper, SampleCharacterIndexFindsEveryRunOfItsWords)
+{
+    SampleHost host;
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+    ASSERT_GT(helper.wordsById.size(), 100);
+    QMap<QString, QList<int>> runs;
+    for (auto it = helper.wordsById.constBegin(); it != helper.wordsById.constEnd(); ++it) {
+        const QString marked = QLatin1Char('$') + it.value();
+        for (int from = 0; from < marked.size(); ++from)
+            for (int length = 1; length <= 4 && from + length <= marked.size(); ++length)
+                runs[marked.mid(from, length)].append(it.key());
+    }
+    for (auto it = runs.constBegin(); it != runs.constEnd(); ++it) {
+        QList<int> found = helper.charIndex.find(QList<QChar>(it.key().begin(), it.key().end()));
+        QList<int> expected = it.value();
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(found, expected) << qPrintable(it.key());
+    }
+}
+
+// The word model as built in runs of three texts on all cores and read back
+// from the file: the counts, ids and run keys of the one-pass counting index
+// over the same texts, in text order.
+class RunsSampleHost : public SampleHost {
+public:
+    int runLength() const override { return 3; }
+    bool threadSafe() const override { return true; }
+    QSqlDatabase database() override
+    {
+        // One connection per thread, as the application gives its jobs.
+        const QString name = connection + QString::number(quintptr(QThread::currentThreadId()));
+        QMutexLocker hold(&lock);
+        if (!QSqlDatabase::contains(name)) {
+            QSqlDatabase db = testutil::addDatabase(name, dir.filePath(QStringLiteral("6.bin")));
+            db.open();
+        }
+        return QSqlDatabase::database(name);
+    }
+    QMutex lock;
+};
+
+TEST(FTSHelper, SampleWordModelIsTheOnePassCountOfItsTexts)
+{
+    RunsSampleHost host;
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+
+    NGram2 expected;
+    QSqlQuery q(QSqlDatabase::database(host.connection));
+    ASSERT_TRUE(q.exec("select ClearedText from dtXmlText order by TextNumber"));
+    int texts = 0;
+    while (q.next()) {
+        expected.add(zvn::removeDiacritics(q.value(0).toString()).split(QLatin1Char(' '), Qt::SkipEmptyParts), 3);
+        ++texts;
+    }
+    ASSERT_GT(texts, 30);
+    const NGram2& built = helper.wordModel;
+    EXPECT_EQ(built.unigrams.tokens, expected.unigrams.tokens);
+    EXPECT_EQ(built.unigrams.counts, expected.unigrams.counts);
+    EXPECT_EQ(built.unigrams.dictionary, expected.unigrams.dictionary);
+    ASSERT_EQ(built.levels.size(), expected.levels.size());
+    for (int l = 1; l < expected.levels.size(); ++l) {
+        ASSERT_GT(expected.levels.at(l)->keys.size(), 100) << l;
+        EXPECT_EQ(built.levels.at(l)->keys, expected.levels.at(l)->keys) << l;
+        EXPECT_EQ(built.levels.at(l)->counts, expected.levels.at(l)->counts) << l;
+    }
+}
+
 // The start-up's form: a file built before is loaded by a background job,
 // suggestions coming once it is done; one that can be neither loaded nor built
 // is reported through loadFailed.
@@ -360,10 +460,13 @@ TEST(FTSHelper, AnExistingFileIsLoadedByABackgroundJob)
     JobHost host(corpus);
     {
         FTSHelper first(QStringLiteral("fth"), nullptr, &host);
-        ASSERT_TRUE(first.initializeInBackground()); // no file yet: built within the step
+        ASSERT_TRUE(first.initializeInBackground()); // no file yet: the job builds it
+        ASSERT_EQ(host.futures.size(), 1);
+        EXPECT_TRUE(host.futures.first().result());
         EXPECT_TRUE(first.isReady());
-        EXPECT_TRUE(host.futures.isEmpty());
         EXPECT_EQ(first.getSuggestions(true, words("صل"), 0, false), QStringList{"صلى"});
+        host.names.clear();
+        host.futures.clear();
     }
     FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
     QStringList failures;

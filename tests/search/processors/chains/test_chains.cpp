@@ -425,4 +425,44 @@ TEST(ChainsSample, QueriesAndTextChainsAgreeWithTheDatabase)
     EXPECT_EQ(textChains->chains.first(), names);
 }
 
+// chains.ng as built from the sample database: every run of one to four
+// narrators finds exactly the chains that plain SQL over the entries finds,
+// once per occurrence, and each level holds exactly the database's runs.
+TEST(ChainsSample, EveryRunOfTheIndexIsARunOfTheDatabase)
+{
+    const QString sample = testutil::sampleFile(QStringLiteral("6.bin"));
+    ASSERT_TRUE(QFile::exists(sample)) << qPrintable(sample);
+    ChainsFixtureHost host(QString(), sample);
+    ASSERT_TRUE(buildIndexer(host, catalogueNames(), catalogueSql(), host.indexer));
+    ChainsProcessor* processor = new ChainsProcessor(&host, &host, catalogueNames(), 0);
+    host.registry.insert("chains", Ref<EntityProcessor>(processor));
+    ASSERT_TRUE(processor->backgroundLoad());
+    ASSERT_TRUE(processor->waitLoaded("test"));
+    const NGram<int>& index = processor->chainsIndex;
+
+    for (int length = 1; length <= 4; ++length) {
+        QString sql = QStringLiteral("with e as (select ChainID, PersonID, row_number() over (partition by ChainID "
+                                     "order by OrderN) as p from dtSanadChainEntries) select e1.ChainID");
+        for (int i = 1; i <= length; ++i)
+            sql += QStringLiteral(", e%1.PersonID").arg(i);
+        sql += QStringLiteral(" from e e1");
+        for (int i = 2; i <= length; ++i)
+            sql += QStringLiteral(" join e e%1 on e%1.ChainID = e1.ChainID and e%1.p = e1.p + %2").arg(i).arg(i - 1);
+        QSqlQuery q(host.database());
+        ASSERT_TRUE(q.exec(sql)) << qPrintable(sql);
+        QMap<QList<int>, QList<int>> runs;
+        while (q.next()) {
+            QList<int> run;
+            for (int i = 1; i <= length; ++i)
+                run.append(q.value(i).toInt());
+            runs[run].append(q.value(0).toInt());
+        }
+        ASSERT_GT(runs.size(), 20) << length;
+        const int held = length == 1 ? index.tokenCount() : index.levels.at(length - 1)->runCount();
+        EXPECT_EQ(held, runs.size()) << length;
+        for (auto it = runs.constBegin(); it != runs.constEnd(); ++it)
+            ASSERT_EQ(sorted(index.find(it.key())), sorted(it.value())) << length;
+    }
+}
+
 } // namespace
