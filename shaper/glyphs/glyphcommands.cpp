@@ -41,7 +41,10 @@ float at(double origin, float operand)
     return float(origin + double(operand));
 }
 
-// Consecutive glyphs of one font, size and colour, drawn as one glyph run.
+// Glyphs of one colour, drawn as one glyph run per font and size, with the
+// paths of that colour filled once beside them. One opaque ink gives the same
+// picture in any order, so the runs stay open across sizes (a word's letters
+// and its marks) and across words; a new colour draws what is open first.
 class FontGlyphs {
 public:
     explicit FontGlyphs(QPainter* painter) : painter(painter) {}
@@ -65,30 +68,36 @@ public:
         quint32 index = 0;
         if (!it.value().isValid() || !it.value().index(glyph, &index))
             return false;
-        // A run in a font that did not take the size would draw nothing at all.
-        const QRawFont sized = it.value().atSize(scaleX);
-        if (!sized.isValid())
-            return false;
         const QColor c = QColor::fromCmykF(colour.c, colour.m, colour.y, colour.k, 1.0);
-        if (!indexes.isEmpty() && (id != runSet || scaleX != runSize || c != runColour))
+        if (isOpen() && c != runColour)
             flush();
-        if (indexes.isEmpty()) {
-            runSet = id;
-            runSize = scaleX;
-            runColour = c;
-            runFont = sized;
+        Run* run = nullptr;
+        for (Run& r : runs) {
+            if (r.set == id && r.size == scaleX) {
+                run = &r;
+                break;
+            }
         }
-        indexes.append(index);
-        positions.append(QPointF(x, double(y) + GlyphFont::lift(scaleX)));
+        if (!run) {
+            // A run in a font that did not take the size would draw nothing at all.
+            const QRawFont sized = it.value().atSize(scaleX);
+            if (!sized.isValid())
+                return false;
+            runs.append(Run{id, scaleX, sized, {}, {}});
+            run = &runs.last();
+        }
+        runColour = c;
+        run->indexes.append(index);
+        run->positions.append(QPointF(x, double(y) + GlyphFont::lift(scaleX)));
         return true;
     }
 
-    // A path in the colour of the open run (a kashida between two of its
-    // glyphs) is filled when the run ends: the same opaque ink, and the run is
-    // not cut into a text object per word piece.
+    // A path in the colour of the open runs (a kashida between two of their
+    // glyphs) is filled when they are drawn: the same opaque ink, and the runs
+    // are not cut into a text object per word piece.
     bool fillWithRun(const QPainterPath& path, const Cmyk& colour)
     {
-        if (indexes.isEmpty() || QColor::fromCmykF(colour.c, colour.m, colour.y, colour.k, 1.0) != runColour)
+        if (!isOpen() || !sameColour(colour))
             return false;
         // The stream closes a path and then ends it: one fill is enough.
         if (pendingPaths.isEmpty() || !(pendingPaths.last() == path))
@@ -96,26 +105,32 @@ public:
         return true;
     }
 
+    bool sameColour(const Cmyk& colour) const
+    {
+        return QColor::fromCmykF(colour.c, colour.m, colour.y, colour.k, 1.0) == runColour;
+    }
+
     void flush()
     {
-        if (indexes.isEmpty())
+        if (!isOpen())
             return;
         if (!penChanged) {
             savedPen = painter->pen();
             penChanged = true;
         }
         painter->setPen(QPen(runColour));
-        QGlyphRun run;
-        run.setRawFont(runFont);
-        run.setGlyphIndexes(indexes);
-        run.setPositions(positions);
-        painter->drawGlyphRun(QPointF(0, 0), run);
-        indexes.clear();
-        positions.clear();
+        for (const Run& r : qAsConst(runs)) {
+            QGlyphRun run;
+            run.setRawFont(r.font);
+            run.setGlyphIndexes(r.indexes);
+            run.setPositions(r.positions);
+            painter->drawGlyphRun(QPointF(0, 0), run);
+        }
+        runs.clear();
         if (!pendingPaths.isEmpty()) {
             QPainterPath all;
             all.setFillRule(Qt::WindingFill);
-            for (const QPainterPath& path : pendingPaths)
+            for (const QPainterPath& path : qAsConst(pendingPaths))
                 all.addPath(path);
             painter->fillPath(all, QBrush(runColour, Qt::SolidPattern));
             pendingPaths.clear();
@@ -123,15 +138,20 @@ public:
     }
 
 private:
+    struct Run {
+        int set;
+        float size;
+        QRawFont font;
+        QVector<quint32> indexes;
+        QVector<QPointF> positions;
+    };
+    bool isOpen() const { return !runs.isEmpty(); }
+
     QPainter* painter;
     QHash<int, GlyphFont> fonts;
-    QVector<quint32> indexes;
-    QVector<QPointF> positions;
+    QVector<Run> runs;
     QVector<QPainterPath> pendingPaths;
-    int runSet = 0;
-    float runSize = 0;
     QColor runColour;
-    QRawFont runFont;
     QPen savedPen;
     bool penChanged = false;
 };

@@ -21,11 +21,14 @@
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -35,6 +38,21 @@ const char kResultPlace[] = "virtual QVariant ChainsProcessor::getSearchResult(Q
                             "qint32, Ref<QueryResult>, Ref<SearchResult>&, QString&)";
 const char kTextChainsPlace[] = "Ref<TextChains> ChainsProcessor::getTextChains(qint32)";
 const char kLoadPlace[] = "bool ChainsProcessor::load(QString, QString, bool, bool)";
+
+// Results of at least this many texts are built in parts on the row pool.
+const int kRowsInParts = 65536;
+
+// Threads of their own for building rows, so loading jobs on the global pool never hold a search.
+QThreadPool& rowPool()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 4) - 1));
+        return true;
+    }();
+    (void)sized;
+    return pool;
+}
 
 Array<Array<int>> noMarks()
 {
@@ -404,47 +422,107 @@ QVariant ChainsProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
     // A few chains far apart (a rare narrator) take a hash instead of a wide table.
     const qint64 span = qint64(hi) - qint64(lo) + 1;
     const bool flat = span <= qint64(chainIds.size()) * 16 + 4096;
-    std::vector<int> personCount(flat ? size_t(std::max<qint64>(0, span)) : 0, -1);
+    const Array<int>::Uninitialized whole;
+    std::vector<int> personCount;
     QHash<int, int> sparseCount;
-    for (int i = 0; i < chainIds.size(); ++i) {
-        const int persons = chainToPersons->targetCount(cid[i]);
-        if (flat)
-            personCount[size_t(cid[i] - lo)] = persons;
-        else
-            sparseCount.insert(cid[i], persons);
+    if (!flat) {
+        for (int i = 0; i < chainIds.size(); ++i)
+            sparseCount.insert(cid[i], chainToPersons->targetCount(cid[i]));
     }
 
-    // One walk over each text's chains, in the text's own order.
-    std::vector<int> found, owners, lines;
-    // Most texts hold the narrator in one or two chains.
-    found.reserve(size_t(textIds.size()) * 2);
-    owners.reserve(size_t(textIds.size()) * 2);
-    lines.reserve(size_t(textIds.size()) * 2);
+    // A large result is built in a few parts at once: each part's rows are those of a run of texts,
+    // and the parts are joined in order, so the rows are the same as from one walk.
+    const int textCount = textIds.size();
+    const int parts = textCount >= kRowsInParts ? std::min(rowPool().maxThreadCount() + 1, 4) : 1;
+    auto inParts = [parts](int count, const std::function<void(int, int, int)>& work) {
+        QVector<QFuture<void>> others;
+        for (int p = 1; p < parts; ++p) {
+            const int from = int(qint64(count) * p / parts), to = int(qint64(count) * (p + 1) / parts);
+            others.append(QtConcurrent::run(&rowPool(), [&work, p, from, to] { work(p, from, to); }));
+        }
+        work(0, 0, int(qint64(count) / parts));
+        for (QFuture<void>& f : others)
+            f.waitForFinished();
+    };
+    if (flat) {
+        personCount.resize(size_t(std::max<qint64>(0, span)));
+        int* table = personCount.data();
+        // Slots of chains not found stay -1; each part fills its own span's slots and its chains'.
+        inParts(int(personCount.size()), [table](int, int from, int to) {
+            std::fill(table + from, table + to, -1);
+        });
+        const Relation& persons = *chainToPersons;
+        inParts(chainIds.size(), [table, cid, lo, &persons](int, int from, int to) {
+            for (int i = from; i < to; ++i)
+                table[cid[i] - lo] = persons.targetCount(cid[i]);
+        });
+    }
+
+    // One walk over each text's chains, in the text's own order. Every chain tested is written and
+    // kept only when found, so the loop has no branch on the answer; a part's buffers hold the most
+    // rows its walk can give (every chain of its texts).
+    struct Part {
+        std::unique_ptr<int[]> found, owners, lines;
+        size_t n = 0;
+    };
+    std::vector<Part> built;
+    built.resize(size_t(parts));
     const Relation& walk = *textToChains;
     const int* ids = textIds.data();
-    for (int i = 0, count = textIds.size(); i < count; ++i) {
-        const int* first = nullptr;
-        const int m = walk.targetsOf(ids[i], first);
-        for (int k = 0; k < m; ++k) {
-            const int c = first[k];
-            if (c < lo || c > hi)
-                continue;
-            const int persons = flat ? personCount[size_t(c - lo)] : sparseCount.value(c, -1);
-            if (persons < 0)
-                continue;
-            found.push_back(c);
-            owners.push_back(ids[i]);
-            lines.push_back(persons);
+    const int* table = personCount.data();
+    const unsigned width = unsigned(personCount.size());
+    auto walkTexts = [&](int index, int from, int to) {
+        size_t capacity = 0;
+        for (int i = from; i < to; ++i) {
+            const int* first = nullptr;
+            capacity += size_t(walk.targetsOf(ids[i], first));
         }
+        Part& part = built[size_t(index)];
+        part.found.reset(new int[capacity + 1]);
+        part.owners.reset(new int[capacity + 1]);
+        part.lines.reset(new int[capacity + 1]);
+        int* foundOut = part.found.get();
+        int* ownersOut = part.owners.get();
+        int* linesOut = part.lines.get();
+        size_t n = 0;
+        for (int i = from; i < to; ++i) {
+            const int* first = nullptr;
+            const int m = walk.targetsOf(ids[i], first);
+            const int owner = ids[i];
+            for (int k = 0; k < m; ++k) {
+                const int c = first[k];
+                const unsigned at = unsigned(c) - unsigned(lo);
+                const int persons = !flat ? sparseCount.value(c, -1) : at < width ? table[at] : -1;
+                foundOut[n] = c;
+                ownersOut[n] = owner;
+                linesOut[n] = persons;
+                n += persons >= 0 ? 1 : 0;
+            }
+        }
+        part.n = n;
+    };
+    inParts(textCount, walkTexts);
+
+    size_t n = 0;
+    std::vector<size_t> starts;
+    for (const Part& part : built) {
+        starts.push_back(n);
+        n += part.n;
     }
-    const int n = int(found.size());
-    const Array<int>::Uninitialized whole;
-    Array<int> chainColumn(n, whole), textColumn(n, whole), lineCounts(n, whole);
-    if (n > 0) {
-        std::memcpy(chainColumn.data(), found.data(), sizeof(int) * size_t(n));
-        std::memcpy(textColumn.data(), owners.data(), sizeof(int) * size_t(n));
-        std::memcpy(lineCounts.data(), lines.data(), sizeof(int) * size_t(n));
-    }
+    Array<int> chainColumn(int(n), whole), textColumn(int(n), whole), lineCounts(int(n), whole);
+    int* chainOut = chainColumn.data();
+    int* textOut = textColumn.data();
+    int* linesOut = lineCounts.data();
+    inParts(parts, [&](int, int from, int to) {
+        for (int p = from; p < to; ++p) {
+            const Part& part = built[size_t(p)];
+            if (part.n == 0)
+                continue;
+            std::memcpy(chainOut + starts[size_t(p)], part.found.get(), sizeof(int) * part.n);
+            std::memcpy(textOut + starts[size_t(p)], part.owners.get(), sizeof(int) * part.n);
+            std::memcpy(linesOut + starts[size_t(p)], part.lines.get(), sizeof(int) * part.n);
+        }
+    });
     Array<Array<int>> data(2);
     data[0] = chainColumn;
     data[1] = textColumn;
