@@ -8,6 +8,9 @@
 
 #include <zlib.h>
 
+#include <thread>
+#include <vector>
+
 
 namespace checksum {
 
@@ -39,6 +42,31 @@ quint32 crcOf(const char* data, qint64 length, quint32 start)
         crc = crc32(crc, reinterpret_cast<const Bytef*>(data), piece);
         data += piece;
         length -= piece;
+    }
+    return quint32(crc);
+}
+
+quint32 crcOfInPieces(const char* data, qint64 length, int pieces)
+{
+    const qint64 minPiece = qint64(1) << 22; // smaller pieces cost more in threads than they save
+    pieces = int(qBound<qint64>(1, length / minPiece, qMax(1, pieces)));
+    if (pieces == 1)
+        return crcOf(data, length);
+    const qint64 step = length / pieces;
+    std::vector<quint32> sums(size_t(pieces), 0);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(pieces - 1));
+    for (int i = 1; i < pieces; ++i) {
+        const qint64 from = step * i, to = i + 1 == pieces ? length : step * (i + 1);
+        threads.emplace_back([&sums, i, data, from, to]() { sums[size_t(i)] = crcOf(data + from, to - from); });
+    }
+    sums[0] = crcOf(data, step);
+    for (std::thread& t : threads)
+        t.join();
+    uLong crc = sums[0];
+    for (int i = 1; i < pieces; ++i) {
+        const qint64 to = i + 1 == pieces ? length : step * (i + 1);
+        crc = crc32_combine(crc, sums[size_t(i)], z_off_t(to - step * i)); // z_off_t is 64-bit here
     }
     return quint32(crc);
 }
@@ -126,6 +154,13 @@ bool wholeMatches(const QString& path, const QByteArray& bytes)
     Sums sums;
     return readSums(path, &sums) && sums.records.isEmpty() && sums.headLength == bytes.size()
         && sums.headCrc == crcOf(bytes);
+}
+
+bool wholeMatches(const QString& path, const char* data, qint64 length, int pieces)
+{
+    Sums sums;
+    return readSums(path, &sums) && sums.records.isEmpty() && sums.headLength == length
+        && sums.headCrc == crcOfInPieces(data, length, pieces);
 }
 
 bool wholeFileMatches(const QString& path)

@@ -11,8 +11,13 @@
 #include <QVariant>
 #include <QVector>
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 Indexer::Indexer() : nextRelationNumber(1), nextEntityNumber(1), modified(true) {}
 
@@ -433,6 +438,148 @@ Ref<Indexer> Indexer::read(QDataStream& stream)
     // A file longer than its records is not one that write() produced.
     if (stream.device() && !stream.device()->isSequential() && !stream.atEnd())
         return refuse();
+    indexer->modified = false;
+    return indexer;
+}
+
+namespace {
+
+// Big-endian fields of a mapped file, each taken only when the bytes left hold it.
+struct Cursor {
+    const uchar* p;
+    qint64 left;
+
+    bool int32(qint32& v)
+    {
+        if (left < 4)
+            return false;
+        v = qFromBigEndian<qint32>(p);
+        p += 4;
+        left -= 4;
+        return true;
+    }
+    bool name(QString& out)
+    {
+        qint32 n = 0;
+        if (!int32(n) || n < 0 || qint64(n) * 2 > left)
+            return false;
+        out.resize(n);
+        QChar* c = out.data();
+        for (qint32 i = 0; i < n; ++i)
+            c[i] = QChar(ushort(p[2 * i] | (p[2 * i + 1] << 8)));
+        p += qint64(n) * 2;
+        left -= qint64(n) * 2;
+        return true;
+    }
+    // The array's count is checked against the bytes left; its block is
+    // allocated now and filled later.
+    bool array(Array<int>& out, QVector<QPair<const uchar*, Array<int>>>& pending)
+    {
+        qint32 n = 0;
+        if (!int32(n) || n < 0 || qint64(n) * 4 > left)
+            return false;
+        out = Array<int>(n, Array<int>::Uninitialized());
+        if (n)
+            pending.append(qMakePair(p, out));
+        p += qint64(n) * 4;
+        left -= qint64(n) * 4;
+        return true;
+    }
+};
+
+// Converts the pending blocks from big-endian, cut into pieces that threads take in turn.
+void convertArrays(const QVector<QPair<const uchar*, Array<int>>>& pending, int threads)
+{
+    struct Piece {
+        const uchar* from;
+        int* to;
+        qint64 count;
+    };
+    const qint64 pieceInts = qint64(1) << 20;
+    std::vector<Piece> pieces;
+    qint64 total = 0;
+    for (const auto& a : pending) {
+        const qint64 n = a.second.size();
+        total += n;
+        for (qint64 at = 0; at < n; at += pieceInts)
+            pieces.push_back({a.first + 4 * at, a.second.data() + at, qMin(pieceInts, n - at)});
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&pieces, &next]() {
+        for (size_t i = next++; i < pieces.size(); i = next++)
+            qFromBigEndian<qint32>(pieces[i].from, pieces[i].count, pieces[i].to);
+    };
+    const int helpers = int(qBound<qint64>(0, total / pieceInts, qMax(1, threads) - 1));
+    std::vector<std::thread> running;
+    for (int i = 0; i < helpers; ++i)
+        running.emplace_back(work);
+    work();
+    for (std::thread& t : running)
+        t.join();
+}
+
+} // namespace
+
+Ref<Indexer> Indexer::read(const char* data, qint64 size, int threads)
+{
+    Cursor in{reinterpret_cast<const uchar*>(data), size};
+    qint32 entityCount = 0, relationCount = 0, nextEntity = 0, nextRelation = 0;
+    if (!in.int32(entityCount) || !in.int32(relationCount) || !in.int32(nextEntity) || !in.int32(nextRelation))
+        return Ref<Indexer>();
+    entityCount = qMax(entityCount, 0);
+    relationCount = qMax(relationCount, 0);
+    if (qint64(entityCount) * 12 + qint64(relationCount) * 28 > in.left)
+        return Ref<Indexer>();
+
+    struct EntityRecord {
+        qint32 number;
+        QString name;
+        Array<int> ids;
+    };
+    struct RelationRecord {
+        qint32 number, first, second;
+        QString name;
+        Array<int> firstIds, targets, offsets;
+    };
+    QVector<QPair<const uchar*, Array<int>>> pending;
+    std::vector<EntityRecord> entityRecords(static_cast<size_t>(entityCount));
+    for (EntityRecord& e : entityRecords) {
+        if (!in.int32(e.number) || e.number < 1 || !in.name(e.name) || !in.array(e.ids, pending))
+            return Ref<Indexer>();
+    }
+    std::vector<RelationRecord> relationRecords(static_cast<size_t>(relationCount));
+    for (RelationRecord& r : relationRecords) {
+        if (!in.int32(r.number) || r.number < 1 || !in.name(r.name) || !in.int32(r.first) || !in.int32(r.second)
+            || !in.array(r.firstIds, pending) || !in.array(r.targets, pending) || !in.array(r.offsets, pending))
+            return Ref<Indexer>();
+    }
+    // A file longer than its records is not one that write() produced.
+    if (in.left != 0)
+        return Ref<Indexer>();
+    convertArrays(pending, threads);
+
+    Ref<Indexer> indexer(new Indexer());
+    auto refuse = [&indexer]() {
+        for (const Ref<Entity>& e : qAsConst(indexer->entities))
+            e->relations.clear();
+        return Ref<Indexer>();
+    };
+    indexer->nextEntityNumber = nextEntity;
+    indexer->nextRelationNumber = nextRelation;
+    for (const EntityRecord& e : entityRecords) {
+        if (indexer->registerEntity(e.number, e.name, e.ids).isNull())
+            return refuse();
+    }
+    for (const RelationRecord& r : relationRecords) {
+        if (!adjacencyConsistent(r.firstIds, r.targets, r.offsets))
+            return refuse();
+        const Ref<Entity> first = indexer->getEntityByNumber(r.first);
+        const Ref<Entity> second = indexer->getEntityByNumber(r.second);
+        if (first.isNull() || second.isNull())
+            return refuse();
+        if (indexer->registerRelation(r.number, r.name, first, second, r.firstIds, r.targets, r.offsets).isNull())
+            return refuse();
+    }
     indexer->modified = false;
     return indexer;
 }

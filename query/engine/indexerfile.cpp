@@ -6,6 +6,9 @@
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
+
+#include <thread>
 
 namespace {
 void pin(QDataStream& stream)
@@ -27,6 +30,24 @@ Ref<Indexer> readIndexerFile(const QString& fileName, IndexerFileStatus* status)
     if (!file.open(QIODevice::ReadOnly)) {
         s = IndexerFileStatus::Unreadable;
         return Ref<Indexer>();
+    }
+    // Mapped, summed and converted on several cores; what was parsed is taken
+    // only when the whole file matches its sum.
+    const qint64 size = file.size();
+    const int threads = qBound(1, QThread::idealThreadCount(), 8);
+    if (uchar* bytes = size > 0 ? file.map(0, size) : nullptr) {
+        const char* data = reinterpret_cast<const char*>(bytes);
+        bool summed = false;
+        std::thread sum([&]() { summed = checksum::wholeMatches(fileName, data, size, qMax(1, threads / 2)); });
+        Ref<Indexer> indexer = Indexer::read(data, size, qMax(1, threads - threads / 2));
+        sum.join();
+        file.unmap(bytes);
+        if (indexer.isNull() || !summed) {
+            s = IndexerFileStatus::Damaged;
+            return Ref<Indexer>();
+        }
+        s = IndexerFileStatus::Read;
+        return indexer;
     }
     file.close();
     checksum::SummingReader reader;
