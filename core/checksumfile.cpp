@@ -196,6 +196,14 @@ bool headMatches(const QString& path, const Sums& sums)
     QFile file(path);
     if (sums.headLength < 0 || !file.open(QIODevice::ReadOnly) || file.size() < sums.headLength)
         return false;
+    if (sums.headLength == 0)
+        return sums.headCrc == 0;
+    // Mapped and summed in pieces: the heads of the large caches are tens of megabytes.
+    if (uchar* mapped = file.map(0, sums.headLength)) {
+        const bool same = crcOfInPieces(reinterpret_cast<const char*>(mapped), sums.headLength, 4) == sums.headCrc;
+        file.unmap(mapped);
+        return same;
+    }
     const QByteArray head = file.read(sums.headLength);
     return head.size() == sums.headLength && crcOf(head) == sums.headCrc;
 }
