@@ -8,8 +8,6 @@
 
 #include <zlib.h>
 
-#include <thread>
-#include <vector>
 
 
 namespace checksum {
@@ -46,29 +44,10 @@ quint32 crcOf(const char* data, qint64 length, quint32 start)
     return quint32(crc);
 }
 
-quint32 crcOfInPieces(const char* data, qint64 length, int pieces)
+quint32 combine(quint32 first, quint32 second, qint64 secondLength)
 {
-    const qint64 minPiece = qint64(1) << 22; // smaller pieces cost more in threads than they save
-    pieces = int(qBound<qint64>(1, length / minPiece, qMax(1, pieces)));
-    if (pieces == 1)
-        return crcOf(data, length);
-    const qint64 step = length / pieces;
-    std::vector<quint32> sums(size_t(pieces), 0);
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(pieces - 1));
-    for (int i = 1; i < pieces; ++i) {
-        const qint64 from = step * i, to = i + 1 == pieces ? length : step * (i + 1);
-        threads.emplace_back([&sums, i, data, from, to]() { sums[size_t(i)] = crcOf(data + from, to - from); });
-    }
-    sums[0] = crcOf(data, step);
-    for (std::thread& t : threads)
-        t.join();
-    uLong crc = sums[0];
-    for (int i = 1; i < pieces; ++i) {
-        const qint64 to = i + 1 == pieces ? length : step * (i + 1);
-        crc = crc32_combine(crc, sums[size_t(i)], z_off_t(to - step * i)); // z_off_t is 64-bit here
-    }
-    return quint32(crc);
+    static_assert(sizeof(z_off_t) == 8, "64-bit lengths");
+    return quint32(crc32_combine(first, second, z_off_t(secondLength)));
 }
 
 QString sumsPath(const QString& path)
@@ -156,13 +135,6 @@ bool wholeMatches(const QString& path, const QByteArray& bytes)
         && sums.headCrc == crcOf(bytes);
 }
 
-bool wholeMatches(const QString& path, const char* data, qint64 length, int pieces)
-{
-    Sums sums;
-    return readSums(path, &sums) && sums.records.isEmpty() && sums.headLength == length
-        && sums.headCrc == crcOfInPieces(data, length, pieces);
-}
-
 bool wholeFileMatches(const QString& path)
 {
     QFile file(path);
@@ -196,16 +168,18 @@ bool headMatches(const QString& path, const Sums& sums)
     QFile file(path);
     if (sums.headLength < 0 || !file.open(QIODevice::ReadOnly) || file.size() < sums.headLength)
         return false;
-    if (sums.headLength == 0)
-        return sums.headCrc == 0;
-    // Mapped and summed in pieces: the heads of the large caches are tens of megabytes.
-    if (uchar* mapped = file.map(0, sums.headLength)) {
-        const bool same = crcOfInPieces(reinterpret_cast<const char*>(mapped), sums.headLength, 4) == sums.headCrc;
-        file.unmap(mapped);
-        return same;
+    // Read a piece at a time: the heads of the large caches are tens of
+    // megabytes, and are not held whole beside what their reader keeps.
+    QByteArray piece(int(qMin<qint64>(sums.headLength, qint64(4) << 20)), Qt::Uninitialized);
+    quint32 crc = 0;
+    for (qint64 done = 0; done < sums.headLength;) {
+        const qint64 n = file.read(piece.data(), qMin<qint64>(piece.size(), sums.headLength - done));
+        if (n <= 0)
+            return false;
+        crc = crcOf(piece.constData(), n, crc);
+        done += n;
     }
-    const QByteArray head = file.read(sums.headLength);
-    return head.size() == sums.headLength && crcOf(head) == sums.headCrc;
+    return crc == sums.headCrc;
 }
 
 } // namespace checksum

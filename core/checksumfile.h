@@ -17,10 +17,8 @@ inline quint32 crcOf(const QByteArray& bytes, quint32 start = 0)
     return crcOf(bytes.constData(), bytes.size(), start);
 }
 
-// The same crc, the bytes cut into `pieces` runs summed on threads of their
-// own and combined: a mapped file of hundreds of megabytes in a few
-// milliseconds.
-quint32 crcOfInPieces(const char* data, qint64 length, int pieces);
+// The crc of two runs back to back, from their crcs and the second's length.
+quint32 combine(quint32 first, quint32 second, qint64 secondLength);
 
 QString sumsPath(const QString& path);
 
@@ -46,8 +44,6 @@ bool sealWhole(const QString& path, const QByteArray& bytes);
 bool sealWholeFile(const QString& path);
 // True when `bytes` (the file's content as read) match the file's sums.
 bool wholeMatches(const QString& path, const QByteArray& bytes);
-// The same over bytes in place (a mapped file), summed in pieces.
-bool wholeMatches(const QString& path, const char* data, qint64 length, int pieces);
 // Reads the file and checks it.
 bool wholeFileMatches(const QString& path);
 

@@ -2,7 +2,10 @@
 
 #include "storage/db/textruns.h"
 
+#include "core/checksumfile.h"
+
 #include <QDataStream>
+#include <QFile>
 #include <QIODevice>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -444,18 +447,29 @@ Ref<Indexer> Indexer::read(QDataStream& stream)
 
 namespace {
 
-// Big-endian fields of a mapped file, each taken only when the bytes left hold it.
-struct Cursor {
-    const uchar* p;
+// A stretch of the file in order: bytes the walk read itself (their crc
+// known), or a piece of an array, read, summed and converted by a worker.
+struct Segment {
+    qint64 offset;
+    qint64 length;
+    int* to; // null: walked bytes
+    quint32 crc;
+};
+
+// Big-endian fields read in order, each taken only when the bytes left hold
+// it; arrays are skipped and left to the workers.
+class Walk {
+public:
+    Walk(QFile& file, qint64 size) : file(file), left(size) {}
+
     qint64 left;
 
     bool int32(qint32& v)
     {
-        if (left < 4)
+        uchar b[4];
+        if (!take(b, 4))
             return false;
-        v = qFromBigEndian<qint32>(p);
-        p += 4;
-        left -= 4;
+        v = qFromBigEndian<qint32>(b);
         return true;
     }
     bool name(QString& out)
@@ -463,71 +477,120 @@ struct Cursor {
         qint32 n = 0;
         if (!int32(n) || n < 0 || qint64(n) * 2 > left)
             return false;
+        QByteArray raw(n * 2, Qt::Uninitialized);
+        if (n && !take(reinterpret_cast<uchar*>(raw.data()), raw.size()))
+            return false;
         out.resize(n);
         QChar* c = out.data();
+        const uchar* p = reinterpret_cast<const uchar*>(raw.constData());
         for (qint32 i = 0; i < n; ++i)
             c[i] = QChar(ushort(p[2 * i] | (p[2 * i + 1] << 8)));
-        p += qint64(n) * 2;
-        left -= qint64(n) * 2;
         return true;
     }
-    // The array's count is checked against the bytes left; its block is
-    // allocated now and filled later.
-    bool array(Array<int>& out, QVector<QPair<const uchar*, Array<int>>>& pending)
+    // The count is checked against the bytes left; the block is allocated
+    // now and its pieces are left to the workers.
+    bool array(Array<int>& out)
     {
         qint32 n = 0;
         if (!int32(n) || n < 0 || qint64(n) * 4 > left)
             return false;
         out = Array<int>(n, Array<int>::Uninitialized());
-        if (n)
-            pending.append(qMakePair(p, out));
-        p += qint64(n) * 4;
+        if (n == 0)
+            return true;
+        closeWalked();
+        const qint64 pieceInts = qint64(1) << 20;
+        for (qint64 at = 0; at < n; at += pieceInts)
+            segments.push_back({position + 4 * at, 4 * qMin(pieceInts, n - at), out.data() + at, 0});
+        position += qint64(n) * 4;
         left -= qint64(n) * 4;
+        walkedFrom = position;
+        return file.seek(position);
+    }
+    std::vector<Segment> finish()
+    {
+        closeWalked();
+        return segments;
+    }
+
+private:
+    bool take(uchar* to, qint64 n)
+    {
+        if (n > left || file.read(reinterpret_cast<char*>(to), n) != n)
+            return false;
+        walkedCrc = checksum::crcOf(reinterpret_cast<const char*>(to), n, walkedCrc);
+        position += n;
+        left -= n;
         return true;
     }
+    void closeWalked()
+    {
+        if (position > walkedFrom)
+            segments.push_back({walkedFrom, position - walkedFrom, nullptr, walkedCrc});
+        walkedFrom = position;
+        walkedCrc = 0;
+    }
+
+    QFile& file;
+    qint64 position = 0;
+    qint64 walkedFrom = 0;
+    quint32 walkedCrc = 0;
+    std::vector<Segment> segments;
 };
 
-// Converts the pending blocks from big-endian, cut into pieces that threads take in turn.
-void convertArrays(const QVector<QPair<const uchar*, Array<int>>>& pending, int threads)
+// Reads, sums and converts the array pieces; threads take them in turn,
+// each through a handle of its own. False when a read came short.
+bool readPieces(const QString& path, std::vector<Segment>& segments, int threads)
 {
-    struct Piece {
-        const uchar* from;
-        int* to;
-        qint64 count;
-    };
-    const qint64 pieceInts = qint64(1) << 20;
-    std::vector<Piece> pieces;
-    qint64 total = 0;
-    for (const auto& a : pending) {
-        const qint64 n = a.second.size();
-        total += n;
-        for (qint64 at = 0; at < n; at += pieceInts)
-            pieces.push_back({a.first + 4 * at, a.second.data() + at, qMin(pieceInts, n - at)});
-    }
     std::atomic<size_t> next{0};
-    auto work = [&pieces, &next]() {
-        for (size_t i = next++; i < pieces.size(); i = next++)
-            qFromBigEndian<qint32>(pieces[i].from, pieces[i].count, pieces[i].to);
+    std::atomic<bool> ok{true};
+    qint64 arrayBytes = 0;
+    for (const Segment& s : segments)
+        if (s.to)
+            arrayBytes += s.length;
+    auto work = [&]() {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            ok = false;
+            return;
+        }
+        for (size_t i = next++; i < segments.size() && ok; i = next++) {
+            Segment& s = segments[i];
+            if (!s.to)
+                continue;
+            char* to = reinterpret_cast<char*>(s.to);
+            if (!file.seek(s.offset) || file.read(to, s.length) != s.length) {
+                ok = false;
+                return;
+            }
+            s.crc = checksum::crcOf(to, s.length);
+            qFromBigEndian<qint32>(s.to, s.length / 4, s.to);
+        }
     };
-    const int helpers = int(qBound<qint64>(0, total / pieceInts, qMax(1, threads) - 1));
+    const int helpers = int(qBound<qint64>(0, arrayBytes / (qint64(4) << 20), qMax(1, threads) - 1));
     std::vector<std::thread> running;
     for (int i = 0; i < helpers; ++i)
         running.emplace_back(work);
     work();
     for (std::thread& t : running)
         t.join();
+    return ok;
 }
 
 } // namespace
 
-Ref<Indexer> Indexer::read(const char* data, qint64 size, int threads)
+Ref<Indexer> Indexer::read(const QString& path, int threads, quint32* fileCrc, qint64* fileSize)
 {
-    Cursor in{reinterpret_cast<const uchar*>(data), size};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Ref<Indexer>();
+    const qint64 size = file.size();
+    Walk in(file, size);
     qint32 entityCount = 0, relationCount = 0, nextEntity = 0, nextRelation = 0;
     if (!in.int32(entityCount) || !in.int32(relationCount) || !in.int32(nextEntity) || !in.int32(nextRelation))
         return Ref<Indexer>();
     entityCount = qMax(entityCount, 0);
     relationCount = qMax(relationCount, 0);
+    // Smallest records: entity 12 bytes, relation 28.
     if (qint64(entityCount) * 12 + qint64(relationCount) * 28 > in.left)
         return Ref<Indexer>();
 
@@ -541,22 +604,31 @@ Ref<Indexer> Indexer::read(const char* data, qint64 size, int threads)
         QString name;
         Array<int> firstIds, targets, offsets;
     };
-    QVector<QPair<const uchar*, Array<int>>> pending;
     std::vector<EntityRecord> entityRecords(static_cast<size_t>(entityCount));
     for (EntityRecord& e : entityRecords) {
-        if (!in.int32(e.number) || e.number < 1 || !in.name(e.name) || !in.array(e.ids, pending))
+        if (!in.int32(e.number) || e.number < 1 || !in.name(e.name) || !in.array(e.ids))
             return Ref<Indexer>();
     }
     std::vector<RelationRecord> relationRecords(static_cast<size_t>(relationCount));
     for (RelationRecord& r : relationRecords) {
         if (!in.int32(r.number) || r.number < 1 || !in.name(r.name) || !in.int32(r.first) || !in.int32(r.second)
-            || !in.array(r.firstIds, pending) || !in.array(r.targets, pending) || !in.array(r.offsets, pending))
+            || !in.array(r.firstIds) || !in.array(r.targets) || !in.array(r.offsets))
             return Ref<Indexer>();
     }
     // A file longer than its records is not one that write() produced.
     if (in.left != 0)
         return Ref<Indexer>();
-    convertArrays(pending, threads);
+    std::vector<Segment> segments = in.finish();
+    file.close();
+    if (!readPieces(path, segments, threads))
+        return Ref<Indexer>();
+    quint32 crc = 0;
+    for (const Segment& s : segments)
+        crc = checksum::combine(crc, s.crc, s.length);
+    if (fileCrc)
+        *fileCrc = crc;
+    if (fileSize)
+        *fileSize = size;
 
     Ref<Indexer> indexer(new Indexer());
     auto refuse = [&indexer]() {

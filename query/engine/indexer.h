@@ -64,10 +64,12 @@ public:
     // Null for content that cannot be registered and for a damaged stream
     // (bad status, counts beyond the bytes left, inconsistent arrays, trailing bytes).
     static Ref<Indexer> read(QDataStream& stream);
-    // The same over the file's bytes in place (a mapped "5.bin"): the layout
-    // is walked and checked first, then the arrays are converted on up to
-    // `threads` threads, then registered in file order.
-    static Ref<Indexer> read(const char* data, qint64 size, int threads);
+    // The same from a file read straight into the arrays: the layout is
+    // walked and checked first, then the arrays are read, summed and
+    // converted on up to `threads` threads, then registered in file order.
+    // `fileCrc` and `fileSize` get the crc and length of the whole file, for
+    // the caller to check against its sums.
+    static Ref<Indexer> read(const QString& path, int threads, quint32* fileCrc, qint64* fileSize);
 
     bool equals(const Ref<Indexer>& other) const;
     bool testRelation(const Ref<Relation>& relation, const QMap<int, QVector<int>>& expected, QStringList& log) const;

@@ -8,8 +8,6 @@
 #include <QSaveFile>
 #include <QThread>
 
-#include <thread>
-
 namespace {
 void pin(QDataStream& stream)
 {
@@ -31,35 +29,18 @@ Ref<Indexer> readIndexerFile(const QString& fileName, IndexerFileStatus* status)
         s = IndexerFileStatus::Unreadable;
         return Ref<Indexer>();
     }
-    // Mapped, summed and converted on several cores; what was parsed is taken
-    // only when the whole file matches its sum.
-    const qint64 size = file.size();
-    const int threads = qBound(1, QThread::idealThreadCount(), 8);
-    if (uchar* bytes = size > 0 ? file.map(0, size) : nullptr) {
-        const char* data = reinterpret_cast<const char*>(bytes);
-        bool summed = false;
-        std::thread sum([&]() { summed = checksum::wholeMatches(fileName, data, size, qMax(1, threads / 2)); });
-        Ref<Indexer> indexer = Indexer::read(data, size, qMax(1, threads - threads / 2));
-        sum.join();
-        file.unmap(bytes);
-        if (indexer.isNull() || !summed) {
-            s = IndexerFileStatus::Damaged;
-            return Ref<Indexer>();
-        }
-        s = IndexerFileStatus::Read;
-        return indexer;
-    }
+    // Read straight into the arrays, summed and converted on several cores;
+    // what was parsed is taken only when the whole file matches its sum.
     file.close();
-    checksum::SummingReader reader;
-    if (!reader.open(fileName)) {
+    checksum::Sums sums;
+    if (!checksum::readSums(fileName, &sums) || !sums.records.isEmpty()) {
         s = IndexerFileStatus::Damaged;
         return Ref<Indexer>();
     }
-    QDataStream stream(&reader);
-    pin(stream);
-    Ref<Indexer> indexer = Indexer::read(stream);
-    // A read that stopped early (refused) has not summed the whole file.
-    if (indexer.isNull() || !reader.matches()) {
+    quint32 crc = 0;
+    qint64 size = -1;
+    Ref<Indexer> indexer = Indexer::read(fileName, qBound(1, QThread::idealThreadCount(), 8), &crc, &size);
+    if (indexer.isNull() || size != sums.headLength || crc != sums.headCrc) {
         s = IndexerFileStatus::Damaged;
         return Ref<Indexer>();
     }

@@ -92,30 +92,23 @@ TEST(ChecksumFile, VouchesForTheSealedBytesOnly)
     EXPECT_EQ(checksum::crcOf(QByteArray("123456789")), 0xcbf43926u); // the standard check value
 }
 
-// Summed in pieces on threads, the crc is the one-pass crc of the same bytes,
-// whatever the cut (lengths that do not divide evenly, one piece, more pieces
-// than the bytes allow); and the in-place check follows the sealed sums.
-TEST(ChecksumFile, PiecesSumToTheOnePassCrc)
+// Runs summed apart and combined give the one-pass crc of the same bytes,
+// empty ones included.
+TEST(ChecksumFile, CombinedRunsGiveTheOnePassCrc)
 {
-    QByteArray big(37 * (1 << 20) + 13, '\0');
+    QByteArray big(9 * (1 << 20) + 13, '\0');
     quint32 x = 12345;
     for (char& c : big) {
         x = x * 1103515245u + 12345u;
         c = char(x >> 24);
     }
     const quint32 whole = checksum::crcOf(big);
-    for (int pieces : {1, 2, 3, 7, 16, 1000}) {
-        SCOPED_TRACE(pieces);
-        EXPECT_EQ(checksum::crcOfInPieces(big.constData(), big.size(), pieces), whole);
+    for (int cut : {0, 1, 4096, 1 << 20, big.size() - 1, big.size()}) {
+        SCOPED_TRACE(cut);
+        const quint32 a = checksum::crcOf(big.constData(), cut);
+        const quint32 b = checksum::crcOf(big.constData() + cut, big.size() - cut);
+        EXPECT_EQ(checksum::combine(a, b, big.size() - cut), whole);
     }
-    EXPECT_EQ(checksum::crcOfInPieces("123456789", 9, 4), 0xcbf43926u);
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("f.bin"));
-    ASSERT_TRUE(checksum::sealWhole(path, big));
-    EXPECT_TRUE(checksum::wholeMatches(path, big.constData(), big.size(), 5));
-    QByteArray changed = big;
-    changed.data()[changed.size() * 3 / 4] ^= 1;
-    EXPECT_FALSE(checksum::wholeMatches(path, changed.constData(), changed.size(), 5));
-    EXPECT_FALSE(checksum::wholeMatches(path, big.constData(), big.size() - 1, 5));
+    // "1234" then "56789": the standard check value.
+    EXPECT_EQ(checksum::combine(checksum::crcOf("1234", 4), checksum::crcOf("56789", 5), 5), 0xcbf43926u);
 }

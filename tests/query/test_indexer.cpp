@@ -1,5 +1,6 @@
 #include "query/engine/indexer.h"
 #include "query/engine/indexerfile.h"
+#include "core/checksumfile.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -364,9 +365,24 @@ TEST(IndexerFile, MutantsReadAsDamaged)
 
 namespace {
 
+// The file read: the bytes written to a file of their own and read from it;
+// whatever it accepts, it sums the whole file.
 Ref<Indexer> readInPlace(const QByteArray& bytes, int threads)
 {
-    return Indexer::read(bytes.constData(), bytes.size(), threads);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("5.bin"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return Ref<Indexer>();
+    f.close();
+    quint32 crc = 0;
+    qint64 size = -1;
+    const Ref<Indexer> read = Indexer::read(path, threads, &crc, &size);
+    if (!read.isNull()) {
+        EXPECT_EQ(size, bytes.size());
+        EXPECT_EQ(crc, checksum::crcOf(bytes));
+    }
+    return read;
 }
 
 // Both reads refuse, or both give the same indexer.
@@ -386,7 +402,7 @@ void expectSameRead(const QByteArray& bytes, int threads)
 
 } // namespace
 
-// The in-place read of a mapped file accepts and refuses exactly what the
+// The read straight from the file accepts and refuses exactly what the
 // stream read does: every cut, every damaged case, every changed byte.
 TEST(IndexerFile, TheInPlaceReadAgreesWithTheStreamRead)
 {
@@ -407,8 +423,9 @@ TEST(IndexerFile, TheInPlaceReadAgreesWithTheStreamRead)
     }
 }
 
-// Arrays of millions of ids are cut into pieces converted on several
-// threads; the ids come back in place whatever the thread count.
+// Arrays of millions of ids are cut into pieces read, summed and converted
+// on several threads; the ids and the file's crc come back whatever the
+// thread count.
 TEST(IndexerFile, LargeArraysReadInPlaceOnSeveralThreads)
 {
     const int n = 3 * (1 << 20) + 12345;
