@@ -273,6 +273,7 @@ protected:
     // indexer's read already running, for the steps to take.
     Ref<HadithDataCache> hadithDataCacheAhead;
     Ref<RelationsCache> relationsCacheAhead;
+    Ref<ContentIndexCache> contentIndexCacheAhead;
     std::shared_ptr<class IndexerReadAhead> indexerAhead;
     void startReadsAhead();
     QMap<QString, Ref<IndexCache>> indexCaches;

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "query/engine/catalogue.h"
 #include "query/engine/indexer.h"
+#include "storage/cache/contentindexcache.h"
 #include "storage/cache/hadithdatacache.h"
 #include "storage/cache/relationscache.h"
 #include "query/ngram/indexcaches.h"
@@ -32,6 +33,8 @@ void HadithApplication::startReadsAhead()
     hadithDataCacheAhead->checkAhead();
     relationsCacheAhead = Ref<RelationsCache>(new RelationsCache(servicesObject, dataFile(QStringLiteral("4.bin"))));
     relationsCacheAhead->checkAhead();
+    contentIndexCacheAhead = Ref<ContentIndexCache>(new ContentIndexCache(servicesObject));
+    contentIndexCacheAhead->loadAhead();
     indexerAhead = std::make_shared<IndexerReadAhead>();
     indexerAhead->start(dataFile(QStringLiteral("5.bin")));
 }

@@ -70,8 +70,10 @@ bool HadithApplication::initRelationsCache()
 
 bool HadithApplication::initContentIndexCache()
 {
-    contentIndexCache = Ref<ContentIndexCache>(new ContentIndexCache(servicesObject));
-    if (contentIndexCache->loadItems())
+    contentIndexCache = contentIndexCacheAhead.isNull() ? Ref<ContentIndexCache>(new ContentIndexCache(servicesObject))
+                                                        : contentIndexCacheAhead;
+    contentIndexCacheAhead = Ref<ContentIndexCache>();
+    if (contentIndexCache->takeLoaded())
         return true;
     writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize content index cache."));
     return false;

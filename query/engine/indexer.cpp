@@ -132,9 +132,10 @@ Ref<Entity> Indexer::createEntity(QSqlDatabase db, const QString& sql, const QSt
 
 Ref<Relation> Indexer::storeRelation(int number, const QString& name, const Ref<Entity>& first,
                                      const Ref<Entity>& second, const Array<int>& firstIds, const Array<int>& targets,
-                                     const Array<int>& offsets)
+                                     const Array<int>& offsets, IdLookup* built)
 {
-    Ref<Relation> relation(new Relation(number, name, first, second, firstIds, targets, offsets));
+    Ref<Relation> relation(built ? new Relation(number, name, first, second, firstIds, targets, offsets, std::move(*built))
+                                 : new Relation(number, name, first, second, firstIds, targets, offsets));
     relationNames.insert(number, name);
     relations.insert(name, relation);
     first->RegisterRelation(relation);
@@ -199,12 +200,12 @@ bool Indexer::insertRelation(const Ref<Relation>& relation)
     return true;
 }
 
-Ref<Entity> Indexer::registerEntity(int number, const QString& name, const Array<int>& ids)
+Ref<Entity> Indexer::registerEntity(int number, const QString& name, const Array<int>& ids, IdLookup* built)
 {
     if (entities.contains(name) || entityNames.contains(number))
         return Ref<Entity>();
     nextEntityNumber = qMax(nextEntityNumber, number + 1);
-    Ref<Entity> entity(new Entity(number, name, ids));
+    Ref<Entity> entity(built ? new Entity(number, name, ids, std::move(*built)) : new Entity(number, name, ids));
     entityNames.insert(number, name);
     entities.insert(name, entity);
     changed();
@@ -213,12 +214,12 @@ Ref<Entity> Indexer::registerEntity(int number, const QString& name, const Array
 
 Ref<Relation> Indexer::registerRelation(int number, const QString& name, const Ref<Entity>& first,
                                         const Ref<Entity>& second, const Array<int>& firstIds,
-                                        const Array<int>& targets, const Array<int>& offsets)
+                                        const Array<int>& targets, const Array<int>& offsets, IdLookup* built)
 {
     if (relations.contains(name) || relationNames.contains(number))
         return Ref<Relation>();
     nextRelationNumber = qMax(nextRelationNumber, number + 1);
-    return storeRelation(number, name, first, second, firstIds, targets, offsets);
+    return storeRelation(number, name, first, second, firstIds, targets, offsets, built);
 }
 
 void Indexer::removeEntity(const Ref<Entity>& entity)
@@ -638,18 +639,46 @@ Ref<Indexer> Indexer::read(const QString& path, int threads, quint32* fileCrc, q
     };
     indexer->nextEntityNumber = nextEntity;
     indexer->nextRelationNumber = nextRelation;
+    // The look-ups of every entity and relation, built on the threads, the
+    // largest first; registering them below is then quick.
+    std::vector<const Array<int>*> keyed;
+    for (EntityRecord& e : entityRecords)
+        keyed.push_back(&e.ids);
+    for (RelationRecord& r : relationRecords)
+        keyed.push_back(&r.firstIds);
+    std::vector<IdLookup> lookups(keyed.size());
+    std::vector<size_t> order(keyed.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&keyed](size_t a, size_t b) { return keyed[a]->size() > keyed[b]->size(); });
+    {
+        std::atomic<size_t> next{0};
+        auto work = [&]() {
+            for (size_t i = next++; i < order.size(); i = next++)
+                lookups[order[i]].build(*keyed[order[i]]);
+        };
+        std::vector<std::thread> running;
+        for (int i = 1; i < qMin<int>(threads, int(order.size())); ++i)
+            running.emplace_back(work);
+        work();
+        for (std::thread& t : running)
+            t.join();
+    }
+
+    size_t k = 0;
     for (const EntityRecord& e : entityRecords) {
-        if (indexer->registerEntity(e.number, e.name, e.ids).isNull())
+        if (indexer->registerEntity(e.number, e.name, e.ids, &lookups[k++]).isNull())
             return refuse();
     }
     for (const RelationRecord& r : relationRecords) {
+        IdLookup* built = &lookups[k++];
         if (!adjacencyConsistent(r.firstIds, r.targets, r.offsets))
             return refuse();
         const Ref<Entity> first = indexer->getEntityByNumber(r.first);
         const Ref<Entity> second = indexer->getEntityByNumber(r.second);
         if (first.isNull() || second.isNull())
             return refuse();
-        if (indexer->registerRelation(r.number, r.name, first, second, r.firstIds, r.targets, r.offsets).isNull())
+        if (indexer->registerRelation(r.number, r.name, first, second, r.firstIds, r.targets, r.offsets, built).isNull())
             return refuse();
     }
     indexer->modified = false;

@@ -46,9 +46,11 @@ public:
                   bool parallel = true);
     void dropPrefetched() { prefetched.clear(); }
     bool insertRelation(const Ref<Relation>& relation);
-    Ref<Entity> registerEntity(int number, const QString& name, const Array<int>& ids);
+    // `built`, when given, is the look-up of the ids (of firstIds), made beforehand.
+    Ref<Entity> registerEntity(int number, const QString& name, const Array<int>& ids, IdLookup* built = nullptr);
     Ref<Relation> registerRelation(int number, const QString& name, const Ref<Entity>& first, const Ref<Entity>& second,
-                                   const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets);
+                                   const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets,
+                                   IdLookup* built = nullptr);
     void removeEntity(const Ref<Entity>& entity);
     void removeRelation(const Ref<Relation>& relation);
 
@@ -91,7 +93,8 @@ public:
 private:
     void changed();
     Ref<Relation> storeRelation(int number, const QString& name, const Ref<Entity>& first, const Ref<Entity>& second,
-                                const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets);
+                                const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets,
+                                IdLookup* built = nullptr);
 
     bool complete = true;
     QHash<QString, QVector<QVector<int>>> prefetched; // by statement and columns

@@ -178,14 +178,22 @@ private:
 
     bool readChecked(const QString& path, QVector<Entry>* read, QVector<quint32>* sums, QString* why) const
     {
-        if (!reader(path, read, why))
-            return false;
+        // The head's sum is read and checked beside the parse.
         checksum::Sums stored;
-        if (!checksum::readSums(path, &stored)) {
+        bool sumsRead = false, headSame = false;
+        std::thread head([&]() {
+            sumsRead = checksum::readSums(path, &stored);
+            headSame = sumsRead && checksum::headMatches(path, stored);
+        });
+        const bool parsed = reader(path, read, why);
+        head.join();
+        if (!parsed)
+            return false;
+        if (!sumsRead) {
             *why = QStringLiteral("its checksum file is missing or damaged");
             return false;
         }
-        if (stored.records.size() != read->size() || !checksum::headMatches(path, stored)) {
+        if (stored.records.size() != read->size() || !headSame) {
             *why = QStringLiteral("its directory does not match its checksum");
             return false;
         }
