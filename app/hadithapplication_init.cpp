@@ -47,6 +47,18 @@ bool HadithApplication::runLoadingSteps()
 
     const QDateTime overall = QDateTime::currentDateTime();
     startReadsAhead();
+    // Whatever a step did not take is waited for here, on every way out,
+    // so no read ahead outlives the steps (a failed step ends the program).
+    struct Finish {
+        HadithApplication& a;
+        ~Finish()
+        {
+            a.hadithDataCacheAhead = Ref<HadithDataCache>();
+            a.relationsCacheAhead = Ref<RelationsCache>();
+            a.contentIndexCacheAhead = Ref<ContentIndexCache>();
+            a.indexerAhead.reset();
+        }
+    } finish{*this};
     QDateTime stepStart = overall;
     emit progress(setup, 0, 12);
     stepStart = QDateTime::currentDateTime();
