@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 
 class QNetworkReply;
 class PreferencesFile;
@@ -268,6 +269,13 @@ protected:
     Ref<ConnectionsCache> connectionsCache;
     Ref<HadithDataCache> hadithDataCache;
     Ref<RelationsCache> relationsCache;
+    // Made at the start of the loading steps, their files' checks and the
+    // indexer's read already running, for the steps to take.
+    Ref<HadithDataCache> hadithDataCacheAhead;
+    Ref<RelationsCache> relationsCacheAhead;
+    Ref<ContentIndexCache> contentIndexCacheAhead;
+    std::shared_ptr<class IndexerReadAhead> indexerAhead;
+    void startReadsAhead();
     QMap<QString, Ref<IndexCache>> indexCaches;
     FTSHelper* ftsHelper;
     QStringList logLines;

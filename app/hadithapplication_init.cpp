@@ -1,10 +1,15 @@
 // The twelve timed loading steps of initialize(), with their progress reports
 // and timing lines, and the indexer save at the end.
 #include "app/hadithapplication.h"
+#include "app/applicationservices.h"
 #include "app/hadithapplication_init.h"
 
 #include "core/log.h"
+#include "query/engine/catalogue.h"
 #include "query/engine/indexer.h"
+#include "storage/cache/contentindexcache.h"
+#include "storage/cache/hadithdatacache.h"
+#include "storage/cache/relationscache.h"
 #include "query/ngram/indexcaches.h"
 
 #include <QDateTime>
@@ -20,6 +25,20 @@ Step orDefault(const Step& hook, const Step& builtIn)
 
 } // namespace
 
+void HadithApplication::startReadsAhead()
+{
+    // Only reads of existing files go ahead; a file that fails its check is
+    // built by its own step, in its turn, as before.
+    hadithDataCacheAhead = Ref<HadithDataCache>(new HadithDataCache(servicesObject, dataFile(QStringLiteral("2.bin"))));
+    hadithDataCacheAhead->checkAhead();
+    relationsCacheAhead = Ref<RelationsCache>(new RelationsCache(servicesObject, dataFile(QStringLiteral("4.bin"))));
+    relationsCacheAhead->checkAhead();
+    contentIndexCacheAhead = Ref<ContentIndexCache>(new ContentIndexCache(servicesObject));
+    contentIndexCacheAhead->loadAhead();
+    indexerAhead = std::make_shared<IndexerReadAhead>();
+    indexerAhead->start(dataFile(QStringLiteral("5.bin")));
+}
+
 bool HadithApplication::runLoadingSteps()
 {
     const LoadingStepHooks& hooks = stepHooks;
@@ -27,6 +46,19 @@ bool HadithApplication::runLoadingSteps()
     const QString setup = setupText();
 
     const QDateTime overall = QDateTime::currentDateTime();
+    startReadsAhead();
+    // Whatever a step did not take is waited for here, on every way out,
+    // so no read ahead outlives the steps (a failed step ends the program).
+    struct Finish {
+        HadithApplication& a;
+        ~Finish()
+        {
+            a.hadithDataCacheAhead = Ref<HadithDataCache>();
+            a.relationsCacheAhead = Ref<RelationsCache>();
+            a.contentIndexCacheAhead = Ref<ContentIndexCache>();
+            a.indexerAhead.reset();
+        }
+    } finish{*this};
     QDateTime stepStart = overall;
     emit progress(setup, 0, 12);
     stepStart = QDateTime::currentDateTime();

@@ -96,7 +96,7 @@ void HadithApplication::initQueries()
 
 bool HadithApplication::loadIndexer()
 {
-    return ::loadIndexer(*servicesObject, catalogueNames(), catalogueStatements(), indexer);
+    return ::loadIndexer(*servicesObject, catalogueNames(), catalogueStatements(), indexer, indexerAhead.get());
 }
 
 bool HadithApplication::readIndexerFile(const QString& fileName)

@@ -32,7 +32,11 @@
 bool HadithApplication::initHadithDataCache()
 {
     const QString path = dataFile(QStringLiteral("2.bin"));
-    hadithDataCache = Ref<HadithDataCache>(new HadithDataCache(servicesObject, path));
+    if (!hadithDataCacheAhead.isNull() && hadithDataCacheAhead->filePath() == path)
+        hadithDataCache = hadithDataCacheAhead;
+    else
+        hadithDataCache = Ref<HadithDataCache>(new HadithDataCache(servicesObject, path));
+    hadithDataCacheAhead = Ref<HadithDataCache>();
     connect(hadithDataCache.get(), SIGNAL(progress(QString, qint32, qint32)), this,
             SIGNAL(progress(QString, qint32, qint32)));
     if (hadithDataCache->open())
@@ -52,7 +56,11 @@ void HadithApplication::noteRebuilding(const QString& path)
 bool HadithApplication::initRelationsCache()
 {
     const QString path = dataFile(QStringLiteral("4.bin"));
-    relationsCache = Ref<RelationsCache>(new RelationsCache(servicesObject, path));
+    if (!relationsCacheAhead.isNull() && relationsCacheAhead->filePath() == path)
+        relationsCache = relationsCacheAhead;
+    else
+        relationsCache = Ref<RelationsCache>(new RelationsCache(servicesObject, path));
+    relationsCacheAhead = Ref<RelationsCache>();
     if (relationsCache->open())
         return true;
     writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize relations cache."));
@@ -62,8 +70,10 @@ bool HadithApplication::initRelationsCache()
 
 bool HadithApplication::initContentIndexCache()
 {
-    contentIndexCache = Ref<ContentIndexCache>(new ContentIndexCache(servicesObject));
-    if (contentIndexCache->loadItems())
+    contentIndexCache = contentIndexCacheAhead.isNull() ? Ref<ContentIndexCache>(new ContentIndexCache(servicesObject))
+                                                        : contentIndexCacheAhead;
+    contentIndexCacheAhead = Ref<ContentIndexCache>();
+    if (contentIndexCache->takeLoaded())
         return true;
     writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize content index cache."));
     return false;

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 
+
 namespace checksum {
 
 namespace {
@@ -41,6 +42,12 @@ quint32 crcOf(const char* data, qint64 length, quint32 start)
         length -= piece;
     }
     return quint32(crc);
+}
+
+quint32 combine(quint32 first, quint32 second, qint64 secondLength)
+{
+    static_assert(sizeof(z_off_t) == 8, "64-bit lengths");
+    return quint32(crc32_combine(first, second, z_off_t(secondLength)));
 }
 
 QString sumsPath(const QString& path)
@@ -161,8 +168,18 @@ bool headMatches(const QString& path, const Sums& sums)
     QFile file(path);
     if (sums.headLength < 0 || !file.open(QIODevice::ReadOnly) || file.size() < sums.headLength)
         return false;
-    const QByteArray head = file.read(sums.headLength);
-    return head.size() == sums.headLength && crcOf(head) == sums.headCrc;
+    // Read a piece at a time: the heads of the large caches are tens of
+    // megabytes, and are not held whole beside what their reader keeps.
+    QByteArray piece(int(qMin<qint64>(sums.headLength, qint64(4) << 20)), Qt::Uninitialized);
+    quint32 crc = 0;
+    for (qint64 done = 0; done < sums.headLength;) {
+        const qint64 n = file.read(piece.data(), qMin<qint64>(piece.size(), sums.headLength - done));
+        if (n <= 0)
+            return false;
+        crc = crcOf(piece.constData(), n, crc);
+        done += n;
+    }
+    return crc == sums.headCrc;
 }
 
 } // namespace checksum

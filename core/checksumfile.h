@@ -17,6 +17,9 @@ inline quint32 crcOf(const QByteArray& bytes, quint32 start = 0)
     return crcOf(bytes.constData(), bytes.size(), start);
 }
 
+// The crc of two runs back to back, from their crcs and the second's length.
+quint32 combine(quint32 first, quint32 second, qint64 secondLength);
+
 QString sumsPath(const QString& path);
 
 // What the checksum file holds: the crc of the file's first `headLength`

@@ -1,6 +1,8 @@
 #include "query/engine/catalogue.h"
 
+#include <QFileInfo>
 #include <QSqlError>
+#include <QThread>
 #include <QVector>
 
 ICatalogueHost::~ICatalogueHost() = default;
@@ -232,11 +234,47 @@ bool buildIndexer(ICatalogueHost& host, const CatalogueNames& n, const Catalogue
     return true;
 }
 
-bool loadIndexer(ICatalogueHost& host, const CatalogueNames& n, const CatalogueSql& s, Ref<Indexer>& indexer)
+IndexerReadAhead::~IndexerReadAhead()
+{
+    if (worker.joinable())
+        worker.join();
+}
+
+void IndexerReadAhead::start(const QString& file)
+{
+    if (worker.joinable() || !QFileInfo::exists(file))
+        return;
+    path = file;
+    QThread* owner = QThread::currentThread();
+    worker = std::thread([this, owner]() {
+        result = readIndexerFile(path, &status);
+        if (!result.isNull()) {
+            for (const Ref<Relation>& r : qAsConst(result->relations))
+                r->moveToThread(owner);
+        }
+    });
+}
+
+bool IndexerReadAhead::take(const QString& file, Ref<Indexer>* read, IndexerFileStatus* readStatus)
+{
+    if (!worker.joinable() || file != path)
+        return false;
+    worker.join();
+    *read = result;
+    *readStatus = status;
+    result = Ref<Indexer>();
+    path.clear();
+    return true;
+}
+
+bool loadIndexer(ICatalogueHost& host, const CatalogueNames& n, const CatalogueSql& s, Ref<Indexer>& indexer,
+                 IndexerReadAhead* ahead)
 {
     const QString path = host.dataFile(QStringLiteral("5.bin"));
     IndexerFileStatus status = IndexerFileStatus::Missing;
-    Ref<Indexer> read = readIndexerFile(path, &status);
+    Ref<Indexer> read;
+    if (!ahead || !ahead->take(path, &read, &status))
+        read = readIndexerFile(path, &status);
     if (!read.isNull()) {
         indexer = read;
         return true;

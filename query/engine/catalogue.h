@@ -10,6 +10,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <thread>
+
 // Entity, index and relation names, in member order. `connectionsText` stays
 // empty: the connection-to-text relation is registered under the empty name.
 struct CatalogueNames {
@@ -56,5 +58,29 @@ public:
 bool buildIndexer(ICatalogueHost& host, const CatalogueNames& names, const CatalogueSql& sql,
                   Ref<Indexer>& indexer);
 
-// From "5.bin" when it reads back whole, else built from the database.
-bool loadIndexer(ICatalogueHost& host, const CatalogueNames& names, const CatalogueSql& sql, Ref<Indexer>& indexer);
+// "5.bin" read on a thread of its own while the earlier start-up steps run;
+// loadIndexer takes the result. Its relations are handed to the thread that
+// started the read.
+class IndexerReadAhead {
+public:
+    IndexerReadAhead() = default;
+    IndexerReadAhead(const IndexerReadAhead&) = delete;
+    IndexerReadAhead& operator=(const IndexerReadAhead&) = delete;
+    ~IndexerReadAhead();
+
+    // Nothing starts when the file is missing: the build stays with the step.
+    void start(const QString& path);
+    // Waits for the read of `path`; false when none was started for it.
+    bool take(const QString& path, Ref<Indexer>* read, IndexerFileStatus* status);
+
+private:
+    std::thread worker;
+    QString path;
+    Ref<Indexer> result;
+    IndexerFileStatus status = IndexerFileStatus::Missing;
+};
+
+// From "5.bin" when it reads back whole, else built from the database. A read
+// started ahead for the same file is taken instead of reading it again.
+bool loadIndexer(ICatalogueHost& host, const CatalogueNames& names, const CatalogueSql& sql, Ref<Indexer>& indexer,
+                 IndexerReadAhead* ahead = nullptr);

@@ -2,10 +2,17 @@
 
 #include "query/engine/relation.h"
 
+#include <utility>
+
 Entity::Entity(int number, const QString& name, const Array<int>& ids)
     : number(number), name(name), ids(ids), deleted(false)
 {
     m_lookup.build(ids);
+}
+
+Entity::Entity(int number, const QString& name, const Array<int>& ids, IdLookup&& lookup)
+    : number(number), name(name), ids(ids), deleted(false), m_lookup(std::move(lookup))
+{
 }
 
 Entity::~Entity() = default;

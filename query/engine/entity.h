@@ -13,6 +13,8 @@ class Relation;
 class Entity {
 public:
     Entity(int number, const QString& name, const Array<int>& ids);
+    // With the look-up of `ids` already built (on another thread).
+    Entity(int number, const QString& name, const Array<int>& ids, IdLookup&& lookup);
     virtual ~Entity();
 
     int indexOf(int id) const { return m_lookup.find(id); }

@@ -2,7 +2,10 @@
 
 #include "storage/db/textruns.h"
 
+#include "core/checksumfile.h"
+
 #include <QDataStream>
+#include <QFile>
 #include <QIODevice>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,8 +14,13 @@
 #include <QVariant>
 #include <QVector>
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 Indexer::Indexer() : nextRelationNumber(1), nextEntityNumber(1), modified(true) {}
 
@@ -124,9 +132,10 @@ Ref<Entity> Indexer::createEntity(QSqlDatabase db, const QString& sql, const QSt
 
 Ref<Relation> Indexer::storeRelation(int number, const QString& name, const Ref<Entity>& first,
                                      const Ref<Entity>& second, const Array<int>& firstIds, const Array<int>& targets,
-                                     const Array<int>& offsets)
+                                     const Array<int>& offsets, IdLookup* built)
 {
-    Ref<Relation> relation(new Relation(number, name, first, second, firstIds, targets, offsets));
+    Ref<Relation> relation(built ? new Relation(number, name, first, second, firstIds, targets, offsets, std::move(*built))
+                                 : new Relation(number, name, first, second, firstIds, targets, offsets));
     relationNames.insert(number, name);
     relations.insert(name, relation);
     first->RegisterRelation(relation);
@@ -191,12 +200,12 @@ bool Indexer::insertRelation(const Ref<Relation>& relation)
     return true;
 }
 
-Ref<Entity> Indexer::registerEntity(int number, const QString& name, const Array<int>& ids)
+Ref<Entity> Indexer::registerEntity(int number, const QString& name, const Array<int>& ids, IdLookup* built)
 {
     if (entities.contains(name) || entityNames.contains(number))
         return Ref<Entity>();
     nextEntityNumber = qMax(nextEntityNumber, number + 1);
-    Ref<Entity> entity(new Entity(number, name, ids));
+    Ref<Entity> entity(built ? new Entity(number, name, ids, std::move(*built)) : new Entity(number, name, ids));
     entityNames.insert(number, name);
     entities.insert(name, entity);
     changed();
@@ -205,12 +214,12 @@ Ref<Entity> Indexer::registerEntity(int number, const QString& name, const Array
 
 Ref<Relation> Indexer::registerRelation(int number, const QString& name, const Ref<Entity>& first,
                                         const Ref<Entity>& second, const Array<int>& firstIds,
-                                        const Array<int>& targets, const Array<int>& offsets)
+                                        const Array<int>& targets, const Array<int>& offsets, IdLookup* built)
 {
     if (relations.contains(name) || relationNames.contains(number))
         return Ref<Relation>();
     nextRelationNumber = qMax(nextRelationNumber, number + 1);
-    return storeRelation(number, name, first, second, firstIds, targets, offsets);
+    return storeRelation(number, name, first, second, firstIds, targets, offsets, built);
 }
 
 void Indexer::removeEntity(const Ref<Entity>& entity)
@@ -433,6 +442,245 @@ Ref<Indexer> Indexer::read(QDataStream& stream)
     // A file longer than its records is not one that write() produced.
     if (stream.device() && !stream.device()->isSequential() && !stream.atEnd())
         return refuse();
+    indexer->modified = false;
+    return indexer;
+}
+
+namespace {
+
+// A stretch of the file in order: bytes the walk read itself (their crc
+// known), or a piece of an array, read, summed and converted by a worker.
+struct Segment {
+    qint64 offset;
+    qint64 length;
+    int* to; // null: walked bytes
+    quint32 crc;
+};
+
+// Big-endian fields read in order, each taken only when the bytes left hold
+// it; arrays are skipped and left to the workers.
+class Walk {
+public:
+    Walk(QFile& file, qint64 size) : file(file), left(size) {}
+
+    qint64 left;
+
+    bool int32(qint32& v)
+    {
+        uchar b[4];
+        if (!take(b, 4))
+            return false;
+        v = qFromBigEndian<qint32>(b);
+        return true;
+    }
+    bool name(QString& out)
+    {
+        qint32 n = 0;
+        if (!int32(n) || n < 0 || qint64(n) * 2 > left)
+            return false;
+        QByteArray raw(n * 2, Qt::Uninitialized);
+        if (n && !take(reinterpret_cast<uchar*>(raw.data()), raw.size()))
+            return false;
+        out.resize(n);
+        QChar* c = out.data();
+        const uchar* p = reinterpret_cast<const uchar*>(raw.constData());
+        for (qint32 i = 0; i < n; ++i)
+            c[i] = QChar(ushort(p[2 * i] | (p[2 * i + 1] << 8)));
+        return true;
+    }
+    // The count is checked against the bytes left; the block is allocated
+    // now and its pieces are left to the workers.
+    bool array(Array<int>& out)
+    {
+        qint32 n = 0;
+        if (!int32(n) || n < 0 || qint64(n) * 4 > left)
+            return false;
+        out = Array<int>(n, Array<int>::Uninitialized());
+        if (n == 0)
+            return true;
+        closeWalked();
+        const qint64 pieceInts = qint64(1) << 20;
+        for (qint64 at = 0; at < n; at += pieceInts)
+            segments.push_back({position + 4 * at, 4 * qMin(pieceInts, n - at), out.data() + at, 0});
+        position += qint64(n) * 4;
+        left -= qint64(n) * 4;
+        walkedFrom = position;
+        return file.seek(position);
+    }
+    std::vector<Segment> finish()
+    {
+        closeWalked();
+        return segments;
+    }
+
+private:
+    bool take(uchar* to, qint64 n)
+    {
+        if (n > left || file.read(reinterpret_cast<char*>(to), n) != n)
+            return false;
+        walkedCrc = checksum::crcOf(reinterpret_cast<const char*>(to), n, walkedCrc);
+        position += n;
+        left -= n;
+        return true;
+    }
+    void closeWalked()
+    {
+        if (position > walkedFrom)
+            segments.push_back({walkedFrom, position - walkedFrom, nullptr, walkedCrc});
+        walkedFrom = position;
+        walkedCrc = 0;
+    }
+
+    QFile& file;
+    qint64 position = 0;
+    qint64 walkedFrom = 0;
+    quint32 walkedCrc = 0;
+    std::vector<Segment> segments;
+};
+
+// Reads, sums and converts the array pieces; threads take them in turn,
+// each through a handle of its own. False when a read came short.
+bool readPieces(const QString& path, std::vector<Segment>& segments, int threads)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> ok{true};
+    qint64 arrayBytes = 0;
+    for (const Segment& s : segments)
+        if (s.to)
+            arrayBytes += s.length;
+    auto work = [&]() {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            ok = false;
+            return;
+        }
+        for (size_t i = next++; i < segments.size() && ok; i = next++) {
+            Segment& s = segments[i];
+            if (!s.to)
+                continue;
+            char* to = reinterpret_cast<char*>(s.to);
+            if (!file.seek(s.offset) || file.read(to, s.length) != s.length) {
+                ok = false;
+                return;
+            }
+            s.crc = checksum::crcOf(to, s.length);
+            qFromBigEndian<qint32>(s.to, s.length / 4, s.to);
+        }
+    };
+    const int helpers = int(qBound<qint64>(0, arrayBytes / (qint64(4) << 20), qMax(1, threads) - 1));
+    std::vector<std::thread> running;
+    for (int i = 0; i < helpers; ++i)
+        running.emplace_back(work);
+    work();
+    for (std::thread& t : running)
+        t.join();
+    return ok;
+}
+
+} // namespace
+
+Ref<Indexer> Indexer::read(const QString& path, int threads, quint32* fileCrc, qint64* fileSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Ref<Indexer>();
+    const qint64 size = file.size();
+    Walk in(file, size);
+    qint32 entityCount = 0, relationCount = 0, nextEntity = 0, nextRelation = 0;
+    if (!in.int32(entityCount) || !in.int32(relationCount) || !in.int32(nextEntity) || !in.int32(nextRelation))
+        return Ref<Indexer>();
+    entityCount = qMax(entityCount, 0);
+    relationCount = qMax(relationCount, 0);
+    // Smallest records: entity 12 bytes, relation 28.
+    if (qint64(entityCount) * 12 + qint64(relationCount) * 28 > in.left)
+        return Ref<Indexer>();
+
+    struct EntityRecord {
+        qint32 number;
+        QString name;
+        Array<int> ids;
+    };
+    struct RelationRecord {
+        qint32 number, first, second;
+        QString name;
+        Array<int> firstIds, targets, offsets;
+    };
+    std::vector<EntityRecord> entityRecords(static_cast<size_t>(entityCount));
+    for (EntityRecord& e : entityRecords) {
+        if (!in.int32(e.number) || e.number < 1 || !in.name(e.name) || !in.array(e.ids))
+            return Ref<Indexer>();
+    }
+    std::vector<RelationRecord> relationRecords(static_cast<size_t>(relationCount));
+    for (RelationRecord& r : relationRecords) {
+        if (!in.int32(r.number) || r.number < 1 || !in.name(r.name) || !in.int32(r.first) || !in.int32(r.second)
+            || !in.array(r.firstIds) || !in.array(r.targets) || !in.array(r.offsets))
+            return Ref<Indexer>();
+    }
+    // A file longer than its records is not one that write() produced.
+    if (in.left != 0)
+        return Ref<Indexer>();
+    std::vector<Segment> segments = in.finish();
+    file.close();
+    if (!readPieces(path, segments, threads))
+        return Ref<Indexer>();
+    quint32 crc = 0;
+    for (const Segment& s : segments)
+        crc = checksum::combine(crc, s.crc, s.length);
+    if (fileCrc)
+        *fileCrc = crc;
+    if (fileSize)
+        *fileSize = size;
+
+    Ref<Indexer> indexer(new Indexer());
+    auto refuse = [&indexer]() {
+        for (const Ref<Entity>& e : qAsConst(indexer->entities))
+            e->relations.clear();
+        return Ref<Indexer>();
+    };
+    indexer->nextEntityNumber = nextEntity;
+    indexer->nextRelationNumber = nextRelation;
+    // The look-ups of every entity and relation, built on the threads, the
+    // largest first; registering them below is then quick.
+    std::vector<const Array<int>*> keyed;
+    for (EntityRecord& e : entityRecords)
+        keyed.push_back(&e.ids);
+    for (RelationRecord& r : relationRecords)
+        keyed.push_back(&r.firstIds);
+    std::vector<IdLookup> lookups(keyed.size());
+    std::vector<size_t> order(keyed.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&keyed](size_t a, size_t b) { return keyed[a]->size() > keyed[b]->size(); });
+    {
+        std::atomic<size_t> next{0};
+        auto work = [&]() {
+            for (size_t i = next++; i < order.size(); i = next++)
+                lookups[order[i]].build(*keyed[order[i]]);
+        };
+        std::vector<std::thread> running;
+        for (int i = 1; i < qMin<int>(threads, int(order.size())); ++i)
+            running.emplace_back(work);
+        work();
+        for (std::thread& t : running)
+            t.join();
+    }
+
+    size_t k = 0;
+    for (const EntityRecord& e : entityRecords) {
+        if (indexer->registerEntity(e.number, e.name, e.ids, &lookups[k++]).isNull())
+            return refuse();
+    }
+    for (const RelationRecord& r : relationRecords) {
+        IdLookup* built = &lookups[k++];
+        if (!adjacencyConsistent(r.firstIds, r.targets, r.offsets))
+            return refuse();
+        const Ref<Entity> first = indexer->getEntityByNumber(r.first);
+        const Ref<Entity> second = indexer->getEntityByNumber(r.second);
+        if (first.isNull() || second.isNull())
+            return refuse();
+        if (indexer->registerRelation(r.number, r.name, first, second, r.firstIds, r.targets, r.offsets, built).isNull())
+            return refuse();
+    }
     indexer->modified = false;
     return indexer;
 }

@@ -46,9 +46,11 @@ public:
                   bool parallel = true);
     void dropPrefetched() { prefetched.clear(); }
     bool insertRelation(const Ref<Relation>& relation);
-    Ref<Entity> registerEntity(int number, const QString& name, const Array<int>& ids);
+    // `built`, when given, is the look-up of the ids (of firstIds), made beforehand.
+    Ref<Entity> registerEntity(int number, const QString& name, const Array<int>& ids, IdLookup* built = nullptr);
     Ref<Relation> registerRelation(int number, const QString& name, const Ref<Entity>& first, const Ref<Entity>& second,
-                                   const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets);
+                                   const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets,
+                                   IdLookup* built = nullptr);
     void removeEntity(const Ref<Entity>& entity);
     void removeRelation(const Ref<Relation>& relation);
 
@@ -64,6 +66,12 @@ public:
     // Null for content that cannot be registered and for a damaged stream
     // (bad status, counts beyond the bytes left, inconsistent arrays, trailing bytes).
     static Ref<Indexer> read(QDataStream& stream);
+    // The same from a file read straight into the arrays: the layout is
+    // walked and checked first, then the arrays are read, summed and
+    // converted on up to `threads` threads, then registered in file order.
+    // `fileCrc` and `fileSize` get the crc and length of the whole file, for
+    // the caller to check against its sums.
+    static Ref<Indexer> read(const QString& path, int threads, quint32* fileCrc, qint64* fileSize);
 
     bool equals(const Ref<Indexer>& other) const;
     bool testRelation(const Ref<Relation>& relation, const QMap<int, QVector<int>>& expected, QStringList& log) const;
@@ -85,7 +93,8 @@ public:
 private:
     void changed();
     Ref<Relation> storeRelation(int number, const QString& name, const Ref<Entity>& first, const Ref<Entity>& second,
-                                const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets);
+                                const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets,
+                                IdLookup* built = nullptr);
 
     bool complete = true;
     QHash<QString, QVector<QVector<int>>> prefetched; // by statement and columns

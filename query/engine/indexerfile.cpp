@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
 
 namespace {
 void pin(QDataStream& stream)
@@ -28,17 +29,18 @@ Ref<Indexer> readIndexerFile(const QString& fileName, IndexerFileStatus* status)
         s = IndexerFileStatus::Unreadable;
         return Ref<Indexer>();
     }
+    // Read straight into the arrays, summed and converted on several cores;
+    // what was parsed is taken only when the whole file matches its sum.
     file.close();
-    checksum::SummingReader reader;
-    if (!reader.open(fileName)) {
+    checksum::Sums sums;
+    if (!checksum::readSums(fileName, &sums) || !sums.records.isEmpty()) {
         s = IndexerFileStatus::Damaged;
         return Ref<Indexer>();
     }
-    QDataStream stream(&reader);
-    pin(stream);
-    Ref<Indexer> indexer = Indexer::read(stream);
-    // A read that stopped early (refused) has not summed the whole file.
-    if (indexer.isNull() || !reader.matches()) {
+    quint32 crc = 0;
+    qint64 size = -1;
+    Ref<Indexer> indexer = Indexer::read(fileName, qBound(1, QThread::idealThreadCount(), 8), &crc, &size);
+    if (indexer.isNull() || size != sums.headLength || crc != sums.headCrc) {
         s = IndexerFileStatus::Damaged;
         return Ref<Indexer>();
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 Relation::Relation(int number, const QString& name, const Ref<Entity>& first, const Ref<Entity>& second,
                    const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets)
@@ -14,6 +15,14 @@ Relation::Relation(int number, const QString& name, const Ref<Entity>& first, co
       number(number), name(name)
 {
     m_rowLookup.build(firstIds);
+}
+
+Relation::Relation(int number, const QString& name, const Ref<Entity>& first, const Ref<Entity>& second,
+                   const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets,
+                   IdLookup&& rowLookup)
+    : first(first), second(second), firstIds(firstIds), targets(targets), offsets(offsets), deleted(false),
+      number(number), name(name), m_rowLookup(std::move(rowLookup))
+{
 }
 
 Relation::~Relation() = default;

@@ -18,6 +18,9 @@ class Relation : public QObject {
 public:
     Relation(int number, const QString& name, const Ref<Entity>& first, const Ref<Entity>& second,
              const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets);
+    // With the look-up of `firstIds` already built (on another thread).
+    Relation(int number, const QString& name, const Ref<Entity>& first, const Ref<Entity>& second,
+             const Array<int>& firstIds, const Array<int>& targets, const Array<int>& offsets, IdLookup&& rowLookup);
     ~Relation() override;
 
     Ref<QueryResult> Query(const Array<int>& ids) const;

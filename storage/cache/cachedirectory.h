@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 namespace cachefile {
 
@@ -37,8 +38,41 @@ public:
     // An existing file that passes the check is kept as it is; a missing or
     // damaged one goes to `build`. False when the file exists but cannot be
     // opened, or the build fails.
+    ~Directory()
+    {
+        if (ahead.joinable())
+            ahead.join();
+    }
+
+    // Starts the check that openOrBuild makes on a thread of its own, so that
+    // other start-up steps run meanwhile; openOrBuild then waits for it and
+    // takes its answer. Nothing starts for a missing file.
+    void checkAhead(const QString& path)
+    {
+        if (ahead.joinable() || !QFileInfo::exists(path))
+            return;
+        aheadPath = path;
+        ahead = std::thread([this]() { aheadOk = readChecked(aheadPath, &aheadEntries, &aheadSums, &aheadWhy); });
+    }
+
     bool openOrBuild(const QString& path, const std::function<bool()>& build, QString* failure = nullptr)
     {
+        bool checked = false, passed = false;
+        QString why;
+        QVector<Entry> read;
+        QVector<quint32> sums;
+        if (ahead.joinable()) {
+            ahead.join();
+            if (aheadPath == path) {
+                checked = true;
+                passed = aheadOk;
+                why = aheadWhy;
+                read.swap(aheadEntries);
+                sums.swap(aheadSums);
+            }
+            aheadEntries.clear();
+            aheadSums.clear();
+        }
         if (QFileInfo::exists(path)) {
             QFile probe(path);
             if (!probe.open(QIODevice::ReadOnly)) {
@@ -47,10 +81,9 @@ public:
                 return false;
             }
             probe.close();
-            QString why;
-            QVector<Entry> read;
-            QVector<quint32> sums;
-            if (readChecked(path, &read, &sums, &why)) {
+            if (!checked)
+                passed = readChecked(path, &read, &sums, &why);
+            if (passed) {
                 // Kept for the look-ups, so the file is not read twice.
                 QMutexLocker lock(&mutex);
                 entries = read;
@@ -145,14 +178,22 @@ private:
 
     bool readChecked(const QString& path, QVector<Entry>* read, QVector<quint32>* sums, QString* why) const
     {
-        if (!reader(path, read, why))
-            return false;
+        // The head's sum is read and checked beside the parse.
         checksum::Sums stored;
-        if (!checksum::readSums(path, &stored)) {
+        bool sumsRead = false, headSame = false;
+        std::thread head([&]() {
+            sumsRead = checksum::readSums(path, &stored);
+            headSame = sumsRead && checksum::headMatches(path, stored);
+        });
+        const bool parsed = reader(path, read, why);
+        head.join();
+        if (!parsed)
+            return false;
+        if (!sumsRead) {
             *why = QStringLiteral("its checksum file is missing or damaged");
             return false;
         }
-        if (stored.records.size() != read->size() || !checksum::headMatches(path, stored)) {
+        if (stored.records.size() != read->size() || !headSame) {
             *why = QStringLiteral("its directory does not match its checksum");
             return false;
         }
@@ -178,6 +219,12 @@ private:
     mutable bool isValid = false;
     mutable QVector<Entry> entries;
     mutable QVector<quint32> recordSums;
+    std::thread ahead;
+    QString aheadPath;
+    bool aheadOk = false;
+    QString aheadWhy;
+    QVector<Entry> aheadEntries;
+    QVector<quint32> aheadSums;
 };
 
 } // namespace cachefile

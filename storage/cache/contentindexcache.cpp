@@ -3,6 +3,7 @@
 #include "storage/db/apphost.h"
 
 #include <QSet>
+#include <QtConcurrent>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -11,7 +12,28 @@ ContentIndexNode::~ContentIndexNode() = default;
 
 ContentIndexCache::ContentIndexCache(IAppHost* host) : host(host) {}
 
-ContentIndexCache::~ContentIndexCache() = default;
+ContentIndexCache::~ContentIndexCache()
+{
+    if (aheadStarted)
+        ahead.waitForFinished(); // the job holds this cache
+}
+
+void ContentIndexCache::loadAhead()
+{
+    if (aheadStarted)
+        return;
+    aheadStarted = true;
+    ahead = QtConcurrent::run(host->jobPool(), [this]() { return loadItems(); });
+}
+
+bool ContentIndexCache::takeLoaded()
+{
+    if (!aheadStarted)
+        return loadItems();
+    const bool loaded = ahead.result();
+    aheadStarted = false;
+    return loaded;
+}
 
 bool ContentIndexCache::loadItems()
 {

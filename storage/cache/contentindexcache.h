@@ -4,6 +4,7 @@
 // node's first child and next sibling.
 #include "core/ref.h"
 
+#include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -34,6 +35,13 @@ public:
 
     // Reads the table and links the tree; a second call starts afresh.
     bool loadItems();
+    // Starts loadItems() on the host's job pool (its own connection there),
+    // so that other start-up steps run meanwhile; nothing else may touch the
+    // cache until takeLoaded().
+    void loadAhead();
+    // Waits for the load started ahead and gives its answer; without one,
+    // loads now.
+    bool takeLoaded();
 
     // Links rows given in load order (RefID, then StartSerial). A row whose
     // parent is missing or lies on a parent cycle is reachable by ID only.
@@ -51,6 +59,8 @@ public:
 
 private:
     IAppHost* host;
+    QFuture<bool> ahead;
+    bool aheadStarted = false;
     QMap<qint32, Ref<ContentIndexNode>> nodes;
     QMap<qint32, qint32> lastChild;
     QVector<Ref<ContentIndexNode>> roots;

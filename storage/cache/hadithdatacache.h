@@ -29,6 +29,8 @@ public:
     // is; a missing or damaged one is built again. False when the file exists
     // but cannot be opened, or the build fails.
     bool open();
+    // Starts open()'s check of an existing file on a thread, for open() to take.
+    void checkAhead() { directory.checkAhead(path); }
 
     // Writes the file at `path` from the database (through a temporary file).
     bool build(const QString& path);

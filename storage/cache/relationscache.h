@@ -44,6 +44,8 @@ public:
     // missing or damaged one is built again. False when it exists but cannot
     // be opened, or the build fails.
     bool open();
+    // Starts open()'s check of an existing file on a thread, for open() to take.
+    void checkAhead() { filled.checkAhead(path); }
     bool build(const QString& path);
     // Why the last open() or build() failed, the file named; for the start-up
     // step's log line.

@@ -91,3 +91,24 @@ TEST(ChecksumFile, VouchesForTheSealedBytesOnly)
     EXPECT_EQ(back.records, s.records);
     EXPECT_EQ(checksum::crcOf(QByteArray("123456789")), 0xcbf43926u); // the standard check value
 }
+
+// Runs summed apart and combined give the one-pass crc of the same bytes,
+// empty ones included.
+TEST(ChecksumFile, CombinedRunsGiveTheOnePassCrc)
+{
+    QByteArray big(9 * (1 << 20) + 13, '\0');
+    quint32 x = 12345;
+    for (char& c : big) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    const quint32 whole = checksum::crcOf(big);
+    for (int cut : {0, 1, 4096, 1 << 20, big.size() - 1, big.size()}) {
+        SCOPED_TRACE(cut);
+        const quint32 a = checksum::crcOf(big.constData(), cut);
+        const quint32 b = checksum::crcOf(big.constData() + cut, big.size() - cut);
+        EXPECT_EQ(checksum::combine(a, b, big.size() - cut), whole);
+    }
+    // "1234" then "56789": the standard check value.
+    EXPECT_EQ(checksum::combine(checksum::crcOf("1234", 4), checksum::crcOf("56789", 5), 5), 0xcbf43926u);
+}

@@ -3,6 +3,7 @@
 #include "sqlfixture.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -168,4 +169,55 @@ TEST(Catalogue, DamagedFileIsBuiltAgain)
     EXPECT_TRUE(again->isModified());
     ASSERT_FALSE(host.log.isEmpty());
     EXPECT_TRUE(host.log.last().contains(QStringLiteral("damaged")));
+}
+
+// A read started ahead is what the step takes: the same indexer as the
+// built one, its relations on the starting thread; a damaged file read
+// ahead is still logged and built again, and a read of another file is not
+// taken.
+TEST(Catalogue, AReadStartedAheadIsTakenByTheStep)
+{
+    SqlFixtureHost host;
+    Catalogue c;
+    Ref<Indexer> built;
+    ASSERT_TRUE(loadIndexer(host, c.names, c.sql, built));
+    const QString path = host.dataFile(QStringLiteral("5.bin"));
+    ASSERT_TRUE(saveIndexerFile(built, path));
+
+    {
+        IndexerReadAhead ahead;
+        ahead.start(path);
+        host.indexValues.clear();
+        Ref<Indexer> read;
+        ASSERT_TRUE(loadIndexer(host, c.names, c.sql, read, &ahead));
+        EXPECT_TRUE(host.indexValues.isEmpty());
+        EXPECT_TRUE(read->equals(built));
+        ASSERT_FALSE(read->relations.isEmpty());
+        for (const Ref<Relation>& r : qAsConst(read->relations))
+            EXPECT_EQ(r->thread(), QThread::currentThread()) << qPrintable(r->name);
+        Ref<Indexer> unused;
+        IndexerFileStatus status;
+        EXPECT_FALSE(ahead.take(path, &unused, &status)); // taken once only
+    }
+    {
+        IndexerReadAhead ahead;
+        ahead.start(path + QStringLiteral(".other"));   // missing: nothing starts
+        Ref<Indexer> unused;
+        IndexerFileStatus status;
+        EXPECT_FALSE(ahead.take(path + QStringLiteral(".other"), &unused, &status));
+    }
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.resize(f.size() - 3));
+        IndexerReadAhead ahead;
+        ahead.start(path);
+        host.indexValues.clear();
+        host.log.clear();
+        Ref<Indexer> again;
+        ASSERT_TRUE(loadIndexer(host, c.names, c.sql, again, &ahead));
+        EXPECT_EQ(host.indexValues.size(), 21);
+        EXPECT_TRUE(again->equals(built));
+        ASSERT_FALSE(host.log.isEmpty());
+        EXPECT_TRUE(host.log.last().contains(QStringLiteral("damaged")));
+    }
 }

@@ -1,5 +1,6 @@
 #include "query/engine/indexer.h"
 #include "query/engine/indexerfile.h"
+#include "core/checksumfile.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -360,4 +361,94 @@ TEST(IndexerFile, MutantsReadAsDamaged)
     IndexerFileStatus status;
     EXPECT_TRUE(readIndexerFile(path, &status).isNull());
     EXPECT_EQ(status, IndexerFileStatus::Damaged);
+}
+
+namespace {
+
+// The file read: the bytes written to a file of their own and read from it;
+// whatever it accepts, it sums the whole file.
+Ref<Indexer> readInPlace(const QByteArray& bytes, int threads)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("5.bin"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return Ref<Indexer>();
+    f.close();
+    quint32 crc = 0;
+    qint64 size = -1;
+    const Ref<Indexer> read = Indexer::read(path, threads, &crc, &size);
+    if (!read.isNull()) {
+        EXPECT_EQ(size, bytes.size());
+        EXPECT_EQ(crc, checksum::crcOf(bytes));
+    }
+    return read;
+}
+
+// Both reads refuse, or both give the same indexer.
+void expectSameRead(const QByteArray& bytes, int threads)
+{
+    const Ref<Indexer> streamed = readBack(bytes);
+    const Ref<Indexer> inPlace = readInPlace(bytes, threads);
+    ASSERT_EQ(streamed.isNull(), inPlace.isNull());
+    if (!streamed.isNull()) {
+        EXPECT_TRUE(inPlace->equals(streamed));
+        EXPECT_EQ(inPlace->nextEntityNumber, streamed->nextEntityNumber);
+        EXPECT_EQ(inPlace->nextRelationNumber, streamed->nextRelationNumber);
+        EXPECT_FALSE(inPlace->isModified());
+        EXPECT_EQ(written(inPlace), written(streamed));
+    }
+}
+
+} // namespace
+
+// The read straight from the file accepts and refuses exactly what the
+// stream read does: every cut, every damaged case, every changed byte.
+TEST(IndexerFile, TheInPlaceReadAgreesWithTheStreamRead)
+{
+    const QByteArray whole = written(sample());
+    expectSameRead(whole, 4);
+    for (int n = 0; n < whole.size(); ++n) {
+        SCOPED_TRACE(n);
+        expectSameRead(whole.left(n), 2);
+    }
+    expectSameRead(whole + QByteArray(1, '\0'), 2);
+    for (int i = 0; i < whole.size(); ++i) {
+        for (int v : {0x00, 0xFF, 0x7F, uchar(whole[i]) ^ 0x01}) {
+            SCOPED_TRACE(i);
+            QByteArray bytes = whole;
+            bytes[i] = char(v);
+            expectSameRead(bytes, 3);
+        }
+    }
+}
+
+// Arrays of millions of ids are cut into pieces read, summed and converted
+// on several threads; the ids and the file's crc come back whatever the
+// thread count.
+TEST(IndexerFile, LargeArraysReadInPlaceOnSeveralThreads)
+{
+    const int n = 3 * (1 << 20) + 12345;
+    QVector<int> textIds(n), firsts(n), seconds(n);
+    for (int i = 0; i < n; ++i) {
+        textIds[i] = 7 + 3 * i;
+        firsts[i] = 7 + 3 * i;
+        seconds[i] = 7 + 3 * int((qint64(i) * 7919) % n);
+    }
+    Ref<Indexer> ix(new Indexer());
+    Ref<Entity> text = ix->addEntity(QStringLiteral("text"), Array<int>(textIds));
+    Array<int> f, t, o;
+    Relation::buildAdjacencyFromPairs(Array<int>(firsts), Array<int>(seconds), f, t, o);
+    ix->addRelation(QStringLiteral("text-text"), text, text, f, t, o);
+    const QByteArray bytes = written(ix);
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        const Ref<Indexer> back = readInPlace(bytes, threads);
+        ASSERT_FALSE(back.isNull());
+        EXPECT_TRUE(back->equals(ix));
+        const Ref<Relation> r = back->getRelation(QStringLiteral("text-text"));
+        ASSERT_FALSE(r.isNull());
+        for (int i : {0, 1, (1 << 20) - 1, 1 << 20, n / 2, n - 1})
+            EXPECT_EQ(vec(r->getTargets(7 + 3 * i)), (std::vector<int>{7 + 3 * int((qint64(i) * 7919) % n)}));
+    }
 }

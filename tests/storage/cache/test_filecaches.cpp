@@ -195,21 +195,30 @@ TEST(HadithDataCache, OpenReusesASoundFileAndRebuildsADamagedOne)
     const QString path = db.file("2.bin");
     ASSERT_TRUE(HadithDataCache(&db, path).open());
     db.exec(QStringLiteral("update dtXmlText set headWords = 'new' where textNumber = 5"));
-    auto head5 = [&]() {
-        HadithDataCache cache(&db, path);
-        EXPECT_TRUE(cache.open());
-        QString h;
-        cache.getTextData(5, nullptr, &h, nullptr, nullptr, nullptr);
-        return h;
-    };
-    EXPECT_EQ(head5(), "old"); // reused, not compared with the database
-    for (const Damage& d : damages()) {
-        db.exec(QStringLiteral("update dtXmlText set headWords = '%1' where textNumber = 5").arg(d.name));
-        d.apply(path);
-        LogCapture log;
-        EXPECT_EQ(head5(), d.name);
-        if (QString(d.name) != "deleted") {
-            EXPECT_TRUE(log.text().contains("building it again")) << d.name;
+    // Checked within open(), or by a check started ahead that open() takes.
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "checked ahead" : "checked in open");
+        auto head5 = [&]() {
+            HadithDataCache cache(&db, path);
+            if (ahead)
+                cache.checkAhead();
+            EXPECT_TRUE(cache.open());
+            QString h;
+            cache.getTextData(5, nullptr, &h, nullptr, nullptr, nullptr);
+            return h;
+        };
+        db.exec(QStringLiteral("update dtXmlText set headWords = 'old' where textNumber = 5"));
+        ASSERT_TRUE(HadithDataCache(&db, path).build(path));
+        db.exec(QStringLiteral("update dtXmlText set headWords = 'new' where textNumber = 5"));
+        EXPECT_EQ(head5(), "old"); // reused, not compared with the database
+        for (const Damage& d : damages()) {
+            db.exec(QStringLiteral("update dtXmlText set headWords = '%1' where textNumber = 5").arg(d.name));
+            d.apply(path);
+            LogCapture log;
+            EXPECT_EQ(head5(), d.name);
+            if (QString(d.name) != "deleted") {
+                EXPECT_TRUE(log.text().contains("building it again")) << d.name;
+            }
         }
     }
 }

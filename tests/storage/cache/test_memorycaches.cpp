@@ -192,32 +192,46 @@ void expectLinks(const ContentIndexCache& cache, const std::vector<Links>& links
     }
 }
 
+// Loaded in the step, or by the job started ahead that the step waits for:
+// the same tree and the same answers.
 TEST(ContentIndexCache, LoadsAndLinksTheTree)
 {
-    CacheFixture db("create table dtContentIndex (ID integer, ParentID integer, REFID integer, NodeTitle text, "
-                    "StartSerial integer, EndSerial integer);"
-                    "insert into dtContentIndex values (4, 0, 2, 'd', 1, 8), (3, 1, 1, 'c', 6, 10), "
-                    "(1, 0, 1, 'a', 1, 10), (2, 1, 1, 'b', 2, 5)");
-    ContentIndexCache cache(&db);
-    ASSERT_TRUE(cache.loadItems());
-    ASSERT_EQ(cache.count(), 2);
-    EXPECT_EQ(cache.node(0)->id, 1);
-    EXPECT_EQ(cache.node(1)->id, 4);
-    EXPECT_TRUE(cache.node(2).isNull());
-    EXPECT_TRUE(cache.node(-1).isNull());
-    expectLinks(cache, {{1, 2, 4}, {2, 0, 3}, {3, 0, 0}, {4, 0, 0}});
-    EXPECT_EQ(cache.getNode(3)->nodeTitle, "c");
-    EXPECT_EQ(cache.getNode(3)->endSerial, 10);
-    EXPECT_TRUE(cache.getNode(9).isNull());
-    EXPECT_EQ(cache.nodeCount(), 4);
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "loaded ahead" : "loaded in the step");
+        auto load = [ahead](ContentIndexCache& cache) {
+            if (!ahead)
+                return cache.loadItems();
+            cache.loadAhead();
+            return cache.takeLoaded();
+        };
+        CacheFixture db("create table dtContentIndex (ID integer, ParentID integer, REFID integer, NodeTitle text, "
+                        "StartSerial integer, EndSerial integer);"
+                        "insert into dtContentIndex values (4, 0, 2, 'd', 1, 8), (3, 1, 1, 'c', 6, 10), "
+                        "(1, 0, 1, 'a', 1, 10), (2, 1, 1, 'b', 2, 5)");
+        ContentIndexCache cache(&db);
+        ASSERT_TRUE(load(cache));
+        ASSERT_EQ(cache.count(), 2);
+        EXPECT_EQ(cache.node(0)->id, 1);
+        EXPECT_EQ(cache.node(1)->id, 4);
+        EXPECT_TRUE(cache.node(2).isNull());
+        EXPECT_TRUE(cache.node(-1).isNull());
+        expectLinks(cache, {{1, 2, 4}, {2, 0, 3}, {3, 0, 0}, {4, 0, 0}});
+        EXPECT_EQ(cache.getNode(3)->nodeTitle, "c");
+        EXPECT_EQ(cache.getNode(3)->endSerial, 10);
+        EXPECT_TRUE(cache.getNode(9).isNull());
+        EXPECT_EQ(cache.nodeCount(), 4);
 
-    CacheFixture empty("create table dtContentIndex (ID integer, ParentID integer, REFID integer, NodeTitle text, "
-                       "StartSerial integer, EndSerial integer)");
-    ContentIndexCache none(&empty);
-    EXPECT_TRUE(none.loadItems());
-    EXPECT_EQ(none.count(), 0);
-    CacheFixture missing("create table other (x integer)");
-    EXPECT_FALSE(ContentIndexCache(&missing).loadItems());
+        CacheFixture empty("create table dtContentIndex (ID integer, ParentID integer, REFID integer, NodeTitle text, "
+                           "StartSerial integer, EndSerial integer)");
+        ContentIndexCache none(&empty);
+        EXPECT_TRUE(load(none));
+        EXPECT_EQ(none.count(), 0);
+        CacheFixture missing("create table other (x integer)");
+        ContentIndexCache failing(&missing);
+        EXPECT_FALSE(load(failing));
+        // A load started ahead and never taken is waited for when the cache goes.
+        ContentIndexCache(&db).loadAhead();
+    }
 }
 
 TEST(ContentIndexCache, ParentAfterChildAndCyclesNeitherCrashNorLoop)
