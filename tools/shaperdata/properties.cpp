@@ -143,6 +143,28 @@ void setDigit(GlyphRecordData& r, int digit, int value)
     r.properties += (value - digitValue(r.properties, digit)) * scale[digit];
 }
 
+// Inserts each list of new records right after its old record and renumbers
+// every index that names a glyph record.
+void insertRecords(CodeTableData& t, const QMap<int, QVector<GlyphRecordData>>& inserts)
+{
+    QVector<GlyphRecordData> glyphs;
+    QVector<int> moved(t.glyphs.size() + 2, 0);
+    for (int i = 1; i <= t.glyphs.size(); ++i) {
+        glyphs.append(t.glyphs[i - 1]);
+        moved[i] = glyphs.size();
+        for (const GlyphRecordData& r : inserts.value(i))
+            glyphs.append(r);
+    }
+    moved[t.glyphs.size() + 1] = glyphs.size() + 1;
+    for (CodeRecordData& c : t.codes)
+        if ((c.kind == 2 || c.kind == 3) && c.glyph >= 1 && c.glyph <= t.glyphs.size())
+            c.glyph = moved[c.glyph];
+    for (LigatureData& l : t.ligatures)
+        l.glyph = moved[l.glyph];
+    t.lamAlefBase = moved[t.lamAlefBase - 1] + 1;
+    t.glyphs = glyphs;
+}
+
 // d1: the alternates. Amiri draws an initial letter before a medial hah or jeem
 // in a form of its own, and that hah raised; the conversion swaps a glyph
 // whose d1 is 8 for the record two on (cur + 2) and a following glyph whose d1 is
@@ -300,28 +322,10 @@ void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, co
             err << r.name << " = " << font.glyphName(chosen.value(b)) << "\n";
     }
 
-    // Insert them and renumber every index that names a glyph record.
-    QVector<GlyphRecordData> glyphs;
-    QVector<int> moved(t.glyphs.size() + 2, 0);
-    for (int i = 1; i <= t.glyphs.size(); ++i) {
-        glyphs.append(t.glyphs[i - 1]);
-        moved[i] = glyphs.size();
-        for (const GlyphRecordData& r : inserts.value(i))
-            glyphs.append(r);
-    }
-    moved[t.glyphs.size() + 1] = glyphs.size() + 1;
-    for (CodeRecordData& c : t.codes)
-        if ((c.kind == 2 || c.kind == 3) && c.glyph >= 1 && c.glyph <= t.glyphs.size())
-            c.glyph = moved[c.glyph];
-    for (LigatureData& l : t.ligatures)
-        l.glyph = moved[l.glyph];
-    t.lamAlefBase = moved[t.lamAlefBase - 1] + 1;
-    t.glyphs = glyphs;
+    insertRecords(t, inserts);
 }
 
-} // namespace
-
-PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const FontSource& font)
+QVector<FormRecord> formRecords(const CodeTableData& t, const GlyphPlan& plan)
 {
     QVector<FormRecord> forms;
     for (const AlphabetLetter& l : alphabetLetters()) {
@@ -344,6 +348,138 @@ PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const Font
             forms.append(f);
         }
     }
+    return forms;
+}
+
+// d1 again, for a letter that does not join on: after waw, waw with hamza, reh
+// and zain the font lowers the hamza of an alef with hamza below (and the kasra
+// under it) clear of their tails. The leader keeps its form, so its alternate
+// is a copy at the record two on (one per form, the isolated's after the
+// final); the follower's, the font's form after it, at its isolated form + 2.
+void addTailAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, const QVector<FormRecord>& forms,
+                       QVector<QPair<int, int>>& free, bool trace)
+{
+    QTextStream err(stderr);
+    auto record = [&](const FormRecord& f) -> GlyphRecordData& { return t.glyphs[f.record - 1]; };
+    auto stem = [](const QString& name) { return name.left(name.size() - 2); };
+    auto alternateName = [&](const QString& name) { return stem(name) + QStringLiteral(".c") + name.right(2); };
+    // The two forms of each letter that joins only the letter before it.
+    QMap<int, QPair<const FormRecord*, const FormRecord*>> twoForms;
+    for (const FormRecord& f : forms) {
+        if (f.dual)
+            continue;
+        if (f.form == QLatin1String("isol"))
+            twoForms[f.code].first = &f;
+        else if (f.form == QLatin1String("fina"))
+            twoForms[f.code].second = &f;
+    }
+    QVector<const FormRecord*> ends; // forms after which a new letter starts
+    for (auto it = twoForms.constBegin(); it != twoForms.constEnd(); ++it)
+        if (it->first && it->second && it->second->record == it->first->record + 1)
+            ends << it->first << it->second;
+    // A follower: an isolated form the font changes after some of them, each
+    // such leader keeping its own form, all of them to the same glyph.
+    QMap<int, QVector<const FormRecord*>> leadersOf; // follower letter -> leaders
+    QHash<int, unsigned> chosen;
+    for (const FormRecord* b : ends) {
+        if (b->form != QLatin1String("isol"))
+            continue;
+        QHash<unsigned, QVector<const FormRecord*>> by;
+        for (const FormRecord* a : ends) {
+            const PairShape p = shapePair(font, *a, *b);
+            if (p.first == bodyGlyph(a->plan->fontGlyphs) && p.second != 0 && p.second != bodyGlyph(b->plan->fontGlyphs))
+                by[p.second] << a;
+        }
+        unsigned best = 0;
+        for (auto it = by.constBegin(); it != by.constEnd(); ++it)
+            if (best == 0 || it->size() > by.value(best).size())
+                best = it.key();
+        if (best) {
+            chosen.insert(b->code, best);
+            leadersOf.insert(b->code, by.value(best));
+        }
+    }
+    // One leader digit serves every follower: a leader must lead them all, and
+    // a letter may not be both.
+    QSet<int> leaderLetters;
+    QHash<const FormRecord*, int> leads;
+    for (const FormRecord* a : ends) {
+        bool all = !leadersOf.isEmpty() && !leadersOf.contains(a->code);
+        for (auto it = leadersOf.constBegin(); it != leadersOf.constEnd() && all; ++it)
+            all = it->contains(a);
+        if (all) {
+            leads.insert(a, 1);
+            leaderLetters.insert(a->code);
+        }
+    }
+    if (leaderLetters.isEmpty())
+        return;
+    if (free.size() < chosen.size()) {
+        t.problems << QStringLiteral("no room for the alternates after a tail");
+        return;
+    }
+    QMap<int, QVector<GlyphRecordData>> inserts;
+    for (auto it = twoForms.constBegin(); it != twoForms.constEnd(); ++it) {
+        if (!leaderLetters.contains(it.key()))
+            continue;
+        const FormRecord* forms2[2] = {it->first, it->second};
+        for (const FormRecord* f : forms2) {
+            GlyphRecordData r = record(*f);
+            r.name = alternateName(r.name);
+            setDigit(r, 1, 0);
+            inserts[it->second->record].append(r);
+            if (leads.contains(f))
+                setDigit(record(*f), 1, 8);
+            if (trace)
+                err << r.name << " (a copy)\n";
+        }
+    }
+    for (auto it = chosen.constBegin(); it != chosen.constEnd(); ++it) {
+        const FormRecord& b = *twoForms.value(it.key()).first;
+        const FormRecord& a = *leadersOf.value(it.key()).first();
+        const QString text = QString(a.letter) + b.letter;
+        const unsigned from = unsigned(QString(a.letter).toUtf8().size());
+        const unsigned to = from + unsigned(QString(b.letter).toUtf8().size());
+        double advance = 0;
+        const Outline body = clusterOutline(font, font.shape(text, true), from, to, &advance);
+        if (body.isEmpty())
+            continue;
+        const QPair<int, int> slot = free.takeFirst();
+        GlyphEntry e;
+        e.set = slot.first;
+        e.slot = slot.second;
+        e.name = font.glyphName(it.value());
+        e.outline = overlapFree(body, &e.merged);
+        e.advance = advance;
+        plan.sets[e.set][e.slot] = e;
+        LetterForm form;
+        form.text = text;
+        form.core = QString(b.letter);
+        form.form = b.form;
+        PlacedGlyph g;
+        g.glyph = it.value();
+        form.fontGlyphs = {g};
+        GlyphRecordData r = record(b);
+        r.name = alternateName(r.name);
+        r.code = glyphCodeOf(e.set, e.slot);
+        for (int j = 0; j < 3; ++j)
+            r.dot[j] = r.dotX[j] = r.dotY[j] = 0; // the hamza is part of the drawn form
+        r.width = int(std::lround(advance));
+        measureFormAnchors(font, form, r.width, 1, r);
+        setDigit(r, 1, 0);
+        inserts[twoForms.value(it.key()).second->record].append(r);
+        setDigit(record(b), 1, 2);
+        if (trace)
+            err << r.name << " = " << e.name << "\n";
+    }
+    insertRecords(t, inserts);
+}
+
+} // namespace
+
+PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const FontSource& font)
+{
+    QVector<FormRecord> forms = formRecords(t, plan);
     const bool trace = qEnvironmentVariableIsSet("ZVN_PROPERTIES_TRACE");
     QTextStream err(stderr);
     auto record = [&](const FormRecord& f) -> GlyphRecordData& { return t.glyphs[f.record - 1]; };
@@ -449,6 +585,9 @@ PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const Font
             setDigit(record(*b), 4, 9);
 
     addAlternates(t, plan, font, forms, free, trace);
+    // The records moved: the forms are read again.
+    forms = formRecords(t, plan);
+    addTailAlternates(t, plan, font, forms, free, trace);
 
     PropertyCounts c;
     c.records = t.glyphs.size();

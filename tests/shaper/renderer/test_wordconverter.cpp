@@ -324,7 +324,7 @@ TEST(WordConversionOnPackage, PropertyDigitsGiveKerningKashidaAndXForms)
         {"قال", "q-i a-f l-u"},                        // initial before alef: no stretch without a vowel
     };
     for (const auto& c : cases)
-        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)), QString::fromUtf8(c.glyphs)) << c.word;
+        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)).toStdString(), std::string(c.glyphs)) << c.word;
     // Every "x-" name the conversion can emit has its glyph record.
     const Ref<GlyphNameTable> t = r.codeTable->nameTable();
     QSet<QString> names;
@@ -354,24 +354,32 @@ TEST(WordConversionOnPackage, AlternateFormsBeforeHah)
         {"لحم", "l.c-i h.c-m kash-m m-f"},                // lam: the font's pair is 17 units wider, made up in l.c-i
         {"طحن", "ta-i h-m kash-m n-f"},                   // tah has no alternate (the font keeps its form)
         {"لخص", "l-i kh-m kash-m sa-f"},                  // khah has none: its raised dot differs by leader
+        // After waw (8) the alef with hamza below (2) takes the font's lowered
+        // hamza; the waw's copy keeps its kerning digit, the alef's has no dot (a1 0).
+        {"وإن", "w.c-u kerning a-hmzb.c-u kerning n-u"},
+        {"وإلى", "w.c-u kerning a-hmzb.c-u kerning l-i ya-f"},
+        {"إن", "a-hmzb-u kerning n-u"},      // no leader
+        {"فإن", "f-i a-hmzb-f kerning n-u"}, // a final alef has no alternate: feh's 8 alone does nothing
     };
     for (const auto& c : cases)
-        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)), QString::fromUtf8(c.glyphs)) << c.word;
-    // Every alternate digit leads to a record of the same letter's alternate.
+        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)).toStdString(), std::string(c.glyphs)) << c.word;
+    // Every alternate digit leads to a record of the same letter's alternate,
+    // in the form it stands for.
     const Ref<GlyphNameTable> t = r.codeTable->nameTable();
     int leaders = 0, followers = 0;
     for (int g = 1; g <= t->glyphCount; ++g) {
         const int d1 = t->glyphProperties[g] / 1000 % 10;
         const QString stem = t->glyphName[g].left(t->glyphName[g].size() - 2);
+        const QString alternate = stem + QStringLiteral(".c") + t->glyphName[g].right(2);
         if (d1 == 8 || d1 == 9) {
             ++leaders;
             const int to = g + 10 - d1;
             ASSERT_LE(to, t->glyphCount) << t->glyphName[g].toStdString();
-            EXPECT_EQ(t->glyphName[to], stem + QStringLiteral(".c-i")) << t->glyphName[g].toStdString();
+            EXPECT_EQ(t->glyphName[to], alternate) << t->glyphName[g].toStdString();
         } else if (d1 >= 1 && d1 <= 5) {
             ++followers;
             ASSERT_LE(g + d1, t->glyphCount) << t->glyphName[g].toStdString();
-            EXPECT_EQ(t->glyphName[g + d1], stem + QStringLiteral(".c-m")) << t->glyphName[g].toStdString();
+            EXPECT_EQ(t->glyphName[g + d1], alternate) << t->glyphName[g].toStdString();
         }
     }
     EXPECT_GT(leaders, 10);
