@@ -174,16 +174,15 @@ void insertRecords(CodeTableData& t, const QMap<int, QVector<GlyphRecordData>>& 
 // letter has both, base + 5 (medi + 1 or + 2). A follower has one alternate for
 // every leader: only the leaders whose pair the font draws as that alternate
 // (the same outline, its advance made up in the leader's record) get the digit.
-// Khah is left out: its raised form puts the dot one way after feh, qaf, kaf and
-// lam and another after the rest, so a khah alternate would cost those leaders
-// (lam before hah among them, far more common than any khah).
+// Khah follows too: its raised form puts the dot a little lower after feh,
+// qaf, kaf and lam than after the rest, and the one alternate serves both.
 void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, const QVector<FormRecord>& forms,
                    QVector<QPair<int, int>>& free, bool trace)
 {
     QTextStream err(stderr);
     QVector<const FormRecord*> followers, candidates;
     for (const FormRecord& f : forms) {
-        if (f.form == QLatin1String("medi") && (f.code == 0x4A || f.code == 0x4B))
+        if (f.form == QLatin1String("medi") && (f.code == 0x4A || f.code == 0x4B || f.code == 0x4C))
             followers.append(&f);
         else if (f.form == QLatin1String("init"))
             candidates.append(&f);
@@ -217,6 +216,16 @@ void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, co
                && std::fabs(a.left() - b.left()) < 0.5 && std::fabs(a.top() - b.top()) < 0.5
                && std::fabs(a.width() - b.width()) < 0.5 && std::fabs(a.height() - b.height()) < 0.5;
     };
+    // Khah's raised form after feh, qaf, kaf and lam is the same body with its dot
+    // 0.05 em lower: drawing the one form there moves only the dot, and the
+    // marks, which go where the leader's record puts the follower, stay within
+    // a tenth of an em of the font's.
+    auto sameBody = [&](unsigned x, unsigned y) {
+        const QRectF a = font.outline(x).bounds(), b = font.outline(y).bounds();
+        return font.outline(x).contours.size() == font.outline(y).contours.size()
+               && std::fabs(a.left() - b.left()) < 0.5 && std::fabs(a.width() - b.width()) < 0.5
+               && std::fabs(a.bottom() - b.bottom()) + std::fabs(a.top() - b.top()) <= 60;
+    };
     // Leaders: the same alternate before every follower, each follower drawn as its chosen alternate.
     struct Leader {
         const FormRecord* form;
@@ -233,7 +242,7 @@ void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, co
             const PairShape p = shapes.value({a, b});
             const unsigned c = chosen.value(b);
             const double d = font.advance(p.second) - font.advance(c);
-            if (p.first == bodyGlyph(a->plan->fontGlyphs) || !sameOutline(p.second, c)
+            if (p.first == bodyGlyph(a->plan->fontGlyphs) || !(sameOutline(p.second, c) || sameBody(p.second, c))
                 || (glyph && (p.first != glyph || std::fabs(d - delta) > 0.5 || std::fabs(p.rise - rise) > 0.5))) {
                 ok = false;
                 break;

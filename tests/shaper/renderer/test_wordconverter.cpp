@@ -353,7 +353,8 @@ TEST(WordConversionOnPackage, AlternateFormsBeforeHah)
         {"يبحث", "y-i b-m h-m kash-m th-f"},              // a medial beh has no alternate: the hah stays
         {"لحم", "l.c-i h.c-m kash-m m-f"},                // lam: the font's pair is 17 units wider, made up in l.c-i
         {"طحن", "ta-i h-m kash-m n-f"},                   // tah has no alternate (the font keeps its form)
-        {"لخص", "l-i kh-m kash-m sa-f"},                  // khah has none: its raised dot differs by leader
+        {"لخص", "l.c-i kh.c-m kash-m sa-f"},              // khah follows too (1); its alternate keeps d3 5: medium kashida before sad (8)
+        {"يخرج", "y.c-i kh.c-m x-kash-s r-f kerning j-u"}, // X-short kashida before reh (5, 7); reh kerns (d0) before jeem (b1 54)
         // After waw (8) the alef with hamza below (2) takes the font's lowered
         // hamza; the waw's copy keeps its kerning digit, the alef's has no dot (a1 0).
         {"وإن", "w.c-u kerning a-hmzb.c-u kerning n-u"},
