@@ -335,6 +335,28 @@ TEST(WordConversionOnPackage, PropertyDigitsGiveKerningKashidaAndXForms)
             EXPECT_TRUE(names.contains(QStringLiteral("x-") + t->glyphName[g])) << t->glyphName[g].toStdString();
 }
 
+// The name of God: the triple (rule 1, after a letter that does not join on) is
+// the bare form; a shadda on its second lam, whatever the first carries, leads
+// the name rules to its form under a shadda.
+TEST(WordConversionOnPackage, TheNameOfGodBareOrUnderAShadda)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const struct {
+        const char* word;
+        const char* glyphs;
+    } cases[] = {
+        {"الله", "a-u l/l/ha'"},
+        {"اللهُ", "a-u l/l/ha' noacc noacc o"}, // no shadda: the bare form, each unmarked letter a noacc but the last
+        {"اللَّهِ", "a-u l/l/ha'.s noacc shadd/e i"},
+        {"لِلَّهِ", "l/l/ha'.s i shadd/e i"},
+        // waw kerns (d0) before the alef: no dot (a1 0) and no mark on it
+        {"وَاللَّهُ", "w-u e kerning a-u l/l/ha'.s noacc shadd/e o"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)).toStdString(), std::string(c.glyphs)) << c.word;
+}
+
 // The alternates: an initial with d1 = 8 before a medial hah or jeem with d1 = 1
 // become the records two and one on (both digits are needed), the font's forms of the pair (the hah
 // raised); the digits of the swapped records are read again.

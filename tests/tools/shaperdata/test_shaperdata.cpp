@@ -277,9 +277,10 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
             ++letters;
     }
     // 24 dual-joining letters in four forms, 12 right-joining (alef wasla among them) in
-    // two, hamza, the name of God, eight meem pairs in two forms, lam-alef; small waw,
-    // small yeh, the tatweel that carries marks and the tatweel with its superscript alef.
-    EXPECT_EQ(letters, 24 * 4 + 12 * 2 + 1 + 1 + 8 * 2 + 8 + 4);
+    // two, hamza, the name of God bare and under a shadda, eight meem pairs in two forms,
+    // lam-alef; small waw, small yeh, the tatweel that carries marks and the tatweel with
+    // its superscript alef.
+    EXPECT_EQ(letters, 24 * 4 + 12 * 2 + 1 + 2 + 8 * 2 + 8 + 4);
     // Amiri draws joining forms before a final reh or zain in forms of their own.
     EXPECT_GT(xForms, 0);
     // and initials before a medial hah, jeem or khah, with the hah raised.
