@@ -484,6 +484,187 @@ void addTailAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font
     insertRecords(t, inserts);
 }
 
+// Pair records: where the font draws a letter in a form that depends on the
+// letter before or after it, and that letter already has its one alternate
+// (or none can serve), the two letters become one record of the code file's
+// pair list drawn as the font draws the pair, each letter's marks at the font's
+// place on its own glyph. Only pairs the font draws otherwise than in the two
+// plain forms are written.
+struct PairContext {
+    QVector<int> leaders;   // codes of the first letter, drawn initial
+    QVector<int> followers; // codes of the second letter
+    bool joinedAfter;       // also the pair joined to a letter after it (rule 5, the record after)
+};
+
+void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, const QVector<FormRecord>& forms,
+                    QVector<QPair<int, int>>& free, bool trace)
+{
+    QTextStream err(stderr);
+    const QChar alef(0x0627), reh(0x0631);
+    auto find = [&](int code, const char* form) -> const FormRecord* {
+        for (const FormRecord& f : forms)
+            if (f.code == code && f.form == QLatin1String(form))
+                return &f;
+        return nullptr;
+    };
+    auto stem = [&](const FormRecord& f) {
+        const QString n = t.glyphs[f.record - 1].name;
+        return n.left(n.size() - 2);
+    };
+    const QVector<int> behFamily = {0x46, 0x47, 0x48, 0x61, 0x66, 0x69};
+    const QVector<int> initials = {0x46, 0x47, 0x48, 0x4A, 0x4B, 0x4C, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58,
+                                   0x59, 0x5A, 0x5B, 0x5D, 0x5E, 0x5F, 0x60, 0x61, 0x62, 0x66, 0x69};
+    const PairContext contexts[] = {
+        // reh and zain hang below an initial ain, ghain or meem
+        {{0x59, 0x5A, 0x60}, {0x50, 0x51}, false},
+        // a final seen or sheen after an initial of the beh family
+        {behFamily, {0x53, 0x54}, false},
+        // an initial kaf before the beh family, final or joined on
+        {{0x5E}, behFamily, true},
+        // a final hah, jeem or khah after an initial
+        {initials, {0x4A, 0x4B, 0x4C}, false},
+    };
+    // The glyphs of the letters in the UTF-8 range [from, to) of the shaped text:
+    // one outline from the leftmost body's origin, the advance of them all.
+    struct Drawn {
+        Outline outline;
+        double advance = 0;
+        unsigned origin = 0; // the leftmost body glyph
+        QVector<unsigned> bodies; // in reading order of the letters
+    };
+    auto draw = [&](const QString& text, unsigned from, unsigned to) {
+        Drawn d;
+        const QVector<PlacedGlyph> shaped = font.shape(text, true);
+        const PlacedGlyph* first = nullptr;
+        QMap<unsigned, unsigned> byCluster;
+        for (const PlacedGlyph& g : shaped)
+            if (g.cluster >= from && g.cluster < to && g.advance > 0) {
+                if (!first)
+                    first = &g;
+                d.advance += g.advance;
+                byCluster.insert(g.cluster, g.glyph);
+            }
+        if (!first)
+            return d;
+        d.origin = first->glyph;
+        d.bodies = byCluster.values().toVector();
+        for (const PlacedGlyph& g : shaped) {
+            if (g.cluster < from || g.cluster >= to)
+                continue;
+            const QPointF at = g.position - first->position;
+            d.outline.append(font.outline(g.glyph).transformed(1, 1, at.x(), -at.y()));
+        }
+        return d;
+    };
+    auto record = [&](const Drawn& d, const QString& text, const QString& core, const QString& formName,
+                      const QString& name) {
+        const QPair<int, int> slot = free.takeFirst();
+        GlyphEntry e;
+        e.set = slot.first;
+        e.slot = slot.second;
+        e.name = name;
+        e.outline = overlapFree(d.outline, &e.merged);
+        e.advance = d.advance;
+        plan.sets[e.set][e.slot] = e;
+        LetterForm form;
+        form.text = text;
+        form.core = core;
+        form.form = formName;
+        PlacedGlyph g;
+        g.glyph = d.origin;
+        form.fontGlyphs = {g};
+        GlyphRecordData r;
+        r.name = name;
+        r.code = glyphCodeOf(e.set, e.slot);
+        r.slotCount = 2;
+        r.width = int(std::lround(d.advance));
+        measureFormAnchors(font, form, r.width, 2, r); // the dots are part of the drawn pair
+        return r;
+    };
+    QVector<LigatureData> pairs;
+    int written = 0;
+    for (const PairContext& c : contexts) {
+        for (int lc : c.leaders) {
+            const FormRecord* leader = find(lc, "init");
+            if (!leader)
+                continue;
+            for (int fc : c.followers) {
+                const FormRecord* last = find(fc, "fina");
+                const FormRecord* middle = find(fc, "medi");
+                if (!last || (c.joinedAfter && !middle))
+                    continue;
+                bool taken = false;
+                for (const LigatureData& l : t.ligatures + pairs)
+                    taken = taken || l.components == QVector<int>{lc, fc};
+                if (taken)
+                    continue;
+                const QString core = QString(leader->letter) + last->letter;
+                const unsigned to = unsigned(core.toUtf8().size());
+                const Drawn alone = draw(core, 0, to);
+                const QVector<unsigned> plainAlone = {bodyGlyph(leader->plan->fontGlyphs), bodyGlyph(last->plan->fontGlyphs)};
+                Drawn joined;
+                QVector<unsigned> plainJoined;
+                if (c.joinedAfter) {
+                    joined = draw(core + alef, 0, to);
+                    plainJoined = {plainAlone[0], bodyGlyph(middle->plan->fontGlyphs)};
+                }
+                const bool aloneDiffers = alone.bodies.size() == 2 && alone.bodies != plainAlone;
+                const bool joinedDiffers = c.joinedAfter && joined.bodies.size() == 2 && joined.bodies != plainJoined;
+                if (!aloneDiffers && !joinedDiffers)
+                    continue;
+                if (alone.bodies.size() != 2 || (c.joinedAfter && joined.bodies.size() != 2)
+                    || free.size() < (c.joinedAfter ? 3 : 1)) {
+                    t.problems << QStringLiteral("no pair record for %1").arg(core);
+                    continue;
+                }
+                const QString name = stem(*leader) + QLatin1Char('/') + stem(*last);
+                GlyphRecordData a = record(alone, core, core, QStringLiteral("isol"), name + QStringLiteral("-u"));
+                const GlyphRecordData& lastRecord = t.glyphs[last->record - 1];
+                // Kerning after the pair and its kashida class are those of its last letter.
+                setDigit(a, 0, digitValue(lastRecord.properties, 0));
+                setDigit(a, 3, digitValue(lastRecord.properties, 3));
+                t.glyphs.append(a);
+                pairs.append(LigatureData{{lc, fc}, t.glyphs.size(), c.joinedAfter ? 5 : 1});
+                ++written;
+                if (trace)
+                    err << a.name << " = " << font.glyphName(alone.bodies[0]) << " " << font.glyphName(alone.bodies[1]) << "\n";
+                if (!c.joinedAfter)
+                    continue;
+                GlyphRecordData j = record(joined, core + alef, core, QStringLiteral("init"), name + QStringLiteral("-i"));
+                setDigit(j, 3, digitValue(t.glyphs[middle->record - 1].properties, 3));
+                // Before a final reh or zain the font draws the pair in forms of
+                // its own again: the "x-" record, as for single letters.
+                const Drawn beforeReh = draw(core + reh, 0, to);
+                GlyphRecordData x;
+                const bool xForm = beforeReh.bodies.size() == 2 && beforeReh.bodies != joined.bodies
+                                   && digitValue(t.glyphs[middle->record - 1].properties, 4) == 1;
+                if (xForm) {
+                    x = record(beforeReh, core + reh, core, QStringLiteral("init"), QStringLiteral("x-") + j.name);
+                    setDigit(j, 4, 1);
+                }
+                t.glyphs.append(j);
+                if (xForm)
+                    t.glyphs.append(x);
+                if (trace)
+                    err << j.name << " = " << font.glyphName(joined.bodies[0]) << " " << font.glyphName(joined.bodies[1])
+                        << (xForm ? " (and x-)" : "") << "\n";
+            }
+        }
+    }
+    if (pairs.isEmpty())
+        return;
+    // Pairs first, in key order; the triples after them.
+    QVector<LigatureData> all = pairs, triples;
+    for (const LigatureData& l : t.ligatures)
+        (l.components.size() == 2 ? all : triples).append(l);
+    std::sort(all.begin(), all.end(), [](const LigatureData& a, const LigatureData& b) {
+        return a.components < b.components;
+    });
+    t.ligatures = all + triples;
+    if (trace)
+        err << written << " pair records\n";
+}
+
 } // namespace
 
 PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const FontSource& font)
@@ -597,6 +778,10 @@ PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const Font
     // The records moved: the forms are read again.
     forms = formRecords(t, plan);
     addTailAlternates(t, plan, font, forms, free, trace);
+    forms = formRecords(t, plan);
+    addPairRecords(t, plan, font, forms, free, trace);
+    if (trace)
+        err << free.size() << " letter slots left\n";
 
     PropertyCounts c;
     c.records = t.glyphs.size();

@@ -335,6 +335,36 @@ TEST(WordConversionOnPackage, PropertyDigitsGiveKerningKashidaAndXForms)
             EXPECT_TRUE(names.contains(QStringLiteral("x-") + t->glyphName[g])) << t->glyphName[g].toStdString();
 }
 
+// Pairs the font draws as one: reh after an initial meem (rule 1, after a letter
+// that does not join on), a final seen after an initial noon (rule 1: the seen
+// ends the word), kaf before the beh family (rule 5: the record after the pair's
+// when a joining letter follows, and its "x-" record before a final reh). Each
+// letter's marks follow the pair, in its slot.
+TEST(WordConversionOnPackage, PairsTheFontDrawsAsOne)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const struct {
+        const char* word;
+        const char* glyphs;
+    } cases[] = {
+        // the pair kerns as its reh does: the alef's hamza dot stands high (c1 > 0), its fatha is class 11
+        {"امْرَأَةٍ", "a-u m/r-u sukun e kerning a-hmz-u e ta'-u in"},
+        {"أَنَسٍ", "a-hmz-u e n/s-u e in"},
+        {"أنس", "a-hmz-u n/s-u"},
+        // the seen joins on: rule 1 refuses, the single letters stay (2 then 5 without a mark: nothing; 5, 8: medium)
+        {"نسب", "n-i s-m kash-m b-f"},
+        // the pair's d3 is its medial teh's (5) before a final alef (7)
+        {"كِتَابُ", "k/t-i i e x-kash-s a-f b-u o"},
+        // a kaf initial after an alef takes its space, the pair too
+        {"أَكْبَرُ", "a-hmz-u e space x-k/b-i sukun e x-kash-s r-f o"},
+        {"كب", "k/b-u"},
+        {"يكتب", "y-i k-m t-m kash-m b-f"}, // a medial kaf: rule 5 refuses
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)).toStdString(), std::string(c.glyphs)) << c.word;
+}
+
 // The name of God: the triple (rule 1, after a letter that does not join on) is
 // the bare form; a shadda on its second lam, whatever the first carries, leads
 // the name rules to its form under a shadda.

@@ -16,6 +16,7 @@
 #include "tools/shaperdata/setwriter.h"
 #include "tools/shaperdata/slotplan.h"
 
+#include <QSet>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -256,7 +257,17 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
     ASSERT_EQ(t->glyphCount, g.codes.glyphs.size());
     EXPECT_TRUE(g.codes.problems.isEmpty()) << g.codes.problems.join(QLatin1Char('\n')).toStdString();
     const WidthTables w = buildWidthTables(g.plan);
-    int letters = 0, xForms = 0, alternates = 0;
+    int letters = 0, xForms = 0, alternates = 0, pairs = 0;
+    // Records the pair list leads to, beyond the meem pairs (rule 4): rule 1 its
+    // glyph, rule 5 that and the one after.
+    QSet<int> pairRecords;
+    for (int k = 0; k < t->pairCount; ++k) {
+        if (t->pairs[k].rule == 4)
+            continue;
+        pairRecords.insert(t->pairs[k].glyph);
+        if (t->pairs[k].rule == 5)
+            pairRecords.insert(t->pairs[k].glyph + 1);
+    }
     for (int i = 1; i <= t->glyphCount; ++i) {
         const int code = t->glyphCode[i];
         if (code == 0) // the tatweel record: drawn as a kashida stroke
@@ -273,9 +284,14 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
             ++xForms;
         else if (t->glyphName[i].contains(QLatin1String(".c-")))
             ++alternates;
+        else if (pairRecords.contains(i))
+            ++pairs;
         else
             ++letters;
     }
+    // The pairs the font draws in forms of their own, one record each, and the
+    // record after it where the pair also joins on.
+    EXPECT_GT(pairs, 20);
     // 24 dual-joining letters in four forms, 12 right-joining (alef wasla among them) in
     // two, hamza, the name of God bare and under a shadda, eight meem pairs in two forms,
     // lam-alef; small waw, small yeh, the tatweel that carries marks and the tatweel with
@@ -524,15 +540,26 @@ TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
     EXPECT_EQ(RXZomelShaper::lamAlefGlyph(t->lamAlefBase, 0x45, false, t->glyphCount), 0);
     EXPECT_EQ(RXZomelShaper::lamAlefGlyph(3, 0x41, false, t->glyphCount), 0);
     EXPECT_FALSE(RXZomelShaper::isLamAlefGlyph(t->lamAlefBase, record("b-u")));
-    // Pairs with a final meem, in key order, their dots on the first letter.
-    ASSERT_EQ(t->pairCount, 8);
+    // Pairs in key order: the first of beh's is the first entry its first code names.
+    ASSERT_GT(t->pairCount, 8);
     for (int k = 1; k < t->pairCount; ++k)
         EXPECT_LT(t->pairs[k - 1].key, t->pairs[k].key);
-    EXPECT_EQ(t->pairs[0].key, QStringLiteral("070096")); // beh, meem
-    EXPECT_EQ(t->glyphName[t->pairs[0].glyph], QStringLiteral("b/m-u"));
-    EXPECT_EQ(t->glyphName[t->pairs[0].glyph + 1], QStringLiteral("b/m-f"));
-    EXPECT_EQ(t->pairs[0].rule, 4);
-    EXPECT_EQ(t->firstEntry[2][0x46], 1);
+    EXPECT_TRUE(t->pairs[t->firstEntry[2][0x46] - 1].key.startsWith(QStringLiteral("070")));
+    if (t->firstEntry[2][0x46] > 1)
+        EXPECT_FALSE(t->pairs[t->firstEntry[2][0x46] - 2].key.startsWith(QStringLiteral("070")));
+    // Pairs with a final meem, alone and joined before, their dots on the first letter.
+    int meemPairs = 0;
+    for (int k = 0; k < t->pairCount; ++k) {
+        if (!t->pairs[k].key.endsWith(QStringLiteral("096")))
+            continue;
+        ++meemPairs;
+        EXPECT_EQ(t->pairs[k].rule, 4) << t->pairs[k].key.toStdString();
+        if (t->pairs[k].key == QStringLiteral("070096")) { // beh, meem
+            EXPECT_EQ(t->glyphName[t->pairs[k].glyph], QStringLiteral("b/m-u"));
+            EXPECT_EQ(t->glyphName[t->pairs[k].glyph + 1], QStringLiteral("b/m-f"));
+        }
+    }
+    EXPECT_EQ(meemPairs, 8);
     EXPECT_EQ(t->dotCode[1][record("th/m-u")], 7);
     EXPECT_EQ(t->dotCode[2][record("th/m-u")], 0);
     EXPECT_EQ(t->dotCode[1][record("y-hmz/m-f")], 14);
