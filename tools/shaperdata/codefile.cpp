@@ -154,7 +154,9 @@ void measureAnchors(const FontSource& font, const LetterForm& form, int width, i
     for (int j = 0; j < 5; ++j) {
         if (j < slotCount) {
             QPointF c;
-            const QString marks = allah && j == 1 ? QString(QChar(0x0651)) + QChar(0x064E) : QString(QChar(aboveMark));
+            // An alef maksura in a pair takes its superscript alef too.
+            const uint mark = j < form.core.size() && form.core[j] == QChar(0x0649) ? 0x0670 : aboveMark;
+            const QString marks = allah && j == 1 ? QString(QChar(0x0651)) + QChar(0x064E) : QString(QChar(mark));
             if (fontMarkCentre(font, form, tatweelAlef ? form.core.size() - 1 : j, marks, &c))
                 above = c;
             if (fontMarkCentre(font, form, j, QString(QChar(0x0650)), &c))

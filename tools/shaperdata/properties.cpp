@@ -492,8 +492,9 @@ void addTailAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font
 // plain forms are written.
 struct PairContext {
     QVector<int> leaders;   // codes of the first letter, drawn initial
-    QVector<int> followers; // codes of the second letter
+    QVector<int> followers; // codes of the last letter
     bool joinedAfter;       // also the pair joined to a letter after it (rule 5, the record after)
+    QVector<int> middles;   // a triple: codes of the medial letter between them
 };
 
 void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, const QVector<FormRecord>& forms,
@@ -523,6 +524,14 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
         {{0x5E}, behFamily, true},
         // a final hah, jeem or khah after an initial
         {initials, {0x4A, 0x4B, 0x4C}, false},
+        // a final yeh or alef maksura after an initial kaf or lam
+        {{0x5E, 0x5F}, {0x68, 0x69}, false},
+        // heh after an initial of the seen family
+        {{0x53, 0x54, 0x55, 0x56}, {0x62}, true},
+        // hah, jeem or khah before meem, after an initial of the beh family or meem
+        {{0x46, 0x47, 0x48, 0x60, 0x61, 0x66, 0x69}, {0x60}, true, {0x4A, 0x4B, 0x4C}},
+        // the beh family before meem, after an initial seen or sheen
+        {{0x53, 0x54}, {0x60}, true, behFamily},
     };
     // The glyphs of the letters in the UTF-8 range [from, to) of the shaped text:
     // one outline from the leftmost body's origin, the advance of them all.
@@ -558,6 +567,7 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
     };
     auto record = [&](const Drawn& d, const QString& text, const QString& core, const QString& formName,
                       const QString& name) {
+        const int letters = core.size();
         const QPair<int, int> slot = free.takeFirst();
         GlyphEntry e;
         e.set = slot.first;
@@ -576,58 +586,67 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
         GlyphRecordData r;
         r.name = name;
         r.code = glyphCodeOf(e.set, e.slot);
-        r.slotCount = 2;
+        r.slotCount = letters;
         r.width = int(std::lround(d.advance));
-        measureFormAnchors(font, form, r.width, 2, r); // the dots are part of the drawn pair
+        measureFormAnchors(font, form, r.width, letters, r); // the dots are part of the drawn pair
         return r;
     };
     QVector<LigatureData> pairs;
     int written = 0;
     for (const PairContext& c : contexts) {
-        for (int lc : c.leaders) {
+        const QVector<int> middles = c.middles.isEmpty() ? QVector<int>{0} : c.middles;
+        for (int lc : c.leaders)
+        for (int mc : middles)
+        for (int fc : c.followers) {
             const FormRecord* leader = find(lc, "init");
-            if (!leader)
+            const FormRecord* inner = mc ? find(mc, "medi") : nullptr;
+            const FormRecord* last = find(fc, "fina");
+            const FormRecord* middle = find(fc, "medi");
+            if (!leader || !last || (mc && !inner) || (c.joinedAfter && !middle))
                 continue;
-            for (int fc : c.followers) {
-                const FormRecord* last = find(fc, "fina");
-                const FormRecord* middle = find(fc, "medi");
-                if (!last || (c.joinedAfter && !middle))
-                    continue;
+            const QVector<int> components = mc ? QVector<int>{lc, mc, fc} : QVector<int>{lc, fc};
+            {
                 bool taken = false;
                 for (const LigatureData& l : t.ligatures + pairs)
-                    taken = taken || l.components == QVector<int>{lc, fc};
+                    taken = taken || l.components == components;
                 if (taken)
                     continue;
-                const QString core = QString(leader->letter) + last->letter;
+                const int n = components.size();
+                const QString core = QString(leader->letter) + (inner ? QString(inner->letter) : QString()) + last->letter;
                 const unsigned to = unsigned(core.toUtf8().size());
                 const Drawn alone = draw(core, 0, to);
-                const QVector<unsigned> plainAlone = {bodyGlyph(leader->plan->fontGlyphs), bodyGlyph(last->plan->fontGlyphs)};
+                QVector<unsigned> plainAlone = {bodyGlyph(leader->plan->fontGlyphs)};
+                if (inner)
+                    plainAlone << bodyGlyph(inner->plan->fontGlyphs);
+                plainAlone << bodyGlyph(last->plan->fontGlyphs);
                 Drawn joined;
                 QVector<unsigned> plainJoined;
                 if (c.joinedAfter) {
                     joined = draw(core + alef, 0, to);
-                    plainJoined = {plainAlone[0], bodyGlyph(middle->plan->fontGlyphs)};
+                    plainJoined = plainAlone;
+                    plainJoined.last() = bodyGlyph(middle->plan->fontGlyphs);
                 }
-                const bool aloneDiffers = alone.bodies.size() == 2 && alone.bodies != plainAlone;
-                const bool joinedDiffers = c.joinedAfter && joined.bodies.size() == 2 && joined.bodies != plainJoined;
+                const bool aloneDiffers = alone.bodies.size() == n && alone.bodies != plainAlone;
+                const bool joinedDiffers = c.joinedAfter && joined.bodies.size() == n && joined.bodies != plainJoined;
                 if (!aloneDiffers && !joinedDiffers)
                     continue;
-                if (alone.bodies.size() != 2 || (c.joinedAfter && joined.bodies.size() != 2)
+                if (alone.bodies.size() != n || (c.joinedAfter && joined.bodies.size() != n)
                     || free.size() < (c.joinedAfter ? 3 : 1)) {
                     t.problems << QStringLiteral("no pair record for %1").arg(core);
                     continue;
                 }
-                const QString name = stem(*leader) + QLatin1Char('/') + stem(*last);
+                const QString name = stem(*leader) + QLatin1Char('/') + (inner ? stem(*inner) + QLatin1Char('/') : QString())
+                                     + stem(*last);
                 GlyphRecordData a = record(alone, core, core, QStringLiteral("isol"), name + QStringLiteral("-u"));
                 const GlyphRecordData& lastRecord = t.glyphs[last->record - 1];
                 // Kerning after the pair and its kashida class are those of its last letter.
                 setDigit(a, 0, digitValue(lastRecord.properties, 0));
                 setDigit(a, 3, digitValue(lastRecord.properties, 3));
                 t.glyphs.append(a);
-                pairs.append(LigatureData{{lc, fc}, t.glyphs.size(), c.joinedAfter ? 5 : 1});
+                pairs.append(LigatureData{components, t.glyphs.size(), c.joinedAfter ? 5 : 1});
                 ++written;
                 if (trace)
-                    err << a.name << " = " << font.glyphName(alone.bodies[0]) << " " << font.glyphName(alone.bodies[1]) << "\n";
+                    err << a.name << " = " << font.glyphName(alone.bodies.first()) << " " << font.glyphName(alone.bodies.last()) << "\n";
                 if (!c.joinedAfter)
                     continue;
                 GlyphRecordData j = record(joined, core + alef, core, QStringLiteral("init"), name + QStringLiteral("-i"));
@@ -636,7 +655,7 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
                 // its own again: the "x-" record, as for single letters.
                 const Drawn beforeReh = draw(core + reh, 0, to);
                 GlyphRecordData x;
-                const bool xForm = beforeReh.bodies.size() == 2 && beforeReh.bodies != joined.bodies
+                const bool xForm = beforeReh.bodies.size() == n && beforeReh.bodies != joined.bodies
                                    && digitValue(t.glyphs[middle->record - 1].properties, 4) == 1;
                 if (xForm) {
                     x = record(beforeReh, core + reh, core, QStringLiteral("init"), QStringLiteral("x-") + j.name);
@@ -646,7 +665,7 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
                 if (xForm)
                     t.glyphs.append(x);
                 if (trace)
-                    err << j.name << " = " << font.glyphName(joined.bodies[0]) << " " << font.glyphName(joined.bodies[1])
+                    err << j.name << " = " << font.glyphName(joined.bodies.first()) << " " << font.glyphName(joined.bodies.last())
                         << (xForm ? " (and x-)" : "") << "\n";
             }
         }
@@ -654,12 +673,12 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
     if (pairs.isEmpty())
         return;
     // Pairs first, in key order; the triples after them.
-    QVector<LigatureData> all = pairs, triples;
-    for (const LigatureData& l : t.ligatures)
+    QVector<LigatureData> all, triples;
+    for (const LigatureData& l : t.ligatures + pairs)
         (l.components.size() == 2 ? all : triples).append(l);
-    std::sort(all.begin(), all.end(), [](const LigatureData& a, const LigatureData& b) {
-        return a.components < b.components;
-    });
+    auto byKey = [](const LigatureData& a, const LigatureData& b) { return a.components < b.components; };
+    std::sort(all.begin(), all.end(), byKey);
+    std::sort(triples.begin(), triples.end(), byKey);
     t.ligatures = all + triples;
     if (trace)
         err << written << " pair records\n";

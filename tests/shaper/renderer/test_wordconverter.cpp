@@ -335,7 +335,7 @@ TEST(WordConversionOnPackage, PropertyDigitsGiveKerningKashidaAndXForms)
             EXPECT_TRUE(names.contains(QStringLiteral("x-") + t->glyphName[g])) << t->glyphName[g].toStdString();
 }
 
-// Pairs the font draws as one: reh after an initial meem (rule 1, after a letter
+// Pairs and triples the font draws as one: reh after an initial meem (rule 1, after a letter
 // that does not join on), a final seen after an initial noon (rule 1: the seen
 // ends the word), kaf before the beh family (rule 5: the record after the pair's
 // when a joining letter follows, and its "x-" record before a final reh). Each
@@ -360,6 +360,11 @@ TEST(WordConversionOnPackage, PairsTheFontDrawsAsOne)
         {"أَكْبَرُ", "a-hmz-u e space x-k/b-i sukun e x-kash-s r-f o"},
         {"كب", "k/b-u"},
         {"يكتب", "y-i k-m t-m kash-m b-f"}, // a medial kaf: rule 5 refuses
+        // triples, looked up before the pair: teh, hah and meem, then lam (5, 5: nothing; 5, 7: X-short
+        // kashida before the waw), which kerns before the alef (no mark on it, the alef's a1 0)
+        {"تَحَمَّلُوا", "t/h/m-i e e shadd/e l-m o x-kash-s w-f kerning a-u"},
+        {"سِيَّمَا", "s/y/m-i i shadd/e e x-kash-s a-f"}, // seen, yeh and meem
+        {"شِهَابٍ", "sh/ha'-i i e x-kash-s a-f b-u in"}, // no triple with the alef: the pair, joined on
     };
     for (const auto& c : cases)
         EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)).toStdString(), std::string(c.glyphs)) << c.word;
@@ -410,7 +415,8 @@ TEST(WordConversionOnPackage, AlternateFormsBeforeHah)
         // After waw (8) the alef with hamza below (2) takes the font's lowered
         // hamza; the waw's copy keeps its kerning digit, the alef's has no dot (a1 0).
         {"وإن", "w.c-u kerning a-hmzb.c-u kerning n-u"},
-        {"وإلى", "w.c-u kerning a-hmzb.c-u kerning l-i ya-f"},
+        // lam and alef maksura, a pair the font draws as one (rule 1, after the alef)
+        {"وإلى", "w.c-u kerning a-hmzb.c-u kerning l/ya-u"},
         {"إن", "a-hmzb-u kerning n-u"},      // no leader
         {"فإن", "f-i a-hmzb-f kerning n-u"}, // a final alef has no alternate: feh's 8 alone does nothing
     };

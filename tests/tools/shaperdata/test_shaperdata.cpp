@@ -258,15 +258,16 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
     EXPECT_TRUE(g.codes.problems.isEmpty()) << g.codes.problems.join(QLatin1Char('\n')).toStdString();
     const WidthTables w = buildWidthTables(g.plan);
     int letters = 0, xForms = 0, alternates = 0, pairs = 0;
-    // Records the pair list leads to, beyond the meem pairs (rule 4): rule 1 its
-    // glyph, rule 5 that and the one after.
+    // Records the pair and triple lists lead to, beyond the meem pairs (rule 4) and
+    // the name of God: rule 1 its glyph, rule 5 that and the one after.
     QSet<int> pairRecords;
-    for (int k = 0; k < t->pairCount; ++k) {
-        if (t->pairs[k].rule == 4)
+    for (int k = 0; k < t->pairCount + t->ligatureCount; ++k) {
+        const auto& entry = k < t->pairCount ? t->pairs[k] : t->ligatures[k - t->pairCount];
+        if (entry.rule == 4 || entry.key == QStringLiteral("095095098")) // the meem pairs, the name of God
             continue;
-        pairRecords.insert(t->pairs[k].glyph);
-        if (t->pairs[k].rule == 5)
-            pairRecords.insert(t->pairs[k].glyph + 1);
+        pairRecords.insert(entry.glyph);
+        if (entry.rule == 5)
+            pairRecords.insert(entry.glyph + 1);
     }
     for (int i = 1; i <= t->glyphCount; ++i) {
         const int code = t->glyphCode[i];
@@ -563,11 +564,18 @@ TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
     EXPECT_EQ(t->dotCode[1][record("th/m-u")], 7);
     EXPECT_EQ(t->dotCode[2][record("th/m-u")], 0);
     EXPECT_EQ(t->dotCode[1][record("y-hmz/m-f")], 14);
-    // The name of God is one triple ligature of lam, lam and heh.
-    ASSERT_EQ(t->ligatureCount, 1);
-    EXPECT_EQ(t->ligatures[0].key, QStringLiteral("095095098"));
-    EXPECT_EQ(t->glyphName[t->ligatures[0].glyph], QStringLiteral("l/l/ha'"));
-    EXPECT_EQ(t->firstEntry[3][0x5F], 1);
+    // The name of God is one triple ligature of lam, lam and heh, among the
+    // triples in key order; the first triple of a first code is its first entry.
+    ASSERT_GT(t->ligatureCount, 1);
+    for (int k = 1; k < t->ligatureCount; ++k)
+        EXPECT_LT(t->ligatures[k - 1].key, t->ligatures[k].key);
+    int allah = 0;
+    for (int k = 0; k < t->ligatureCount; ++k)
+        if (t->ligatures[k].key == QStringLiteral("095095098"))
+            allah = k + 1;
+    ASSERT_GT(allah, 0);
+    EXPECT_EQ(t->glyphName[t->ligatures[allah - 1].glyph], QStringLiteral("l/l/ha'"));
+    EXPECT_EQ(t->firstEntry[3][0x5F], allah);
 }
 
 TEST(ShaperCodeFile, AliasesAndRulesNameTheLayoutsTokens)
