@@ -532,6 +532,8 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
         {{0x46, 0x47, 0x48, 0x60, 0x61, 0x66, 0x69}, {0x60}, true, {0x4A, 0x4B, 0x4C}},
         // the beh family before meem, after an initial seen or sheen
         {{0x53, 0x54}, {0x60}, true, behFamily},
+        // hah, jeem or khah after two lams (the article before them)
+        {{0x5F}, {0x4A, 0x4B, 0x4C}, true, {0x5F}},
     };
     // The glyphs of the letters in the UTF-8 range [from, to) of the shaped text:
     // one outline from the leftmost body's origin, the advance of them all.

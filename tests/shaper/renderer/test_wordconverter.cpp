@@ -365,6 +365,8 @@ TEST(WordConversionOnPackage, PairsTheFontDrawsAsOne)
         {"تَحَمَّلُوا", "t/h/m-i e e shadd/e l-m o x-kash-s w-f kerning a-u"},
         {"سِيَّمَا", "s/y/m-i i shadd/e e x-kash-s a-f"}, // seen, yeh and meem
         {"شِهَابٍ", "sh/ha'-i i e x-kash-s a-f b-u in"}, // no triple with the alef: the pair, joined on
+        // two lams and a hah (rule 5: the meem joins it), its d3 the medial hah's (5) before a final meem (8)
+        {"اللَّحْمِ", "a-u l/l/h-i noacc shadd/e sukun kash-m m-f i"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)).toStdString(), std::string(c.glyphs)) << c.word;

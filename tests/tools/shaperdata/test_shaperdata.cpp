@@ -565,7 +565,7 @@ TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
     EXPECT_EQ(t->dotCode[2][record("th/m-u")], 0);
     EXPECT_EQ(t->dotCode[1][record("y-hmz/m-f")], 14);
     // The name of God is one triple ligature of lam, lam and heh, among the
-    // triples in key order; the first triple of a first code is its first entry.
+    // triples in key order; lam's first triple is its first entry.
     ASSERT_GT(t->ligatureCount, 1);
     for (int k = 1; k < t->ligatureCount; ++k)
         EXPECT_LT(t->ligatures[k - 1].key, t->ligatures[k].key);
@@ -575,7 +575,12 @@ TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
             allah = k + 1;
     ASSERT_GT(allah, 0);
     EXPECT_EQ(t->glyphName[t->ligatures[allah - 1].glyph], QStringLiteral("l/l/ha'"));
-    EXPECT_EQ(t->firstEntry[3][0x5F], allah);
+    const int lam = t->firstEntry[3][0x5F];
+    ASSERT_GT(lam, 0);
+    EXPECT_LE(lam, allah);
+    EXPECT_TRUE(t->ligatures[lam - 1].key.startsWith(QStringLiteral("095")));
+    if (lam > 1)
+        EXPECT_FALSE(t->ligatures[lam - 2].key.startsWith(QStringLiteral("095")));
 }
 
 TEST(ShaperCodeFile, AliasesAndRulesNameTheLayoutsTokens)
