@@ -96,24 +96,26 @@ const LetterForm* findForm(const GlyphPlan& plan, const QString& name)
 // Where the font's own mark attachment (GPOS mark-to-base and mark-to-ligature)
 // puts the ink centre of a mark on letter j of the form: from the form's origin,
 // design units, y down. False when the font does not attach it there.
-bool fontMarkCentre(const FontSource& font, const LetterForm& form, int j, uint mark, QPointF* centre)
+// Several marks (a shadda with its vowel) give the centre of all their ink.
+bool fontMarkCentre(const FontSource& font, const LetterForm& form, int j, const QString& marks, QPointF* centre)
 {
     const int at = form.text.indexOf(form.core);
-    if (at < 0 || j < 0 || j >= form.core.size() || form.fontGlyphs.isEmpty())
+    if (at < 0 || j < 0 || j >= form.core.size() || form.fontGlyphs.isEmpty() || marks.isEmpty())
         return false;
     const int insertAt = at + j + 1;
-    const QString text = form.text.left(insertAt) + QChar(mark) + form.text.mid(insertAt);
-    const unsigned markCluster = unsigned(text.left(insertAt).toUtf8().size());
+    const QString text = form.text.left(insertAt) + marks + form.text.mid(insertAt);
+    const unsigned markFrom = unsigned(text.left(insertAt).toUtf8().size());
+    const unsigned markTo = markFrom + unsigned(marks.toUtf8().size());
     const unsigned coreFrom = unsigned(text.left(at).toUtf8().size());
-    const unsigned coreTo = unsigned(text.left(at + form.core.size() + 1).toUtf8().size());
+    const unsigned coreTo = unsigned(text.left(at + form.core.size() + marks.size()).toUtf8().size());
     const QVector<PlacedGlyph> shaped = font.shape(text, true);
-    const PlacedGlyph* placed = nullptr;
+    QVector<const PlacedGlyph*> placedMarks;
     const PlacedGlyph* origin = nullptr;
     const PlacedGlyph* firstBase = nullptr;
     for (const PlacedGlyph& g : shaped) {
-        if (g.cluster == markCluster) {
-            if (!placed && !font.outline(g.glyph).isEmpty())
-                placed = &g;
+        if (g.cluster >= markFrom && g.cluster < markTo) {
+            if (!font.outline(g.glyph).isEmpty())
+                placedMarks.append(&g);
             continue;
         }
         if (g.cluster < coreFrom || g.cluster >= coreTo)
@@ -125,10 +127,14 @@ bool fontMarkCentre(const FontSource& font, const LetterForm& form, int j, uint 
     }
     if (!origin)
         origin = firstBase;
-    if (!placed || !origin)
+    if (placedMarks.isEmpty() || !origin)
         return false;
-    const QPointF offset = placed->position - origin->position + form.fontGlyphs.first().position;
-    *centre = QPointF(offset.x(), -offset.y()) + font.outline(placed->glyph).bounds().center();
+    QRectF ink;
+    for (const PlacedGlyph* placed : placedMarks) {
+        const QPointF offset = placed->position - origin->position + form.fontGlyphs.first().position;
+        ink = ink.united(font.outline(placed->glyph).bounds().translated(offset.x(), -offset.y()));
+    }
+    *centre = ink.center();
     return true;
 }
 
@@ -142,12 +148,18 @@ void measureAnchors(const FontSource& font, const LetterForm& form, int width, i
     // The tatweel with its superscript alef carries the madda on the alef's top.
     const bool tatweelAlef = form.name.startsWith(QLatin1String("tatweel-alef"));
     const uint aboveMark = form.core == QString(QChar(0x0649)) ? 0x0670 : tatweelAlef ? 0x0653 : 0x064E;
+    // The marked name of God carries a shadda with its vowel on its second lam,
+    // which the font sets lower than a vowel alone.
+    const bool allah = form.name.startsWith(QLatin1String("allah-marked."));
     for (int j = 0; j < 5; ++j) {
         if (j < slotCount) {
             QPointF c;
-            if (fontMarkCentre(font, form, tatweelAlef ? form.core.size() - 1 : j, aboveMark, &c))
+            // An alef maksura in a pair takes its superscript alef too.
+            const uint mark = j < form.core.size() && form.core[j] == QChar(0x0649) ? 0x0670 : aboveMark;
+            const QString marks = allah && j == 1 ? QString(QChar(0x0651)) + QChar(0x064E) : QString(QChar(mark));
+            if (fontMarkCentre(font, form, tatweelAlef ? form.core.size() - 1 : j, marks, &c))
                 above = c;
-            if (fontMarkCentre(font, form, j, 0x0650, &c))
+            if (fontMarkCentre(font, form, j, QString(QChar(0x0650)), &c))
                 below = c;
         }
         r.anchor1[j] = round((width - above.x()) / markUnit) - markNudge;
@@ -357,6 +369,11 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
     if (const LetterForm* allah = findForm(plan, QStringLiteral("allah.isol"))) {
         t.glyphs.append(letterRecord(plan, font, *allah, QStringLiteral("l/l/ha'"), 3, t.problems));
         t.ligatures.append(LigatureData{{0x5F, 0x5F, 0x62}, t.glyphs.size(), 1});
+        // With a shadda on its second lam: the name rules below lead to it.
+        if (const LetterForm* marked = findForm(plan, QStringLiteral("allah-marked.isol")))
+            t.glyphs.append(letterRecord(plan, font, *marked, QStringLiteral("l/l/ha'.s"), 3, t.problems));
+        else
+            t.problems << QStringLiteral("no marked form of the name of God");
     }
     // Pairs with a final meem: alone, then joined to the letter before (rule 4).
     const struct {
@@ -530,7 +547,15 @@ QByteArray nameFilterBytes()
                              "Kashida-Short Kashida-Short = Kashida-Medium\n"
                              "**short_form\n"
                              "l-i l-m ha'-f = l/l/ha'\n"
-                             "l-m l-m ha'-f = l/l/ha'\n");
+                             "l-m l-m ha'-f = l/l/ha'\n"
+                             // Bare, the font draws the shadda and alef into the name of God; with a
+                             // shadda of the text on its second lam it draws its own bodies and
+                             // that shadda apart.
+                             "l/l/ha' noacc shadd = l/l/ha'.s noacc shadd\n"
+                             "l/l/ha' e shadd = l/l/ha'.s e shadd\n"
+                             "l/l/ha' i shadd = l/l/ha'.s i shadd\n"
+                             "l/l/ha' o shadd = l/l/ha'.s o shadd\n"
+                             "l/l/ha' sukun shadd = l/l/ha'.s sukun shadd\n");
 }
 
 QByteArray widthsInclude(const WidthTables& w)

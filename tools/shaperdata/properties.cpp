@@ -143,6 +143,28 @@ void setDigit(GlyphRecordData& r, int digit, int value)
     r.properties += (value - digitValue(r.properties, digit)) * scale[digit];
 }
 
+// Inserts each list of new records right after its old record and renumbers
+// every index that names a glyph record.
+void insertRecords(CodeTableData& t, const QMap<int, QVector<GlyphRecordData>>& inserts)
+{
+    QVector<GlyphRecordData> glyphs;
+    QVector<int> moved(t.glyphs.size() + 2, 0);
+    for (int i = 1; i <= t.glyphs.size(); ++i) {
+        glyphs.append(t.glyphs[i - 1]);
+        moved[i] = glyphs.size();
+        for (const GlyphRecordData& r : inserts.value(i))
+            glyphs.append(r);
+    }
+    moved[t.glyphs.size() + 1] = glyphs.size() + 1;
+    for (CodeRecordData& c : t.codes)
+        if ((c.kind == 2 || c.kind == 3) && c.glyph >= 1 && c.glyph <= t.glyphs.size())
+            c.glyph = moved[c.glyph];
+    for (LigatureData& l : t.ligatures)
+        l.glyph = moved[l.glyph];
+    t.lamAlefBase = moved[t.lamAlefBase - 1] + 1;
+    t.glyphs = glyphs;
+}
+
 // d1: the alternates. Amiri draws an initial letter before a medial hah or jeem
 // in a form of its own, and that hah raised; the conversion swaps a glyph
 // whose d1 is 8 for the record two on (cur + 2) and a following glyph whose d1 is
@@ -152,16 +174,15 @@ void setDigit(GlyphRecordData& r, int digit, int value)
 // letter has both, base + 5 (medi + 1 or + 2). A follower has one alternate for
 // every leader: only the leaders whose pair the font draws as that alternate
 // (the same outline, its advance made up in the leader's record) get the digit.
-// Khah is left out: its raised form puts the dot one way after feh, qaf, kaf and
-// lam and another after the rest, so a khah alternate would cost those leaders
-// (lam before hah among them, far more common than any khah).
+// Khah follows too: its raised form puts the dot a little lower after feh,
+// qaf, kaf and lam than after the rest, and the one alternate serves both.
 void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, const QVector<FormRecord>& forms,
                    QVector<QPair<int, int>>& free, bool trace)
 {
     QTextStream err(stderr);
     QVector<const FormRecord*> followers, candidates;
     for (const FormRecord& f : forms) {
-        if (f.form == QLatin1String("medi") && (f.code == 0x4A || f.code == 0x4B))
+        if (f.form == QLatin1String("medi") && (f.code == 0x4A || f.code == 0x4B || f.code == 0x4C))
             followers.append(&f);
         else if (f.form == QLatin1String("init"))
             candidates.append(&f);
@@ -195,6 +216,16 @@ void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, co
                && std::fabs(a.left() - b.left()) < 0.5 && std::fabs(a.top() - b.top()) < 0.5
                && std::fabs(a.width() - b.width()) < 0.5 && std::fabs(a.height() - b.height()) < 0.5;
     };
+    // Khah's raised form after feh, qaf, kaf and lam is the same body with its dot
+    // 0.05 em lower: drawing the one form there moves only the dot, and the
+    // marks, which go where the leader's record puts the follower, stay within
+    // a tenth of an em of the font's.
+    auto sameBody = [&](unsigned x, unsigned y) {
+        const QRectF a = font.outline(x).bounds(), b = font.outline(y).bounds();
+        return font.outline(x).contours.size() == font.outline(y).contours.size()
+               && std::fabs(a.left() - b.left()) < 0.5 && std::fabs(a.width() - b.width()) < 0.5
+               && std::fabs(a.bottom() - b.bottom()) + std::fabs(a.top() - b.top()) <= 60;
+    };
     // Leaders: the same alternate before every follower, each follower drawn as its chosen alternate.
     struct Leader {
         const FormRecord* form;
@@ -211,7 +242,7 @@ void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, co
             const PairShape p = shapes.value({a, b});
             const unsigned c = chosen.value(b);
             const double d = font.advance(p.second) - font.advance(c);
-            if (p.first == bodyGlyph(a->plan->fontGlyphs) || !sameOutline(p.second, c)
+            if (p.first == bodyGlyph(a->plan->fontGlyphs) || !(sameOutline(p.second, c) || sameBody(p.second, c))
                 || (glyph && (p.first != glyph || std::fabs(d - delta) > 0.5 || std::fabs(p.rise - rise) > 0.5))) {
                 ok = false;
                 break;
@@ -300,28 +331,10 @@ void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, co
             err << r.name << " = " << font.glyphName(chosen.value(b)) << "\n";
     }
 
-    // Insert them and renumber every index that names a glyph record.
-    QVector<GlyphRecordData> glyphs;
-    QVector<int> moved(t.glyphs.size() + 2, 0);
-    for (int i = 1; i <= t.glyphs.size(); ++i) {
-        glyphs.append(t.glyphs[i - 1]);
-        moved[i] = glyphs.size();
-        for (const GlyphRecordData& r : inserts.value(i))
-            glyphs.append(r);
-    }
-    moved[t.glyphs.size() + 1] = glyphs.size() + 1;
-    for (CodeRecordData& c : t.codes)
-        if ((c.kind == 2 || c.kind == 3) && c.glyph >= 1 && c.glyph <= t.glyphs.size())
-            c.glyph = moved[c.glyph];
-    for (LigatureData& l : t.ligatures)
-        l.glyph = moved[l.glyph];
-    t.lamAlefBase = moved[t.lamAlefBase - 1] + 1;
-    t.glyphs = glyphs;
+    insertRecords(t, inserts);
 }
 
-} // namespace
-
-PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const FontSource& font)
+QVector<FormRecord> formRecords(const CodeTableData& t, const GlyphPlan& plan)
 {
     QVector<FormRecord> forms;
     for (const AlphabetLetter& l : alphabetLetters()) {
@@ -344,6 +357,340 @@ PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const Font
             forms.append(f);
         }
     }
+    return forms;
+}
+
+// d1 again, for a letter that does not join on: after waw, waw with hamza, reh
+// and zain the font lowers the hamza of an alef with hamza below (and the kasra
+// under it) clear of their tails. The leader keeps its form, so its alternate
+// is a copy at the record two on (one per form, the isolated's after the
+// final); the follower's, the font's form after it, at its isolated form + 2.
+void addTailAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, const QVector<FormRecord>& forms,
+                       QVector<QPair<int, int>>& free, bool trace)
+{
+    QTextStream err(stderr);
+    auto record = [&](const FormRecord& f) -> GlyphRecordData& { return t.glyphs[f.record - 1]; };
+    auto stem = [](const QString& name) { return name.left(name.size() - 2); };
+    auto alternateName = [&](const QString& name) { return stem(name) + QStringLiteral(".c") + name.right(2); };
+    // The two forms of each letter that joins only the letter before it.
+    QMap<int, QPair<const FormRecord*, const FormRecord*>> twoForms;
+    for (const FormRecord& f : forms) {
+        if (f.dual)
+            continue;
+        if (f.form == QLatin1String("isol"))
+            twoForms[f.code].first = &f;
+        else if (f.form == QLatin1String("fina"))
+            twoForms[f.code].second = &f;
+    }
+    QVector<const FormRecord*> ends; // forms after which a new letter starts
+    for (auto it = twoForms.constBegin(); it != twoForms.constEnd(); ++it)
+        if (it->first && it->second && it->second->record == it->first->record + 1)
+            ends << it->first << it->second;
+    // A follower: an isolated form the font changes after some of them, each
+    // such leader keeping its own form, all of them to the same glyph.
+    QMap<int, QVector<const FormRecord*>> leadersOf; // follower letter -> leaders
+    QHash<int, unsigned> chosen;
+    for (const FormRecord* b : ends) {
+        if (b->form != QLatin1String("isol"))
+            continue;
+        QHash<unsigned, QVector<const FormRecord*>> by;
+        for (const FormRecord* a : ends) {
+            const PairShape p = shapePair(font, *a, *b);
+            if (p.first == bodyGlyph(a->plan->fontGlyphs) && p.second != 0 && p.second != bodyGlyph(b->plan->fontGlyphs))
+                by[p.second] << a;
+        }
+        unsigned best = 0;
+        for (auto it = by.constBegin(); it != by.constEnd(); ++it)
+            if (best == 0 || it->size() > by.value(best).size())
+                best = it.key();
+        if (best) {
+            chosen.insert(b->code, best);
+            leadersOf.insert(b->code, by.value(best));
+        }
+    }
+    // One leader digit serves every follower: a leader must lead them all, and
+    // a letter may not be both.
+    QSet<int> leaderLetters;
+    QHash<const FormRecord*, int> leads;
+    for (const FormRecord* a : ends) {
+        bool all = !leadersOf.isEmpty() && !leadersOf.contains(a->code);
+        for (auto it = leadersOf.constBegin(); it != leadersOf.constEnd() && all; ++it)
+            all = it->contains(a);
+        if (all) {
+            leads.insert(a, 1);
+            leaderLetters.insert(a->code);
+        }
+    }
+    if (leaderLetters.isEmpty())
+        return;
+    if (free.size() < chosen.size()) {
+        t.problems << QStringLiteral("no room for the alternates after a tail");
+        return;
+    }
+    QMap<int, QVector<GlyphRecordData>> inserts;
+    for (auto it = twoForms.constBegin(); it != twoForms.constEnd(); ++it) {
+        if (!leaderLetters.contains(it.key()))
+            continue;
+        const FormRecord* forms2[2] = {it->first, it->second};
+        for (const FormRecord* f : forms2) {
+            GlyphRecordData r = record(*f);
+            r.name = alternateName(r.name);
+            setDigit(r, 1, 0);
+            inserts[it->second->record].append(r);
+            if (leads.contains(f))
+                setDigit(record(*f), 1, 8);
+            if (trace)
+                err << r.name << " (a copy)\n";
+        }
+    }
+    for (auto it = chosen.constBegin(); it != chosen.constEnd(); ++it) {
+        const FormRecord& b = *twoForms.value(it.key()).first;
+        const FormRecord& a = *leadersOf.value(it.key()).first();
+        const QString text = QString(a.letter) + b.letter;
+        const unsigned from = unsigned(QString(a.letter).toUtf8().size());
+        const unsigned to = from + unsigned(QString(b.letter).toUtf8().size());
+        double advance = 0;
+        const Outline body = clusterOutline(font, font.shape(text, true), from, to, &advance);
+        if (body.isEmpty())
+            continue;
+        const QPair<int, int> slot = free.takeFirst();
+        GlyphEntry e;
+        e.set = slot.first;
+        e.slot = slot.second;
+        e.name = font.glyphName(it.value());
+        e.outline = overlapFree(body, &e.merged);
+        e.advance = advance;
+        plan.sets[e.set][e.slot] = e;
+        LetterForm form;
+        form.text = text;
+        form.core = QString(b.letter);
+        form.form = b.form;
+        PlacedGlyph g;
+        g.glyph = it.value();
+        form.fontGlyphs = {g};
+        GlyphRecordData r = record(b);
+        r.name = alternateName(r.name);
+        r.code = glyphCodeOf(e.set, e.slot);
+        for (int j = 0; j < 3; ++j)
+            r.dot[j] = r.dotX[j] = r.dotY[j] = 0; // the hamza is part of the drawn form
+        r.width = int(std::lround(advance));
+        measureFormAnchors(font, form, r.width, 1, r);
+        setDigit(r, 1, 0);
+        inserts[twoForms.value(it.key()).second->record].append(r);
+        setDigit(record(b), 1, 2);
+        if (trace)
+            err << r.name << " = " << e.name << "\n";
+    }
+    insertRecords(t, inserts);
+}
+
+// Pair records: where the font draws a letter in a form that depends on the
+// letter before or after it, and that letter already has its one alternate
+// (or none can serve), the two letters become one record of the code file's
+// pair list drawn as the font draws the pair, each letter's marks at the font's
+// place on its own glyph. Only pairs the font draws otherwise than in the two
+// plain forms are written.
+struct PairContext {
+    QVector<int> leaders;   // codes of the first letter, drawn initial
+    QVector<int> followers; // codes of the last letter
+    bool joinedAfter;       // also the pair joined to a letter after it (rule 5, the record after)
+    QVector<int> middles;   // a triple: codes of the medial letter between them
+};
+
+void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, const QVector<FormRecord>& forms,
+                    QVector<QPair<int, int>>& free, bool trace)
+{
+    QTextStream err(stderr);
+    const QChar alef(0x0627), reh(0x0631);
+    auto find = [&](int code, const char* form) -> const FormRecord* {
+        for (const FormRecord& f : forms)
+            if (f.code == code && f.form == QLatin1String(form))
+                return &f;
+        return nullptr;
+    };
+    auto stem = [&](const FormRecord& f) {
+        const QString n = t.glyphs[f.record - 1].name;
+        return n.left(n.size() - 2);
+    };
+    const QVector<int> behFamily = {0x46, 0x47, 0x48, 0x61, 0x66, 0x69};
+    const QVector<int> initials = {0x46, 0x47, 0x48, 0x4A, 0x4B, 0x4C, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58,
+                                   0x59, 0x5A, 0x5B, 0x5D, 0x5E, 0x5F, 0x60, 0x61, 0x62, 0x66, 0x69};
+    const PairContext contexts[] = {
+        // reh and zain hang below an initial ain, ghain or meem
+        {{0x59, 0x5A, 0x60}, {0x50, 0x51}, false},
+        // a final seen or sheen after an initial of the beh family
+        {behFamily, {0x53, 0x54}, false},
+        // an initial kaf before the beh family, final or joined on
+        {{0x5E}, behFamily, true},
+        // a final hah, jeem or khah after an initial
+        {initials, {0x4A, 0x4B, 0x4C}, false},
+        // a final yeh or alef maksura after an initial kaf or lam
+        {{0x5E, 0x5F}, {0x68, 0x69}, false},
+        // heh after an initial of the seen family
+        {{0x53, 0x54, 0x55, 0x56}, {0x62}, true},
+        // hah, jeem or khah before meem, after an initial of the beh family or meem
+        {{0x46, 0x47, 0x48, 0x60, 0x61, 0x66, 0x69}, {0x60}, true, {0x4A, 0x4B, 0x4C}},
+        // the beh family before meem, after an initial seen or sheen
+        {{0x53, 0x54}, {0x60}, true, behFamily},
+        // hah, jeem or khah after two lams (the article before them)
+        {{0x5F}, {0x4A, 0x4B, 0x4C}, true, {0x5F}},
+    };
+    // The glyphs of the letters in the UTF-8 range [from, to) of the shaped text:
+    // one outline from the leftmost body's origin, the advance of them all.
+    struct Drawn {
+        Outline outline;
+        double advance = 0;
+        unsigned origin = 0; // the leftmost body glyph
+        QVector<unsigned> bodies; // in reading order of the letters
+    };
+    auto draw = [&](const QString& text, unsigned from, unsigned to) {
+        Drawn d;
+        const QVector<PlacedGlyph> shaped = font.shape(text, true);
+        const PlacedGlyph* first = nullptr;
+        QMap<unsigned, unsigned> byCluster;
+        for (const PlacedGlyph& g : shaped)
+            if (g.cluster >= from && g.cluster < to && g.advance > 0) {
+                if (!first)
+                    first = &g;
+                d.advance += g.advance;
+                byCluster.insert(g.cluster, g.glyph);
+            }
+        if (!first)
+            return d;
+        d.origin = first->glyph;
+        d.bodies = byCluster.values().toVector();
+        for (const PlacedGlyph& g : shaped) {
+            if (g.cluster < from || g.cluster >= to)
+                continue;
+            const QPointF at = g.position - first->position;
+            d.outline.append(font.outline(g.glyph).transformed(1, 1, at.x(), -at.y()));
+        }
+        return d;
+    };
+    auto record = [&](const Drawn& d, const QString& text, const QString& core, const QString& formName,
+                      const QString& name) {
+        const int letters = core.size();
+        const QPair<int, int> slot = free.takeFirst();
+        GlyphEntry e;
+        e.set = slot.first;
+        e.slot = slot.second;
+        e.name = name;
+        e.outline = overlapFree(d.outline, &e.merged);
+        e.advance = d.advance;
+        plan.sets[e.set][e.slot] = e;
+        LetterForm form;
+        form.text = text;
+        form.core = core;
+        form.form = formName;
+        PlacedGlyph g;
+        g.glyph = d.origin;
+        form.fontGlyphs = {g};
+        GlyphRecordData r;
+        r.name = name;
+        r.code = glyphCodeOf(e.set, e.slot);
+        r.slotCount = letters;
+        r.width = int(std::lround(d.advance));
+        measureFormAnchors(font, form, r.width, letters, r); // the dots are part of the drawn pair
+        return r;
+    };
+    QVector<LigatureData> pairs;
+    int written = 0;
+    for (const PairContext& c : contexts) {
+        const QVector<int> middles = c.middles.isEmpty() ? QVector<int>{0} : c.middles;
+        for (int lc : c.leaders)
+        for (int mc : middles)
+        for (int fc : c.followers) {
+            const FormRecord* leader = find(lc, "init");
+            const FormRecord* inner = mc ? find(mc, "medi") : nullptr;
+            const FormRecord* last = find(fc, "fina");
+            const FormRecord* middle = find(fc, "medi");
+            if (!leader || !last || (mc && !inner) || (c.joinedAfter && !middle))
+                continue;
+            const QVector<int> components = mc ? QVector<int>{lc, mc, fc} : QVector<int>{lc, fc};
+            {
+                bool taken = false;
+                for (const LigatureData& l : t.ligatures + pairs)
+                    taken = taken || l.components == components;
+                if (taken)
+                    continue;
+                const int n = components.size();
+                const QString core = QString(leader->letter) + (inner ? QString(inner->letter) : QString()) + last->letter;
+                const unsigned to = unsigned(core.toUtf8().size());
+                const Drawn alone = draw(core, 0, to);
+                QVector<unsigned> plainAlone = {bodyGlyph(leader->plan->fontGlyphs)};
+                if (inner)
+                    plainAlone << bodyGlyph(inner->plan->fontGlyphs);
+                plainAlone << bodyGlyph(last->plan->fontGlyphs);
+                Drawn joined;
+                QVector<unsigned> plainJoined;
+                if (c.joinedAfter) {
+                    joined = draw(core + alef, 0, to);
+                    plainJoined = plainAlone;
+                    plainJoined.last() = bodyGlyph(middle->plan->fontGlyphs);
+                }
+                const bool aloneDiffers = alone.bodies.size() == n && alone.bodies != plainAlone;
+                const bool joinedDiffers = c.joinedAfter && joined.bodies.size() == n && joined.bodies != plainJoined;
+                if (!aloneDiffers && !joinedDiffers)
+                    continue;
+                if (alone.bodies.size() != n || (c.joinedAfter && joined.bodies.size() != n)
+                    || free.size() < (c.joinedAfter ? 3 : 1)) {
+                    t.problems << QStringLiteral("no pair record for %1").arg(core);
+                    continue;
+                }
+                const QString name = stem(*leader) + QLatin1Char('/') + (inner ? stem(*inner) + QLatin1Char('/') : QString())
+                                     + stem(*last);
+                GlyphRecordData a = record(alone, core, core, QStringLiteral("isol"), name + QStringLiteral("-u"));
+                const GlyphRecordData& lastRecord = t.glyphs[last->record - 1];
+                // Kerning after the pair and its kashida class are those of its last letter.
+                setDigit(a, 0, digitValue(lastRecord.properties, 0));
+                setDigit(a, 3, digitValue(lastRecord.properties, 3));
+                t.glyphs.append(a);
+                pairs.append(LigatureData{components, t.glyphs.size(), c.joinedAfter ? 5 : 1});
+                ++written;
+                if (trace)
+                    err << a.name << " = " << font.glyphName(alone.bodies.first()) << " " << font.glyphName(alone.bodies.last()) << "\n";
+                if (!c.joinedAfter)
+                    continue;
+                GlyphRecordData j = record(joined, core + alef, core, QStringLiteral("init"), name + QStringLiteral("-i"));
+                setDigit(j, 3, digitValue(t.glyphs[middle->record - 1].properties, 3));
+                // Before a final reh or zain the font draws the pair in forms of
+                // its own again: the "x-" record, as for single letters.
+                const Drawn beforeReh = draw(core + reh, 0, to);
+                GlyphRecordData x;
+                const bool xForm = beforeReh.bodies.size() == n && beforeReh.bodies != joined.bodies
+                                   && digitValue(t.glyphs[middle->record - 1].properties, 4) == 1;
+                if (xForm) {
+                    x = record(beforeReh, core + reh, core, QStringLiteral("init"), QStringLiteral("x-") + j.name);
+                    setDigit(j, 4, 1);
+                }
+                t.glyphs.append(j);
+                if (xForm)
+                    t.glyphs.append(x);
+                if (trace)
+                    err << j.name << " = " << font.glyphName(joined.bodies.first()) << " " << font.glyphName(joined.bodies.last())
+                        << (xForm ? " (and x-)" : "") << "\n";
+            }
+        }
+    }
+    if (pairs.isEmpty())
+        return;
+    // Pairs first, in key order; the triples after them.
+    QVector<LigatureData> all, triples;
+    for (const LigatureData& l : t.ligatures + pairs)
+        (l.components.size() == 2 ? all : triples).append(l);
+    auto byKey = [](const LigatureData& a, const LigatureData& b) { return a.components < b.components; };
+    std::sort(all.begin(), all.end(), byKey);
+    std::sort(triples.begin(), triples.end(), byKey);
+    t.ligatures = all + triples;
+    if (trace)
+        err << written << " pair records\n";
+}
+
+} // namespace
+
+PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const FontSource& font)
+{
+    QVector<FormRecord> forms = formRecords(t, plan);
     const bool trace = qEnvironmentVariableIsSet("ZVN_PROPERTIES_TRACE");
     QTextStream err(stderr);
     auto record = [&](const FormRecord& f) -> GlyphRecordData& { return t.glyphs[f.record - 1]; };
@@ -449,6 +796,13 @@ PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const Font
             setDigit(record(*b), 4, 9);
 
     addAlternates(t, plan, font, forms, free, trace);
+    // The records moved: the forms are read again.
+    forms = formRecords(t, plan);
+    addTailAlternates(t, plan, font, forms, free, trace);
+    forms = formRecords(t, plan);
+    addPairRecords(t, plan, font, forms, free, trace);
+    if (trace)
+        err << free.size() << " letter slots left\n";
 
     PropertyCounts c;
     c.records = t.glyphs.size();

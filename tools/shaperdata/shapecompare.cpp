@@ -465,12 +465,35 @@ WordComparison compareWord(ZomelProcessor& r, const FontSource& font, const QStr
             QSet<int> ourCover;
             for (int k = glyphs[og].firstLetter; k < glyphs[og].firstLetter + glyphs[og].letters; ++k)
                 ourCover.insert(k);
-            m.compared = ourCover == fontCovers(fb);
+            const QSet<int> fontCover = fontCovers(fb);
             const QRectF ob = ink[glyphs[og].ink].box, tb = fontFull[fb].box;
             // From the middle of the letter on its baseline: the font's contextual
             // forms of a letter differ in width from the shaper's one form.
             m.ours = ours.center() - QPointF(ob.center().x(), 0);
             m.font = theirs.center() - QPointF(tb.center().x(), 0);
+            m.compared = ourCover == fontCover;
+            if (!m.compared && fontCover.size() < ourCover.size() && ourCover.contains(fontCover)) {
+                // One record of ours draws letters the font draws as glyphs of their
+                // own (a pair): the mark is measured from its own letter, the font's
+                // glyph, and on our side from where that glyph falls in the record,
+                // the font's glyphs of the same letters mapped onto the record's ink.
+                QRectF span;
+                QSet<int> spanned;
+                for (int g = 0; g < fontFull.size(); ++g) {
+                    if (fontFull[g].box.isEmpty() || fontBaseOf(fontFull[g].cluster) != g)
+                        continue;
+                    const QSet<int> c = fontCovers(g);
+                    if (!c.isEmpty() && ourCover.contains(c)) {
+                        span = span.united(fontFull[g].box);
+                        spanned += c;
+                    }
+                }
+                if (spanned == ourCover && span.width() > 0) {
+                    const double at = ob.left() + (tb.center().x() - span.left()) * ob.width() / span.width();
+                    m.ours = ours.center() - QPointF(at, 0);
+                    m.compared = true;
+                }
+            }
             m.distance = std::hypot(m.ours.x() - m.font.x(), m.ours.y() - m.font.y());
             m.fontBase = font.glyphName(fontFull[fb].glyph);
             // A plain form is the letter's own glyph, alone or in a joining form.

@@ -336,6 +336,7 @@ public:
             placeSmallLetter(l);
         placeTatweelAlef();
         placeExtraMarks();
+        placeMarkedAllah();
         return plan;
     }
 
@@ -696,6 +697,21 @@ private:
         for (const Form& f : forms)
             placeForm(name + QLatin1Char('.') + QLatin1String(f.suffix), f.text, core, QLatin1String(f.suffix),
                       glyphsOf(font.shape(f.text), f.start, coreBytes), marksInBody);
+    }
+
+    // The name of God under the shadda and vowel of a vocalised text: the font
+    // draws the bodies in other forms than bare (where its own shadda and alef
+    // are part of the glyph), and the marks apart. The bodies alone.
+    void placeMarkedAllah()
+    {
+        const QString core = QString::fromUtf8(allah.text);
+        const QString marked = core.left(2) + QChar(0x0651) + QChar(0x064E) + core.mid(2);
+        QVector<PlacedGlyph> bodies;
+        for (const PlacedGlyph& g : glyphsOf(font.shape(marked), 0, marked.toUtf8().size()))
+            if (g.advance > 0)
+                bodies.append(g);
+        placeForm(QLatin1String(allah.name) + QStringLiteral("-marked.isol"), core, core, QStringLiteral("isol"), bodies,
+                  true);
     }
 
     void placeSmallLetter(const Letter& l)

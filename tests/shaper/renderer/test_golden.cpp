@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -215,5 +216,36 @@ TEST(GoldenShaping, WholeTextsKeepEveryMarkOnItsWord)
         }
         EXPECT_GT(words, 300);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// The name of God bare carries the font's own shadda and alef in its glyph; under
+// a shadda of the text the font draws the bodies without them and the text's
+// marks apart. Either way the word reaches as high as the font's, within the
+// marks' tolerance: a shadda drawn twice stands higher, one left out lower.
+TEST(GoldenShaping, TheNameOfGodBareAndUnderAShaddaReachesTheFontsHeight)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const shaperdata::FontSource& font = amiri();
+    const int pointSize = 24;
+    const double em = ZomelProcessor::scaledSize(pointSize);
+    for (const char* word : {"الله", "بالله", "اللهُ", "اللَّهِ", "لِلَّهِ", "وَاللَّهُ", "ٱللَّهِ"}) {
+        const QString text = QString::fromUtf8(word);
+        SCOPED_TRACE(word);
+        double fontTop = 0;
+        for (const shaperdata::PlacedGlyph& g : font.shape(text)) {
+            const QRectF b = font.outline(g.glyph).bounds();
+            if (!b.isEmpty())
+                fontTop = std::min(fontTop, (b.top() - g.position.y()) / font.unitsPerEm());
+        }
+        const QStringList glyphWords = r.toGlyphWords(text);
+        ASSERT_EQ(glyphWords.size(), 1);
+        const WordInspection w = inspectWord(r, glyphWords.first(), pointSize);
+        double ourTop = 0;
+        for (const GlyphInk& g : w.ink)
+            ourTop = std::min(ourTop, (g.ink.top() - w.origin.y()) / em);
+        EXPECT_LT(fontTop, -0.9); // the shadda or the alef over the lams
+        EXPECT_NEAR(ourTop, fontTop, shaperdata::markTolerance) << glyphWords.first().toStdString();
     }
 }

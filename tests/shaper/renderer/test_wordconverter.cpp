@@ -324,7 +324,7 @@ TEST(WordConversionOnPackage, PropertyDigitsGiveKerningKashidaAndXForms)
         {"قال", "q-i a-f l-u"},                        // initial before alef: no stretch without a vowel
     };
     for (const auto& c : cases)
-        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)), QString::fromUtf8(c.glyphs)) << c.word;
+        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)).toStdString(), std::string(c.glyphs)) << c.word;
     // Every "x-" name the conversion can emit has its glyph record.
     const Ref<GlyphNameTable> t = r.codeTable->nameTable();
     QSet<QString> names;
@@ -333,6 +333,65 @@ TEST(WordConversionOnPackage, PropertyDigitsGiveKerningKashidaAndXForms)
     for (int g = 1; g <= t->glyphCount; ++g)
         if (t->glyphProperties[g] % 10 == 1 || t->glyphProperties[g] % 10 == 2)
             EXPECT_TRUE(names.contains(QStringLiteral("x-") + t->glyphName[g])) << t->glyphName[g].toStdString();
+}
+
+// Pairs and triples the font draws as one: reh after an initial meem (rule 1, after a letter
+// that does not join on), a final seen after an initial noon (rule 1: the seen
+// ends the word), kaf before the beh family (rule 5: the record after the pair's
+// when a joining letter follows, and its "x-" record before a final reh). Each
+// letter's marks follow the pair, in its slot.
+TEST(WordConversionOnPackage, PairsTheFontDrawsAsOne)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const struct {
+        const char* word;
+        const char* glyphs;
+    } cases[] = {
+        // the pair kerns as its reh does: the alef's hamza dot stands high (c1 > 0), its fatha is class 11
+        {"امْرَأَةٍ", "a-u m/r-u sukun e kerning a-hmz-u e ta'-u in"},
+        {"أَنَسٍ", "a-hmz-u e n/s-u e in"},
+        {"أنس", "a-hmz-u n/s-u"},
+        // the seen joins on: rule 1 refuses, the single letters stay (2 then 5 without a mark: nothing; 5, 8: medium)
+        {"نسب", "n-i s-m kash-m b-f"},
+        // the pair's d3 is its medial teh's (5) before a final alef (7)
+        {"كِتَابُ", "k/t-i i e x-kash-s a-f b-u o"},
+        // a kaf initial after an alef takes its space, the pair too
+        {"أَكْبَرُ", "a-hmz-u e space x-k/b-i sukun e x-kash-s r-f o"},
+        {"كب", "k/b-u"},
+        {"يكتب", "y-i k-m t-m kash-m b-f"}, // a medial kaf: rule 5 refuses
+        // triples, looked up before the pair: teh, hah and meem, then lam (5, 5: nothing; 5, 7: X-short
+        // kashida before the waw), which kerns before the alef (no mark on it, the alef's a1 0)
+        {"تَحَمَّلُوا", "t/h/m-i e e shadd/e l-m o x-kash-s w-f kerning a-u"},
+        {"سِيَّمَا", "s/y/m-i i shadd/e e x-kash-s a-f"}, // seen, yeh and meem
+        {"شِهَابٍ", "sh/ha'-i i e x-kash-s a-f b-u in"}, // no triple with the alef: the pair, joined on
+        // two lams and a hah (rule 5: the meem joins it), its d3 the medial hah's (5) before a final meem (8)
+        {"اللَّحْمِ", "a-u l/l/h-i noacc shadd/e sukun kash-m m-f i"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)).toStdString(), std::string(c.glyphs)) << c.word;
+}
+
+// The name of God: the triple (rule 1, after a letter that does not join on) is
+// the bare form; a shadda on its second lam, whatever the first carries, leads
+// the name rules to its form under a shadda.
+TEST(WordConversionOnPackage, TheNameOfGodBareOrUnderAShadda)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const struct {
+        const char* word;
+        const char* glyphs;
+    } cases[] = {
+        {"الله", "a-u l/l/ha'"},
+        {"اللهُ", "a-u l/l/ha' noacc noacc o"}, // no shadda: the bare form, each unmarked letter a noacc but the last
+        {"اللَّهِ", "a-u l/l/ha'.s noacc shadd/e i"},
+        {"لِلَّهِ", "l/l/ha'.s i shadd/e i"},
+        // waw kerns (d0) before the alef: no dot (a1 0) and no mark on it
+        {"وَاللَّهُ", "w-u e kerning a-u l/l/ha'.s noacc shadd/e o"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)).toStdString(), std::string(c.glyphs)) << c.word;
 }
 
 // The alternates: an initial with d1 = 8 before a medial hah or jeem with d1 = 1
@@ -353,25 +412,35 @@ TEST(WordConversionOnPackage, AlternateFormsBeforeHah)
         {"يبحث", "y-i b-m h-m kash-m th-f"},              // a medial beh has no alternate: the hah stays
         {"لحم", "l.c-i h.c-m kash-m m-f"},                // lam: the font's pair is 17 units wider, made up in l.c-i
         {"طحن", "ta-i h-m kash-m n-f"},                   // tah has no alternate (the font keeps its form)
-        {"لخص", "l-i kh-m kash-m sa-f"},                  // khah has none: its raised dot differs by leader
+        {"لخص", "l.c-i kh.c-m kash-m sa-f"},              // khah follows too (1); its alternate keeps d3 5: medium kashida before sad (8)
+        {"يخرج", "y.c-i kh.c-m x-kash-s r-f kerning j-u"}, // X-short kashida before reh (5, 7); reh kerns (d0) before jeem (b1 54)
+        // After waw (8) the alef with hamza below (2) takes the font's lowered
+        // hamza; the waw's copy keeps its kerning digit, the alef's has no dot (a1 0).
+        {"وإن", "w.c-u kerning a-hmzb.c-u kerning n-u"},
+        // lam and alef maksura, a pair the font draws as one (rule 1, after the alef)
+        {"وإلى", "w.c-u kerning a-hmzb.c-u kerning l/ya-u"},
+        {"إن", "a-hmzb-u kerning n-u"},      // no leader
+        {"فإن", "f-i a-hmzb-f kerning n-u"}, // a final alef has no alternate: feh's 8 alone does nothing
     };
     for (const auto& c : cases)
-        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)), QString::fromUtf8(c.glyphs)) << c.word;
-    // Every alternate digit leads to a record of the same letter's alternate.
+        EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)).toStdString(), std::string(c.glyphs)) << c.word;
+    // Every alternate digit leads to a record of the same letter's alternate,
+    // in the form it stands for.
     const Ref<GlyphNameTable> t = r.codeTable->nameTable();
     int leaders = 0, followers = 0;
     for (int g = 1; g <= t->glyphCount; ++g) {
         const int d1 = t->glyphProperties[g] / 1000 % 10;
         const QString stem = t->glyphName[g].left(t->glyphName[g].size() - 2);
+        const QString alternate = stem + QStringLiteral(".c") + t->glyphName[g].right(2);
         if (d1 == 8 || d1 == 9) {
             ++leaders;
             const int to = g + 10 - d1;
             ASSERT_LE(to, t->glyphCount) << t->glyphName[g].toStdString();
-            EXPECT_EQ(t->glyphName[to], stem + QStringLiteral(".c-i")) << t->glyphName[g].toStdString();
+            EXPECT_EQ(t->glyphName[to], alternate) << t->glyphName[g].toStdString();
         } else if (d1 >= 1 && d1 <= 5) {
             ++followers;
             ASSERT_LE(g + d1, t->glyphCount) << t->glyphName[g].toStdString();
-            EXPECT_EQ(t->glyphName[g + d1], stem + QStringLiteral(".c-m")) << t->glyphName[g].toStdString();
+            EXPECT_EQ(t->glyphName[g + d1], alternate) << t->glyphName[g].toStdString();
         }
     }
     EXPECT_GT(leaders, 10);

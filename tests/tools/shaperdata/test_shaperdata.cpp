@@ -16,6 +16,7 @@
 #include "tools/shaperdata/setwriter.h"
 #include "tools/shaperdata/slotplan.h"
 
+#include <QSet>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -256,7 +257,18 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
     ASSERT_EQ(t->glyphCount, g.codes.glyphs.size());
     EXPECT_TRUE(g.codes.problems.isEmpty()) << g.codes.problems.join(QLatin1Char('\n')).toStdString();
     const WidthTables w = buildWidthTables(g.plan);
-    int letters = 0, xForms = 0, alternates = 0;
+    int letters = 0, xForms = 0, alternates = 0, pairs = 0;
+    // Records the pair and triple lists lead to, beyond the meem pairs (rule 4) and
+    // the name of God: rule 1 its glyph, rule 5 that and the one after.
+    QSet<int> pairRecords;
+    for (int k = 0; k < t->pairCount + t->ligatureCount; ++k) {
+        const auto& entry = k < t->pairCount ? t->pairs[k] : t->ligatures[k - t->pairCount];
+        if (entry.rule == 4 || entry.key == QStringLiteral("095095098")) // the meem pairs, the name of God
+            continue;
+        pairRecords.insert(entry.glyph);
+        if (entry.rule == 5)
+            pairRecords.insert(entry.glyph + 1);
+    }
     for (int i = 1; i <= t->glyphCount; ++i) {
         const int code = t->glyphCode[i];
         if (code == 0) // the tatweel record: drawn as a kashida stroke
@@ -273,13 +285,19 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
             ++xForms;
         else if (t->glyphName[i].contains(QLatin1String(".c-")))
             ++alternates;
+        else if (pairRecords.contains(i))
+            ++pairs;
         else
             ++letters;
     }
+    // The pairs the font draws in forms of their own, one record each, and the
+    // record after it where the pair also joins on.
+    EXPECT_GT(pairs, 20);
     // 24 dual-joining letters in four forms, 12 right-joining (alef wasla among them) in
-    // two, hamza, the name of God, eight meem pairs in two forms, lam-alef; small waw,
-    // small yeh, the tatweel that carries marks and the tatweel with its superscript alef.
-    EXPECT_EQ(letters, 24 * 4 + 12 * 2 + 1 + 1 + 8 * 2 + 8 + 4);
+    // two, hamza, the name of God bare and under a shadda, eight meem pairs in two forms,
+    // lam-alef; small waw, small yeh, the tatweel that carries marks and the tatweel with
+    // its superscript alef.
+    EXPECT_EQ(letters, 24 * 4 + 12 * 2 + 1 + 2 + 8 * 2 + 8 + 4);
     // Amiri draws joining forms before a final reh or zain in forms of their own.
     EXPECT_GT(xForms, 0);
     // and initials before a medial hah, jeem or khah, with the hah raised.
@@ -523,23 +541,46 @@ TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
     EXPECT_EQ(RXZomelShaper::lamAlefGlyph(t->lamAlefBase, 0x45, false, t->glyphCount), 0);
     EXPECT_EQ(RXZomelShaper::lamAlefGlyph(3, 0x41, false, t->glyphCount), 0);
     EXPECT_FALSE(RXZomelShaper::isLamAlefGlyph(t->lamAlefBase, record("b-u")));
-    // Pairs with a final meem, in key order, their dots on the first letter.
-    ASSERT_EQ(t->pairCount, 8);
+    // Pairs in key order: the first of beh's is the first entry its first code names.
+    ASSERT_GT(t->pairCount, 8);
     for (int k = 1; k < t->pairCount; ++k)
         EXPECT_LT(t->pairs[k - 1].key, t->pairs[k].key);
-    EXPECT_EQ(t->pairs[0].key, QStringLiteral("070096")); // beh, meem
-    EXPECT_EQ(t->glyphName[t->pairs[0].glyph], QStringLiteral("b/m-u"));
-    EXPECT_EQ(t->glyphName[t->pairs[0].glyph + 1], QStringLiteral("b/m-f"));
-    EXPECT_EQ(t->pairs[0].rule, 4);
-    EXPECT_EQ(t->firstEntry[2][0x46], 1);
+    EXPECT_TRUE(t->pairs[t->firstEntry[2][0x46] - 1].key.startsWith(QStringLiteral("070")));
+    if (t->firstEntry[2][0x46] > 1)
+        EXPECT_FALSE(t->pairs[t->firstEntry[2][0x46] - 2].key.startsWith(QStringLiteral("070")));
+    // Pairs with a final meem, alone and joined before, their dots on the first letter.
+    int meemPairs = 0;
+    for (int k = 0; k < t->pairCount; ++k) {
+        if (!t->pairs[k].key.endsWith(QStringLiteral("096")))
+            continue;
+        ++meemPairs;
+        EXPECT_EQ(t->pairs[k].rule, 4) << t->pairs[k].key.toStdString();
+        if (t->pairs[k].key == QStringLiteral("070096")) { // beh, meem
+            EXPECT_EQ(t->glyphName[t->pairs[k].glyph], QStringLiteral("b/m-u"));
+            EXPECT_EQ(t->glyphName[t->pairs[k].glyph + 1], QStringLiteral("b/m-f"));
+        }
+    }
+    EXPECT_EQ(meemPairs, 8);
     EXPECT_EQ(t->dotCode[1][record("th/m-u")], 7);
     EXPECT_EQ(t->dotCode[2][record("th/m-u")], 0);
     EXPECT_EQ(t->dotCode[1][record("y-hmz/m-f")], 14);
-    // The name of God is one triple ligature of lam, lam and heh.
-    ASSERT_EQ(t->ligatureCount, 1);
-    EXPECT_EQ(t->ligatures[0].key, QStringLiteral("095095098"));
-    EXPECT_EQ(t->glyphName[t->ligatures[0].glyph], QStringLiteral("l/l/ha'"));
-    EXPECT_EQ(t->firstEntry[3][0x5F], 1);
+    // The name of God is one triple ligature of lam, lam and heh, among the
+    // triples in key order; lam's first triple is its first entry.
+    ASSERT_GT(t->ligatureCount, 1);
+    for (int k = 1; k < t->ligatureCount; ++k)
+        EXPECT_LT(t->ligatures[k - 1].key, t->ligatures[k].key);
+    int allah = 0;
+    for (int k = 0; k < t->ligatureCount; ++k)
+        if (t->ligatures[k].key == QStringLiteral("095095098"))
+            allah = k + 1;
+    ASSERT_GT(allah, 0);
+    EXPECT_EQ(t->glyphName[t->ligatures[allah - 1].glyph], QStringLiteral("l/l/ha'"));
+    const int lam = t->firstEntry[3][0x5F];
+    ASSERT_GT(lam, 0);
+    EXPECT_LE(lam, allah);
+    EXPECT_TRUE(t->ligatures[lam - 1].key.startsWith(QStringLiteral("095")));
+    if (lam > 1)
+        EXPECT_FALSE(t->ligatures[lam - 2].key.startsWith(QStringLiteral("095")));
 }
 
 TEST(ShaperCodeFile, AliasesAndRulesNameTheLayoutsTokens)
