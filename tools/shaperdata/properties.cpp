@@ -131,6 +131,21 @@ QVector<QPair<int, int>> freeLetterSlots(const GlyphPlan& plan)
     return found;
 }
 
+// Puts a glyph the font draws in context into the next free letter slot.
+GlyphEntry placeInFreeSlot(GlyphPlan& plan, QVector<QPair<int, int>>& free, const QString& name,
+                            const Outline& outline, double advance)
+{
+    const QPair<int, int> slot = free.takeFirst();
+    GlyphEntry e;
+    e.set = slot.first;
+    e.slot = slot.second;
+    e.name = name;
+    e.outline = overlapFree(outline, &e.merged);
+    e.advance = advance;
+    plan.sets[e.set][e.slot] = e;
+    return e;
+}
+
 int digitValue(int properties, int digit)
 {
     static const int scale[5] = {10000, 1000, 100, 10, 1};
@@ -274,14 +289,7 @@ void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, co
         const QVector<PlacedGlyph> shaped = font.shape(text, true);
         double advance = 0;
         const Outline body = clusterOutline(font, shaped, from, to, &advance);
-        const QPair<int, int> slot = free.takeFirst();
-        GlyphEntry e;
-        e.set = slot.first;
-        e.slot = slot.second;
-        e.name = font.glyphName(glyph);
-        e.outline = overlapFree(body.transformed(1, 1, dx, dy), &e.merged);
-        e.advance = advance + dx;
-        plan.sets[e.set][e.slot] = e;
+        const GlyphEntry e = placeInFreeSlot(plan, free, font.glyphName(glyph), body.transformed(1, 1, dx, dy), advance + dx);
         LetterForm form;
         form.text = text;
         form.core = QString(f.letter);
@@ -453,14 +461,7 @@ void addTailAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font
         const Outline body = clusterOutline(font, font.shape(text, true), from, to, &advance);
         if (body.isEmpty())
             continue;
-        const QPair<int, int> slot = free.takeFirst();
-        GlyphEntry e;
-        e.set = slot.first;
-        e.slot = slot.second;
-        e.name = font.glyphName(it.value());
-        e.outline = overlapFree(body, &e.merged);
-        e.advance = advance;
-        plan.sets[e.set][e.slot] = e;
+        const GlyphEntry e = placeInFreeSlot(plan, free, font.glyphName(it.value()), body, advance);
         LetterForm form;
         form.text = text;
         form.core = QString(b.letter);
@@ -517,17 +518,17 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
                                    0x59, 0x5A, 0x5B, 0x5D, 0x5E, 0x5F, 0x60, 0x61, 0x62, 0x66, 0x69};
     const PairContext contexts[] = {
         // reh and zain hang below an initial ain, ghain or meem
-        {{0x59, 0x5A, 0x60}, {0x50, 0x51}, false},
+        {{0x59, 0x5A, 0x60}, {0x50, 0x51}, false, {}},
         // a final seen or sheen after an initial of the beh family
-        {behFamily, {0x53, 0x54}, false},
+        {behFamily, {0x53, 0x54}, false, {}},
         // an initial kaf before the beh family, final or joined on
-        {{0x5E}, behFamily, true},
+        {{0x5E}, behFamily, true, {}},
         // a final hah, jeem or khah after an initial
-        {initials, {0x4A, 0x4B, 0x4C}, false},
+        {initials, {0x4A, 0x4B, 0x4C}, false, {}},
         // a final yeh or alef maksura after an initial kaf or lam
-        {{0x5E, 0x5F}, {0x68, 0x69}, false},
+        {{0x5E, 0x5F}, {0x68, 0x69}, false, {}},
         // heh after an initial of the seen family
-        {{0x53, 0x54, 0x55, 0x56}, {0x62}, true},
+        {{0x53, 0x54, 0x55, 0x56}, {0x62}, true, {}},
         // hah, jeem or khah before meem, after an initial of the beh family or meem
         {{0x46, 0x47, 0x48, 0x60, 0x61, 0x66, 0x69}, {0x60}, true, {0x4A, 0x4B, 0x4C}},
         // the beh family before meem, after an initial seen or sheen
@@ -570,14 +571,7 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
     auto record = [&](const Drawn& d, const QString& text, const QString& core, const QString& formName,
                       const QString& name) {
         const int letters = core.size();
-        const QPair<int, int> slot = free.takeFirst();
-        GlyphEntry e;
-        e.set = slot.first;
-        e.slot = slot.second;
-        e.name = name;
-        e.outline = overlapFree(d.outline, &e.merged);
-        e.advance = d.advance;
-        plan.sets[e.set][e.slot] = e;
+        const GlyphEntry e = placeInFreeSlot(plan, free, name, d.outline, d.advance);
         LetterForm form;
         form.text = text;
         form.core = core;
@@ -770,14 +764,7 @@ PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const Font
         const Outline body = clusterOutline(font, shaped, from, from + unsigned(QString(a.letter).toUtf8().size()), &advance);
         if (body.isEmpty())
             continue;
-        const QPair<int, int> slot = free.takeFirst();
-        GlyphEntry e;
-        e.set = slot.first;
-        e.slot = slot.second;
-        e.name = font.glyphName(alternate);
-        e.outline = overlapFree(body, &e.merged);
-        e.advance = advance;
-        plan.sets[e.set][e.slot] = e;
+        const GlyphEntry e = placeInFreeSlot(plan, free, font.glyphName(alternate), body, advance);
         GlyphRecordData x = record(a);
         x.name = QStringLiteral("x-") + x.name;
         x.code = glyphCodeOf(e.set, e.slot);
