@@ -791,8 +791,8 @@ TEST_F(PrintSample, RepeatedStrokesBecomeGlyphsAndLookAsTheirPaths)
     const QList<QImage> b = pdfPictures(outlines, dir.filePath("so"), 300);
     ASSERT_EQ(a.size(), 1) << "pdftoppm (poppler-utils) could not read the PDF";
     ASSERT_EQ(b.size(), 1);
-    a.first().copy(0, 700, 1400, 450).save(screens + "/print-strokes-font.png");
-    b.first().copy(0, 700, 1400, 450).save(screens + "/print-strokes-outlines.png");
+    a.first().copy(0, 700, 2000, 450).save(screens + "/print-strokes-font.png");
+    b.first().copy(0, 700, 2000, 450).save(screens + "/print-strokes-outlines.png");
     const PictureDifference d = comparePictures(a.first(), b.first(), 48);
     std::printf("strokes: %d stray of %d ink pixels, at most %d in a tile, ink ratio %.4f\n", d.strayPixels,
                 d.inkPixels, d.worstTile, d.inkRatio);
