@@ -149,7 +149,14 @@ QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIn
     for (const QString& part : cell.parts)
         if (part.size() > longest.size())
             longest = part;
-    int width = draw(nullptr, longest, 0, 0, black) + 10;
+    if (widthsSize != glyphSize || widths.size() >= 4096) {
+        widths.clear();
+        widthsSize = glyphSize;
+    }
+    auto known = widths.constFind(longest);
+    if (known == widths.constEnd())
+        known = widths.insert(longest, draw(nullptr, longest, 0, 0, black));
+    int width = known.value() + 10;
     if (index.model() && index.column() < index.model()->columnCount(QModelIndex()) - 1)
         width = std::min(width, int(double(0.4f) * double(view->width())));
     return QSize(width, lineHeight * cell.parts.size());

@@ -10,6 +10,7 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractTableModel>
 #include <QBitArray>
+#include <QHash>
 
 #include <functional>
 
@@ -59,6 +60,10 @@ public:
 private:
     int draw(QPainter* painter, const QString& text, float x, float y, const RXZomelShaper::CmykColor& colour) const;
     ResultTextDrawer drawer;
+    // Shaped widths by text at glyphSize: a column's cells repeat (a book's
+    // name down its rows), and each text is shaped once for its width.
+    mutable QHash<QString, int> widths;
+    mutable int widthsSize = 0;
 };
 
 namespace resultcells {

@@ -101,9 +101,12 @@ void SearchResultView::AdjustResultView()
 {
     if (!columnsAdjusted) {
         // Widths from the rows a screen can show: each hint shapes its cell's text, and Qt's default of
-        // a thousand rows a column cost more than the query on a large corpus.
+        // a thousand rows a column cost more than the query on a large corpus. A row shows at least a
+        // line tall (sized from its line count on the next tick, or when painted), so the screen holds
+        // no more rows than lines.
         QTableView* table = ui->tvResult;
-        const int rowHeight = std::max(1, table->verticalHeader()->defaultSectionSize());
+        const int rowHeight =
+            std::max({1, delegate->lineHeight, table->verticalHeader()->minimumSectionSize()});
         table->horizontalHeader()->setResizeContentsPrecision(std::max(1, table->viewport()->height() / rowHeight + 1));
         table->resizeColumnsToContents();
         columnsAdjusted = true;

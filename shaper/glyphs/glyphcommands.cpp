@@ -10,6 +10,9 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QVector>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QHash>
 
 #include <cmath>
 
@@ -41,6 +44,129 @@ float at(double origin, float operand)
     return float(origin + double(operand));
 }
 
+// Closed outlines a page repeats (the kashida strokes: a few lengths at each
+// text size) as glyphs of a font of their own, so a PDF places each by number
+// instead of writing its curves out again. A shape is drawn at the size and
+// from the origin of the letter before it, so a viewer that moves glyph
+// origins to whole pixels moves the stroke with the letters it joins; its key
+// is the path relative to that origin in 1/2048 of that size, the precision of
+// the font's own units. A shape seen for the first time is filled as a path and
+// joins the font when the open runs are next drawn, so the font is rebuilt at
+// most once per flush and only while new shapes turn up.
+class ShapeGlyphs {
+public:
+    static ShapeGlyphs& instance()
+    {
+        static ShapeGlyphs shapes;
+        return shapes;
+    }
+
+    struct Shape {
+        QVector<int> key; // element type and both coordinates, per element
+    };
+
+    // False for paths that are no single closed outline of lines and curves
+    // near the origin.
+    static bool shapeOf(const QPainterPath& path, const QPointF& origin, qreal size, Shape* out)
+    {
+        const int n = path.elementCount();
+        if (n < 3 || n > maxElements || !path.elementAt(0).isMoveTo() || !(size > 0))
+            return false;
+        const QPainterPath::Element first = path.elementAt(0);
+        const QPainterPath::Element last = path.elementAt(n - 1);
+        if (last.x != first.x || last.y != first.y)
+            return false;
+        out->key.resize(3 * n);
+        const qreal k = 2048 / size;
+        for (int i = 0; i < n; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (i > 0 && e.isMoveTo())
+                return false;
+            const qreal x = (e.x - origin.x()) * k, y = (e.y - origin.y()) * k;
+            // Within two ems of the origin: the font's units hold it, and the
+            // stroke belongs to that letter's line.
+            if (std::abs(x) > 4096 || std::abs(y) > 4096)
+                return false;
+            out->key[3 * i] = int(e.type);
+            out->key[3 * i + 1] = int(std::lround(x));
+            out->key[3 * i + 2] = int(std::lround(y));
+        }
+        return true;
+    }
+
+    // The glyph of the shape in the current font; false when it has none yet
+    // (the shape is then taken into the next font).
+    bool glyph(const Shape& shape, GlyphFont* font, quint32* index, int* fontId)
+    {
+        QMutexLocker lock(&mutex);
+        auto it = codes.constFind(shape.key);
+        if (it == codes.constEnd()) {
+            if (codes.size() < maxShapes) {
+                codes.insert(shape.key, codes.size() + 1);
+                grown = true;
+            }
+            return false;
+        }
+        if (!current.isValid() || !current.index(it.value(), index))
+            return false;
+        *font = current;
+        *fontId = currentId;
+        return true;
+    }
+
+    // Builds the font again when shapes were added since the last build.
+    void update()
+    {
+        QMutexLocker lock(&mutex);
+        if (!grown)
+            return;
+        grown = false;
+        GlyphSet set(-1, QStringLiteral("shapes"), 2048.0f);
+        for (auto it = codes.constBegin(); it != codes.constEnd(); ++it)
+            set.addOutline(outline(it.key(), it.value()));
+        current = set.printFont();
+        --currentId;
+    }
+
+private:
+    static const int maxElements = 64;
+    static const int maxShapes = 1024;
+
+    static GlyphOutline outline(const QVector<int>& key, int id)
+    {
+        GlyphOutline g;
+        g.id = id;
+        OutlineContour contour;
+        contour.startX = key[1];
+        contour.startY = key[2];
+        for (int i = 3; i < key.size(); i += 3) {
+            const QPair<double, double> p(key[i + 1], key[i + 2]);
+            if (key[i] == QPainterPath::CurveToElement) {
+                OutlineSegment segment;
+                segment.type = 3;
+                segment.points.append(p);
+                contour.segments.append(segment);
+            } else if (key[i] == QPainterPath::CurveToDataElement && !contour.segments.isEmpty() &&
+                       contour.segments.last().type == 3) {
+                contour.segments.last().points.append(p);
+            } else {
+                OutlineSegment segment;
+                segment.type = 1;
+                segment.points.append(p);
+                contour.segments.append(segment);
+            }
+        }
+        g.contours.append(contour);
+        return g;
+    }
+
+    QMutex mutex;
+    QHash<QVector<int>, int> codes;
+    GlyphFont current;
+    int currentId = -1;
+    bool grown = false;
+};
+
 // Glyphs of one colour, drawn as one glyph run per font and size, with the
 // paths of that colour filled once beside them. One opaque ink gives the same
 // picture in any order, so the runs stay open across sizes (a word's letters
@@ -56,7 +182,8 @@ public:
     }
 
     // False when the glyph is not the font's to draw (the caller fills its outline).
-    bool add(const Ref<GlyphSet>& set, int glyph, float scaleX, float scaleY, float x, float y, const Cmyk& colour)
+    bool add(const Ref<GlyphSet>& set, int glyph, float scaleX, float scaleY, float x, float y, const Cmyk& colour,
+             int info)
     {
         // The font draws glyphs upright at one size; anything else keeps its outline.
         if (scaleX != scaleY || !(scaleX > 0))
@@ -71,24 +198,15 @@ public:
         const QColor c = QColor::fromCmykF(colour.c, colour.m, colour.y, colour.k, 1.0);
         if (isOpen() && c != runColour)
             flush();
-        Run* run = nullptr;
-        for (Run& r : runs) {
-            if (r.set == id && r.size == scaleX) {
-                run = &r;
-                break;
-            }
-        }
-        if (!run) {
-            // A run in a font that did not take the size would draw nothing at all.
-            const QRawFont sized = it.value().atSize(scaleX);
-            if (!sized.isValid())
-                return false;
-            runs.append(Run{id, scaleX, sized, {}, {}});
-            run = &runs.last();
-        }
+        if (!append(id, it.value(), index, scaleX, x, y))
+            return false;
         runColour = c;
-        run->indexes.append(index);
-        run->positions.append(QPointF(x, double(y) + GlyphFont::lift(scaleX)));
+        // A letter (placed as no dot, 2, or mark, 4) is where the strokes after it hang.
+        if ((info & 6) == 0) {
+            anchor = QPointF(x, y);
+            anchorSize = scaleX;
+            anchored = true;
+        }
         return true;
     }
 
@@ -100,8 +218,22 @@ public:
         if (!isOpen() || !sameColour(colour))
             return false;
         // The stream closes a path and then ends it: one fill is enough.
-        if (pendingPaths.isEmpty() || !(pendingPaths.last() == path))
-            pendingPaths.append(path);
+        if (taken && lastTaken == path)
+            return true;
+        lastTaken = path;
+        taken = true;
+        ShapeGlyphs::Shape shape;
+        GlyphFont font;
+        quint32 index = 0;
+        int fontId = 0;
+        // Across: from the stroke's own start, so letters of any width before it
+        // give the same shape.
+        const QPointF origin(path.elementCount() > 0 ? path.elementAt(0).x : 0.0, anchor.y());
+        if (anchored && ShapeGlyphs::shapeOf(path, origin, anchorSize, &shape) &&
+            ShapeGlyphs::instance().glyph(shape, &font, &index, &fontId) &&
+            append(fontId, font, index, anchorSize, origin.x(), origin.y()))
+            return true;
+        pendingPaths.append(path);
         return true;
     }
 
@@ -135,22 +267,53 @@ public:
             painter->fillPath(all, QBrush(runColour, Qt::SolidPattern));
             pendingPaths.clear();
         }
+        taken = false;
+        anchored = false;
+        ShapeGlyphs::instance().update();
     }
 
 private:
     struct Run {
         int set;
-        float size;
+        qreal size;
         QRawFont font;
         QVector<quint32> indexes;
         QVector<QPointF> positions;
     };
     bool isOpen() const { return !runs.isEmpty(); }
 
+    // Adds a glyph to the open run of its font and size.
+    bool append(int id, const GlyphFont& font, quint32 index, qreal size, double x, double y)
+    {
+        Run* run = nullptr;
+        for (Run& r : runs) {
+            if (r.set == id && r.size == size) {
+                run = &r;
+                break;
+            }
+        }
+        if (!run) {
+            // A run in a font that did not take the size would draw nothing at all.
+            const QRawFont sized = font.atSize(size);
+            if (!sized.isValid())
+                return false;
+            runs.append(Run{id, size, sized, {}, {}});
+            run = &runs.last();
+        }
+        run->indexes.append(index);
+        run->positions.append(QPointF(x, y + GlyphFont::lift(size)));
+        return true;
+    }
+
     QPainter* painter;
     QHash<int, GlyphFont> fonts;
     QVector<Run> runs;
     QVector<QPainterPath> pendingPaths;
+    QPainterPath lastTaken;
+    bool taken = false;
+    QPointF anchor;
+    qreal anchorSize = 0;
+    bool anchored = false;
     QColor runColour;
     QPen savedPen;
     bool penChanged = false;
@@ -216,7 +379,8 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
             const float x = at(ox, s[i + 5]), y = at(oy, s[i + 6]);
             const Ref<GlyphSet> set = glyphSets.isNull() ? Ref<GlyphSet>() : glyphSets->glyphSet(font);
             if (!set.isNull()) {
-                if (fontsWanted && fontGlyphs.add(set, glyph, sx, sy, x, y, colours.last()))
+                if (fontsWanted &&
+                    fontGlyphs.add(set, glyph, sx, sy, x, y, colours.last(), int(std::trunc(s[i + 7]))))
                     break;
                 QPainterPath glyphPath;
                 set->appendGlyph(glyphPath, glyph, x, y, sx, sy);

@@ -199,6 +199,17 @@ void GlyphSet::useIdentityMap()
         glyphMap.insert(it.key(), it.key());
 }
 
+void GlyphSet::addOutline(const GlyphOutline& outline)
+{
+    if (!outlines.contains(outline.id))
+        ++count;
+    outlines.insert(outline.id, Ref<GlyphOutline>(new GlyphOutline(outline)));
+    glyphMap.insert(outline.id, outline.id);
+    loaded = true;
+    font = GlyphFont();
+    fontBuilt = false;
+}
+
 void GlyphSet::appendGlyph(QPainterPath& path, int glyph, float x, float y, float scaleX, float scaleY) const
 {
     if (outlines.isEmpty())

@@ -51,6 +51,8 @@ public:
     bool readGlyphMap(QTextStream& in);
     QString mapError() const { return mapProblem; }
     void useIdentityMap();
+    // Adds an outline under its own number, which is also its glyph code.
+    void addOutline(const GlyphOutline& outline);
 
     void appendGlyph(QPainterPath& path, int glyph, float x, float y, float scaleX, float scaleY) const;
 

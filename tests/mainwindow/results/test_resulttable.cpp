@@ -159,6 +159,34 @@ TEST(ResultDelegate, SizeHintMeasuresTheLongestPartAndCapsAllColumnsButTheLast)
     EXPECT_EQ(t.delegate->sizeHint(t.option(QRect()), QModelIndex()), QSize(10, 0));
 }
 
+// A column's cells repeat (a book's name down its rows): each text is shaped
+// once, and every cell still gets its own text's width.
+TEST(ResultDelegate, SizeHintShapesEachTextOnce)
+{
+    PANE_APP_OR_FAIL();
+    const QStringList texts = {QStringLiteral("abc"), QStringLiteral("abcdefgh"), QStringLiteral("abcde")};
+    CellsHost host([&](qint32 column, qint32 row) {
+        return plainCell({texts.at((row + column) % texts.size())});
+    });
+    Table t(host.result(12, 2), 1000);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int row = 0; row < 12; ++row)
+            for (int column = 0; column < 2; ++column) {
+                const QString& text = texts.at((row + column) % texts.size());
+                EXPECT_EQ(t.delegate->sizeHint(t.option(QRect()), t.model.index(row, column)).width(),
+                          text.size() * t.drawer.charWidth + 10)
+                    << row << " " << column;
+            }
+    QStringList measured;
+    for (const DrawnPiece& d : t.drawer.pieces)
+        if (d.measured)
+            measured << d.text;
+    measured.sort();
+    QStringList expected = texts;
+    expected.sort();
+    EXPECT_EQ(measured, expected);
+}
+
 TEST(ResultDelegate, PaintsPiecesFromTheRightEdgeRedForMarksBlackOtherwise)
 {
     PANE_APP_OR_FAIL();
@@ -338,6 +366,33 @@ TEST(ResultView, TimerSizesColumnsFirstThenRowsAHundredPerTick)
         EXPECT_FALSE(view.timer()->isActive());
         EXPECT_EQ(view.nextRowToSize(), 0);
     }
+}
+
+// The first tick sizes the columns from the rows the screen shows once each
+// row is at least a line tall: a wide cell on the last of those rows widens
+// its column, one two rows further down does not.
+TEST(ResultView, ColumnsAreSizedFromTheRowsOnScreen)
+{
+    PANE_APP_OR_FAIL();
+    auto widthWith = [](int wideRow) {
+        CellsHost host([wideRow](qint32, qint32 row) {
+            return plainCell({row == wideRow ? QStringLiteral("حدثنا يحيى بن بكير قال حدثنا الليث عن عقيل")
+                                             : QStringLiteral("حدثنا")});
+        });
+        SearchResultView view(host.result(60, 1));
+        view.resize(1000, 700);
+        view.show();
+        QTableView* table = view.form()->tvResult;
+        const int lineHeight = view.tableDelegate()->lineHeight;
+        const int onScreen = table->viewport()->height() / lineHeight + 1;
+        view.AdjustResultView();
+        return std::make_pair(table->columnWidth(0), onScreen);
+    };
+    const auto plain = widthWith(-1);
+    const int onScreen = plain.second;
+    ASSERT_GT(onScreen, 1);
+    EXPECT_GT(widthWith(onScreen - 1).first, plain.first + 50);
+    EXPECT_EQ(widthWith(onScreen + 1).first, plain.first);
 }
 
 TEST(ResultView, ShowOpensAtMostTenSelectedRowsAfterOneNotice)

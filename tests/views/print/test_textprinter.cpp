@@ -733,3 +733,71 @@ TEST_F(PrintSample, OnPdfGlyphsBecomeTextAndTheRestStaysOutlines)
         }
     }
 }
+
+// A closed stroke drawn beside letters (a kashida) goes out as a glyph of a
+// font of strokes once its shape was seen: the PDF holds its curves once, and
+// the page looks as the same stream filled as outlines. Colours alternate, so
+// the open runs are drawn between the strokes.
+TEST_F(PrintSample, RepeatedStrokesBecomeGlyphsAndLookAsTheirPaths)
+{
+    const Ref<GlyphSetRegistry> sets = source->processor->glyphSets;
+    const Ref<GlyphSet> set = sets->glyphSet(302);
+    ASSERT_FALSE(set.isNull());
+    QList<int> codes = set->glyphMapping().keys();
+    std::sort(codes.begin(), codes.end());
+    const auto withInk = std::find_if(codes.cbegin(), codes.cend(), [&](int code) {
+        QPainterPath path;
+        set->appendGlyph(path, code, 0, 0, 30, 30);
+        return !path.isEmpty() && path.boundingRect().width() > 5;
+    });
+    ASSERT_NE(withInk, codes.cend());
+    const float code = float(*withInk);
+    // A shape no other test draws: the stroke font of the process has not met it.
+    const float length = 41.3f, bow = -3.7f, thickness = 4.9f;
+    QList<float> stream;
+    const int strokes = 3;
+    for (int k = 0; k < strokes; ++k) {
+        const float x = 200.0f * k;
+        stream += {3, 302, code, 30, 30, x, 0, 1};
+        const float s = x - 1;
+        stream += {4, 1, 6, s, 0, 8, s - length / 3, bow, s - 2 * length / 3, bow, s - length, 0,
+                   7, s - length, thickness, 8, s - 2 * length / 3, bow + thickness, s - length / 3, bow + thickness,
+                   s, thickness, 11, 5};
+        stream += {1, 0, 1, 1, 0, 3, 302, code, 30, 30, x + 80, 0, 1, 2};
+    }
+    auto write = [&](const QString& file, GlyphOutput output) {
+        QPdfWriter pdf(file);
+        pdf.setResolution(96);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&pdf);
+        GlyphRunBatch batch(&painter);
+        // Letters a quarter pixel past a whole pixel of the 300 dpi pictures, as
+        // on the glyph sheet: there the rasteriser's move of glyph origins
+        // stays within a pixel.
+        renderGlyphCommands(&painter, Array<float>(stream), sets, 100.24f, 300.24f, output, &batch);
+    };
+    const QString fonts = dir.filePath("strokes-font.pdf"), outlines = dir.filePath("strokes-outlines.pdf");
+    write(fonts, GlyphOutput::FontOnPdf);
+    write(outlines, GlyphOutput::Outlines);
+    QFile file(fonts);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = pdfContent(file.readAll());
+    // The first stroke's two curves; the later ones are text.
+    EXPECT_EQ(content.count(" c\n"), 2) << content.constData();
+    EXPECT_EQ(content.count("Tj"), 2 * strokes + strokes - 1);
+
+    const QList<QImage> a = pdfPictures(fonts, dir.filePath("sf"), 300);
+    const QList<QImage> b = pdfPictures(outlines, dir.filePath("so"), 300);
+    ASSERT_EQ(a.size(), 1) << "pdftoppm (poppler-utils) could not read the PDF";
+    ASSERT_EQ(b.size(), 1);
+    a.first().copy(0, 700, 2000, 450).save(screens + "/print-strokes-font.png");
+    b.first().copy(0, 700, 2000, 450).save(screens + "/print-strokes-outlines.png");
+    const PictureDifference d = comparePictures(a.first(), b.first(), 48);
+    std::printf("strokes: %d stray of %d ink pixels, at most %d in a tile, ink ratio %.4f\n", d.strayPixels,
+                d.inkPixels, d.worstTile, d.inkRatio);
+    EXPECT_GT(d.inkPixels, 3000);
+    EXPECT_LT(d.strayPixels, d.inkPixels / 1000 + 5);
+    EXPECT_LE(d.worstTile, 16);
+    EXPECT_NEAR(d.inkRatio, 1.0, 0.03);
+}
