@@ -342,8 +342,9 @@ TEST(WordDrawing, OrnamentTagsDrawTheirSet201Glyphs)
         // Every stroke of the outline is drawn; the decorated frame also lays
         // its outer ring (set 205) over the glyph.
         EXPECT_GT(inkNear(expected, drawn), 0.97);
-        if (!QByteArray(c.tag).startsWith("<dc"))
+        if (!QByteArray(c.tag).startsWith("<dc")) {
             EXPECT_GT(inkNear(drawn, expected), 0.97);
+        }
         sheetPainter.drawImage(0, row * h, drawn);
         sheetPainter.drawImage(w, row * h, expected);
         ++row;

@@ -546,8 +546,9 @@ TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
     for (int k = 1; k < t->pairCount; ++k)
         EXPECT_LT(t->pairs[k - 1].key, t->pairs[k].key);
     EXPECT_TRUE(t->pairs[t->firstEntry[2][0x46] - 1].key.startsWith(QStringLiteral("070")));
-    if (t->firstEntry[2][0x46] > 1)
+    if (t->firstEntry[2][0x46] > 1) {
         EXPECT_FALSE(t->pairs[t->firstEntry[2][0x46] - 2].key.startsWith(QStringLiteral("070")));
+    }
     // Pairs with a final meem, alone and joined before, their dots on the first letter.
     int meemPairs = 0;
     for (int k = 0; k < t->pairCount; ++k) {
@@ -579,8 +580,9 @@ TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
     ASSERT_GT(lam, 0);
     EXPECT_LE(lam, allah);
     EXPECT_TRUE(t->ligatures[lam - 1].key.startsWith(QStringLiteral("095")));
-    if (lam > 1)
+    if (lam > 1) {
         EXPECT_FALSE(t->ligatures[lam - 2].key.startsWith(QStringLiteral("095")));
+    }
 }
 
 TEST(ShaperCodeFile, AliasesAndRulesNameTheLayoutsTokens)
