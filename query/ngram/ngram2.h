@@ -1,6 +1,8 @@
 #pragma once
 // Counting phrase index for completion: how often each token and each run of
 // up to a maximum length occurs, and which tokens follow a run. No postings.
+#include "query/ngram/runkeys.h"
+
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -37,7 +39,7 @@ public:
 
     qint32 order;
     std::shared_ptr<NGramIndex2> lower;
-    QMap<QPair<int, int>, int> keys;
+    zvn::RunKeys keys;
     QVector<int> counts;
 };
 
