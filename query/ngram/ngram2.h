@@ -15,6 +15,11 @@
 template <typename T>
 class SGramIndex2 {
 public:
+    SGramIndex2() = default;
+    SGramIndex2(const SGramIndex2&) = default;
+    SGramIndex2(SGramIndex2&&) = default;
+    SGramIndex2& operator=(const SGramIndex2&) = default;
+    SGramIndex2& operator=(SGramIndex2&&) = default;
     virtual ~SGramIndex2() = default;
 
     QMap<T, int> dictionary;

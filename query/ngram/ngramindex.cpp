@@ -51,9 +51,7 @@ int NGramIndex::add(int textNumber, const QList<int>& ids, int pos, bool unique)
         return runId;
     }
     ++counts[runId];
-    QList<int>& posting = postings[runId];
-    if (!unique || !posting.contains(textNumber))
-        posting.append(textNumber);
+    postings.add(runId, textNumber, unique);
     return runId;
 }
 
@@ -61,8 +59,7 @@ void NGramIndex::save(QDataStream& out) const
 {
     out << qint32(counts.size());
     zvn::writeRunKeys(out, keys);
-    for (int i = 0; i < counts.size(); ++i)
-        zvn::writePostingRecord(out, counts.at(i), postings.at(i));
+    postings.write(out, counts);
 }
 
 bool NGramIndex::load(QDataStream& in)
@@ -76,13 +73,7 @@ bool NGramIndex::load(QDataStream& in)
         return false;
     if (!zvn::readRunKeys(in, keys, n))
         return false;
-    counts.resize(n);
-    postings.resize(n);
-    for (int i = 0; i < n; ++i) {
-        if (!zvn::readPostingRecord(in, counts[i], postings[i]))
-            return false;
-    }
-    return true;
+    return postings.read(in, n, counts);
 }
 
 namespace zvn {

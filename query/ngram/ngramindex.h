@@ -24,7 +24,7 @@ public:
     // answers its run id, or -1 when a level is inert.
     virtual int add(int textNumber, const QList<int>& ids, int pos, bool unique);
 
-    const QList<int>& postingsOf(int runId) const { return postings.at(runId); }
+    QList<int> postingsOf(int runId) const { return postings.at(runId); }
     int runCount() const { return counts.size(); }
 
     void save(QDataStream& out) const;
@@ -35,8 +35,7 @@ public:
     std::shared_ptr<NGramIndex> lower;
     zvn::RunKeys keys;
     QVector<int> counts;
-    // Implicitly shared, so copies of an index share them until one writes.
-    QVector<QList<int>> postings;
+    zvn::PostingLists postings;
 };
 
 namespace zvn {

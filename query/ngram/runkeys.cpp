@@ -197,3 +197,111 @@ bool RunKeys::operator==(const RunKeys& other) const
 }
 
 }  // namespace zvn
+
+#include "query/ngram/streamcheck.h"
+
+namespace zvn {
+
+void PostingLists::clear()
+{
+    std::vector<quint32>(1, 0).swap(starts);
+    std::vector<qint32>().swap(texts);
+    lists.clear();
+}
+
+QList<int> PostingLists::at(int run) const
+{
+    const int flat = int(starts.size()) - 1;
+    if (run < flat) {
+        QList<int> out;
+        const quint32 from = starts[size_t(run)], to = starts[size_t(run) + 1];
+        out.reserve(int(to - from));
+        for (quint32 k = from; k < to; ++k)
+            out.append(texts[k]);
+        return out;
+    }
+    return lists.at(run - flat);
+}
+
+int PostingLists::sizeOf(int run) const
+{
+    const int flat = int(starts.size()) - 1;
+    if (run < flat)
+        return int(starts[size_t(run) + 1] - starts[size_t(run)]);
+    return lists.at(run - flat).size();
+}
+
+void PostingLists::append(const QList<int>& list)
+{
+    lists.append(list);
+}
+
+void PostingLists::unflatten()
+{
+    QVector<QList<int>> all;
+    all.reserve(size());
+    for (int r = 0; r + 1 < int(starts.size()); ++r)
+        all.append(at(r));
+    all.append(lists);
+    std::vector<quint32>(1, 0).swap(starts);
+    std::vector<qint32>().swap(texts);
+    lists.swap(all);
+}
+
+void PostingLists::add(int run, int textNumber, bool unique)
+{
+    if (run < int(starts.size()) - 1)
+        unflatten();
+    QList<int>& list = lists[run - (int(starts.size()) - 1)];
+    if (!unique || !list.contains(textNumber))
+        list.append(textNumber);
+}
+
+bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts)
+{
+    clear();
+    counts.resize(n);
+    starts.reserve(size_t(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        qint32 c = 0, p = 0;
+        in >> c >> p;
+        if (!countFits(in, p, 4)) {
+            clear();
+            return false;
+        }
+        counts[i] = c;
+        const size_t at = texts.size();
+        if (quint64(at) + quint64(p) > std::numeric_limits<quint32>::max()) {
+            in.setStatus(QDataStream::ReadCorruptData);
+            clear();
+            return false;
+        }
+        texts.resize(at + size_t(p));
+        if (p > 0 && in.readRawData(reinterpret_cast<char*>(texts.data() + at), p * 4) != p * 4) {
+            in.setStatus(QDataStream::ReadPastEnd);
+            clear();
+            return false;
+        }
+        qFromBigEndian<qint32>(texts.data() + at, p, texts.data() + at);
+        starts.push_back(quint32(texts.size()));
+    }
+    texts.shrink_to_fit();
+    return in.status() == QDataStream::Ok;
+}
+
+void PostingLists::write(QDataStream& out, const QVector<int>& counts) const
+{
+    for (int i = 0; i < counts.size(); ++i) {
+        out << qint32(counts.at(i)) << qint32(sizeOf(i));
+        const int flat = int(starts.size()) - 1;
+        if (i < flat) {
+            for (quint32 k = starts[size_t(i)]; k < starts[size_t(i) + 1]; ++k)
+                out << qint32(texts[k]);
+        } else {
+            for (int t : lists.at(i - flat))
+                out << qint32(t);
+        }
+    }
+}
+
+}  // namespace zvn

@@ -6,6 +6,7 @@
 // open-addressed table beside it, sorted only when a walk in key order asks.
 #include <QDataStream>
 #include <QList>
+#include <QVector>
 #include <QtGlobal>
 
 #include <vector>
@@ -62,6 +63,40 @@ private:
     std::vector<qint32> table; // -1 empty, else an index into pendingKeys
     quint32 mask = 0;
     int shift = 64;
+};
+
+}  // namespace zvn
+
+namespace zvn {
+
+// The postings of a phrase index level, one list of text numbers a run. Read
+// from a file they are one array of ints with where each run's list starts;
+// runs added in memory keep a list each.
+class PostingLists {
+public:
+    int size() const { return int(starts.size()) - 1 + int(lists.size()); }
+    bool isEmpty() const { return size() == 0; }
+    void clear();
+
+    QList<int> at(int run) const;
+    int sizeOf(int run) const;
+    // A new run's list.
+    void append(const QList<int>& list);
+    // Adds a text number to a run's list; unique skips one already there.
+    void add(int run, int textNumber, bool unique);
+
+    // n records of int32 count, int32 P, P int32 text numbers (counts[i]
+    // takes record i's count); false, the stream marked, on a damaged stream.
+    bool read(QDataStream& in, int n, QVector<int>& counts);
+    // The records read writes.
+    void write(QDataStream& out, const QVector<int>& counts) const;
+
+private:
+    void unflatten();
+
+    std::vector<quint32> starts{0}; // flat runs: run r is texts[starts[r] .. starts[r + 1])
+    std::vector<qint32> texts;
+    QVector<QList<int>> lists; // runs from starts.size() - 1 on
 };
 
 }  // namespace zvn

@@ -646,8 +646,8 @@ bool FTSHelper::load()
         return false;
     QMutexLocker hold(&indexes);
     wordsById = byId;
-    charIndex = chars;
-    wordModel = model;
+    charIndex = std::move(chars);
+    wordModel = std::move(model);
     return true;
 }
 
