@@ -631,6 +631,15 @@ bool FTSHelper::load()
     model.unigrams.tokens.resize(n);
     for (int i = 0; i < n; ++i)
         in >> model.unigrams.tokens[i];
+    {
+        // The dictionary and the id -> token list hold the same words: one
+        // copy of each, shared.
+        const QMap<QString, int>& dictionary = model.unigrams.dictionary;
+        QVector<QString>& tokens = model.unigrams.tokens;
+        for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it)
+            if (it.value() < tokens.size() && tokens.at(it.value()) == it.key())
+                tokens[it.value()] = it.key();
+    }
     for (int i = 1; i < levelCount; ++i) {
         auto level = std::make_shared<NGramIndex2>(i + 1, i == 1 ? nullptr : model.levels.at(i - 1));
         if (!readInts(in, level->counts) || !readKeys(in, level->keys, level->counts.size()))
