@@ -129,13 +129,14 @@ std::vector<RunKeys::Entry> RunKeys::ordered() const
 bool RunKeys::read(QDataStream& in, quint32 count, int runCount)
 {
     clear();
-    sortedKeys.resize(count);
-    sortedIds.resize(count);
-    // Read a block at a time into the arrays' own places: written largest
-    // key first, so record i goes to count - 1 - i.
+    // Reserved, not filled: the pages are taken as the records arrive, so a
+    // load in flight holds only what it has read. Written largest key first;
+    // turned round at the end.
+    sortedKeys.reserve(count);
+    sortedIds.reserve(count);
     constexpr quint32 block = 1 << 14;
     std::vector<qint32> raw(size_t(3) * std::min(count, block));
-    bool ascending = true;
+    bool descending = true;
     for (quint32 done = 0; done < count;) {
         const quint32 n = std::min(block, count - done);
         const int bytes = int(n * 12);
@@ -152,15 +153,17 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount)
                 clear();
                 return false;
             }
-            const size_t at = size_t(count - 1 - (done + r));
-            sortedKeys[at] = pack(raw[3 * r], raw[3 * r + 1]);
-            sortedIds[at] = id;
-            if (at + 1 < count && !(sortedKeys[at] < sortedKeys[at + 1]))
-                ascending = false;
+            const quint64 key = pack(raw[3 * r], raw[3 * r + 1]);
+            if (!sortedKeys.empty() && !(key < sortedKeys.back()))
+                descending = false;
+            sortedKeys.push_back(key);
+            sortedIds.push_back(id);
         }
         done += n;
     }
-    if (!ascending) {
+    std::reverse(sortedKeys.begin(), sortedKeys.end());
+    std::reverse(sortedIds.begin(), sortedIds.end());
+    if (!descending) {
         // Out of order or repeated: ordered by key, the one read last (the
         // lowest place) kept for each.
         std::vector<size_t> order(count);
