@@ -19,11 +19,16 @@
 template <typename T>
 class SGramIndex {
 public:
+    SGramIndex() = default;
+    SGramIndex(const SGramIndex&) = default;
+    SGramIndex(SGramIndex&&) = default;
+    SGramIndex& operator=(const SGramIndex&) = default;
+    SGramIndex& operator=(SGramIndex&&) = default;
     virtual ~SGramIndex() = default;
 
     QMap<T, int> dictionary;
     QVector<int> counts;
-    QVector<QList<int>> postings;
+    zvn::PostingLists postings;
 };
 
 namespace zvn {
@@ -85,7 +90,7 @@ public:
             if (it != unigrams.dictionary.constEnd()) {
                 const int id = it.value();
                 ++unigrams.counts[id];
-                unigrams.postings[id].append(textNumber);
+                unigrams.postings.add(id, textNumber, false);
                 ids.append(id);
             } else {
                 const int id = unigrams.counts.size();
@@ -147,8 +152,7 @@ public:
             Io::write(out, it.key());
             out << qint32(it.value());
         }
-        for (int i = 0; i < unigrams.counts.size(); ++i)
-            zvn::writePostingRecord(out, unigrams.counts.at(i), unigrams.postings.at(i));
+        unigrams.postings.write(out, unigrams.counts);
         for (int i = 1; i < levels.size(); ++i)
             levels.at(i)->save(out);
     }
@@ -203,12 +207,8 @@ private:
         }
         if (in.status() != QDataStream::Ok || !zvn::countFits(in, n, 8))
             return false;
-        unigrams.counts.resize(n);
-        unigrams.postings.resize(n);
-        for (int i = 0; i < n; ++i) {
-            if (!zvn::readPostingRecord(in, unigrams.counts[i], unigrams.postings[i]))
-                return false;
-        }
+        if (!unigrams.postings.read(in, n, unigrams.counts))
+            return false;
         while (levels.size() < levelCount) {
             const int i = levels.size();
             auto level = std::make_shared<NGramIndex>(i + 1, levels.at(i - 1));

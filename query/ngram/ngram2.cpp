@@ -29,7 +29,7 @@ int NGramIndex2::lookup(const QList<int>& ids, int pos) const
         if (a < 0)
             return -1;
     }
-    return keys.value(qMakePair(a, tokenAt(ids, pos + order - 1)), -1);
+    return keys.value(a, tokenAt(ids, pos + order - 1), -1);
 }
 
 QList<int> NGramIndex2::successors(const QList<int>& ids, int pos, int max) const
@@ -43,10 +43,7 @@ QList<int> NGramIndex2::successors(const QList<int>& ids, int pos, int max) cons
         if (a < 0)
             return out;
     }
-    for (auto it = keys.lowerBound(qMakePair(a, std::numeric_limits<int>::min()));
-         it != keys.constEnd() && it.key().first == a && out.size() < max; ++it)
-        out.append(it.key().second);
-    return out;
+    return keys.successors(a, max);
 }
 
 int NGramIndex2::add(const QList<int>& ids, int pos)
@@ -59,16 +56,13 @@ int NGramIndex2::add(const QList<int>& ids, int pos)
         if (a < 0)
             return -1;
     }
-    const QPair<int, int> key(a, tokenAt(ids, pos + order - 1));
-    auto it = keys.constFind(key);
-    if (it == keys.constEnd()) {
-        const int runId = counts.size();
-        keys.insert(key, runId);
+    const int next = counts.size();
+    const int runId = keys.findOrAdd(a, tokenAt(ids, pos + order - 1), next);
+    if (runId == next)
         counts.append(1);
-        return runId;
-    }
-    ++counts[it.value()];
-    return it.value();
+    else
+        ++counts[runId];
+    return runId;
 }
 
 NGram2::NGram2()

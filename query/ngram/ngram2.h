@@ -1,6 +1,8 @@
 #pragma once
 // Counting phrase index for completion: how often each token and each run of
 // up to a maximum length occurs, and which tokens follow a run. No postings.
+#include "query/ngram/runkeys.h"
+
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -13,6 +15,11 @@
 template <typename T>
 class SGramIndex2 {
 public:
+    SGramIndex2() = default;
+    SGramIndex2(const SGramIndex2&) = default;
+    SGramIndex2(SGramIndex2&&) = default;
+    SGramIndex2& operator=(const SGramIndex2&) = default;
+    SGramIndex2& operator=(SGramIndex2&&) = default;
     virtual ~SGramIndex2() = default;
 
     QMap<T, int> dictionary;
@@ -37,7 +44,7 @@ public:
 
     qint32 order;
     std::shared_ptr<NGramIndex2> lower;
-    QMap<QPair<int, int>, int> keys;
+    zvn::RunKeys keys;
     QVector<int> counts;
 };
 

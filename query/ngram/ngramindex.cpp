@@ -24,44 +24,34 @@ int NGramIndex::lookup(const QList<int>& ids, int pos) const
 {
     if (order < 2)
         return -1;
-    QPair<int, int> key;
-    if (order == 2) {
-        key = qMakePair(tokenAt(ids, pos), tokenAt(ids, pos + 1));
-    } else {
-        const int a = lower->lookup(ids, pos);
+    int a = tokenAt(ids, pos);
+    if (order > 2) {
+        a = lower->lookup(ids, pos);
         if (a < 0)
             return -1;
-        key = qMakePair(a, tokenAt(ids, pos + order - 1));
     }
-    return keys.value(key, -1);
+    return keys.value(a, tokenAt(ids, pos + order - 1), -1);
 }
 
 int NGramIndex::add(int textNumber, const QList<int>& ids, int pos, bool unique)
 {
     if (order < 2)
         return -1;
-    QPair<int, int> key;
-    if (order == 2) {
-        key = qMakePair(tokenAt(ids, pos), tokenAt(ids, pos + 1));
-    } else {
-        const int a = lower->add(textNumber, ids, pos, unique);
+    int a = tokenAt(ids, pos);
+    if (order > 2) {
+        a = lower->add(textNumber, ids, pos, unique);
         if (a < 0)
             return -1;
-        key = qMakePair(a, tokenAt(ids, pos + order - 1));
     }
-    auto it = keys.constFind(key);
-    if (it == keys.constEnd()) {
-        const int runId = counts.size();
-        keys.insert(key, runId);
+    const int next = counts.size();
+    const int runId = keys.findOrAdd(a, tokenAt(ids, pos + order - 1), next);
+    if (runId == next) {
         counts.append(1);
         postings.append(QList<int>{textNumber});
         return runId;
     }
-    const int runId = it.value();
     ++counts[runId];
-    QList<int>& posting = postings[runId];
-    if (!unique || !posting.contains(textNumber))
-        posting.append(textNumber);
+    postings.add(runId, textNumber, unique);
     return runId;
 }
 
@@ -69,8 +59,7 @@ void NGramIndex::save(QDataStream& out) const
 {
     out << qint32(counts.size());
     zvn::writeRunKeys(out, keys);
-    for (int i = 0; i < counts.size(); ++i)
-        zvn::writePostingRecord(out, counts.at(i), postings.at(i));
+    postings.write(out, counts);
 }
 
 bool NGramIndex::load(QDataStream& in)
@@ -84,13 +73,7 @@ bool NGramIndex::load(QDataStream& in)
         return false;
     if (!zvn::readRunKeys(in, keys, n))
         return false;
-    counts.resize(n);
-    postings.resize(n);
-    for (int i = 0; i < n; ++i) {
-        if (!zvn::readPostingRecord(in, counts[i], postings[i]))
-            return false;
-    }
-    return true;
+    return postings.read(in, n, counts);
 }
 
 namespace zvn {
@@ -119,32 +102,22 @@ bool readPostingRecord(QDataStream& in, int& count, QList<int>& posting)
     return in.status() == QDataStream::Ok;
 }
 
-void writeRunKeys(QDataStream& out, const QMap<QPair<int, int>, int>& keys)
+void writeRunKeys(QDataStream& out, const RunKeys& keys)
 {
     out << quint32(keys.size());
-    for (auto it = keys.end(); it != keys.begin();) {
-        --it;
-        out << qint32(it.key().first) << qint32(it.key().second) << qint32(it.value());
-    }
+    const std::vector<RunKeys::Entry> entries = keys.ordered();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        out << qint32(it->a) << qint32(it->b) << qint32(it->id);
 }
 
-bool readRunKeys(QDataStream& in, QMap<QPair<int, int>, int>& keys, int runCount)
+bool readRunKeys(QDataStream& in, RunKeys& keys, int runCount)
 {
     keys.clear();
     quint32 m = 0;
     in >> m;
     if (!countFits(in, m, 12))
         return false;
-    for (quint32 i = 0; i < m; ++i) {
-        qint32 a = 0, b = 0, id = 0;
-        in >> a >> b >> id;
-        if (id < 0 || id >= runCount) {
-            in.setStatus(QDataStream::ReadCorruptData);
-            return false;
-        }
-        keys.insert(qMakePair(int(a), int(b)), id);
-    }
-    return in.status() == QDataStream::Ok;
+    return keys.read(in, m, runCount);
 }
 
 }  // namespace zvn

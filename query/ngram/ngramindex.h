@@ -2,10 +2,10 @@
 // One level of a phrase index: every run of `order` consecutive tokens, keyed
 // by (run id of its first order-1 tokens in the level below, last token id),
 // with the text numbers of its occurrences.
+#include "query/ngram/runkeys.h"
+
 #include <QDataStream>
 #include <QList>
-#include <QMap>
-#include <QPair>
 #include <QVector>
 
 #include <memory>
@@ -24,7 +24,7 @@ public:
     // answers its run id, or -1 when a level is inert.
     virtual int add(int textNumber, const QList<int>& ids, int pos, bool unique);
 
-    const QList<int>& postingsOf(int runId) const { return postings.at(runId); }
+    QList<int> postingsOf(int runId) const { return postings.at(runId); }
     int runCount() const { return counts.size(); }
 
     void save(QDataStream& out) const;
@@ -33,18 +33,17 @@ public:
 
     qint32 order;
     std::shared_ptr<NGramIndex> lower;
-    QMap<QPair<int, int>, int> keys;
+    zvn::RunKeys keys;
     QVector<int> counts;
-    // Implicitly shared, so copies of an index share them until one writes.
-    QVector<QList<int>> postings;
+    zvn::PostingLists postings;
 };
 
 namespace zvn {
 // Postings: int32 count, int32 P, P int32 text numbers; false on a damaged stream.
 void writePostingRecord(QDataStream& out, int count, const QList<int>& posting);
 bool readPostingRecord(QDataStream& in, int& count, QList<int>& posting);
-// Run key map as QDataStream writes a map: largest key first. Run ids must
-// lie below runCount.
-void writeRunKeys(QDataStream& out, const QMap<QPair<int, int>, int>& keys);
-bool readRunKeys(QDataStream& in, QMap<QPair<int, int>, int>& keys, int runCount);
+// Run keys as QDataStream writes a map of pairs: largest key first. Run ids
+// must lie below runCount.
+void writeRunKeys(QDataStream& out, const RunKeys& keys);
+bool readRunKeys(QDataStream& in, RunKeys& keys, int runCount);
 }  // namespace zvn

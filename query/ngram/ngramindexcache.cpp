@@ -46,7 +46,7 @@ bool readFieldIndexes(QDataStream& in, const QStringList& fieldNames, QMap<QStri
         NGram<T> index;
         if (!index.load(in))
             return false;
-        ngrams.insert(stored, index);
+        ngrams[stored] = std::move(index); // moved: the flat postings are not shared on copy
     }
     return true;
 }

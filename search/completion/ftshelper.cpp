@@ -57,31 +57,13 @@ bool readInts(QDataStream& in, QVector<int>& v)
     return in.status() == QDataStream::Ok;
 }
 
-bool readKeys(QDataStream& in, QMap<QPair<int, int>, int>& keys, int runCount)
+bool readKeys(QDataStream& in, zvn::RunKeys& keys, int runCount)
 {
     qint32 n = 0;
     in >> n;
     if (!zvn::countFits(in, n, 12))
         return false;
-    QVector<qint32> raw(3 * n);
-    if (n > 0 && in.readRawData(reinterpret_cast<char*>(raw.data()), n * 12) != n * 12) {
-        in.setStatus(QDataStream::ReadPastEnd);
-        return false;
-    }
-    qFromBigEndian<qint32>(raw.constData(), 3 * n, raw.data());
-    for (int i = 0; i < n; ++i) {
-        const qint32 a = raw.at(3 * i), b = raw.at(3 * i + 1), run = raw.at(3 * i + 2);
-        if (run < 0 || run >= runCount)
-            return false;
-        const QPair<int, int> key(a, b);
-        // Written largest first: each key goes before the smallest so far, in
-        // constant time; a file out of that order is read all the same.
-        if (keys.isEmpty() || key < keys.firstKey())
-            keys.insert(keys.constBegin(), key, int(run));
-        else
-            keys.insert(key, int(run));
-    }
-    return in.status() == QDataStream::Ok;
+    return keys.read(in, quint32(n), runCount);
 }
 
 } // namespace
@@ -649,6 +631,15 @@ bool FTSHelper::load()
     model.unigrams.tokens.resize(n);
     for (int i = 0; i < n; ++i)
         in >> model.unigrams.tokens[i];
+    {
+        // The dictionary and the id -> token list hold the same words: one
+        // copy of each, shared.
+        const QMap<QString, int>& dictionary = model.unigrams.dictionary;
+        QVector<QString>& tokens = model.unigrams.tokens;
+        for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it)
+            if (it.value() < tokens.size() && tokens.at(it.value()) == it.key())
+                tokens[it.value()] = it.key();
+    }
     for (int i = 1; i < levelCount; ++i) {
         auto level = std::make_shared<NGramIndex2>(i + 1, i == 1 ? nullptr : model.levels.at(i - 1));
         if (!readInts(in, level->counts) || !readKeys(in, level->keys, level->counts.size()))
@@ -664,8 +655,8 @@ bool FTSHelper::load()
         return false;
     QMutexLocker hold(&indexes);
     wordsById = byId;
-    charIndex = chars;
-    wordModel = model;
+    charIndex = std::move(chars);
+    wordModel = std::move(model);
     return true;
 }
 

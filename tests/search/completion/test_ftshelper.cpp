@@ -440,6 +440,156 @@ TEST(FTSHelper, SampleWordModelIsTheOnePassCountOfItsTexts)
     }
 }
 
+namespace {
+// The sample's completion file read with nothing but QDataStream into maps
+// and lists, as the indexes were held before their lean form.
+struct PlainLevel {
+    QMap<QPair<qint32, qint32>, qint32> keys;
+    QVector<qint32> counts;
+    QVector<QList<qint32>> postings;
+};
+
+void readPlainKeys(QDataStream& in, quint32 n, PlainLevel& level)
+{
+    for (quint32 i = 0; i < n; ++i) {
+        qint32 a = 0, b = 0, id = 0;
+        in >> a >> b >> id;
+        level.keys.insert(qMakePair(a, b), id);
+    }
+}
+
+void readPlainPostings(QDataStream& in, int n, PlainLevel& level)
+{
+    for (int i = 0; i < n; ++i) {
+        qint32 c = 0, p = 0;
+        in >> c >> p;
+        QList<qint32> list;
+        for (int k = 0; k < p; ++k) {
+            qint32 t = 0;
+            in >> t;
+            list.append(t);
+        }
+        level.counts.append(c);
+        level.postings.append(list);
+    }
+}
+
+QVector<qint32> readPlainInts(QDataStream& in)
+{
+    qint32 n = 0;
+    in >> n;
+    QVector<qint32> v(n);
+    for (qint32& x : v)
+        in >> x;
+    return v;
+}
+} // namespace
+
+// The indexes as loaded from the sample's file against a plain read of it:
+// every run key's id, every posting and count, and the followers of every run
+// the word model holds.
+TEST(FTSHelper, SampleIndexesLookUpAsThePlainReadOfTheirFile)
+{
+    SampleHost host;
+    FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(helper.initialize(3, false));
+    QFile file(helper.indexPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDataStream in(&file);
+    zvn::setCacheStreamFormat(in);
+    qint16 magic = 0;
+    qint32 order = 0, words = 0;
+    in >> magic >> order >> words;
+    for (int i = 0; i < words; ++i) {
+        qint32 id = 0;
+        QString word;
+        in >> id >> word;
+    }
+
+    // The character index.
+    qint32 charLevels = 0, letters = 0;
+    quint32 m = 0;
+    in >> charLevels >> letters >> m;
+    QMap<QChar, qint32> letterIds;
+    for (quint32 i = 0; i < m; ++i) {
+        quint16 u = 0;
+        qint32 id = 0;
+        in >> u >> id;
+        letterIds.insert(QChar(u), id);
+    }
+    PlainLevel letterPostings;
+    readPlainPostings(in, letters, letterPostings);
+    ASSERT_EQ(helper.charIndex.levelCount(), charLevels);
+    EXPECT_EQ(helper.charIndex.unigrams.counts, letterPostings.counts);
+    for (auto it = letterIds.constBegin(); it != letterIds.constEnd(); ++it)
+        EXPECT_EQ(helper.charIndex.find({it.key()}), letterPostings.postings.at(it.value()));
+    long charRuns = 0;
+    for (int l = 1; l < charLevels; ++l) {
+        PlainLevel level;
+        qint32 runs = 0;
+        in >> runs >> m;
+        readPlainKeys(in, m, level);
+        readPlainPostings(in, runs, level);
+        const NGramIndex& lean = *helper.charIndex.levels.at(l);
+        ASSERT_EQ(lean.keys.size(), level.keys.size()) << l;
+        EXPECT_EQ(lean.counts, level.counts) << l;
+        for (auto it = level.keys.constBegin(); it != level.keys.constEnd(); ++it, ++charRuns) {
+            ASSERT_EQ(lean.keys.value(it.key().first, it.key().second), it.value());
+            ASSERT_EQ(lean.postingsOf(it.value()), level.postings.at(it.value()));
+            EXPECT_EQ(lean.keys.value(it.key().first, it.key().second + 100000, -1), -1);
+        }
+    }
+    EXPECT_GT(charRuns, 1000);
+
+    // The word model.
+    qint32 wordLevels = 0;
+    in >> wordLevels;
+    EXPECT_EQ(helper.wordModel.unigrams.counts, readPlainInts(in));
+    qint32 n = 0;
+    in >> n;
+    QMap<QString, qint32> dictionary;
+    for (int i = 0; i < n; ++i) {
+        QString token;
+        qint32 id = 0;
+        in >> token >> id;
+        dictionary.insert(token, id);
+    }
+    EXPECT_EQ(helper.wordModel.unigrams.dictionary, dictionary);
+    in >> n;
+    QVector<QString> tokens(n);
+    for (QString& t : tokens)
+        in >> t;
+    EXPECT_EQ(helper.wordModel.unigrams.tokens, tokens);
+    ASSERT_EQ(helper.wordModel.levels.size(), wordLevels);
+    long wordRuns = 0, followed = 0;
+    for (int l = 1; l < wordLevels; ++l) {
+        PlainLevel level;
+        level.counts = readPlainInts(in);
+        qint32 k = 0;
+        in >> k;
+        readPlainKeys(in, quint32(k), level);
+        const NGramIndex2& lean = *helper.wordModel.levels.at(l);
+        ASSERT_EQ(lean.keys.size(), level.keys.size()) << l;
+        EXPECT_EQ(lean.counts, level.counts) << l;
+        for (auto it = level.keys.constBegin(); it != level.keys.constEnd(); ++it, ++wordRuns) {
+            const qint32 a = it.key().first;
+            ASSERT_EQ(lean.keys.value(a, it.key().second), it.value());
+            if (it != level.keys.constBegin() && std::prev(it).key().first == a)
+                continue;
+            QList<int> expected;
+            for (auto s = it; s != level.keys.constEnd() && s.key().first == a
+                              && expected.size() < FTSHelper::maxNextWords; ++s)
+                expected.append(s.key().second);
+            ASSERT_EQ(lean.keys.successors(a, FTSHelper::maxNextWords), expected) << l << " " << a;
+            followed += expected.size() > 1;
+        }
+    }
+    EXPECT_GT(wordRuns, 1000);
+    EXPECT_GT(followed, 10);
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+}
+
 // The start-up's form: a file built before is loaded by a background job,
 // suggestions coming once it is done; one that can be neither loaded nor built
 // is reported through loadFailed.

@@ -1,0 +1,310 @@
+#include "query/ngram/runkeys.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace zvn {
+
+void RunKeys::clear()
+{
+    std::vector<quint64>().swap(sortedKeys);
+    std::vector<qint32>().swap(sortedIds);
+    std::vector<quint64>().swap(pendingKeys);
+    std::vector<qint32>().swap(pendingIds);
+    std::vector<qint32>().swap(table);
+    mask = 0;
+    shift = 64;
+}
+
+int RunKeys::sortedFind(quint64 key) const
+{
+    const auto it = std::lower_bound(sortedKeys.begin(), sortedKeys.end(), key);
+    return it != sortedKeys.end() && *it == key ? sortedIds[size_t(it - sortedKeys.begin())] : -1;
+}
+
+int RunKeys::pendingFind(quint64 key) const
+{
+    if (table.empty())
+        return -1;
+    for (quint32 at = slotOf(key);; at = (at + 1) & mask) {
+        const qint32 s = table[at];
+        if (s < 0)
+            return -1;
+        if (pendingKeys[size_t(s)] == key)
+            return pendingIds[size_t(s)];
+    }
+}
+
+int RunKeys::value(int a, int b, int fallback) const
+{
+    const quint64 key = pack(a, b);
+    int id = sortedFind(key);
+    if (id < 0)
+        id = pendingFind(key);
+    return id < 0 ? fallback : id;
+}
+
+void RunKeys::pendingGrow()
+{
+    const size_t size = std::max<size_t>(1024, table.size() * 2);
+    table.assign(size, -1);
+    mask = quint32(size - 1);
+    shift = 64;
+    for (size_t s = size; s > 1; s >>= 1)
+        --shift;
+    for (size_t i = 0; i < pendingKeys.size(); ++i) {
+        quint32 at = slotOf(pendingKeys[i]);
+        while (table[at] >= 0)
+            at = (at + 1) & mask;
+        table[at] = qint32(i);
+    }
+}
+
+int RunKeys::findOrAdd(int a, int b, int next)
+{
+    const quint64 key = pack(a, b);
+    const int known = sortedFind(key);
+    if (known >= 0)
+        return known;
+    if (2 * (pendingKeys.size() + 1) > table.size())
+        pendingGrow();
+    for (quint32 at = slotOf(key);; at = (at + 1) & mask) {
+        const qint32 s = table[at];
+        if (s < 0) {
+            table[at] = qint32(pendingKeys.size());
+            pendingKeys.push_back(key);
+            pendingIds.push_back(next);
+            return next;
+        }
+        if (pendingKeys[size_t(s)] == key)
+            return pendingIds[size_t(s)];
+    }
+}
+
+QList<int> RunKeys::successors(int a, int max) const
+{
+    QList<int> out;
+    if (max <= 0)
+        return out;
+    const quint64 from = pack(a, std::numeric_limits<int>::min());
+    for (auto it = std::lower_bound(sortedKeys.begin(), sortedKeys.end(), from);
+         it != sortedKeys.end() && firstOf(*it) == a && out.size() < max; ++it)
+        out.append(secondOf(*it));
+    if (pendingKeys.empty())
+        return out;
+    std::vector<int> all(out.cbegin(), out.cend());
+    for (quint64 k : pendingKeys)
+        if (firstOf(k) == a)
+            all.push_back(secondOf(k));
+    std::sort(all.begin(), all.end());
+    if (all.size() > size_t(max))
+        all.resize(size_t(max));
+    return QList<int>(all.cbegin(), all.cend());
+}
+
+std::vector<RunKeys::Entry> RunKeys::ordered() const
+{
+    std::vector<Entry> out;
+    out.reserve(size_t(size()));
+    std::vector<size_t> pending(pendingKeys.size());
+    std::iota(pending.begin(), pending.end(), size_t(0));
+    std::sort(pending.begin(), pending.end(), [this](size_t x, size_t y) { return pendingKeys[x] < pendingKeys[y]; });
+    size_t i = 0, j = 0;
+    while (i < sortedKeys.size() || j < pending.size()) {
+        if (j == pending.size() || (i < sortedKeys.size() && sortedKeys[i] < pendingKeys[pending[j]])) {
+            out.push_back({firstOf(sortedKeys[i]), secondOf(sortedKeys[i]), sortedIds[i]});
+            ++i;
+        } else {
+            const quint64 k = pendingKeys[pending[j]];
+            out.push_back({firstOf(k), secondOf(k), pendingIds[pending[j]]});
+            ++j;
+        }
+    }
+    return out;
+}
+
+bool RunKeys::read(QDataStream& in, quint32 count, int runCount)
+{
+    clear();
+    // Reserved, not filled: the pages are taken as the records arrive, so a
+    // load in flight holds only what it has read. Written largest key first;
+    // turned round at the end.
+    sortedKeys.reserve(count);
+    sortedIds.reserve(count);
+    constexpr quint32 block = 1 << 14;
+    std::vector<qint32> raw(size_t(3) * std::min(count, block));
+    bool descending = true;
+    for (quint32 done = 0; done < count;) {
+        const quint32 n = std::min(block, count - done);
+        const int bytes = int(n * 12);
+        if (in.readRawData(reinterpret_cast<char*>(raw.data()), bytes) != bytes) {
+            in.setStatus(QDataStream::ReadPastEnd);
+            clear();
+            return false;
+        }
+        qFromBigEndian<qint32>(raw.data(), qsizetype(3 * n), raw.data());
+        for (quint32 r = 0; r < n; ++r) {
+            const qint32 id = raw[3 * r + 2];
+            if (id < 0 || id >= runCount) {
+                in.setStatus(QDataStream::ReadCorruptData);
+                clear();
+                return false;
+            }
+            const quint64 key = pack(raw[3 * r], raw[3 * r + 1]);
+            if (!sortedKeys.empty() && !(key < sortedKeys.back()))
+                descending = false;
+            sortedKeys.push_back(key);
+            sortedIds.push_back(id);
+        }
+        done += n;
+    }
+    std::reverse(sortedKeys.begin(), sortedKeys.end());
+    std::reverse(sortedIds.begin(), sortedIds.end());
+    if (!descending) {
+        // Out of order or repeated: ordered by key, the one read last (the
+        // lowest place) kept for each.
+        std::vector<size_t> order(count);
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::stable_sort(order.begin(), order.end(),
+                         [this](size_t x, size_t y) { return sortedKeys[x] < sortedKeys[y]; });
+        std::vector<quint64> keys;
+        std::vector<qint32> ids;
+        keys.reserve(count);
+        ids.reserve(count);
+        for (size_t p : order) {
+            if (!keys.empty() && keys.back() == sortedKeys[p])
+                continue;
+            keys.push_back(sortedKeys[p]);
+            ids.push_back(sortedIds[p]);
+        }
+        keys.shrink_to_fit();
+        ids.shrink_to_fit();
+        sortedKeys.swap(keys);
+        sortedIds.swap(ids);
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+bool RunKeys::operator==(const RunKeys& other) const
+{
+    if (size() != other.size())
+        return false;
+    if (pendingKeys.empty() && other.pendingKeys.empty())
+        return sortedKeys == other.sortedKeys && sortedIds == other.sortedIds;
+    const std::vector<Entry> mine = ordered(), theirs = other.ordered();
+    return std::equal(mine.begin(), mine.end(), theirs.begin(),
+                      [](const Entry& x, const Entry& y) { return x.a == y.a && x.b == y.b && x.id == y.id; });
+}
+
+}  // namespace zvn
+
+#include "query/ngram/streamcheck.h"
+
+namespace zvn {
+
+void PostingLists::clear()
+{
+    std::vector<quint32>(1, 0).swap(starts);
+    std::vector<qint32>().swap(texts);
+    lists.clear();
+}
+
+QList<int> PostingLists::at(int run) const
+{
+    const int flat = int(starts.size()) - 1;
+    if (run < flat) {
+        QList<int> out;
+        const quint32 from = starts[size_t(run)], to = starts[size_t(run) + 1];
+        out.reserve(int(to - from));
+        for (quint32 k = from; k < to; ++k)
+            out.append(texts[k]);
+        return out;
+    }
+    return lists.at(run - flat);
+}
+
+int PostingLists::sizeOf(int run) const
+{
+    const int flat = int(starts.size()) - 1;
+    if (run < flat)
+        return int(starts[size_t(run) + 1] - starts[size_t(run)]);
+    return lists.at(run - flat).size();
+}
+
+void PostingLists::append(const QList<int>& list)
+{
+    lists.append(list);
+}
+
+void PostingLists::unflatten()
+{
+    QVector<QList<int>> all;
+    all.reserve(size());
+    for (int r = 0; r + 1 < int(starts.size()); ++r)
+        all.append(at(r));
+    all.append(lists);
+    std::vector<quint32>(1, 0).swap(starts);
+    std::vector<qint32>().swap(texts);
+    lists.swap(all);
+}
+
+void PostingLists::add(int run, int textNumber, bool unique)
+{
+    if (run < int(starts.size()) - 1)
+        unflatten();
+    QList<int>& list = lists[run - (int(starts.size()) - 1)];
+    if (!unique || !list.contains(textNumber))
+        list.append(textNumber);
+}
+
+bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts)
+{
+    clear();
+    counts.resize(n);
+    starts.reserve(size_t(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        qint32 c = 0, p = 0;
+        in >> c >> p;
+        if (!countFits(in, p, 4)) {
+            clear();
+            return false;
+        }
+        counts[i] = c;
+        const size_t at = texts.size();
+        if (quint64(at) + quint64(p) > std::numeric_limits<quint32>::max()) {
+            in.setStatus(QDataStream::ReadCorruptData);
+            clear();
+            return false;
+        }
+        texts.resize(at + size_t(p));
+        if (p > 0 && in.readRawData(reinterpret_cast<char*>(texts.data() + at), p * 4) != p * 4) {
+            in.setStatus(QDataStream::ReadPastEnd);
+            clear();
+            return false;
+        }
+        qFromBigEndian<qint32>(texts.data() + at, p, texts.data() + at);
+        starts.push_back(quint32(texts.size()));
+    }
+    texts.shrink_to_fit();
+    return in.status() == QDataStream::Ok;
+}
+
+void PostingLists::write(QDataStream& out, const QVector<int>& counts) const
+{
+    for (int i = 0; i < counts.size(); ++i) {
+        out << qint32(counts.at(i)) << qint32(sizeOf(i));
+        const int flat = int(starts.size()) - 1;
+        if (i < flat) {
+            for (quint32 k = starts[size_t(i)]; k < starts[size_t(i) + 1]; ++k)
+                out << qint32(texts[k]);
+        } else {
+            for (int t : lists.at(i - flat))
+                out << qint32(t);
+        }
+    }
+}
+
+}  // namespace zvn

@@ -1,0 +1,102 @@
+#pragma once
+// The run keys of a phrase index level: (lower run or first token, last
+// token) -> run id. Read from a file they are one sorted array of 12 bytes a
+// key, found by binary search; a map node a key held the million-text
+// completion index at several gigabytes. Runs added in memory go to an
+// open-addressed table beside it, sorted only when a walk in key order asks.
+#include <QDataStream>
+#include <QList>
+#include <QVector>
+#include <QtGlobal>
+
+#include <vector>
+
+namespace zvn {
+
+class RunKeys {
+public:
+    int size() const { return int(sortedKeys.size() + pendingIds.size()); }
+    bool isEmpty() const { return size() == 0; }
+    void clear();
+
+    // The run id of (a, b), or fallback.
+    int value(int a, int b, int fallback = -1) const;
+    // The run id of (a, b), or `next` after storing it under that id.
+    int findOrAdd(int a, int b, int next);
+    // Second halves of the keys whose first half is a, ascending, at most max.
+    QList<int> successors(int a, int max) const;
+
+    // Every key in signed (a, b) order, as a map of pairs keeps them.
+    struct Entry {
+        int a, b, id;
+    };
+    std::vector<Entry> ordered() const;
+
+    // Reads `count` (a, b, id) records of big-endian int32s, as a map of
+    // pairs is streamed. A record whose id lies outside 0 .. runCount - 1
+    // marks the stream corrupt and answers false; a key met twice keeps the
+    // later id, as a map's insert does.
+    bool read(QDataStream& in, quint32 count, int runCount);
+
+    // The same keys with the same ids.
+    bool operator==(const RunKeys& other) const;
+    bool operator!=(const RunKeys& other) const { return !(*this == other); }
+
+private:
+    // Signed order of (a, b) as the unsigned order of one 64-bit key.
+    static quint64 pack(int a, int b)
+    {
+        return quint64(quint32(a) ^ 0x80000000u) << 32 | (quint32(b) ^ 0x80000000u);
+    }
+    static int firstOf(quint64 k) { return int(quint32(k >> 32) ^ 0x80000000u); }
+    static int secondOf(quint64 k) { return int(quint32(k) ^ 0x80000000u); }
+    int sortedFind(quint64 key) const;
+    int pendingFind(quint64 key) const;
+    void pendingGrow();
+    quint32 slotOf(quint64 key) const { return quint32((key * 0x9E3779B97F4A7C15ull) >> shift) & mask; }
+
+    std::vector<quint64> sortedKeys; // ascending
+    std::vector<qint32> sortedIds;
+    // Added in memory: open addressing over indexes into pendingKeys.
+    std::vector<quint64> pendingKeys;
+    std::vector<qint32> pendingIds;
+    std::vector<qint32> table; // -1 empty, else an index into pendingKeys
+    quint32 mask = 0;
+    int shift = 64;
+};
+
+}  // namespace zvn
+
+namespace zvn {
+
+// The postings of a phrase index level, one list of text numbers a run. Read
+// from a file they are one array of ints with where each run's list starts;
+// runs added in memory keep a list each.
+class PostingLists {
+public:
+    int size() const { return int(starts.size()) - 1 + int(lists.size()); }
+    bool isEmpty() const { return size() == 0; }
+    void clear();
+
+    QList<int> at(int run) const;
+    int sizeOf(int run) const;
+    // A new run's list.
+    void append(const QList<int>& list);
+    // Adds a text number to a run's list; unique skips one already there.
+    void add(int run, int textNumber, bool unique);
+
+    // n records of int32 count, int32 P, P int32 text numbers (counts[i]
+    // takes record i's count); false, the stream marked, on a damaged stream.
+    bool read(QDataStream& in, int n, QVector<int>& counts);
+    // The records read writes.
+    void write(QDataStream& out, const QVector<int>& counts) const;
+
+private:
+    void unflatten();
+
+    std::vector<quint32> starts{0}; // flat runs: run r is texts[starts[r] .. starts[r + 1])
+    std::vector<qint32> texts;
+    QVector<QList<int>> lists; // runs from starts.size() - 1 on
+};
+
+}  // namespace zvn
