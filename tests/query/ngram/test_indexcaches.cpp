@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QMutex>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QThread>
 
 namespace {
@@ -306,5 +308,25 @@ TEST(InitIndexCaches, AFailingCacheStopsTheStepOnAllCores)
         for (int i = 0; i < c.initialised; ++i)
             expected.append(kKeyOrder.at(i) + ".ng");
         EXPECT_EQ(cacheFiles(*host), expected) << c.cache;
+    }
+}
+
+// The builds keep their temporary tables in memory only while they run: the
+// connection's own setting is what it was, whichever it was.
+TEST(InitIndexCaches, TheConnectionKeepsItsTemporaryStore)
+{
+    for (const char* setting : {"DEFAULT", "FILE", "MEMORY"}) {
+        auto host = CacheHost::withFixture();
+        ASSERT_TRUE(host->exec(QStringLiteral("PRAGMA temp_store = %1").arg(setting)));
+        auto storeNow = [&host]() {
+            QSqlQuery q(host->database());
+            return q.exec(QStringLiteral("PRAGMA temp_store")) && q.next() ? q.value(0).toInt() : -1;
+        };
+        const int before = storeNow();
+        ASSERT_GE(before, 0);
+        QMap<QString, Ref<IndexCache>> caches;
+        ASSERT_TRUE(initIndexCaches(host, caches));
+        EXPECT_EQ(storeNow(), before) << setting;
+        EXPECT_EQ(caches.value("persons")->getIDs(u(""), "name"), (QList<int>{1, 2, 3})) << setting;
     }
 }
