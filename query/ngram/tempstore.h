@@ -1,5 +1,5 @@
 #pragma once
-// SQLite's temporary tables held in memory while an index cache is built:
+// SQLite's temporary tables held in memory while a derived file is built:
 // its statements gather their IN lists into ephemeral tables that, past the
 // page cache, spill into temporary files and make the build grow faster
 // than the corpus. The connection's own setting comes back afterwards. The
