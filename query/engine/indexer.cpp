@@ -1,5 +1,6 @@
 #include "query/engine/indexer.h"
 
+#include "query/ngram/tempstore.h"
 #include "storage/db/textruns.h"
 
 #include "core/checksumfile.h"
@@ -71,6 +72,9 @@ QString prefetchKey(const QString& sql, const QStringList& columns)
 // The statement's columns, by name; false when it fails or lacks one.
 bool readColumns(QSqlDatabase& db, const IndexerStatement& statement, QVector<QVector<int>>* out)
 {
+    // Their IN lists and DISTINCT sets over every text spill to temporary
+    // files at a large corpus otherwise.
+    const zvn::MemoryTempStore temps(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(statement.sql))

@@ -4,6 +4,12 @@
 #include "query/ngram/normalise.h"
 #include "query/ngram/pcdindexcache.h"
 
+#include "core/checksumfile.h"
+#include "storage/db/textruns.h"
+
+#include <QFile>
+#include <QVector>
+
 namespace {
 
 // Used as they stand; no value is ever pasted into them.
@@ -73,16 +79,40 @@ bool initIndexCaches(const std::shared_ptr<IAppHost>& host, QMap<QString, Ref<In
 {
     for (const Ref<IndexCache>& cache : createIndexCaches(host))
         caches.insert(cache->getName(), cache);
-    const int n = caches.size();
+    const QList<Ref<IndexCache>> ordered = caches.values(); // key order
+    const int n = ordered.size();
+    // Each cache is its own statements and its own file, so the builds run
+    // side by side on a host that gives every thread a connection; their
+    // answers are taken in key order, so progress and the failure are those
+    // of one cache after another.
+    QVector<bool> existed(n);
+    for (int i = 0; i < n; ++i)
+        existed[i] = QFile::exists(host->dataFile(ordered.at(i)->getName() + QStringLiteral(".ng")));
     host->progress(QStringLiteral("إعداد الفهارس"), 0, n);
-    int i = 0;
-    for (auto it = caches.constBegin(); it != caches.constEnd(); ++it) {
-        if (!it.value()->init()) {
-            host->writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize %1 cache.")
-                               .arg(it.key()));
-            return false;
-        }
-        host->progress(++i, n);
+    int failed = -1;
+    textruns::inOrder<bool>(
+        n, [&ordered](int i, bool* ok) { *ok = ordered.at(i)->init(); return true; },
+        [&](int i, bool& ok) {
+            if (!ok) {
+                failed = i;
+                return false;
+            }
+            host->progress(i + 1, n);
+            return true;
+        },
+        textruns::parallel(host.get()));
+    if (failed < 0)
+        return true;
+    host->writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize %1 cache.")
+                       .arg(ordered.at(failed)->getName()));
+    // The caches after the failing one were built alongside it; their new
+    // files go, as if the step had stopped there.
+    for (int i = failed + 1; i < n; ++i) {
+        if (existed.at(i))
+            continue;
+        const QString path = host->dataFile(ordered.at(i)->getName() + QStringLiteral(".ng"));
+        checksum::removeSums(path);
+        QFile::remove(path);
     }
-    return true;
+    return false;
 }

@@ -15,7 +15,8 @@
 // matenNames, persons, garhGrades, judgers, rowah), constructed and not initialised.
 QList<Ref<IndexCache>> createIndexCaches(const std::shared_ptr<IAppHost>& host);
 
-// Fills `caches` by name and initialises them in key order, reporting
-// progress through the host. False, with a log line naming the cache, at the
-// first cache that fails; the caches after it stay uninitialised.
+// Fills `caches` by name and initialises them, on all cores when the host
+// allows, reporting progress through the host in key order. False, with a
+// log line naming the cache, at the first cache in key order that fails; the
+// caches after it are left without the files they built.
 bool initIndexCaches(const std::shared_ptr<IAppHost>& host, QMap<QString, Ref<IndexCache>>& caches);

@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 #include "query/ngram/streamcheck.h"
+#include "query/ngram/tempstore.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -121,7 +122,9 @@ bool WordNGramIndexCache::build()
     QMap<int, QList<QStringList>> forms;
     auto tokens = [this](const QString& text) { return wordsOf(normalised(text)); };
 
-    QSqlQuery query(host->database());
+    const QSqlDatabase db = host->database();
+    const zvn::MemoryTempStore temps(db);
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!indexRows(query, mainSql, idColumn, fieldNames, indexes, tokens,
                    [&values](int id, const QStringList& row) { values.insert(id, row); }))

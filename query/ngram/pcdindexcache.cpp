@@ -1,6 +1,7 @@
 #include "query/ngram/pcdindexcache.h"
 
 #include "query/ngram/streamcheck.h"
+#include "query/ngram/tempstore.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -80,7 +81,9 @@ bool PCDIndexCache::build()
     QMap<int, QList<QStringList>> forms;
     QHash<int, int> positions;
 
-    QSqlQuery query(host->database());
+    const QSqlDatabase db = host->database();
+    const zvn::MemoryTempStore temps(db);
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(mainSql))
         return false;

@@ -2,6 +2,7 @@
 
 #include "core/checksumfile.h"
 #include "storage/cache/cachefile.h"
+#include "storage/cache/wordrows.h"
 #include "storage/db/apphost.h"
 #include "storage/db/textruns.h"
 
@@ -50,12 +51,14 @@ struct TextRun {
     QString refusal;       // why the run cannot be written
 };
 
+const char* const kRunSql = "select textNumber, tokenizedWords, headWords, clearedText, ctHeadWords, "
+                            "subtokens from dtXmlText where textNumber between ? and ? order by textNumber";
+
 bool readRun(QSqlDatabase& db, qint32 first, qint32 last, TextRun* run)
 {
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
-    rows.prepare(QStringLiteral("select textNumber, tokenizedWords, headWords, clearedText, ctHeadWords, "
-                                "subtokens from dtXmlText where textNumber between ? and ? order by textNumber"));
+    rows.prepare(QString::fromLatin1(kRunSql));
     rows.addBindValue(first);
     rows.addBindValue(last);
     if (!rows.exec()) {
@@ -87,6 +90,20 @@ bool readRun(QSqlDatabase& db, qint32 first, qint32 last, TextRun* run)
         qDebug() << "error in database query execution.\r\n";
         return false;
     }
+    return true;
+}
+
+// The same rows straight from SQLite's UTF-8 where every value allows it.
+bool readRunDirect(QSqlDatabase& db, qint32 first, qint32 last, TextRun* run)
+{
+    wordrows::Run raw;
+    if (wordrows::read(db, kRunSql, first, last, &raw) != wordrows::Outcome::Read)
+        return readRun(db, first, last, run);
+    run->strings = std::move(raw.strings);
+    run->textNumbers = std::move(raw.textNumbers);
+    run->sizes = std::move(raw.sizes);
+    run->sums = std::move(raw.sums);
+    run->refusal = std::move(raw.refusal);
     return true;
 }
 
@@ -128,7 +145,7 @@ bool HadithDataCache::build(const QString& target)
     QVector<quint32> recordSums;
     recordSums.reserve(n);
     const auto runs = textruns::cut(host, keys, 1000);
-    const bool written = textruns::forRuns<TextRun>(host, runs, readRun, [&](TextRun& run) {
+    const bool written = textruns::forRuns<TextRun>(host, runs, readRunDirect, [&](TextRun& run) {
         if (!run.refusal.isEmpty()) {
             failure = target + QStringLiteral(": ") + run.refusal;
             host->logMessage(QLatin1String(kPlace), run.refusal);

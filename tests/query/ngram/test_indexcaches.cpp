@@ -8,8 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/sql/sqlitedriver.h"
+
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QThread>
 
 namespace {
 
@@ -199,4 +206,127 @@ TEST(InitIndexCaches, SampleDataPlaces)
     // Every cache of the sample answers something for a blank text.
     for (const Ref<IndexCache>& cache : caches)
         EXPECT_FALSE(cache->getAllIDs().isEmpty()) << qPrintable(cache->getName());
+}
+
+namespace {
+
+// The application's kind of host: every thread that asks gets a connection
+// of its own on the same file, so the builds may run side by side.
+class ThreadedCacheHost : public CacheHost {
+public:
+    using CacheHost::CacheHost;
+    ~ThreadedCacheHost() override
+    {
+        for (const QString& name : qAsConst(names))
+            QSqlDatabase::removeDatabase(name);
+    }
+    bool threadSafe() const override { return true; }
+    QSqlDatabase database() override
+    {
+        if (QThread::currentThread() == thread)
+            return CacheHost::database();
+        const QString name = QStringLiteral("threaded-%1-%2")
+                                 .arg(quintptr(this))
+                                 .arg(quintptr(QThread::currentThreadId()));
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (!db.isValid()) {
+            QMutexLocker lock(&mutex);
+            ++workerConnections;
+            names.append(name);
+            db = QSqlDatabase::addDatabase(QLatin1String(zvn::sql::sqliteDriverName()), name);
+            db.setDatabaseName(file(QStringLiteral("6.bin")));
+        }
+        if (!db.isOpen())
+            db.open();
+        return db;
+    }
+    int workerConnections = 0;
+
+private:
+    QThread* thread = QThread::currentThread();
+    QMutex mutex;
+    QStringList names;
+};
+
+QMap<QString, QByteArray> builtFiles(const CacheHost& host)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(host.dataPath()).entryList({"*.ng", "*.ng.crc"}, QDir::Files, QDir::Name))
+        files.insert(name, host.read(name));
+    return files;
+}
+
+}  // namespace
+
+// Built side by side, every file is the one a build of one cache after
+// another writes over the same rows, byte for byte.
+TEST(InitIndexCaches, BuiltOnAllCoresTheFilesAreThoseOfOneAfterAnother)
+{
+    const QString sample = testutil::sampleData() + "/6.bin";
+    if (!QFile::exists(sample))
+        FAIL() << "no sample database at " << qPrintable(sample);
+    auto serial = std::make_shared<CacheHost>(sample);
+    auto threaded = std::make_shared<ThreadedCacheHost>(sample);
+    QMap<QString, Ref<IndexCache>> one, all;
+    ASSERT_TRUE(initIndexCaches(serial, one));
+    ASSERT_TRUE(initIndexCaches(threaded, all));
+    if (QThread::idealThreadCount() > 1) {
+        EXPECT_GT(threaded->workerConnections, 0); // the builds did run on the pool
+    }
+    const QMap<QString, QByteArray> expected = builtFiles(*serial);
+    EXPECT_EQ(expected.size(), 18); // nine files and their checksums
+    EXPECT_EQ(builtFiles(*threaded), expected);
+    EXPECT_EQ(threaded->progressLines, progressUpTo(9));
+    EXPECT_TRUE(threaded->log.isEmpty());
+    for (const QString& name : kKeyOrder)
+        EXPECT_EQ(all.value(name)->getAllIDs(), one.value(name)->getAllIDs()) << qPrintable(name);
+}
+
+// A failing cache stops the step on all cores as it does one after another:
+// its log line, the progress before it, and no files after it in key order.
+TEST(InitIndexCaches, AFailingCacheStopsTheStepOnAllCores)
+{
+    const struct {
+        const char* dropped;
+        const char* cache;
+        int initialised;
+    } cases[] = {
+        {"dtStrangeWords2", "strange-words", 8},
+        {"dtCommunities2", "communities", 0},
+        {"dtPersons", "judgers", 3}, // judgers, persons and rowah all fail: the first is named
+    };
+    for (const auto& c : cases) {
+        auto host = std::make_shared<ThreadedCacheHost>();
+        ASSERT_TRUE(host->execScript(QString::fromUtf8(kCacheFixtureSql)));
+        ASSERT_TRUE(host->exec(QStringLiteral("drop table %1").arg(c.dropped)));
+        QMap<QString, Ref<IndexCache>> caches;
+        EXPECT_FALSE(initIndexCaches(host, caches)) << c.cache;
+        EXPECT_EQ(host->progressLines, progressUpTo(c.initialised)) << c.cache;
+        EXPECT_EQ(host->log, QStringList{QStringLiteral("HadithApplication::initialize() failed to initialize %1 cache.")
+                                             .arg(c.cache)});
+        QStringList expected;
+        for (int i = 0; i < c.initialised; ++i)
+            expected.append(kKeyOrder.at(i) + ".ng");
+        EXPECT_EQ(cacheFiles(*host), expected) << c.cache;
+    }
+}
+
+// The builds keep their temporary tables in memory only while they run: the
+// connection's own setting is what it was, whichever it was.
+TEST(InitIndexCaches, TheConnectionKeepsItsTemporaryStore)
+{
+    for (const char* setting : {"DEFAULT", "FILE", "MEMORY"}) {
+        auto host = CacheHost::withFixture();
+        ASSERT_TRUE(host->exec(QStringLiteral("PRAGMA temp_store = %1").arg(setting)));
+        auto storeNow = [&host]() {
+            QSqlQuery q(host->database());
+            return q.exec(QStringLiteral("PRAGMA temp_store")) && q.next() ? q.value(0).toInt() : -1;
+        };
+        const int before = storeNow();
+        ASSERT_GE(before, 0);
+        QMap<QString, Ref<IndexCache>> caches;
+        ASSERT_TRUE(initIndexCaches(host, caches));
+        EXPECT_EQ(storeNow(), before) << setting;
+        EXPECT_EQ(caches.value("persons")->getIDs(u(""), "name"), (QList<int>{1, 2, 3})) << setting;
+    }
 }

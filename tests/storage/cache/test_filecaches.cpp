@@ -6,6 +6,7 @@
 #include "storage/cache/hadithdatacache.h"
 #include "storage/cache/recordfile.h"
 #include "storage/cache/relationscache.h"
+#include "storage/cache/wordrows.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -884,4 +885,96 @@ TEST(RecordFile, ClosedWhileReplacingAndReopenedOnTheNewFile)
     writeBytes(path, "xyz");
     ASSERT_TRUE(file.reading().read(1, 2, &bytes));
     EXPECT_EQ(bytes, "yz");
+}
+
+namespace {
+
+// The record of one row as plain SQL gives it: each of the five values read as
+// text through the driver, written with its 16-bit count.
+QByteArray recordFromSql(QSqlDatabase db, qint32 textNumber)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select tokenizedWords, headWords, clearedText, ctHeadWords, subtokens from dtXmlText "
+                             "where textNumber = ?"));
+    q.addBindValue(textNumber);
+    if (!q.exec() || !q.next())
+        return QByteArray("no row");
+    QByteArray record;
+    for (int c = 0; c < 5; ++c) {
+        const QByteArray utf8 = q.value(c).toString().toUtf8();
+        record.append(char(utf8.size() & 0xff)).append(char(utf8.size() >> 8)).append(utf8);
+    }
+    return record;
+}
+
+} // namespace
+
+// Every record of a built file holds the bytes plain SQL gives for its row,
+// also where a value is not plain UTF-8 text (a number, a blob, bytes that are
+// not UTF-8, a BOM, a character past the 16-bit plane, a null).
+TEST(HadithDataCache, EveryRecordIsItsRowAsPlainSqlReadsIt)
+{
+    CacheFixture db(QString::fromLatin1(kXmlTextSchema));
+    const char* const rows[] = {
+        "(1, 'حدثنا', 'قال', 'النص', '0,1', '32:1')",
+        "(2, 'a😀b', '', null, 'x', 'y')",                        // four-byte UTF-8, a null
+        "(3, 42, 'n', 'n', 'n', 'n')",                            // an integer
+        "(4, 'f', 2.5, 'f', 'f', 'f')",                           // a real
+        "(5, X'616263', 'b', 'b', 'b', 'b')",                     // a blob
+        "(6, cast(X'61FF62' as text), 'i', 'i', 'i', 'i')",       // bytes that are not UTF-8
+        "(7, cast(X'EDA080' as text), 's', 's', 's', 's')",       // an encoded surrogate
+        "(8, cast(X'C0AF' as text), 'o', 'o', 'o', 'o')",         // an overlong form
+        "(9, cast(X'EFBBBF41' as text), 'm', 'm', 'm', 'm')",     // a leading BOM
+        "(10, cast(X'410042' as text), 'z', 'z', 'z', 'z')",      // a NUL inside
+    };
+    for (const char* row : rows)
+        ASSERT_TRUE(db.exec(QStringLiteral("insert into dtXmlText values %1").arg(QString::fromUtf8(row)))) << row;
+    for (int t = 11; t <= 40; ++t) // more than one run's worth of plain rows around the odd ones
+        ASSERT_TRUE(db.exec(QStringLiteral("insert into dtXmlText values (%1, 'كلمة %1', 'ك', 'ن', '0', '1:1')").arg(t)));
+    HadithDataCache cache(&db, db.file("2.bin"));
+    ASSERT_TRUE(cache.build(db.file("2.bin")));
+    QVector<HadithDataCache::Entry> entries;
+    QString why;
+    ASSERT_TRUE(HadithDataCache::readDirectory(db.file("2.bin"), &entries, &why)) << qPrintable(why);
+    ASSERT_EQ(entries.size(), 40);
+    const QByteArray bytes = readBytes(db.file("2.bin"));
+    for (const HadithDataCache::Entry& e : entries) {
+        qint64 length = 0;
+        for (quint32 size : e.sizes)
+            length += size;
+        EXPECT_EQ(bytes.mid(int(e.offset), int(length)).toHex(), recordFromSql(db.database(), e.textNumber).toHex())
+            << "text " << e.textNumber;
+    }
+}
+
+TEST(HadithDataCache, Utf8ThatComesBackFromAQStringIsTakenAsItIs)
+{
+    const struct {
+        const char* hex;
+        bool taken;
+    } cases[] = {
+        {"", true},
+        {"616263", true},
+        {"d8add8afd8abd986d8a7", true},   // حدثنا
+        {"f09f9880", true},               // U+1F600
+        {"f48fbfbf", true},               // U+10FFFF
+        {"00", true},
+        {"ff", false},
+        {"c0af", false},                  // overlong '/'
+        {"e080af", false},                // overlong
+        {"eda080", false},                // U+D800
+        {"f4908080", false},              // past U+10FFFF
+        {"d8", false},                    // cut short
+        {"e0a0", false},
+        {"efbbbf41", false},              // leading BOM
+        {"41efbbbf", true},               // a BOM inside is a character
+        {"80", false},                    // a lone continuation
+    };
+    for (const auto& c : cases) {
+        const QByteArray b = QByteArray::fromHex(c.hex);
+        EXPECT_EQ(wordrows::roundTrips(b.constData(), b.size()), c.taken) << c.hex;
+        if (c.taken) { // what is taken must be what the QString round trip gives
+            EXPECT_EQ(QString::fromUtf8(b.constData(), b.size()).toUtf8().toHex(), b.toHex()) << c.hex;
+        }
+    }
 }
