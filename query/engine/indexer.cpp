@@ -465,7 +465,7 @@ struct Segment {
 // it; arrays are skipped and left to the workers.
 class Walk {
 public:
-    Walk(QFile& file, qint64 size) : file(file), left(size) {}
+    Walk(QFile& file, qint64 size) : left(size), file(file) {}
 
     qint64 left;
 
