@@ -50,7 +50,16 @@ public:
     QString dataFile(const QString& name) const override { return dataPath() + QLatin1Char('/') + name; }
     QSqlDatabase database() override
     {
-        return useDatabase ? QSqlDatabase::database(connection) : QSqlDatabase();
+        if (!useDatabase)
+            return QSqlDatabase();
+        if (QThread::currentThread() == owner)
+            return QSqlDatabase::database(connection);
+        // A job on a pool thread gets a connection of its own, as the application
+        // gives it: a connection answers only on the thread that made it.
+        const QString name = connection + QString::number(quintptr(QThread::currentThreadId()));
+        if (!QSqlDatabase::contains(name))
+            testutil::addDatabase(name, dir.filePath(QStringLiteral("6.bin"))).open();
+        return QSqlDatabase::database(name);
     }
     PreferencesFile* preferences() override { return &prefs; }
     QString indexFile() const { return dir.filePath(QStringLiteral("fth.ng")); }
@@ -58,6 +67,7 @@ public:
     QTemporaryDir dir;
     QString connection;
     PreferencesFile prefs;
+    QThread* owner = QThread::currentThread();
     bool useDatabase = true;
 };
 
