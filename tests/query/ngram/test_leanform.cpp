@@ -72,7 +72,10 @@ void expectSameAsMap(const zvn::RunKeys& keys, const PairMap& map, const char* w
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         const int a = it.key().first, b = it.key().second;
         EXPECT_EQ(keys.value(a, b), it.value()) << what << " " << a << "," << b;
-        for (const auto& probe : {qMakePair(a, b + 1), qMakePair(a, b - 1), qMakePair(a + 1, b), qMakePair(b, a)})
+        // neighbours wrap at the extremes, where the streams put keys on purpose
+        const auto step = [](int v, int d) { return int(quint32(v) + quint32(d)); };
+        for (const auto& probe : {qMakePair(a, step(b, 1)), qMakePair(a, step(b, -1)), qMakePair(step(a, 1), b),
+                                  qMakePair(b, a)})
             EXPECT_EQ(keys.value(probe.first, probe.second, -7), map.value(probe, -7)) << what;
         for (int max : {0, 1, 2, 1000}) {
             QList<int> expected;
