@@ -78,13 +78,21 @@ struct Fixture {
     }
 };
 
-void BM_CompletionLoad(benchmark::State& state)
+// The shared corpus, or the benchmark skipped when there is none.
+Fixture* readyFixture(benchmark::State& state)
 {
     Fixture& f = Fixture::get();
-    if (!f.ready) {
+    if (!f.ready)
         state.SkipWithError("no corpus (ZVN_BENCH_COMPLETION_DB)");
+    return f.ready ? &f : nullptr;
+}
+
+void BM_CompletionLoad(benchmark::State& state)
+{
+    Fixture* fixture = readyFixture(state);
+    if (!fixture)
         return;
-    }
+    Fixture& f = *fixture;
     double heap = 0;
     for (auto _ : state) {
         FTSHelper loaded(QStringLiteral("fth"), nullptr, &f.host);
@@ -101,50 +109,40 @@ void BM_CompletionLoad(benchmark::State& state)
 }
 BENCHMARK(BM_CompletionLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// What typing the first letters of a word asks: the words they complete to.
-void BM_CompletePrefix(benchmark::State& state)
+void suggestionsFor(benchmark::State& state, bool partial, const QString& typed)
 {
-    Fixture& f = Fixture::get();
-    if (!f.ready) {
-        state.SkipWithError("no corpus (ZVN_BENCH_COMPLETION_DB)");
-        return;
-    }
     int found = 0;
     for (auto _ : state) {
-        found = f.helper->getSuggestions(true, {f.prefix}, 0, false).size();
+        found = Fixture::get().helper->getSuggestions(partial, {typed}, 0, false).size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["suggestions"] = found;
-    state.SetLabel(f.prefix.toStdString());
+    state.SetLabel(typed.toStdString());
+}
+
+// What typing the first letters of a word asks: the words they complete to.
+void BM_CompletePrefix(benchmark::State& state)
+{
+    if (Fixture* f = readyFixture(state))
+        suggestionsFor(state, true, f->prefix);
 }
 BENCHMARK(BM_CompletePrefix)->Unit(benchmark::kMicrosecond);
 
 // A whole word typed: the words that follow it in the texts.
 void BM_NextWords(benchmark::State& state)
 {
-    Fixture& f = Fixture::get();
-    if (!f.ready) {
-        state.SkipWithError("no corpus (ZVN_BENCH_COMPLETION_DB)");
-        return;
-    }
-    int found = 0;
-    for (auto _ : state) {
-        found = f.helper->getSuggestions(false, {f.word}, 0, false).size();
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["suggestions"] = found;
-    state.SetLabel(f.word.toStdString());
+    if (Fixture* f = readyFixture(state))
+        suggestionsFor(state, false, f->word);
 }
 BENCHMARK(BM_NextWords)->Unit(benchmark::kMicrosecond);
 
 // The character index alone: a run of two letters inside words.
 void BM_CharacterRun(benchmark::State& state)
 {
-    Fixture& f = Fixture::get();
-    if (!f.ready) {
-        state.SkipWithError("no corpus (ZVN_BENCH_COMPLETION_DB)");
+    Fixture* fixture = readyFixture(state);
+    if (!fixture)
         return;
-    }
+    Fixture& f = *fixture;
     const QString run = f.word.mid(1, 2);
     const QList<QChar> chars(run.begin(), run.end());
     int found = 0;
