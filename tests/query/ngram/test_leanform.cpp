@@ -4,6 +4,7 @@
 #include "query/ngram/ngram.h"
 #include "query/ngram/ngram2.h"
 #include "query/ngram/ngrambuilder.h"
+#include "tests/testutil/plainstream.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-using PairMap = QMap<QPair<qint32, qint32>, qint32>;
+using PairMap = testutil::PlainKeys;
 
 QByteArray streamed(const std::function<void(QDataStream&)>& write)
 {
@@ -203,41 +204,21 @@ struct ReferenceIndex {
     };
     QVector<Level> levels; // entry 0 unused
 
-    static void records(QDataStream& in, int n, QVector<qint32>& counts, QVector<QList<qint32>>& postings)
-    {
-        for (int i = 0; i < n; ++i) {
-            qint32 c = 0, p = 0;
-            in >> c >> p;
-            QList<qint32> list;
-            for (int k = 0; k < p; ++k) {
-                qint32 t = 0;
-                in >> t;
-                list.append(t);
-            }
-            counts.append(c);
-            postings.append(list);
-        }
-    }
-
     bool read(const QByteArray& bytes)
     {
         QDataStream in(bytes);
         zvn::setCacheStreamFormat(in);
         qint32 levelCount = 0, n = 0;
         in >> levelCount >> n >> dictionary;
-        records(in, n, counts, postings);
+        testutil::readPlainPostings(in, n, counts, postings);
         levels.resize(levelCount);
         for (int l = 1; l < levelCount; ++l) {
             qint32 runs = 0;
             in >> runs;
             quint32 m = 0;
             in >> m;
-            for (quint32 i = 0; i < m; ++i) {
-                qint32 x = 0, y = 0, id = 0;
-                in >> x >> y >> id;
-                levels[l].keys.insert(qMakePair(x, y), id);
-            }
-            records(in, runs, levels[l].counts, levels[l].postings);
+            testutil::readPlainKeys(in, m, levels[l].keys);
+            testutil::readPlainPostings(in, runs, levels[l].counts, levels[l].postings);
         }
         return in.status() == QDataStream::Ok && in.atEnd();
     }

@@ -1,4 +1,5 @@
 #include "search/completion/ftshelper.h"
+#include "tests/testutil/plainstream.h"
 #include "tests/testutil/testdata.h"
 
 #include "core/preferencesfile.h"
@@ -461,27 +462,12 @@ struct PlainLevel {
 
 void readPlainKeys(QDataStream& in, quint32 n, PlainLevel& level)
 {
-    for (quint32 i = 0; i < n; ++i) {
-        qint32 a = 0, b = 0, id = 0;
-        in >> a >> b >> id;
-        level.keys.insert(qMakePair(a, b), id);
-    }
+    testutil::readPlainKeys(in, n, level.keys);
 }
 
 void readPlainPostings(QDataStream& in, int n, PlainLevel& level)
 {
-    for (int i = 0; i < n; ++i) {
-        qint32 c = 0, p = 0;
-        in >> c >> p;
-        QList<qint32> list;
-        for (int k = 0; k < p; ++k) {
-            qint32 t = 0;
-            in >> t;
-            list.append(t);
-        }
-        level.counts.append(c);
-        level.postings.append(list);
-    }
+    testutil::readPlainPostings(in, n, level.counts, level.postings);
 }
 
 QVector<qint32> readPlainInts(QDataStream& in)
