@@ -1,8 +1,9 @@
 #pragma once
 // The directory of a derived cache file ("2.bin", "4.bin"): checked at the
-// start-up step (the file is built again when missing or refused), kept in
-// memory and binary-searched by text number on every look-up.
+// start-up step (the file is built again when missing or refused), kept
+// mapped and binary-searched in place by text number on every look-up.
 #include "core/checksumfile.h"
+#include "storage/cache/directoryfile.h"
 #include "storage/db/apphost.h"
 
 #include <QFile>
@@ -14,24 +15,25 @@
 
 #include <QDebug>
 
-#include <algorithm>
 #include <functional>
 #include <thread>
 
 namespace cachefile {
 
-// Entry has a qint32 `textNumber`; the reader checks a whole file and fills
-// the entries in ascending text number, or gives the reason of a refusal.
+// The layout checks a whole file, its entries in ascending text number, or
+// gives the reason of a refusal; `decode` makes an Entry of a mapped one.
 // Beside the file, its checksums: of the count and directory, checked with
 // it, and of each entry's record, checked by the caller on every read.
 template <typename Entry>
 class Directory {
 public:
-    using Reader = bool (*)(const QString& path, QVector<Entry>* entries, QString* why);
+    using Decode = Entry (*)(const char* entry);
 
-    // The host (borrowed) takes the log lines of refused files.
-    Directory(IAppHost* host, Reader reader, const char* openPlace, const char* lookupPlace)
-        : host(host), reader(reader), openPlace(openPlace), lookupPlace(lookupPlace)
+    // The host (borrowed) takes the log lines of refused files; the layout
+    // is borrowed too.
+    Directory(IAppHost* host, const DirectoryLayout& layout, Decode decode, const char* openPlace,
+              const char* lookupPlace)
+        : host(host), layout(layout), decode(decode), openPlace(openPlace), lookupPlace(lookupPlace)
     {
     }
 
@@ -52,26 +54,23 @@ public:
         if (ahead.joinable() || !QFileInfo::exists(path))
             return;
         aheadPath = path;
-        ahead = std::thread([this]() { aheadOk = readChecked(aheadPath, &aheadEntries, &aheadSums, &aheadWhy); });
+        ahead = std::thread([this]() { aheadOk = readChecked(aheadPath, &aheadRead, &aheadWhy); });
     }
 
     bool openOrBuild(const QString& path, const std::function<bool()>& build, QString* failure = nullptr)
     {
         bool checked = false, passed = false;
         QString why;
-        QVector<Entry> read;
-        QVector<quint32> sums;
+        MappedDirectory read;
         if (ahead.joinable()) {
             ahead.join();
             if (aheadPath == path) {
                 checked = true;
                 passed = aheadOk;
                 why = aheadWhy;
-                read.swap(aheadEntries);
-                sums.swap(aheadSums);
+                read = std::move(aheadRead);
             }
-            aheadEntries.clear();
-            aheadSums.clear();
+            aheadRead.clear();
         }
         if (QFileInfo::exists(path)) {
             QFile probe(path);
@@ -82,12 +81,11 @@ public:
             }
             probe.close();
             if (!checked)
-                passed = readChecked(path, &read, &sums, &why);
+                passed = readChecked(path, &read, &why);
             if (passed) {
-                // Kept for the look-ups, so the file is not read twice.
+                // Kept for the look-ups, so the file is not checked twice.
                 QMutexLocker lock(&mutex);
-                entries = read;
-                recordSums = sums;
+                current = std::move(read);
                 isRead = isValid = true;
                 return true;
             }
@@ -101,6 +99,7 @@ public:
     {
         QMutexLocker lock(&mutex);
         isRead = false;
+        current.clear();
         ++generation;
     }
 
@@ -142,12 +141,11 @@ public:
             *seenGeneration = generation;
         if (!readLocked(path))
             return false;
-        auto it = std::lower_bound(entries.constBegin(), entries.constEnd(), textNumber,
-                                   [](const Entry& e, qint32 n) { return e.textNumber < n; });
-        if (it == entries.constEnd() || it->textNumber != textNumber)
+        const qint32 at = current.find(textNumber);
+        if (at < 0)
             return false;
-        *found = *it;
-        *recordSum = recordSums.at(int(it - entries.constBegin()));
+        *found = decode(current.entry(at));
+        *recordSum = current.recordSums.at(at);
         return true;
     }
 
@@ -168,7 +166,7 @@ private:
                 return false; // not remembered: a later build may create it
             }
             QString why;
-            isValid = readChecked(path, &entries, &recordSums, &why);
+            isValid = readChecked(path, &current, &why);
             isRead = true;
             if (!isValid)
                 log(lookupPlace, QStringLiteral("%1 refused: %2").arg(path, why));
@@ -176,29 +174,9 @@ private:
         return isValid;
     }
 
-    bool readChecked(const QString& path, QVector<Entry>* read, QVector<quint32>* sums, QString* why) const
+    bool readChecked(const QString& path, MappedDirectory* read, QString* why) const
     {
-        // The head's sum is read and checked beside the parse.
-        checksum::Sums stored;
-        bool sumsRead = false, headSame = false;
-        std::thread head([&]() {
-            sumsRead = checksum::readSums(path, &stored);
-            headSame = sumsRead && checksum::headMatches(path, stored);
-        });
-        const bool parsed = reader(path, read, why);
-        head.join();
-        if (!parsed)
-            return false;
-        if (!sumsRead) {
-            *why = QStringLiteral("its checksum file is missing or damaged");
-            return false;
-        }
-        if (stored.records.size() != read->size() || !headSame) {
-            *why = QStringLiteral("its directory does not match its checksum");
-            return false;
-        }
-        *sums = stored.records;
-        return true;
+        return checkDirectory(path, layout, checkThreads(), read, why);
     }
 
     void log(const char* place, const QString& message) const
@@ -208,7 +186,8 @@ private:
     }
 
     IAppHost* host;
-    Reader reader;
+    const DirectoryLayout& layout;
+    Decode decode;
     const char* openPlace;
     const char* lookupPlace;
     mutable QMutex mutex;
@@ -217,14 +196,12 @@ private:
     mutable int generation = 0; // builds seen through forget()
     mutable bool isRead = false;
     mutable bool isValid = false;
-    mutable QVector<Entry> entries;
-    mutable QVector<quint32> recordSums;
+    mutable MappedDirectory current;
     std::thread ahead;
     QString aheadPath;
     bool aheadOk = false;
     QString aheadWhy;
-    QVector<Entry> aheadEntries;
-    QVector<quint32> aheadSums;
+    MappedDirectory aheadRead;
 };
 
 } // namespace cachefile

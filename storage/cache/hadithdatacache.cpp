@@ -18,10 +18,74 @@ namespace {
 const qint64 kEntrySize = 32;
 const char* const kMark = "ZW64";
 const char* const kPlace = "bool HadithDataCache::build(const QString&)";
+
+qint64 recordEnd(const char* p)
+{
+    qint64 end = cachefile::getInt64(p + 4);
+    for (int s = 0; s < 5; ++s)
+        end += quint32(cachefile::getInt32(p + 12 + 4 * s));
+    return end;
+}
+
+// The writer puts the records back to back; a reader only needs them in
+// order and inside the file.
+bool checkEntries(const char* table, qint32 count, qint32 from, qint32 to, qint64 size, qint32* filledEnd,
+                  QString* why)
+{
+    *filledEnd = to;
+    for (qint32 i = from; i < to; ++i) {
+        const char* p = table + kEntrySize * i;
+        const qint32 textNumber = cachefile::getInt32(p);
+        const qint64 offset = cachefile::getInt64(p + 4);
+        if (i > 0 && textNumber <= cachefile::getInt32(p - kEntrySize)) {
+            *why = QStringLiteral("text numbers out of order at entry %1").arg(i);
+            return false;
+        }
+        const qint64 previousEnd = i > 0 ? recordEnd(p - kEntrySize) : cachefile::kHeaderSize + kEntrySize * count;
+        if (offset < previousEnd || offset > size) {
+            *why = QStringLiteral("offsets out of place at entry %1").arg(i);
+            return false;
+        }
+        for (int s = 0; s < 5; ++s) {
+            const quint32 length = quint32(cachefile::getInt32(p + 12 + 4 * s));
+            if (length < 2 || length > 0xffff + 2) {
+                *why = QStringLiteral("string sizes out of range at entry %1").arg(i);
+                return false;
+            }
+        }
+        if (recordEnd(p) > size) {
+            *why = QStringLiteral("offsets out of place at entry %1").arg(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkEnd(const char* table, qint32 filled, qint64 size, QString* why)
+{
+    const qint64 end = recordEnd(table + kEntrySize * (filled - 1));
+    if (end == size)
+        return true;
+    *why = QStringLiteral("the strings end at %1 in a file of %2 bytes").arg(end).arg(size);
+    return false;
+}
+
+const cachefile::DirectoryLayout kLayout{kMark, kEntrySize, "entry", checkEntries, checkEnd};
+
+HadithDataCache::Entry decodeEntry(const char* p)
+{
+    HadithDataCache::Entry e;
+    e.textNumber = cachefile::getInt32(p);
+    e.offset = cachefile::getInt64(p + 4);
+    for (int s = 0; s < 5; ++s)
+        e.sizes[s] = quint32(cachefile::getInt32(p + 12 + 4 * s));
+    return e;
+}
+
 } // namespace
 
 HadithDataCache::HadithDataCache(IAppHost* host, const QString& path)
-    : host(host), path(path), directory(host, &HadithDataCache::readDirectory, "bool HadithDataCache::open()", "bool HadithDataCache::getTextData(...)"),
+    : host(host), path(path), directory(host, kLayout, decodeEntry, "bool HadithDataCache::open()", "bool HadithDataCache::getTextData(...)"),
       file(path)
 {
 }
@@ -195,44 +259,18 @@ bool HadithDataCache::build(const QString& target)
 
 bool HadithDataCache::readDirectory(const QString& file, QVector<Entry>* entries, QString* why)
 {
-    auto refuse = [why](const QString& reason) {
+    cachefile::MappedDirectory mapped;
+    QString reason;
+    if (!cachefile::checkDirectory(file, kLayout, cachefile::checkThreads(), &mapped, &reason)) {
         if (why)
             *why = reason;
         return false;
-    };
-    qint32 n = 0;
-    qint64 size = 0;
-    QByteArray raw;
-    if (!cachefile::readTable(file, kMark, kEntrySize, "entry", &n, &raw, &size, why))
-        return false;
-    QVector<Entry> list(n);
-    // The writer puts the records back to back; a reader only needs them in
-    // order and inside the file.
-    qint64 end = cachefile::kHeaderSize + kEntrySize * n;
-    for (qint32 i = 0; i < n; ++i) {
-        Entry& e = list[i];
-        const char* p = raw.constData() + kEntrySize * i;
-        e.textNumber = cachefile::getInt32(p);
-        e.offset = cachefile::getInt64(p + 4);
-        if (i > 0 && e.textNumber <= list[i - 1].textNumber)
-            return refuse(QStringLiteral("text numbers out of order at entry %1").arg(i));
-        if (e.offset < end || e.offset > size)
-            return refuse(QStringLiteral("offsets out of place at entry %1").arg(i));
-        qint64 length = 0;
-        for (int s = 0; s < 5; ++s) {
-            e.sizes[s] = quint32(cachefile::getInt32(p + 12 + 4 * s));
-            if (e.sizes[s] < 2 || e.sizes[s] > 0xffff + 2)
-                return refuse(QStringLiteral("string sizes out of range at entry %1").arg(i));
-            length += e.sizes[s];
-        }
-        end = e.offset + length;
-        if (end > size)
-            return refuse(QStringLiteral("offsets out of place at entry %1").arg(i));
     }
-    if (end != size)
-        return refuse(QStringLiteral("the strings end at %1 in a file of %2 bytes").arg(end).arg(size));
-    if (entries)
-        *entries = list;
+    if (entries) {
+        entries->resize(mapped.filled);
+        for (qint32 i = 0; i < mapped.filled; ++i)
+            (*entries)[i] = decodeEntry(mapped.entry(i));
+    }
     return true;
 }
 

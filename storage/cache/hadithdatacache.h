@@ -4,8 +4,8 @@
 // "ZW64", the layout version and N (32-bit each); N entries of {TextNumber
 // (32-bit), offset of the text's strings (64-bit), the stored size of each of
 // the five strings (32-bit)} in ascending text number; then each text's
-// strings in the 16-bit-count UTF-8 form. The directory is read once and
-// searched in memory; the strings are read on every call from the file, kept
+// strings in the 16-bit-count UTF-8 form. The directory is checked once and
+// searched in place, mapped; the strings are read on every call from the file, kept
 // open between calls. A record that fails its checksum has the file built
 // again at once (and at the next start, should that build fail).
 #include "storage/cache/cachedirectory.h"
@@ -55,10 +55,10 @@ public:
         qint32 textNumber;
         quint32 sizes[5];   // each string's stored size, its count included
     };
-    // Reads and checks the directory of a file: its mark and version, entry
-    // count against the size, ascending text numbers, records in file order
-    // inside the file, the last one ending it. `why` gets the reason of a
-    // refusal.
+    // Checks the directory of a file as open() does (its mark and version,
+    // entry count against the size, ascending text numbers, records in file
+    // order inside the file, the last one ending it, the checksums) and
+    // gives its entries. `why` gets the reason of a refusal.
     static bool readDirectory(const QString& path, QVector<Entry>* entries, QString* why);
 
     static const char* const progressText; // "تهيئة النص .."

@@ -14,11 +14,71 @@ namespace {
 const qint64 kSlotSize = 16;
 const char* const kMark = "ZR64";
 const qint64 kItemSize = 16;
+
+qint64 itemsEnd(const char* slot)
+{
+    return cachefile::getInt64(slot + 4) + kItemSize * cachefile::getInt32(slot + 12);
+}
+
+// A zero text number after the first slot ends the filled part; the slots
+// after it are empty. The writer puts the items back to back; a reader only
+// needs them in order and inside the file.
+bool checkSlots(const char* table, qint32 count, qint32 from, qint32 to, qint64 size, qint32* filledEnd, QString* why)
+{
+    *filledEnd = to;
+    // Past the end before this piece: then the slot before it is empty.
+    bool ended = from > 1 && cachefile::getInt32(table + kSlotSize * (from - 1)) == 0;
+    if (ended)
+        *filledEnd = from;
+    for (qint32 i = from; i < to; ++i) {
+        const char* p = table + kSlotSize * i;
+        const qint32 textNumber = cachefile::getInt32(p);
+        const qint64 offset = cachefile::getInt64(p + 4);
+        const qint32 items = cachefile::getInt32(p + 12);
+        if (!ended && i > 0 && textNumber == 0) {
+            ended = true;
+            *filledEnd = i;
+        }
+        if (ended) {
+            if (textNumber || offset || items) {
+                *why = QStringLiteral("slot %1 past the end is not empty").arg(i);
+                return false;
+            }
+            continue;
+        }
+        if (i > 0 && textNumber <= cachefile::getInt32(p - kSlotSize)) {
+            *why = QStringLiteral("text numbers out of order at slot %1").arg(i);
+            return false;
+        }
+        const qint64 expected = i > 0 ? itemsEnd(p - kSlotSize) : cachefile::kHeaderSize + kSlotSize * count;
+        if (offset < expected || offset > size || items < 1 || kItemSize * items > size - offset) {
+            *why = QStringLiteral("items out of place at slot %1").arg(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkEnd(const char* table, qint32 filled, qint64 size, QString* why)
+{
+    const qint64 end = itemsEnd(table + kSlotSize * (filled - 1));
+    if (end == size)
+        return true;
+    *why = QStringLiteral("the items end at %1 in a file of %2 bytes").arg(end).arg(size);
+    return false;
+}
+
+const cachefile::DirectoryLayout kLayout{kMark, kSlotSize, "slot", checkSlots, checkEnd};
+
+RelationsCache::Slot decodeSlot(const char* p)
+{
+    return {cachefile::getInt64(p + 4), cachefile::getInt32(p), cachefile::getInt32(p + 12)};
+}
 const char* const kPlace = "bool RelationsCache::build(const QString&)";
 } // namespace
 
 RelationsCache::RelationsCache(IAppHost* host, const QString& path)
-    : host(host), path(path), filled(host, &RelationsCache::readDirectory, "bool RelationsCache::open()", "RelationsCache"),
+    : host(host), path(path), filled(host, kLayout, decodeSlot, "bool RelationsCache::open()", "RelationsCache"),
       file(path)
 {
 }
@@ -156,44 +216,18 @@ bool RelationsCache::build(const QString& target)
 
 bool RelationsCache::readDirectory(const QString& file, QVector<Slot>* slotList, QString* why)
 {
-    auto refuse = [why](const QString& reason) {
+    cachefile::MappedDirectory mapped;
+    QString reason;
+    if (!cachefile::checkDirectory(file, kLayout, cachefile::checkThreads(), &mapped, &reason)) {
         if (why)
             *why = reason;
         return false;
-    };
-    qint32 n = 0;
-    qint64 size = 0;
-    QByteArray raw;
-    if (!cachefile::readTable(file, kMark, kSlotSize, "slot", &n, &raw, &size, why))
-        return false;
-    QVector<Slot> list;
-    // The writer puts the items back to back; a reader only needs them in
-    // order and inside the file.
-    qint64 expected = cachefile::kHeaderSize + kSlotSize * n;
-    bool ended = false;
-    for (qint32 i = 0; i < n; ++i) {
-        const char* p = raw.constData() + kSlotSize * i;
-        const Slot s{cachefile::getInt64(p + 4), cachefile::getInt32(p), cachefile::getInt32(p + 12)};
-        // A zero text number after the first slot ends the filled part.
-        if (!ended && i > 0 && s.textNumber == 0)
-            ended = true;
-        if (ended) {
-            if (s.textNumber || s.offset || s.count)
-                return refuse(QStringLiteral("slot %1 past the end is not empty").arg(i));
-            continue;
-        }
-        if (i > 0 && s.textNumber <= list.last().textNumber)
-            return refuse(QStringLiteral("text numbers out of order at slot %1").arg(i));
-        if (s.offset < expected || s.offset > size || s.count < 1
-            || kItemSize * s.count > size - s.offset)
-            return refuse(QStringLiteral("items out of place at slot %1").arg(i));
-        expected = s.offset + kItemSize * s.count;
-        list.append(s);
     }
-    if (expected != size)
-        return refuse(QStringLiteral("the items end at %1 in a file of %2 bytes").arg(expected).arg(size));
-    if (slotList)
-        *slotList = list;
+    if (slotList) {
+        slotList->resize(mapped.filled);
+        for (qint32 i = 0; i < mapped.filled; ++i)
+            (*slotList)[i] = decodeSlot(mapped.entry(i));
+    }
     return true;
 }
 

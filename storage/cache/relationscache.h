@@ -4,7 +4,7 @@
 // each; N slots {TextNumber (32-bit), offset of the first item (64-bit), item
 // count (32-bit)}, filled from the first in ascending text number, the rest
 // zero; then the items {IndexID, EntityID, RangeStart, RangeEnd}, 32-bit each.
-// The filled slots are read once and searched in memory; items are read per
+// The filled slots are checked once and searched in place, mapped; items are read per
 // call from the file, kept open between calls. Items that fail their checksum
 // have the file built again at once (and at the next start, should that
 // build fail).
@@ -65,8 +65,9 @@ public:
     struct Item {
         qint32 indexId, entityId, rangeStart, rangeEnd;
     };
-    // Reads and checks the filled slots: count against the size, ascending
-    // text numbers, items back to back up to the end of the file.
+    // Checks the slots as open() does (count against the size, ascending
+    // text numbers, items back to back up to the end of the file, the
+    // checksums) and gives the filled ones.
     static bool readDirectory(const QString& path, QVector<Slot>* slotList, QString* why);
 
 private:
