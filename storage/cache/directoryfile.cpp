@@ -35,6 +35,7 @@ namespace {
 struct Piece {
     bool ok = true;
     QString why;
+    qint32 to = 0;
     qint32 filledEnd = 0;
     quint32 crc = 0;
     qint64 length = 0;
@@ -87,6 +88,7 @@ bool checkDirectory(const QString& path, const DirectoryLayout& layout, int thre
             Piece& p = pieces[size_t(k)];
             const qint32 from = k * perPiece;
             const qint32 to = qint32(qMin<qint64>(n, qint64(from) + perPiece));
+            p.to = to;
             p.ok = layout.checkPiece(d.table, n, from, to, size, &p.filledEnd, &p.why);
             const qint64 start = k == 0 ? 0 : kHeaderSize + layout.entrySize * from;
             p.length = kHeaderSize + layout.entrySize * to - start;
@@ -115,7 +117,8 @@ bool checkDirectory(const QString& path, const DirectoryLayout& layout, int thre
     qint32 filled = n;
     quint32 crc = 0;
     for (const Piece& p : pieces) {
-        filled = qMin(filled, p.filledEnd);
+        if (p.filledEnd < p.to) // the filled part ends in it or before it
+            filled = qMin(filled, p.filledEnd);
         crc = checksum::combine(crc, p.crc, p.length);
     }
     if (!layout.checkEnd(d.table, filled, size, why))

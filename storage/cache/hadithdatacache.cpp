@@ -257,11 +257,11 @@ bool HadithDataCache::build(const QString& target)
     return finished;
 }
 
-bool HadithDataCache::readDirectory(const QString& file, QVector<Entry>* entries, QString* why)
+bool HadithDataCache::readDirectory(const QString& file, QVector<Entry>* entries, QString* why, int threads)
 {
     cachefile::MappedDirectory mapped;
     QString reason;
-    if (!cachefile::checkDirectory(file, kLayout, cachefile::checkThreads(), &mapped, &reason)) {
+    if (!cachefile::checkDirectory(file, kLayout, threads, &mapped, &reason)) {
         if (why)
             *why = reason;
         return false;

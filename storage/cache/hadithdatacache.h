@@ -59,7 +59,9 @@ public:
     // entry count against the size, ascending text numbers, records in file
     // order inside the file, the last one ending it, the checksums) and
     // gives its entries. `why` gets the reason of a refusal.
-    static bool readDirectory(const QString& path, QVector<Entry>* entries, QString* why);
+    // `threads` pieces are checked at once.
+    static bool readDirectory(const QString& path, QVector<Entry>* entries, QString* why,
+                              int threads = cachefile::checkThreads());
 
     static const char* const progressText; // "تهيئة النص .."
 

@@ -214,11 +214,11 @@ bool RelationsCache::build(const QString& target)
     return finished;
 }
 
-bool RelationsCache::readDirectory(const QString& file, QVector<Slot>* slotList, QString* why)
+bool RelationsCache::readDirectory(const QString& file, QVector<Slot>* slotList, QString* why, int threads)
 {
     cachefile::MappedDirectory mapped;
     QString reason;
-    if (!cachefile::checkDirectory(file, kLayout, cachefile::checkThreads(), &mapped, &reason)) {
+    if (!cachefile::checkDirectory(file, kLayout, threads, &mapped, &reason)) {
         if (why)
             *why = reason;
         return false;

@@ -68,7 +68,9 @@ public:
     // Checks the slots as open() does (count against the size, ascending
     // text numbers, items back to back up to the end of the file, the
     // checksums) and gives the filled ones.
-    static bool readDirectory(const QString& path, QVector<Slot>* slotList, QString* why);
+    // `threads` pieces are checked at once.
+    static bool readDirectory(const QString& path, QVector<Slot>* slotList, QString* why,
+                              int threads = cachefile::checkThreads());
 
 private:
     bool readItems(qint32 textNumber, QVector<Item>& items) const;
