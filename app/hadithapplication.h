@@ -276,6 +276,9 @@ protected:
     Ref<ContentIndexCache> contentIndexCacheAhead;
     std::shared_ptr<class IndexerReadAhead> indexerAhead;
     void startReadsAhead();
+    // On a first start, the builds of the missing files begun together.
+    std::shared_ptr<struct FirstStartBuilds> buildsAhead;
+    void startBuildsAhead();
     QMap<QString, Ref<IndexCache>> indexCaches;
     FTSHelper* ftsHelper;
     QStringList logLines;

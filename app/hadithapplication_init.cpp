@@ -3,16 +3,25 @@
 #include "app/hadithapplication.h"
 #include "app/applicationservices.h"
 #include "app/hadithapplication_init.h"
+#include "app/buildsahead.h"
+#include "storage/cache/buildahead.h"
 
+#include "core/checksumfile.h"
 #include "core/log.h"
 #include "query/engine/catalogue.h"
 #include "query/engine/indexer.h"
+#include "query/engine/relation.h"
 #include "storage/cache/contentindexcache.h"
 #include "storage/cache/hadithdatacache.h"
 #include "storage/cache/relationscache.h"
 #include "query/ngram/indexcaches.h"
+#include "search/processors/chains/chainsprocessor.h"
+#include "search/processors/processorsetup.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -23,7 +32,124 @@ Step orDefault(const Step& hook, const Step& builtIn)
     return hook ? hook : builtIn;
 }
 
+// A file built ahead for a step that never took it goes, as if the steps
+// had stopped before building it.
+void removeBuilt(const QString& path)
+{
+    checksum::removeSums(path);
+    QFile::remove(path);
+}
+
 } // namespace
+
+// The index caches and the indexer, built ahead; 2.bin and 4.bin are built
+// ahead by their caches made for the reads ahead.
+struct FirstStartBuilds {
+    std::shared_ptr<AheadHost> cachesHost;
+    BuildAhead caches;
+    QMap<QString, Ref<IndexCache>> builtCaches;
+    QStringList newCacheFiles; // missing when the build started
+    bool cachesTaken = false;
+
+    std::shared_ptr<AheadHost> indexerHost;
+    BuildAhead indexer;
+    Ref<Indexer> builtIndexer;
+    bool prefetchSkipped = false; // the processors step is replaced
+
+    BuildAhead chains; // "chains.ng", for the processors step
+    QString newChainsFile;
+    bool chainsTaken = false;
+
+    ~FirstStartBuilds()
+    {
+        caches.wait();
+        indexer.wait();
+        chains.wait();
+        if (!cachesTaken)
+            for (const QString& path : qAsConst(newCacheFiles))
+                removeBuilt(path);
+        if (!chainsTaken && !newChainsFile.isEmpty())
+            removeBuilt(newChainsFile);
+    }
+    // A failed build leaves no file: the step builds it again in its turn and
+    // fails there as it would have.
+    void takeChains()
+    {
+        chains.take();
+        chainsTaken = true;
+    }
+    bool takeCaches(QMap<QString, Ref<IndexCache>>& out)
+    {
+        const bool ok = caches.take([this]() { cachesHost->sendKept(); });
+        cachesHost->passOn();
+        out = builtCaches;
+        cachesTaken = true;
+        return ok;
+    }
+    bool takeIndexer(Ref<Indexer>& out)
+    {
+        const bool ok = indexer.take([this]() { indexerHost->sendKept(); });
+        indexerHost->passOn();
+        out = builtIndexer;
+        return ok;
+    }
+};
+
+void HadithApplication::startBuildsAhead()
+{
+    // Only missing files are built ahead, and only for the real steps; a
+    // damaged file is still built by its own step, in its turn. Each of these
+    // builds reads only the database and writes only its own files.
+    const LoadingStepHooks& hooks = stepHooks;
+    if (!servicesObject->threadSafe() || servicesObject->singlePass())
+        return;
+    auto builds = std::make_shared<FirstStartBuilds>();
+    if (!hooks.initHadithDataCache)
+        hadithDataCacheAhead->buildAhead();
+    if (!hooks.initRelationsCache)
+        relationsCacheAhead->buildAhead();
+    if (!hooks.initIndexCaches) {
+        auto host = std::make_shared<AheadHost>(servicesObject);
+        for (const Ref<IndexCache>& cache : createIndexCaches(host)) {
+            const QString path = dataFile(cache->getName() + QStringLiteral(".ng"));
+            if (!QFileInfo::exists(path))
+                builds->newCacheFiles.append(path);
+        }
+        if (!builds->newCacheFiles.isEmpty()) {
+            builds->cachesHost = host;
+            FirstStartBuilds* b = builds.get();
+            b->caches.start([b]() { return ::initIndexCaches(b->cachesHost, b->builtCaches); });
+        }
+    }
+    if (!hooks.loadIndexer && !QFileInfo::exists(dataFile(QStringLiteral("5.bin")))) {
+        builds->indexerHost = std::make_shared<AheadHost>(servicesObject);
+        builds->prefetchSkipped = bool(hooks.initializeEntityProcessors);
+        FirstStartBuilds* b = builds.get();
+        QThread* owner = QThread::currentThread();
+        b->indexer.start([b, owner]() {
+            const bool ok = ::loadIndexer(*b->indexerHost, catalogueNames(), catalogueStatements(), b->builtIndexer);
+            // The processors step's reads of what the indexer lacks follow at
+            // once; that step takes them from the indexer.
+            if (ok && !b->builtIndexer.isNull() && !b->prefetchSkipped)
+                b->builtIndexer->prefetch([host = b->indexerHost.get()]() { return host->database(); },
+                                          processorPrefetch(*b->builtIndexer, catalogueNames(), catalogueStatements()),
+                                          true);
+            if (!b->builtIndexer.isNull())
+                for (const Ref<Relation>& r : qAsConst(b->builtIndexer->relations))
+                    r->moveToThread(owner);
+            return ok;
+        });
+    }
+    const QString chainsPath = dataFile(QStringLiteral("chains.ng"));
+    if (!hooks.initializeEntityProcessors && !hooks.processorFactory && !QFileInfo::exists(chainsPath)) {
+        builds->newChainsFile = chainsPath;
+        ApplicationServices* host = servicesObject;
+        builds->chains.start([host, chainsPath]() {
+            return ChainsProcessor::buildChainsIndex(host, host->database(), chainsPath);
+        });
+    }
+    buildsAhead = builds;
+}
 
 void HadithApplication::startReadsAhead()
 {
@@ -47,18 +173,31 @@ bool HadithApplication::runLoadingSteps()
 
     const QDateTime overall = QDateTime::currentDateTime();
     startReadsAhead();
+    const QString dataPath = dataFile(QStringLiteral("2.bin")), relationsPath = dataFile(QStringLiteral("4.bin"));
+    const bool dataMissing = !QFileInfo::exists(dataPath), relationsMissing = !QFileInfo::exists(relationsPath);
+    startBuildsAhead();
     // Whatever a step did not take is waited for here, on every way out,
-    // so no read ahead outlives the steps (a failed step ends the program).
+    // so no read or build ahead outlives the steps (a failed step ends the
+    // program); what was built for a step that never came goes.
     struct Finish {
         HadithApplication& a;
+        bool dataMissing, relationsMissing;
         ~Finish()
         {
+            const bool dataLeft = !a.hadithDataCacheAhead.isNull(), relationsLeft = !a.relationsCacheAhead.isNull();
+            const QString dataPath = dataLeft ? a.hadithDataCacheAhead->filePath() : QString();
+            const QString relationsPath = relationsLeft ? a.relationsCacheAhead->filePath() : QString();
             a.hadithDataCacheAhead = Ref<HadithDataCache>();
             a.relationsCacheAhead = Ref<RelationsCache>();
             a.contentIndexCacheAhead = Ref<ContentIndexCache>();
             a.indexerAhead.reset();
+            a.buildsAhead.reset();
+            if (dataLeft && dataMissing)
+                removeBuilt(dataPath);
+            if (relationsLeft && relationsMissing)
+                removeBuilt(relationsPath);
         }
-    } finish{*this};
+    } finish{*this, dataMissing, relationsMissing};
     QDateTime stepStart = overall;
     emit progress(setup, 0, 12);
     stepStart = QDateTime::currentDateTime();
@@ -89,14 +228,25 @@ bool HadithApplication::runLoadingSteps()
         {6, orDefault(hooks.initConnectionsCache, [](HadithApplication& a) { return a.initConnectionsCache(); }),
          "Connections cache initialization"},
         {7, orDefault(hooks.initIndexCaches,
-                      [](HadithApplication& a) { return a.initIndexCaches(); }),
+                      [](HadithApplication& a) {
+                          FirstStartBuilds* b = a.buildsAhead.get();
+                          return b && b->caches.started() ? b->takeCaches(a.indexCaches) : a.initIndexCaches();
+                      }),
          "Indices cache initialization"},
-        {8, orDefault(hooks.loadIndexer, [](HadithApplication& a) { return a.loadIndexer(); }),
+        {8, orDefault(hooks.loadIndexer,
+                      [](HadithApplication& a) {
+                          FirstStartBuilds* b = a.buildsAhead.get();
+                          return b && b->indexer.started() ? b->takeIndexer(a.indexer) : a.loadIndexer();
+                      }),
          "Indexer initialization"},
         {9, orDefault(hooks.loadReferences, [](HadithApplication& a) { return a.loadReferences(); }),
          "Text cache initialization"},
         {10, orDefault(hooks.initializeEntityProcessors,
-                       [](HadithApplication& a) { return a.initializeEntityProcessors(); }),
+                       [](HadithApplication& a) {
+                           if (FirstStartBuilds* b = a.buildsAhead.get())
+                               b->takeChains();
+                           return a.initializeEntityProcessors();
+                       }),
          "Entity processors initialization"},
     };
     for (const Row& row : rows) {

@@ -94,9 +94,14 @@ bool readColumns(QSqlDatabase& db, const IndexerStatement& statement, QVector<QV
 
 } // namespace
 
-void Indexer::prefetch(const std::function<QSqlDatabase()>& connection, const QList<IndexerStatement>& statements,
+void Indexer::prefetch(const std::function<QSqlDatabase()>& connection, const QList<IndexerStatement>& wanted,
                        bool parallel)
 {
+    // What a read ahead already holds is not read again.
+    QList<IndexerStatement> statements;
+    for (const IndexerStatement& s : wanted)
+        if (!prefetched.contains(prefetchKey(s.sql, s.columns)))
+            statements.append(s);
     struct Read {
         bool ok = false;
         QVector<QVector<int>> columns;

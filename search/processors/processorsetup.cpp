@@ -51,6 +51,22 @@ QStringList processorStatements(const ProcessorRow& row, const CatalogueSql& s)
     return {};
 }
 
+QList<IndexerStatement> processorPrefetch(const Indexer& indexer, const CatalogueNames& names,
+                                          const CatalogueSql& sql)
+{
+    QList<IndexerStatement> missing;
+    for (const ProcessorRow& row : processorRows(names)) {
+        const QStringList statements = processorStatements(row, sql);
+        if (statements.size() < 2)
+            continue;
+        if (indexer.getEntity(row.name).isNull())
+            missing.append({statements.at(0), {QStringLiteral("EntityID")}});
+        if (indexer.getRelation(names.text + QLatin1Char('-') + row.name).isNull())
+            missing.append({statements.at(1), {QStringLiteral("TextNumber"), QStringLiteral("EntityID")}});
+    }
+    return missing;
+}
+
 bool initializeEntityProcessors(IProcessorSetupHost& host, IEntityProcessorFactory* factory,
                                 EntityProcessorMap& registry)
 {
@@ -70,16 +86,7 @@ bool initializeEntityProcessors(IProcessorSetupHost& host, IEntityProcessorFacto
     // the database (the first start, or an indexer file without them), read
     // at once on all cores; the rows below take them in their own order.
     if (!indexer.isNull()) {
-        QList<IndexerStatement> missing;
-        for (const ProcessorRow& row : rows) {
-            const QStringList sql = processorStatements(row, host.statements());
-            if (sql.size() < 2)
-                continue;
-            if (indexer->getEntity(row.name).isNull())
-                missing.append({sql.at(0), {QStringLiteral("EntityID")}});
-            if (indexer->getRelation(host.names().text + QLatin1Char('-') + row.name).isNull())
-                missing.append({sql.at(1), {QStringLiteral("TextNumber"), QStringLiteral("EntityID")}});
-        }
+        const QList<IndexerStatement> missing = processorPrefetch(*indexer, host.names(), host.statements());
         if (!missing.isEmpty() && host.threadSafe())
             indexer->prefetch([&host]() { return host.database(); }, missing, !host.singlePass());
     }

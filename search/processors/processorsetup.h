@@ -63,6 +63,10 @@ QList<ProcessorRow> processorRows(const CatalogueNames& names);
 
 // The statements a factory row receives.
 QStringList processorStatements(const ProcessorRow& row, const CatalogueSql& sql);
+// The statements of the factory rows whose entity or text relation the
+// indexer lacks (the first start), for Indexer::prefetch.
+QList<IndexerStatement> processorPrefetch(const Indexer& indexer, const CatalogueNames& names,
+                                          const CatalogueSql& sql);
 
 bool initializeEntityProcessors(IProcessorSetupHost& host, IEntityProcessorFactory* factory,
                                 EntityProcessorMap& registry);

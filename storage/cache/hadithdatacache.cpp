@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -92,8 +93,31 @@ HadithDataCache::HadithDataCache(IAppHost* host, const QString& path)
 
 HadithDataCache::~HadithDataCache() = default;
 
+void HadithDataCache::buildAhead()
+{
+    if (ahead.started() || QFileInfo::exists(path))
+        return;
+    keepingProgress = true;
+    ahead.start([this]() { return build(path); });
+}
+
 bool HadithDataCache::open()
 {
+    if (ahead.started()) {
+        // Sent from here, so the step's progress stays in its turn.
+        qint32 sent = -1;
+        const bool built = ahead.take([this, &sent]() {
+            const qint32 done = aheadDone;
+            if (done != sent && aheadTotal > 0)
+                emit progress(QString::fromUtf8(progressText), sent = done, aheadTotal);
+        });
+        keepingProgress = false;
+        if (built && aheadTotal > 0)
+            emit progress(QString::fromUtf8(progressText), aheadDone, aheadTotal);
+        if (!built && failure.isEmpty())
+            failure = QStringLiteral("%1: the build failed").arg(path);
+        return built;
+    }
     failure.clear();
     QString why;
     if (directory.openOrBuild(path, [this]() { return build(path); }, &why))
@@ -229,7 +253,12 @@ bool HadithDataCache::build(const QString& target)
                 pos += *size++;
             }
             ++k;
-            emit progress(QString::fromUtf8(progressText), k, n);
+            if (keepingProgress) {
+                aheadTotal = n;
+                aheadDone = k;
+            } else {
+                emit progress(QString::fromUtf8(progressText), k, n);
+            }
         }
         if (out.write(pos - start == run.strings.size() ? run.strings : run.strings.left(int(pos - start))))
             return true;

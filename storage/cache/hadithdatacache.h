@@ -8,12 +8,15 @@
 // searched in place, mapped; the strings are read on every call from the file, kept
 // open between calls. A record that fails its checksum has the file built
 // again at once (and at the next start, should that build fail).
+#include "storage/cache/buildahead.h"
 #include "storage/cache/cachedirectory.h"
 #include "storage/cache/recordfile.h"
 
 #include <QObject>
 #include <QString>
 #include <QVector>
+
+#include <atomic>
 
 class IAppHost;
 
@@ -31,6 +34,9 @@ public:
     bool open();
     // Starts open()'s check of an existing file on a thread, for open() to take.
     void checkAhead() { directory.checkAhead(path); }
+    // Starts open()'s build of a missing file on a thread (the first start),
+    // for open() to take: it waits, sending the build's progress meanwhile.
+    void buildAhead();
 
     // Writes the file at `path` from the database (through a temporary file).
     bool build(const QString& path);
@@ -77,4 +83,9 @@ private:
     cachefile::Directory<Entry> directory;
     cachefile::RecordFile file;
     QString failure;
+    // The build started by buildAhead(); its progress is kept, not sent, and
+    // open() sends it from its own thread.
+    std::atomic<bool> keepingProgress{false};
+    std::atomic<qint32> aheadDone{0}, aheadTotal{0};
+    BuildAhead ahead; // last: it goes first, waiting for the build
 };

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -85,8 +86,21 @@ RelationsCache::RelationsCache(IAppHost* host, const QString& path)
 
 RelationsCache::~RelationsCache() = default;
 
+void RelationsCache::buildAhead()
+{
+    if (ahead.started() || QFileInfo::exists(path))
+        return;
+    ahead.start([this]() { return build(path); });
+}
+
 bool RelationsCache::open()
 {
+    if (ahead.started()) {
+        const bool built = ahead.take();
+        if (!built && failure.isEmpty())
+            failure = QStringLiteral("%1: the build failed").arg(path);
+        return built;
+    }
     failure.clear();
     QString why;
     if (filled.openOrBuild(path, [this]() { return build(path); }, &why))

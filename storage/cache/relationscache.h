@@ -8,6 +8,7 @@
 // call from the file, kept open between calls. Items that fail their checksum
 // have the file built again at once (and at the next start, should that
 // build fail).
+#include "storage/cache/buildahead.h"
 #include "storage/cache/cachedirectory.h"
 #include "storage/cache/recordfile.h"
 
@@ -46,6 +47,9 @@ public:
     bool open();
     // Starts open()'s check of an existing file on a thread, for open() to take.
     void checkAhead() { filled.checkAhead(path); }
+    // Starts open()'s build of a missing file on a thread (the first start),
+    // for open() to take.
+    void buildAhead();
     bool build(const QString& path);
     // Why the last open() or build() failed, the file named; for the start-up
     // step's log line.
@@ -82,4 +86,5 @@ private:
     cachefile::Directory<Slot> filled;
     cachefile::RecordFile file;
     QString failure;
+    BuildAhead ahead; // the build started by buildAhead()
 };

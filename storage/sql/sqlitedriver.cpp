@@ -149,14 +149,16 @@ bool QSQLiteDriver::open(const QString& db, const QString&, const QString& passw
         if (sqlite3_key(connection, key.constData(), key.size()) != SQLITE_OK)
             return fail(connection, -1);
     }
+    // Before the first read: an opener that meets the lock another takes for
+    // a moment (the check for an unsettled encipherment) waits, as any read does.
+    m_busyTimeout = busyTimeoutOf(options);
+    sqlite3_busy_timeout(connection, m_busyTimeout);
     // A wrong key, or a key on a plain file, only shows when a page is read:
     // read one now so that such an open fails.
     const int probe = sqlite3_exec(connection, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (probe != SQLITE_OK)
         return fail(connection, probe);
 
-    m_busyTimeout = busyTimeoutOf(options);
-    sqlite3_busy_timeout(connection, m_busyTimeout);
     m_connection = connection;
     setOpen(true);
     setOpenError(false);

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -334,8 +336,45 @@ TEST_F(Initialize, EachFailingStepStopsTheSequenceThere)
         EXPECT_TRUE(main.last().endsWith(QStringLiteral(" %1/12").arg(c.completed == 0 ? 0 : c.completed + 1)))
             << qPrintable(main.last());
         EXPECT_FALSE(QFile::exists(programFile("data/5.bin"))); // a failed start saves nothing
+        // What was built ahead for a step that never came is not left behind.
+        EXPECT_EQ(QFile::exists(programFile("data/2.bin")), c.completed >= 2);
+        EXPECT_EQ(QFile::exists(programFile("data/4.bin")), c.completed >= 3);
+        EXPECT_EQ(QFile::exists(programFile("data/places.ng")), c.completed >= 6);
+        EXPECT_EQ(QFile::exists(programFile("data/places.ng.crc")), c.completed >= 6);
         factory.failingLoad.clear();
     }
+}
+
+TEST_F(Initialize, ABuildAheadThatFailsStopsTheStartAtItsOwnStep)
+{
+    // Without its table the text words cache, built ahead on a first start,
+    // fails; the start stops at its step, with its line, while the builds
+    // begun beside it leave nothing behind.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(programFile("data/6.bin").toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "alter table dtXmlText rename to dtXmlTextAway", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    QStringList progress;
+    EXPECT_FALSE(start(&progress));
+    EXPECT_EQ(tookLines(), kLabels.mid(0, 1));
+    const QString log = QString::fromUtf8(readAll(programFile("ZVNI.log")));
+    const QString line = QStringLiteral("start-up step initHadithDataCache failed: ");
+    const int at = log.indexOf(line);
+    ASSERT_GE(at, 0) << qPrintable(log);
+    // It names the file and the reason.
+    const QString failure = log.mid(at + line.size()).section(QStringLiteral("\r\n"), 0, 0);
+    EXPECT_TRUE(failure.startsWith(programFile("data/2.bin") + QStringLiteral(": the count query failed")))
+        << qPrintable(failure);
+    EXPECT_TRUE(failure.contains(QStringLiteral("dtXmlText"))) << qPrintable(failure);
+    QStringList main = progress.filter(QStringLiteral("/12"));
+    ASSERT_FALSE(main.isEmpty());
+    EXPECT_TRUE(main.last().endsWith(QStringLiteral(" 2/12"))) << qPrintable(main.last());
+    // No progress of the steps that never came, though their builds ran.
+    EXPECT_TRUE(progress.filter(QStringLiteral("إعداد الفهرسة")).isEmpty());
+    EXPECT_TRUE(progress.filter(QStringLiteral("إعداد الفهارس")).isEmpty());
+    for (const char* name : {"2.bin", "4.bin", "4.bin.crc", "places.ng", "persons.ng", "5.bin"})
+        EXPECT_FALSE(QFile::exists(programFile("data/") + QLatin1String(name))) << name;
 }
 
 TEST_F(Initialize, RendererWithoutItsPackageFailsWithItsLine)

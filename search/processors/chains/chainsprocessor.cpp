@@ -118,7 +118,7 @@ struct ChainsRun {
 };
 } // namespace
 
-bool ChainsProcessor::buildChainsIndex(QSqlDatabase db, const QString& path)
+bool ChainsProcessor::buildChainsIndex(IChainsHost* services, QSqlDatabase db, const QString& path)
 {
     const QString place = QStringLiteral("bool ChainsProcessor::buildChainsIndex(QSqlDatabase, QString)");
     QElapsedTimer timer;

@@ -50,7 +50,9 @@ public:
     bool waitLoaded(const QString& where);
     Ref<TextChains> getTextChains(qint32 textNumber);
     static Array<Array<int>> chainMarks(const ChainQuery& query, const Array<int>& persons, const QStringList& names);
-    bool buildChainsIndex(QSqlDatabase db, const QString& path);
+    bool buildChainsIndex(QSqlDatabase db, const QString& path) { return buildChainsIndex(services, db, path); }
+    // Writes "chains.ng" from the database; a first start builds it ahead of the processors' step.
+    static bool buildChainsIndex(IChainsHost* services, QSqlDatabase db, const QString& path);
     bool buildPersonsMap(QSqlDatabase db, const QString& path);
 
     // Reads what buildPersonsMap wrote; false for a file that is cut or damaged.
