@@ -4,6 +4,8 @@
 #include "storage/cache/textdata.h"
 #include "storage/db/textruns.h"
 #include "query/engine/indexer.h"
+#include "query/engine/queryresult.h"
+#include "query/engine/relation.h"
 #include "query/ngram/ngrambuilder.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/chains/chainshost.h"
@@ -23,6 +25,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QThreadPool>
+#include <QtEndian>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -75,6 +78,261 @@ bool writeDerivedFile(const QString& path, Fill fill)
             return false;
     }
     return cachefile::writeWhole(path, bytes);
+}
+
+// Runs work(0) .. work(parts - 1) at once, the first on the calling thread, and waits for them all.
+void runParts(int parts, const std::function<void(int)>& work)
+{
+    QVector<QFuture<void>> others;
+    for (int p = 1; p < parts; ++p)
+        others.append(QtConcurrent::run(&rowPool(), [&work, p] { work(p); }));
+    work(0);
+    for (QFuture<void>& f : others)
+        f.waitForFinished();
+}
+
+int partsFor(int count)
+{
+    return count >= kRowsInParts ? std::min(rowPool().maxThreadCount() + 1, 4) : 1;
+}
+
+// The set positions of a result, read a 64-bit word at a time straight from its bits, in position
+// order (the order toArray gives). Bits past the entity's elements stand for nothing.
+class SetPositions {
+public:
+    explicit SetPositions(const QueryResult& r)
+        : bytes(r.bits.data()),
+          byteCount(r.bits.size()),
+          ids(r.entity.isNull() ? nullptr : r.entity->ids.data()),
+          limit(std::min({qint64(r.elementCount), qint64(r.bits.size()) * 8,
+                          qint64(r.entity.isNull() ? 0 : r.entity->ids.size())}))
+    {
+    }
+
+    int words() const { return int((limit + 63) / 64); }
+    // The id of the element at a set position.
+    int idAt(int position) const { return ids[position]; }
+
+    quint64 word(int w) const
+    {
+        const int at = w * 8;
+        quint64 v = 0;
+        if (at + 8 <= byteCount) {
+            v = qFromLittleEndian<quint64>(bytes + at);
+        } else {
+            for (int b = at; b < byteCount; ++b)
+                v |= quint64(bytes[b]) << (8 * (b - at));
+        }
+        const qint64 kept = limit - qint64(w) * 64;
+        return kept >= 64 ? v : v & ((quint64(1) << kept) - 1);
+    }
+
+    template <typename F>
+    void each(int fromWord, int toWord, F f) const
+    {
+        for (int w = fromWord; w < toWord; ++w) {
+            for (quint64 b = word(w); b; b &= b - 1)
+                f(w * 64 + __builtin_ctzll(b));
+        }
+    }
+
+    // Word bounds of runs holding about as many set positions each, as many runs as partsFor gives
+    // for their count; `total` gets the count.
+    std::vector<int> split(int* total) const
+    {
+        const std::vector<int> whole = split(1, total);
+        const int parts = partsFor(*total);
+        return parts > 1 ? split(parts, total) : whole;
+    }
+
+    std::vector<int> split(int parts, int* total) const
+    {
+        const int n = words();
+        int all = 0;
+        for (int w = 0; w < n; ++w)
+            all += __builtin_popcountll(word(w));
+        std::vector<int> bounds(size_t(parts) + 1, n);
+        bounds[0] = 0;
+        int seen = 0, next = 1;
+        for (int w = 0; w < n && next < parts; ++w) {
+            while (next < parts && seen >= int(qint64(all) * next / parts))
+                bounds[size_t(next++)] = w;
+            seen += __builtin_popcountll(word(w));
+        }
+        *total = all;
+        return bounds;
+    }
+
+private:
+    const unsigned char* bytes;
+    int byteCount;
+    const int* ids;
+    qint64 limit;
+};
+
+// The person count of each chain found, by chain id: a byte table over the found ids' span (0: not
+// found, else the count plus one; kWideCount for a count a byte cannot hold, looked up again), small
+// enough to stay in the caches through the walk. A few chains far apart (a rare narrator) take a hash.
+class FoundChains {
+public:
+    static constexpr unsigned char kWideCount = 255;
+
+    FoundChains(const QueryResult& chains, const Relation& persons) : persons(persons)
+    {
+        const SetPositions set(chains);
+        int found = 0;
+        const std::vector<int> bounds = set.split(&found);
+        const int parts = int(bounds.size()) - 1;
+        std::vector<int> los(size_t(parts), 0), his(size_t(parts), -1);
+        std::vector<char> any(size_t(parts), 0);
+        runParts(parts, [&](int p) {
+            int lo = 0, hi = -1;
+            bool seen = false;
+            set.each(bounds[size_t(p)], bounds[size_t(p) + 1], [&](int at) {
+                const int id = set.idAt(at);
+                lo = seen ? std::min(lo, id) : id;
+                hi = seen ? std::max(hi, id) : id;
+                seen = true;
+            });
+            los[size_t(p)] = lo, his[size_t(p)] = hi, any[size_t(p)] = seen;
+        });
+        bool seen = false;
+        for (int p = 0; p < parts; ++p) {
+            if (!any[size_t(p)])
+                continue;
+            lo = seen ? std::min(lo, los[size_t(p)]) : los[size_t(p)];
+            const int hi = his[size_t(p)];
+            top = seen ? std::max(top, hi) : hi;
+            seen = true;
+        }
+        if (!seen)
+            return;
+        const qint64 span = qint64(top) - qint64(lo) + 1;
+        flat = span <= qint64(found) * 16 + 4096;
+        if (!flat) {
+            set.each(0, set.words(), [&](int at) {
+                const int id = set.idAt(at);
+                sparse.insert(id, persons.targetCount(id));
+            });
+            return;
+        }
+        width = unsigned(span);
+        table.reset(new unsigned char[width]);
+        unsigned char* cells = table.get();
+        const unsigned w = width;
+        // Every slot is cleared before any is filled: ids need not rise with positions.
+        runParts(parts, [cells, w, parts](int p) {
+            const size_t from = size_t(quint64(w) * unsigned(p) / unsigned(parts));
+            const size_t to = size_t(quint64(w) * unsigned(p + 1) / unsigned(parts));
+            std::memset(cells + from, 0, to - from);
+        });
+        const int base = lo;
+        runParts(parts, [&set, &bounds, &persons, cells, base](int p) {
+            set.each(bounds[size_t(p)], bounds[size_t(p) + 1], [&](int at) {
+                const int id = set.idAt(at);
+                cells[unsigned(id) - unsigned(base)] = byteCount(persons.targetCount(id));
+            });
+        });
+    }
+
+    // The person count of chain c, or -1 when it was not found.
+    int countOf(int c) const
+    {
+        if (!flat)
+            return sparse.value(c, -1);
+        const unsigned at = unsigned(c) - unsigned(lo);
+        const int slot = at < width ? table[at] : 0;
+        return Q_UNLIKELY(slot == kWideCount) ? persons.targetCount(c) : slot - 1;
+    }
+
+private:
+    static unsigned char byteCount(int count)
+    {
+        return (unsigned char)(std::min(std::max(count, 0) + 1, int(kWideCount)));
+    }
+
+    const Relation& persons;
+    bool flat = true;
+    int lo = 0, top = -1;
+    unsigned width = 0;
+    std::unique_ptr<unsigned char[]> table;
+    QHash<int, int> sparse;
+};
+
+struct ChainRows {
+    Array<int> chains, texts, lines;
+};
+
+// One row per chain found among each text's chains, in the texts' order and each text's own chain
+// order. A large result is walked in a few parts at once, each over a run of texts, joined in order,
+// so the rows are those of one walk.
+ChainRows chainRows(const QueryResult& texts, const QueryResult& chains, const Relation& textToChains,
+                    const Relation& chainToPersons)
+{
+    const FoundChains found(chains, chainToPersons);
+    const SetPositions set(texts);
+    int textCount = 0;
+    const std::vector<int> bounds = set.split(&textCount);
+    const int parts = int(bounds.size()) - 1;
+
+    // Every chain tested is written and kept only when found, so the loop has no branch on the
+    // answer; a part's buffers hold the most rows its walk can give (every chain of its texts).
+    struct Part {
+        std::unique_ptr<int[]> found, owners, lines;
+        size_t n = 0;
+    };
+    std::vector<Part> built(static_cast<size_t>(parts));
+    runParts(parts, [&](int index) {
+        const int from = bounds[size_t(index)], to = bounds[size_t(index) + 1];
+        size_t capacity = 0;
+        set.each(from, to, [&](int at) {
+            const int* first = nullptr;
+            capacity += size_t(textToChains.targetsOf(set.idAt(at), first));
+        });
+        Part& part = built[size_t(index)];
+        part.found.reset(new int[capacity + 1]);
+        part.owners.reset(new int[capacity + 1]);
+        part.lines.reset(new int[capacity + 1]);
+        int* foundOut = part.found.get();
+        int* ownersOut = part.owners.get();
+        int* linesOut = part.lines.get();
+        size_t n = 0;
+        set.each(from, to, [&](int at) {
+            const int owner = set.idAt(at);
+            const int* first = nullptr;
+            const int m = textToChains.targetsOf(owner, first);
+            for (int k = 0; k < m; ++k) {
+                const int c = first[k];
+                const int persons = found.countOf(c);
+                foundOut[n] = c;
+                ownersOut[n] = owner;
+                linesOut[n] = persons;
+                n += persons >= 0 ? 1 : 0;
+            }
+        });
+        part.n = n;
+    });
+
+    size_t n = 0;
+    std::vector<size_t> starts;
+    for (const Part& part : built) {
+        starts.push_back(n);
+        n += part.n;
+    }
+    const Array<int>::Uninitialized whole;
+    ChainRows rows{Array<int>(int(n), whole), Array<int>(int(n), whole), Array<int>(int(n), whole)};
+    int* chainOut = rows.chains.data();
+    int* textOut = rows.texts.data();
+    int* linesOut = rows.lines.data();
+    runParts(parts, [&](int p) {
+        const Part& part = built[size_t(p)];
+        if (part.n == 0)
+            return;
+        std::memcpy(chainOut + starts[size_t(p)], part.found.get(), sizeof(int) * part.n);
+        std::memcpy(textOut + starts[size_t(p)], part.owners.get(), sizeof(int) * part.n);
+        std::memcpy(linesOut + starts[size_t(p)], part.lines.get(), sizeof(int) * part.n);
+    });
+    return rows;
 }
 } // namespace
 
@@ -362,9 +620,8 @@ QVariant ChainsProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
     auto column = [](const QString& title, const QString& type, qint32 kind) {
         return Ref<ColumnDefinition>(new ColumnDefinition(title, type, kind));
     };
-    const Array<int> textIds = texts->toArray();
-
     if (t.value(QStringLiteral("view-type")) == QLatin1String("connections")) {
+        const Array<int> textIds = texts->toArray();
         const Ref<Relation> textToConns = indexer->getRelation(textConnections);
         const Ref<Relation> connToTexts = indexer->getRelation(connectionsText);
         if (textToConns.isNull() || connToTexts.isNull()) {
@@ -410,125 +667,14 @@ QVariant ChainsProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
     columns[1] = column(QStringLiteral("الموطن"), textName, 1);
     result = Ref<SearchResult>(new SearchResult(app, name, columns, Array<int>(0)));
 
-    // The chains found, as a flat table over their id span holding each one's person count (-1: not
-    // found): each text's chains are then tested with one load, with no look-up in the chain entity.
-    const Array<int> chainIds = chains->toArray();
-    const int* cid = chainIds.data();
-    int lo = 0, hi = -1;
-    for (int i = 0; i < chainIds.size(); ++i) {
-        lo = i == 0 ? cid[i] : std::min(lo, cid[i]);
-        hi = i == 0 ? cid[i] : std::max(hi, cid[i]);
-    }
-    // A few chains far apart (a rare narrator) take a hash instead of a wide table.
-    const qint64 span = qint64(hi) - qint64(lo) + 1;
-    const bool flat = span <= qint64(chainIds.size()) * 16 + 4096;
-    const Array<int>::Uninitialized whole;
-    std::vector<int> personCount;
-    QHash<int, int> sparseCount;
-    if (!flat) {
-        for (int i = 0; i < chainIds.size(); ++i)
-            sparseCount.insert(cid[i], chainToPersons->targetCount(cid[i]));
-    }
-
-    // A large result is built in a few parts at once: each part's rows are those of a run of texts,
-    // and the parts are joined in order, so the rows are the same as from one walk.
-    const int textCount = textIds.size();
-    const int parts = textCount >= kRowsInParts ? std::min(rowPool().maxThreadCount() + 1, 4) : 1;
-    auto inParts = [parts](int count, const std::function<void(int, int, int)>& work) {
-        QVector<QFuture<void>> others;
-        for (int p = 1; p < parts; ++p) {
-            const int from = int(qint64(count) * p / parts), to = int(qint64(count) * (p + 1) / parts);
-            others.append(QtConcurrent::run(&rowPool(), [&work, p, from, to] { work(p, from, to); }));
-        }
-        work(0, 0, int(qint64(count) / parts));
-        for (QFuture<void>& f : others)
-            f.waitForFinished();
-    };
-    if (flat) {
-        personCount.resize(size_t(std::max<qint64>(0, span)));
-        int* table = personCount.data();
-        // Slots of chains not found stay -1; each part fills its own span's slots and its chains'.
-        inParts(int(personCount.size()), [table](int, int from, int to) {
-            std::fill(table + from, table + to, -1);
-        });
-        const Relation& persons = *chainToPersons;
-        inParts(chainIds.size(), [table, cid, lo, &persons](int, int from, int to) {
-            for (int i = from; i < to; ++i)
-                table[cid[i] - lo] = persons.targetCount(cid[i]);
-        });
-    }
-
-    // One walk over each text's chains, in the text's own order. Every chain tested is written and
-    // kept only when found, so the loop has no branch on the answer; a part's buffers hold the most
-    // rows its walk can give (every chain of its texts).
-    struct Part {
-        std::unique_ptr<int[]> found, owners, lines;
-        size_t n = 0;
-    };
-    std::vector<Part> built;
-    built.resize(size_t(parts));
-    const Relation& walk = *textToChains;
-    const int* ids = textIds.data();
-    const int* table = personCount.data();
-    const unsigned width = unsigned(personCount.size());
-    auto walkTexts = [&](int index, int from, int to) {
-        size_t capacity = 0;
-        for (int i = from; i < to; ++i) {
-            const int* first = nullptr;
-            capacity += size_t(walk.targetsOf(ids[i], first));
-        }
-        Part& part = built[size_t(index)];
-        part.found.reset(new int[capacity + 1]);
-        part.owners.reset(new int[capacity + 1]);
-        part.lines.reset(new int[capacity + 1]);
-        int* foundOut = part.found.get();
-        int* ownersOut = part.owners.get();
-        int* linesOut = part.lines.get();
-        size_t n = 0;
-        for (int i = from; i < to; ++i) {
-            const int* first = nullptr;
-            const int m = walk.targetsOf(ids[i], first);
-            const int owner = ids[i];
-            for (int k = 0; k < m; ++k) {
-                const int c = first[k];
-                const unsigned at = unsigned(c) - unsigned(lo);
-                const int persons = !flat ? sparseCount.value(c, -1) : at < width ? table[at] : -1;
-                foundOut[n] = c;
-                ownersOut[n] = owner;
-                linesOut[n] = persons;
-                n += persons >= 0 ? 1 : 0;
-            }
-        }
-        part.n = n;
-    };
-    inParts(textCount, walkTexts);
-
-    size_t n = 0;
-    std::vector<size_t> starts;
-    for (const Part& part : built) {
-        starts.push_back(n);
-        n += part.n;
-    }
-    Array<int> chainColumn(int(n), whole), textColumn(int(n), whole), lineCounts(int(n), whole);
-    int* chainOut = chainColumn.data();
-    int* textOut = textColumn.data();
-    int* linesOut = lineCounts.data();
-    inParts(parts, [&](int, int from, int to) {
-        for (int p = from; p < to; ++p) {
-            const Part& part = built[size_t(p)];
-            if (part.n == 0)
-                continue;
-            std::memcpy(chainOut + starts[size_t(p)], part.found.get(), sizeof(int) * part.n);
-            std::memcpy(textOut + starts[size_t(p)], part.owners.get(), sizeof(int) * part.n);
-            std::memcpy(linesOut + starts[size_t(p)], part.lines.get(), sizeof(int) * part.n);
-        }
-    });
+    const ChainRows rows = chains.isNull() ? ChainRows{Array<int>(0), Array<int>(0), Array<int>(0)}
+                                           : chainRows(*texts, *chains, *textToChains, *chainToPersons);
     Array<Array<int>> data(2);
-    data[0] = chainColumn;
-    data[1] = textColumn;
+    data[0] = rows.chains;
+    data[1] = rows.texts;
     result->setData(data, terms, termIndex);
-    if (result->data.size() > 0 && result->data[0].size() == lineCounts.size())
-        result->lineCounts = lineCounts;
+    if (result->data.size() > 0 && result->data[0].size() == rows.lines.size())
+        result->lineCounts = rows.lines;
     return v;
 }
 
