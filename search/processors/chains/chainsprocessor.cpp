@@ -105,7 +105,8 @@ public:
           byteCount(r.bits.size()),
           ids(r.entity.isNull() ? nullptr : r.entity->ids.data()),
           limit(std::min({qint64(r.elementCount), qint64(r.bits.size()) * 8,
-                          qint64(r.entity.isNull() ? 0 : r.entity->ids.size())}))
+                          qint64(r.entity.isNull() ? 0 : r.entity->ids.size())})),
+          fullWords(int(std::min(limit / 64, qint64(r.bits.size()) / 8)))
     {
     }
 
@@ -115,14 +116,12 @@ public:
 
     quint64 word(int w) const
     {
-        const int at = w * 8;
+        if (w < fullWords)
+            return qFromLittleEndian<quint64>(bytes + qint64(w) * 8);
+        const qint64 at = qint64(w) * 8;
         quint64 v = 0;
-        if (at + 8 <= byteCount) {
-            v = qFromLittleEndian<quint64>(bytes + at);
-        } else {
-            for (int b = at; b < byteCount; ++b)
-                v |= quint64(bytes[b]) << (8 * (b - at));
-        }
+        for (qint64 b = at; b < byteCount && b < at + 8; ++b)
+            v |= quint64(bytes[b]) << (8 * (b - at));
         const qint64 kept = limit - qint64(w) * 64;
         return kept >= 64 ? v : v & ((quint64(1) << kept) - 1);
     }
@@ -140,17 +139,12 @@ public:
     // for their count; `total` gets the count.
     std::vector<int> split(int* total) const
     {
-        const std::vector<int> whole = split(1, total);
-        const int parts = partsFor(*total);
-        return parts > 1 ? split(parts, total) : whole;
-    }
-
-    std::vector<int> split(int parts, int* total) const
-    {
         const int n = words();
         int all = 0;
         for (int w = 0; w < n; ++w)
             all += __builtin_popcountll(word(w));
+        *total = all;
+        const int parts = partsFor(all);
         std::vector<int> bounds(size_t(parts) + 1, n);
         bounds[0] = 0;
         int seen = 0, next = 1;
@@ -159,7 +153,6 @@ public:
                 bounds[size_t(next++)] = w;
             seen += __builtin_popcountll(word(w));
         }
-        *total = all;
         return bounds;
     }
 
@@ -168,14 +161,16 @@ private:
     int byteCount;
     const int* ids;
     qint64 limit;
+    int fullWords;
 };
 
-// The person count of each chain found, by chain id: a byte table over the found ids' span (0: not
-// found, else the count plus one; kWideCount for a count a byte cannot hold, looked up again), small
-// enough to stay in the caches through the walk. A few chains far apart (a rare narrator) take a hash.
+// The person count of each chain found, by chain id: four bits a chain over the found ids' span (0:
+// not found, else the count plus one; kWideCount for a count that does not fit, looked up again), so
+// the table stays in a core's own cache through the walk. A few chains far apart (a rare narrator)
+// take a hash.
 class FoundChains {
 public:
-    static constexpr unsigned char kWideCount = 255;
+    static constexpr unsigned kWideCount = 15;
 
     FoundChains(const QueryResult& chains, const Relation& persons) : persons(persons)
     {
@@ -183,6 +178,8 @@ public:
         int found = 0;
         const std::vector<int> bounds = set.split(&found);
         const int parts = int(bounds.size()) - 1;
+        if (found == 0)
+            return;
         std::vector<int> los(size_t(parts), 0), his(size_t(parts), -1);
         std::vector<char> any(size_t(parts), 0);
         runParts(parts, [&](int p) {
@@ -197,16 +194,14 @@ public:
             los[size_t(p)] = lo, his[size_t(p)] = hi, any[size_t(p)] = seen;
         });
         bool seen = false;
+        int top = 0;
         for (int p = 0; p < parts; ++p) {
             if (!any[size_t(p)])
                 continue;
             lo = seen ? std::min(lo, los[size_t(p)]) : los[size_t(p)];
-            const int hi = his[size_t(p)];
-            top = seen ? std::max(top, hi) : hi;
+            top = seen ? std::max(top, his[size_t(p)]) : his[size_t(p)];
             seen = true;
         }
-        if (!seen)
-            return;
         const qint64 span = qint64(top) - qint64(lo) + 1;
         flat = span <= qint64(found) * 16 + 4096;
         if (!flat) {
@@ -217,20 +212,26 @@ public:
             return;
         }
         width = unsigned(span);
-        table.reset(new unsigned char[width]);
+        const size_t bytes = (size_t(width) + 1) / 2;
+        table.reset(new unsigned char[bytes]);
         unsigned char* cells = table.get();
-        const unsigned w = width;
-        // Every slot is cleared before any is filled: ids need not rise with positions.
-        runParts(parts, [cells, w, parts](int p) {
-            const size_t from = size_t(quint64(w) * unsigned(p) / unsigned(parts));
-            const size_t to = size_t(quint64(w) * unsigned(p + 1) / unsigned(parts));
+        // Every cell is cleared before any is filled: ids need not rise with positions, so two parts
+        // may share a byte, and each sets its half with an atomic or.
+        runParts(parts, [cells, bytes, parts](int p) {
+            const size_t from = bytes * size_t(p) / size_t(parts), to = bytes * size_t(p + 1) / size_t(parts);
             std::memset(cells + from, 0, to - from);
         });
         const int base = lo;
-        runParts(parts, [&set, &bounds, &persons, cells, base](int p) {
+        const int* offsets = persons.offsets.data();
+        const int rows = persons.offsets.size(), targets = persons.targets.size();
+        runParts(parts, [&, cells, base, offsets, rows, targets](int p) {
             set.each(bounds[size_t(p)], bounds[size_t(p) + 1], [&](int at) {
                 const int id = set.idAt(at);
-                cells[unsigned(id) - unsigned(base)] = byteCount(persons.targetCount(id));
+                const int row = persons.rowOf(id);
+                const int count = row < 0 ? 0 : (row + 1 < rows ? offsets[row + 1] : targets) - offsets[row];
+                const unsigned slot = unsigned(id) - unsigned(base);
+                const unsigned cell = std::min(unsigned(std::max(count, 0)) + 1, kWideCount);
+                __atomic_fetch_or(cells + slot / 2, (unsigned char)(cell << (4 * (slot & 1))), __ATOMIC_RELAXED);
             });
         });
     }
@@ -241,19 +242,14 @@ public:
         if (!flat)
             return sparse.value(c, -1);
         const unsigned at = unsigned(c) - unsigned(lo);
-        const int slot = at < width ? table[at] : 0;
-        return Q_UNLIKELY(slot == kWideCount) ? persons.targetCount(c) : slot - 1;
+        const unsigned cell = at < width ? (table[at / 2] >> (4 * (at & 1))) & 15u : 0u;
+        return Q_UNLIKELY(cell == kWideCount) ? persons.targetCount(c) : int(cell) - 1;
     }
 
 private:
-    static unsigned char byteCount(int count)
-    {
-        return (unsigned char)(std::min(std::max(count, 0) + 1, int(kWideCount)));
-    }
-
     const Relation& persons;
     bool flat = true;
-    int lo = 0, top = -1;
+    int lo = 0;
     unsigned width = 0;
     std::unique_ptr<unsigned char[]> table;
     QHash<int, int> sparse;
