@@ -29,6 +29,9 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -50,7 +53,9 @@ QThreadPool& rowPool()
 {
     static QThreadPool pool;
     static const bool sized = [] {
-        pool.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 4) - 1));
+        pool.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 8) - 1));
+        // Kept between searches: a search after a pause would otherwise start them again.
+        pool.setExpiryTimeout(-1);
         return true;
     }();
     (void)sized;
@@ -80,20 +85,54 @@ bool writeDerivedFile(const QString& path, Fill fill)
     return cachefile::writeWhole(path, bytes);
 }
 
-// Runs work(0) .. work(parts - 1) at once, the first on the calling thread, and waits for them all.
+// Runs work(0) .. work(parts - 1) on the calling thread and on the row pool's threads, each taking
+// the next part not yet taken, and returns once every part is done. A pool thread that starts only
+// after the last part was taken finds none and ends without waiting on anything, so on a loaded
+// machine a search waits at most for the part a descheduled thread holds, not for a thread to start.
 void runParts(int parts, const std::function<void(int)>& work)
 {
-    QVector<QFuture<void>> others;
-    for (int p = 1; p < parts; ++p)
-        others.append(QtConcurrent::run(&rowPool(), [&work, p] { work(p); }));
-    work(0);
-    for (QFuture<void>& f : others)
-        f.waitForFinished();
+    if (parts <= 1) {
+        if (parts == 1)
+            work(0);
+        return;
+    }
+    struct Shared {
+        std::atomic<int> next{0};
+        int parts = 0;
+        const std::function<void(int)>* work = nullptr; // only called for a part taken
+        std::mutex lock;
+        std::condition_variable finished;
+        int done = 0;
+    };
+    const auto shared = std::make_shared<Shared>();
+    shared->parts = parts;
+    shared->work = &work;
+    const auto drain = [](Shared& s) {
+        int mine = 0;
+        for (int p = s.next.fetch_add(1); p < s.parts; p = s.next.fetch_add(1)) {
+            (*s.work)(p);
+            ++mine;
+        }
+        if (mine == 0)
+            return;
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.done += mine;
+        if (s.done == s.parts)
+            s.finished.notify_all();
+    };
+    const int helpers = std::min(parts - 1, rowPool().maxThreadCount());
+    for (int i = 0; i < helpers; ++i)
+        rowPool().start([shared, drain] { drain(*shared); });
+    drain(*shared);
+    std::unique_lock<std::mutex> hold(shared->lock);
+    shared->finished.wait(hold, [&shared] { return shared->done == shared->parts; });
 }
 
+// Parts for a job over `count` items: several a thread, so the threads that run take up the work of
+// those that do not.
 int partsFor(int count)
 {
-    return count >= kRowsInParts ? std::min(rowPool().maxThreadCount() + 1, 4) : 1;
+    return count >= kRowsInParts ? 4 * (rowPool().maxThreadCount() + 1) : 1;
 }
 
 // The set positions of a result, read a 64-bit word at a time straight from its bits, in position
@@ -164,13 +203,13 @@ private:
     int fullWords;
 };
 
-// The person count of each chain found, by chain id: four bits a chain over the found ids' span (0:
-// not found, else the count plus one; kWideCount for a count that does not fit, looked up again), so
-// the table stays in a core's own cache through the walk. A few chains far apart (a rare narrator)
-// take a hash.
+// The person count of each chain found, by chain id: a byte a chain over the found ids' span (0: not
+// found, else the count plus one; kWideCount for a count a byte cannot hold, looked up again), a fifth
+// of a table of ints, so more of it stays in the caches through the walk. A few chains far apart (a
+// rare narrator) take a hash.
 class FoundChains {
 public:
-    static constexpr unsigned kWideCount = 15;
+    static constexpr unsigned kWideCount = 255;
 
     FoundChains(const QueryResult& chains, const Relation& persons) : persons(persons)
     {
@@ -212,15 +251,9 @@ public:
             return;
         }
         width = unsigned(span);
-        const size_t bytes = (size_t(width) + 1) / 2;
-        table.reset(new unsigned char[bytes]);
+        const size_t bytes = size_t(width);
+        table.reset(new unsigned char[bytes]());
         unsigned char* cells = table.get();
-        // Every cell is cleared before any is filled: ids need not rise with positions, so two parts
-        // may share a byte, and each sets its half with an atomic or.
-        runParts(parts, [cells, bytes, parts](int p) {
-            const size_t from = bytes * size_t(p) / size_t(parts), to = bytes * size_t(p + 1) / size_t(parts);
-            std::memset(cells + from, 0, to - from);
-        });
         const int base = lo;
         const int* offsets = persons.offsets.data();
         const int rows = persons.offsets.size(), targets = persons.targets.size();
@@ -231,9 +264,16 @@ public:
                 const int count = row < 0 ? 0 : (row + 1 < rows ? offsets[row + 1] : targets) - offsets[row];
                 const unsigned slot = unsigned(id) - unsigned(base);
                 const unsigned cell = std::min(unsigned(std::max(count, 0)) + 1, kWideCount);
-                __atomic_fetch_or(cells + slot / 2, (unsigned char)(cell << (4 * (slot & 1))), __ATOMIC_RELAXED);
+                cells[slot] = (unsigned char)cell;
             });
         });
+    }
+
+    void prefetch(int c) const
+    {
+        const unsigned at = unsigned(c) - unsigned(lo);
+        if (flat && at < width)
+            __builtin_prefetch(table.get() + at);
     }
 
     // The person count of chain c, or -1 when it was not found.
@@ -242,7 +282,7 @@ public:
         if (!flat)
             return sparse.value(c, -1);
         const unsigned at = unsigned(c) - unsigned(lo);
-        const unsigned cell = at < width ? (table[at / 2] >> (4 * (at & 1))) & 15u : 0u;
+        const unsigned cell = at < width ? table[at] : 0u;
         return Q_UNLIKELY(cell == kWideCount) ? persons.targetCount(c) : int(cell) - 1;
     }
 
@@ -292,20 +332,31 @@ ChainRows chainRows(const QueryResult& texts, const QueryResult& chains, const R
         int* foundOut = part.found.get();
         int* ownersOut = part.owners.get();
         int* linesOut = part.lines.get();
-        size_t n = 0;
+        size_t tested = 0;
         set.each(from, to, [&](int at) {
             const int owner = set.idAt(at);
             const int* first = nullptr;
             const int m = textToChains.targetsOf(owner, first);
             for (int k = 0; k < m; ++k) {
-                const int c = first[k];
-                const int persons = found.countOf(c);
-                foundOut[n] = c;
-                ownersOut[n] = owner;
-                linesOut[n] = persons;
-                n += persons >= 0 ? 1 : 0;
+                foundOut[tested + size_t(k)] = first[k];
+                ownersOut[tested + size_t(k)] = owner;
             }
+            tested += size_t(m);
         });
+        // The chains' cells are scattered: each is fetched a few chains ahead of its test.
+        const size_t ahead = 16;
+        size_t n = 0;
+        for (size_t j = 0; j < tested; ++j) {
+            if (j + ahead < tested)
+                found.prefetch(foundOut[j + ahead]);
+            const int c = foundOut[j];
+            const int owner = ownersOut[j];
+            const int persons = found.countOf(c);
+            foundOut[n] = c;
+            ownersOut[n] = owner;
+            linesOut[n] = persons;
+            n += persons >= 0 ? 1 : 0;
+        }
         part.n = n;
     });
 
