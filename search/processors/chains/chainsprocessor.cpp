@@ -135,6 +135,15 @@ int partsFor(int count)
     return count >= kRowsInParts ? 4 * (rowPool().maxThreadCount() + 1) : 1;
 }
 
+// Set bits of whole 64-bit words; a hardware popcount where the processor has one.
+__attribute__((target_clones("popcnt", "default"))) int setBitsOfWords(const unsigned char* bytes, int words)
+{
+    int total = 0;
+    for (int w = 0; w < words; ++w)
+        total += __builtin_popcountll(qFromLittleEndian<quint64>(bytes + qint64(w) * 8));
+    return total;
+}
+
 // The set positions of a result, read a 64-bit word at a time straight from its bits, in position
 // order (the order toArray gives). Bits past the entity's elements stand for nothing.
 class SetPositions {
@@ -179,8 +188,8 @@ public:
     std::vector<int> split(int* total) const
     {
         const int n = words();
-        int all = 0;
-        for (int w = 0; w < n; ++w)
+        int all = setBitsOfWords(bytes, fullWords);
+        for (int w = fullWords; w < n; ++w)
             all += __builtin_popcountll(word(w));
         *total = all;
         const int parts = partsFor(all);
