@@ -4,6 +4,8 @@
 #include "storage/cache/textdata.h"
 #include "storage/db/textruns.h"
 #include "query/engine/indexer.h"
+#include "query/engine/queryresult.h"
+#include "query/engine/relation.h"
 #include "query/ngram/ngrambuilder.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/chains/chainshost.h"
@@ -23,9 +25,13 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QThreadPool>
+#include <QtEndian>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -47,7 +53,9 @@ QThreadPool& rowPool()
 {
     static QThreadPool pool;
     static const bool sized = [] {
-        pool.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 4) - 1));
+        pool.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 8) - 1));
+        // Kept between searches: a search after a pause would otherwise start them again.
+        pool.setExpiryTimeout(-1);
         return true;
     }();
     (void)sized;
@@ -75,6 +83,312 @@ bool writeDerivedFile(const QString& path, Fill fill)
             return false;
     }
     return cachefile::writeWhole(path, bytes);
+}
+
+// Runs work(0) .. work(parts - 1) on the calling thread and on the row pool's threads, each taking
+// the next part not yet taken, and returns once every part is done. A pool thread that starts only
+// after the last part was taken finds none and ends without waiting on anything, so on a loaded
+// machine a search waits at most for the part a descheduled thread holds, not for a thread to start.
+void runParts(int parts, const std::function<void(int)>& work)
+{
+    if (parts <= 1) {
+        if (parts == 1)
+            work(0);
+        return;
+    }
+    struct Shared {
+        std::atomic<int> next{0};
+        int parts = 0;
+        const std::function<void(int)>* work = nullptr; // only called for a part taken
+        std::mutex lock;
+        std::condition_variable finished;
+        int done = 0;
+    };
+    const auto shared = std::make_shared<Shared>();
+    shared->parts = parts;
+    shared->work = &work;
+    const auto drain = [](Shared& s) {
+        int mine = 0;
+        for (int p = s.next.fetch_add(1); p < s.parts; p = s.next.fetch_add(1)) {
+            (*s.work)(p);
+            ++mine;
+        }
+        if (mine == 0)
+            return;
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.done += mine;
+        if (s.done == s.parts)
+            s.finished.notify_all();
+    };
+    const int helpers = std::min(parts - 1, rowPool().maxThreadCount());
+    for (int i = 0; i < helpers; ++i)
+        rowPool().start([shared, drain] { drain(*shared); });
+    drain(*shared);
+    std::unique_lock<std::mutex> hold(shared->lock);
+    shared->finished.wait(hold, [&shared] { return shared->done == shared->parts; });
+}
+
+// Parts for a job over `count` items: several a thread, so the threads that run take up the work of
+// those that do not.
+int partsFor(int count)
+{
+    return count >= kRowsInParts ? 4 * (rowPool().maxThreadCount() + 1) : 1;
+}
+
+// Set bits of whole 64-bit words; a hardware popcount where the processor has one.
+__attribute__((target_clones("popcnt", "default"))) int setBitsOfWords(const unsigned char* bytes, int words)
+{
+    int total = 0;
+    for (int w = 0; w < words; ++w)
+        total += __builtin_popcountll(qFromLittleEndian<quint64>(bytes + qint64(w) * 8));
+    return total;
+}
+
+// The set positions of a result, read a 64-bit word at a time straight from its bits, in position
+// order (the order toArray gives). Bits past the entity's elements stand for nothing.
+class SetPositions {
+public:
+    explicit SetPositions(const QueryResult& r)
+        : bytes(r.bits.data()),
+          byteCount(r.bits.size()),
+          ids(r.entity.isNull() ? nullptr : r.entity->ids.data()),
+          limit(std::min({qint64(r.elementCount), qint64(r.bits.size()) * 8,
+                          qint64(r.entity.isNull() ? 0 : r.entity->ids.size())})),
+          fullWords(int(std::min(limit / 64, qint64(r.bits.size()) / 8)))
+    {
+    }
+
+    int words() const { return int((limit + 63) / 64); }
+    // The id of the element at a set position.
+    int idAt(int position) const { return ids[position]; }
+
+    quint64 word(int w) const
+    {
+        if (w < fullWords)
+            return qFromLittleEndian<quint64>(bytes + qint64(w) * 8);
+        const qint64 at = qint64(w) * 8;
+        quint64 v = 0;
+        for (qint64 b = at; b < byteCount && b < at + 8; ++b)
+            v |= quint64(bytes[b]) << (8 * (b - at));
+        const qint64 kept = limit - qint64(w) * 64;
+        return kept >= 64 ? v : v & ((quint64(1) << kept) - 1);
+    }
+
+    template <typename F>
+    void each(int fromWord, int toWord, F f) const
+    {
+        for (int w = fromWord; w < toWord; ++w) {
+            for (quint64 b = word(w); b; b &= b - 1)
+                f(w * 64 + __builtin_ctzll(b));
+        }
+    }
+
+    // Word bounds of runs holding about as many set positions each, as many runs as partsFor gives
+    // for their count; `total` gets the count.
+    std::vector<int> split(int* total) const
+    {
+        const int n = words();
+        int all = setBitsOfWords(bytes, fullWords);
+        for (int w = fullWords; w < n; ++w)
+            all += __builtin_popcountll(word(w));
+        *total = all;
+        const int parts = partsFor(all);
+        std::vector<int> bounds(size_t(parts) + 1, n);
+        bounds[0] = 0;
+        int seen = 0, next = 1;
+        for (int w = 0; w < n && next < parts; ++w) {
+            while (next < parts && seen >= int(qint64(all) * next / parts))
+                bounds[size_t(next++)] = w;
+            seen += __builtin_popcountll(word(w));
+        }
+        return bounds;
+    }
+
+private:
+    const unsigned char* bytes;
+    int byteCount;
+    const int* ids;
+    qint64 limit;
+    int fullWords;
+};
+
+// The person count of each chain found, by chain id: a byte a chain over the found ids' span (0: not
+// found, else the count plus one; kWideCount for a count a byte cannot hold, looked up again), a fifth
+// of a table of ints, so more of it stays in the caches through the walk. A few chains far apart (a
+// rare narrator) take a hash.
+class FoundChains {
+public:
+    static constexpr unsigned kWideCount = 255;
+
+    FoundChains(const QueryResult& chains, const Relation& persons) : persons(persons)
+    {
+        const SetPositions set(chains);
+        int found = 0;
+        const std::vector<int> bounds = set.split(&found);
+        const int parts = int(bounds.size()) - 1;
+        if (found == 0)
+            return;
+        std::vector<int> los(size_t(parts), 0), his(size_t(parts), -1);
+        std::vector<char> any(size_t(parts), 0);
+        runParts(parts, [&](int p) {
+            int lo = 0, hi = -1;
+            bool seen = false;
+            set.each(bounds[size_t(p)], bounds[size_t(p) + 1], [&](int at) {
+                const int id = set.idAt(at);
+                lo = seen ? std::min(lo, id) : id;
+                hi = seen ? std::max(hi, id) : id;
+                seen = true;
+            });
+            los[size_t(p)] = lo, his[size_t(p)] = hi, any[size_t(p)] = seen;
+        });
+        bool seen = false;
+        int top = 0;
+        for (int p = 0; p < parts; ++p) {
+            if (!any[size_t(p)])
+                continue;
+            lo = seen ? std::min(lo, los[size_t(p)]) : los[size_t(p)];
+            top = seen ? std::max(top, his[size_t(p)]) : his[size_t(p)];
+            seen = true;
+        }
+        const qint64 span = qint64(top) - qint64(lo) + 1;
+        flat = span <= qint64(found) * 16 + 4096;
+        if (!flat) {
+            set.each(0, set.words(), [&](int at) {
+                const int id = set.idAt(at);
+                sparse.insert(id, persons.targetCount(id));
+            });
+            return;
+        }
+        width = unsigned(span);
+        const size_t bytes = size_t(width);
+        table.reset(new unsigned char[bytes]());
+        unsigned char* cells = table.get();
+        const int base = lo;
+        const int* offsets = persons.offsets.data();
+        const int rows = persons.offsets.size(), targets = persons.targets.size();
+        runParts(parts, [&, cells, base, offsets, rows, targets](int p) {
+            set.each(bounds[size_t(p)], bounds[size_t(p) + 1], [&](int at) {
+                const int id = set.idAt(at);
+                const int row = persons.rowOf(id);
+                const int count = row < 0 ? 0 : (row + 1 < rows ? offsets[row + 1] : targets) - offsets[row];
+                const unsigned slot = unsigned(id) - unsigned(base);
+                const unsigned cell = std::min(unsigned(std::max(count, 0)) + 1, kWideCount);
+                cells[slot] = (unsigned char)cell;
+            });
+        });
+    }
+
+    void prefetch(int c) const
+    {
+        const unsigned at = unsigned(c) - unsigned(lo);
+        if (flat && at < width)
+            __builtin_prefetch(table.get() + at);
+    }
+
+    // The person count of chain c, or -1 when it was not found.
+    int countOf(int c) const
+    {
+        if (!flat)
+            return sparse.value(c, -1);
+        const unsigned at = unsigned(c) - unsigned(lo);
+        const unsigned cell = at < width ? table[at] : 0u;
+        return Q_UNLIKELY(cell == kWideCount) ? persons.targetCount(c) : int(cell) - 1;
+    }
+
+private:
+    const Relation& persons;
+    bool flat = true;
+    int lo = 0;
+    unsigned width = 0;
+    std::unique_ptr<unsigned char[]> table;
+    QHash<int, int> sparse;
+};
+
+struct ChainRows {
+    Array<int> chains, texts, lines;
+};
+
+// One row per chain found among each text's chains, in the texts' order and each text's own chain
+// order. A large result is walked in a few parts at once, each over a run of texts, joined in order,
+// so the rows are those of one walk.
+ChainRows chainRows(const QueryResult& texts, const QueryResult& chains, const Relation& textToChains,
+                    const Relation& chainToPersons)
+{
+    const FoundChains found(chains, chainToPersons);
+    const SetPositions set(texts);
+    int textCount = 0;
+    const std::vector<int> bounds = set.split(&textCount);
+    const int parts = int(bounds.size()) - 1;
+
+    // Every chain tested is written and kept only when found, so the loop has no branch on the
+    // answer; a part's buffers hold the most rows its walk can give (every chain of its texts).
+    struct Part {
+        std::unique_ptr<int[]> found, owners, lines;
+        size_t n = 0;
+    };
+    std::vector<Part> built(static_cast<size_t>(parts));
+    runParts(parts, [&](int index) {
+        const int from = bounds[size_t(index)], to = bounds[size_t(index) + 1];
+        size_t capacity = 0;
+        set.each(from, to, [&](int at) {
+            const int* first = nullptr;
+            capacity += size_t(textToChains.targetsOf(set.idAt(at), first));
+        });
+        Part& part = built[size_t(index)];
+        part.found.reset(new int[capacity + 1]);
+        part.owners.reset(new int[capacity + 1]);
+        part.lines.reset(new int[capacity + 1]);
+        int* foundOut = part.found.get();
+        int* ownersOut = part.owners.get();
+        int* linesOut = part.lines.get();
+        size_t tested = 0;
+        set.each(from, to, [&](int at) {
+            const int owner = set.idAt(at);
+            const int* first = nullptr;
+            const int m = textToChains.targetsOf(owner, first);
+            for (int k = 0; k < m; ++k) {
+                foundOut[tested + size_t(k)] = first[k];
+                ownersOut[tested + size_t(k)] = owner;
+            }
+            tested += size_t(m);
+        });
+        // The chains' cells are scattered: each is fetched a few chains ahead of its test.
+        const size_t ahead = 16;
+        size_t n = 0;
+        for (size_t j = 0; j < tested; ++j) {
+            if (j + ahead < tested)
+                found.prefetch(foundOut[j + ahead]);
+            const int c = foundOut[j];
+            const int owner = ownersOut[j];
+            const int persons = found.countOf(c);
+            foundOut[n] = c;
+            ownersOut[n] = owner;
+            linesOut[n] = persons;
+            n += persons >= 0 ? 1 : 0;
+        }
+        part.n = n;
+    });
+
+    size_t n = 0;
+    std::vector<size_t> starts;
+    for (const Part& part : built) {
+        starts.push_back(n);
+        n += part.n;
+    }
+    const Array<int>::Uninitialized whole;
+    ChainRows rows{Array<int>(int(n), whole), Array<int>(int(n), whole), Array<int>(int(n), whole)};
+    int* chainOut = rows.chains.data();
+    int* textOut = rows.texts.data();
+    int* linesOut = rows.lines.data();
+    runParts(parts, [&](int p) {
+        const Part& part = built[size_t(p)];
+        if (part.n == 0)
+            return;
+        std::memcpy(chainOut + starts[size_t(p)], part.found.get(), sizeof(int) * part.n);
+        std::memcpy(textOut + starts[size_t(p)], part.owners.get(), sizeof(int) * part.n);
+        std::memcpy(linesOut + starts[size_t(p)], part.lines.get(), sizeof(int) * part.n);
+    });
+    return rows;
 }
 } // namespace
 
@@ -362,9 +676,8 @@ QVariant ChainsProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
     auto column = [](const QString& title, const QString& type, qint32 kind) {
         return Ref<ColumnDefinition>(new ColumnDefinition(title, type, kind));
     };
-    const Array<int> textIds = texts->toArray();
-
     if (t.value(QStringLiteral("view-type")) == QLatin1String("connections")) {
+        const Array<int> textIds = texts->toArray();
         const Ref<Relation> textToConns = indexer->getRelation(textConnections);
         const Ref<Relation> connToTexts = indexer->getRelation(connectionsText);
         if (textToConns.isNull() || connToTexts.isNull()) {
@@ -410,125 +723,14 @@ QVariant ChainsProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
     columns[1] = column(QStringLiteral("الموطن"), textName, 1);
     result = Ref<SearchResult>(new SearchResult(app, name, columns, Array<int>(0)));
 
-    // The chains found, as a flat table over their id span holding each one's person count (-1: not
-    // found): each text's chains are then tested with one load, with no look-up in the chain entity.
-    const Array<int> chainIds = chains->toArray();
-    const int* cid = chainIds.data();
-    int lo = 0, hi = -1;
-    for (int i = 0; i < chainIds.size(); ++i) {
-        lo = i == 0 ? cid[i] : std::min(lo, cid[i]);
-        hi = i == 0 ? cid[i] : std::max(hi, cid[i]);
-    }
-    // A few chains far apart (a rare narrator) take a hash instead of a wide table.
-    const qint64 span = qint64(hi) - qint64(lo) + 1;
-    const bool flat = span <= qint64(chainIds.size()) * 16 + 4096;
-    const Array<int>::Uninitialized whole;
-    std::vector<int> personCount;
-    QHash<int, int> sparseCount;
-    if (!flat) {
-        for (int i = 0; i < chainIds.size(); ++i)
-            sparseCount.insert(cid[i], chainToPersons->targetCount(cid[i]));
-    }
-
-    // A large result is built in a few parts at once: each part's rows are those of a run of texts,
-    // and the parts are joined in order, so the rows are the same as from one walk.
-    const int textCount = textIds.size();
-    const int parts = textCount >= kRowsInParts ? std::min(rowPool().maxThreadCount() + 1, 4) : 1;
-    auto inParts = [parts](int count, const std::function<void(int, int, int)>& work) {
-        QVector<QFuture<void>> others;
-        for (int p = 1; p < parts; ++p) {
-            const int from = int(qint64(count) * p / parts), to = int(qint64(count) * (p + 1) / parts);
-            others.append(QtConcurrent::run(&rowPool(), [&work, p, from, to] { work(p, from, to); }));
-        }
-        work(0, 0, int(qint64(count) / parts));
-        for (QFuture<void>& f : others)
-            f.waitForFinished();
-    };
-    if (flat) {
-        personCount.resize(size_t(std::max<qint64>(0, span)));
-        int* table = personCount.data();
-        // Slots of chains not found stay -1; each part fills its own span's slots and its chains'.
-        inParts(int(personCount.size()), [table](int, int from, int to) {
-            std::fill(table + from, table + to, -1);
-        });
-        const Relation& persons = *chainToPersons;
-        inParts(chainIds.size(), [table, cid, lo, &persons](int, int from, int to) {
-            for (int i = from; i < to; ++i)
-                table[cid[i] - lo] = persons.targetCount(cid[i]);
-        });
-    }
-
-    // One walk over each text's chains, in the text's own order. Every chain tested is written and
-    // kept only when found, so the loop has no branch on the answer; a part's buffers hold the most
-    // rows its walk can give (every chain of its texts).
-    struct Part {
-        std::unique_ptr<int[]> found, owners, lines;
-        size_t n = 0;
-    };
-    std::vector<Part> built;
-    built.resize(size_t(parts));
-    const Relation& walk = *textToChains;
-    const int* ids = textIds.data();
-    const int* table = personCount.data();
-    const unsigned width = unsigned(personCount.size());
-    auto walkTexts = [&](int index, int from, int to) {
-        size_t capacity = 0;
-        for (int i = from; i < to; ++i) {
-            const int* first = nullptr;
-            capacity += size_t(walk.targetsOf(ids[i], first));
-        }
-        Part& part = built[size_t(index)];
-        part.found.reset(new int[capacity + 1]);
-        part.owners.reset(new int[capacity + 1]);
-        part.lines.reset(new int[capacity + 1]);
-        int* foundOut = part.found.get();
-        int* ownersOut = part.owners.get();
-        int* linesOut = part.lines.get();
-        size_t n = 0;
-        for (int i = from; i < to; ++i) {
-            const int* first = nullptr;
-            const int m = walk.targetsOf(ids[i], first);
-            const int owner = ids[i];
-            for (int k = 0; k < m; ++k) {
-                const int c = first[k];
-                const unsigned at = unsigned(c) - unsigned(lo);
-                const int persons = !flat ? sparseCount.value(c, -1) : at < width ? table[at] : -1;
-                foundOut[n] = c;
-                ownersOut[n] = owner;
-                linesOut[n] = persons;
-                n += persons >= 0 ? 1 : 0;
-            }
-        }
-        part.n = n;
-    };
-    inParts(textCount, walkTexts);
-
-    size_t n = 0;
-    std::vector<size_t> starts;
-    for (const Part& part : built) {
-        starts.push_back(n);
-        n += part.n;
-    }
-    Array<int> chainColumn(int(n), whole), textColumn(int(n), whole), lineCounts(int(n), whole);
-    int* chainOut = chainColumn.data();
-    int* textOut = textColumn.data();
-    int* linesOut = lineCounts.data();
-    inParts(parts, [&](int, int from, int to) {
-        for (int p = from; p < to; ++p) {
-            const Part& part = built[size_t(p)];
-            if (part.n == 0)
-                continue;
-            std::memcpy(chainOut + starts[size_t(p)], part.found.get(), sizeof(int) * part.n);
-            std::memcpy(textOut + starts[size_t(p)], part.owners.get(), sizeof(int) * part.n);
-            std::memcpy(linesOut + starts[size_t(p)], part.lines.get(), sizeof(int) * part.n);
-        }
-    });
+    const ChainRows rows = chains.isNull() ? ChainRows{Array<int>(0), Array<int>(0), Array<int>(0)}
+                                           : chainRows(*texts, *chains, *textToChains, *chainToPersons);
     Array<Array<int>> data(2);
-    data[0] = chainColumn;
-    data[1] = textColumn;
+    data[0] = rows.chains;
+    data[1] = rows.texts;
     result->setData(data, terms, termIndex);
-    if (result->data.size() > 0 && result->data[0].size() == lineCounts.size())
-        result->lineCounts = lineCounts;
+    if (result->data.size() > 0 && result->data[0].size() == rows.lines.size())
+        result->lineCounts = rows.lines;
     return v;
 }
 

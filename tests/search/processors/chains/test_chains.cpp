@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
@@ -467,9 +468,10 @@ TEST(ChainsSample, EveryRunOfTheIndexIsARunOfTheDatabase)
 }
 
 // A corpus large enough that the rows are built in parts: 100,000 texts in a reading order of their
-// own, chains shared between texts, person 1 in four chains of five. The rows must be what plain SQL
-// over the same tables gives: each text of the scope in reading order, its found chains in its own
-// order, with the chain's person count.
+// own, chains shared between texts, person 1 in four chains of five, three chains of more narrators
+// than a byte counts. The rows must be what plain SQL over the same tables gives: each text of the
+// scope in reading order, its found chains in its own order, with the chain's person count; the same
+// whether the chain entity holds its ids rising or shuffled.
 TEST(ChainsRows, LargeResultsAgreeWithPlainSql)
 {
     const int texts = 100000, chainCount = 50000, personCount = 500;
@@ -483,6 +485,9 @@ TEST(ChainsRows, LargeResultsAgreeWithPlainSql)
         "insert into dtSanadChainEntries select i, (i * k * 31) % %4 + 2, k from c, j where k <= 2 + i % 4;"
         "insert into dtSanadChainEntries select ChainID, 1, 0 from dtSanadChainEntries where OrderN = 1 and "
         "ChainID % 5 <> 0;"
+        "with recursive p(i) as (select 2 union all select i + 1 from p where i < 301) "
+        "insert into dtSanadChainEntries select c.ChainID, p.i, 10 + p.i from p, "
+        "(select 7 as ChainID union all select 20001 union all select 49999) c;"
         "create index EntriesByChain on dtSanadChainEntries (ChainID);"
         "create index EntriesByPerson on dtSanadChainEntries (PersonID);"
         "create table dtSanadChainRel (TextNumber integer, ChainID integer, OrderNumber integer);"
@@ -497,8 +502,6 @@ TEST(ChainsRows, LargeResultsAgreeWithPlainSql)
                                .arg(personCount)
                                .arg(personCount - 1));
     const CatalogueNames n = catalogueNames();
-    host.indexer = Ref<Indexer>(new Indexer());
-    Indexer& ix = *host.indexer;
     auto column = [&host](const QString& sql) {
         QList<int> ids;
         QSqlQuery q(host.database());
@@ -515,71 +518,81 @@ TEST(ChainsRows, LargeResultsAgreeWithPlainSql)
             map[q.value(0).toInt()].append(q.value(1).toInt());
         return map;
     };
-    ix.addEntity(n.text, Array<int>(column("select TextNumber from ReadingOrder order by Position")));
-    ix.addEntity(n.chains, Array<int>(column("select distinct ChainID from dtSanadChainEntries order by ChainID")));
-    ix.addEntity(n.persons, Array<int>(column("select PersonID from dtPersons order by PersonID")));
-    ix.addEntity(n.connections, Array<int>(QList<int>{1}));
-    addMapRelation(ix, n.chainsPersons, n.chains, n.persons,
-                   rows("select ChainID, PersonID from dtSanadChainEntries order by ChainID, OrderN"));
-    addInverse(ix, n.chainsPersons, n.chainsPersonsInverse);
-    addMapRelation(ix, n.textChains, n.text, n.chains,
-                   rows("select TextNumber, ChainID from dtSanadChainRel order by TextNumber, OrderNumber"));
-    addInverse(ix, n.textChains, n.textChainsInverse);
-    addMapRelation(ix, n.textConnections, n.text, n.connections, {});
-    addMapRelation(ix, n.connectionsText, n.connections, n.text, {});
-    ChainsProcessor* processor = new ChainsProcessor(&host, &host, n, ix.getEntity(n.chains)->number);
-    host.registry.insert(QStringLiteral("chains"), Ref<EntityProcessor>(processor));
-    ASSERT_TRUE(processor->backgroundLoad());
-    ASSERT_TRUE(processor->waitLoaded(QStringLiteral("test")));
+    for (const char* chainOrder : {"ChainID", "(ChainID * 7919) % 50021"}) {
+        host.indexer = Ref<Indexer>(new Indexer());
+        Indexer& ix = *host.indexer;
+        ix.addEntity(n.text, Array<int>(column("select TextNumber from ReadingOrder order by Position")));
+        const QString chainIds =
+            QStringLiteral("select ChainID from dtSanadChainEntries group by ChainID order by %1").arg(chainOrder);
+        ix.addEntity(n.chains, Array<int>(column(chainIds)));
+        ix.addEntity(n.persons, Array<int>(column("select PersonID from dtPersons order by PersonID")));
+        ix.addEntity(n.connections, Array<int>(QList<int>{1}));
+        addMapRelation(ix, n.chainsPersons, n.chains, n.persons,
+                       rows("select ChainID, PersonID from dtSanadChainEntries order by ChainID, OrderN"));
+        addInverse(ix, n.chainsPersons, n.chainsPersonsInverse);
+        addMapRelation(ix, n.textChains, n.text, n.chains,
+                       rows("select TextNumber, ChainID from dtSanadChainRel order by TextNumber, OrderNumber"));
+        addInverse(ix, n.textChains, n.textChainsInverse);
+        addMapRelation(ix, n.textConnections, n.text, n.connections, {});
+        addMapRelation(ix, n.connectionsText, n.connections, n.text, {});
+        ChainsProcessor* processor = new ChainsProcessor(&host, &host, n, ix.getEntity(n.chains)->number);
+        host.registry.insert(QStringLiteral("chains"), Ref<EntityProcessor>(processor));
+        ASSERT_TRUE(processor->backgroundLoad());
+        ASSERT_TRUE(processor->waitLoaded(QStringLiteral("test")));
 
-    struct Case {
-        const char* persons;
-        const char* scope; // texts of the scope, as a condition on TextNumber; empty: every text
-    };
-    const QList<Case> cases = {
-        {"1", ""},
-        {"1", "TextNumber % 7 <> 0"},
-        {"1,33", ""},          // chains holding both
-        {"64", ""},            // a few hundred texts: one part
-        {"1", "TextNumber > 99990"},
-    };
-    for (const Case& c : cases) {
-        const QStringList persons = QString::fromLatin1(c.persons).split(QLatin1Char(','));
-        QString found = QStringLiteral("select ChainID from dtSanadChainEntries where PersonID = %1").arg(persons[0]);
-        for (int i = 1; i < persons.size(); ++i)
-            found += QStringLiteral(" intersect select ChainID from dtSanadChainEntries where PersonID = %1")
-                         .arg(persons[i]);
-        const QString scope = QString::fromLatin1(c.scope);
-        QSqlQuery q(host.database());
-        ASSERT_TRUE(q.exec(QStringLiteral("select r.ChainID, r.TextNumber, (select count(*) from dtSanadChainEntries e "
-                                          "where e.ChainID = r.ChainID) from dtSanadChainRel r join ReadingOrder o "
-                                          "on o.TextNumber = r.TextNumber where r.ChainID in (%1)%2 order by "
-                                          "o.Position, r.OrderNumber")
+        struct Case {
+            const char* persons;
+            const char* scope; // texts of the scope, as a condition on TextNumber; empty: every text
+        };
+        const QList<Case> cases = {
+            {"1", ""},
+            {"1", "TextNumber % 7 <> 0"},
+            {"1,33", ""},          // chains holding both
+            {"64", ""},            // a few hundred texts: one part
+            {"1", "TextNumber > 99990"},
+        };
+        for (const Case& c : cases) {
+            const QStringList persons = QString::fromLatin1(c.persons).split(QLatin1Char(','));
+            QString found =
+                QStringLiteral("select ChainID from dtSanadChainEntries where PersonID = %1").arg(persons[0]);
+            for (int i = 1; i < persons.size(); ++i)
+                found += QStringLiteral(" intersect select ChainID from dtSanadChainEntries where PersonID = %1")
+                             .arg(persons[i]);
+            const QString scope = QString::fromLatin1(c.scope);
+            QSqlQuery q(host.database());
+            ASSERT_TRUE(q.exec(QStringLiteral("select r.ChainID, r.TextNumber, (select count(*) from "
+                                              "dtSanadChainEntries e where e.ChainID = r.ChainID) from dtSanadChainRel "
+                                              "r join ReadingOrder o on o.TextNumber = r.TextNumber where r.ChainID in "
+                                              "(%1)%2 order by o.Position, r.OrderNumber")
                                    .arg(found, scope.isEmpty() ? QString() : QStringLiteral(" and r.") + scope)))
-            << c.persons;
-        QList<int> chains, owners, lines;
-        while (q.next()) {
-            chains.append(q.value(0).toInt());
-            owners.append(q.value(1).toInt());
-            lines.append(q.value(2).toInt());
-        }
-        Ref<QueryResult> restriction;
-        if (scope.isEmpty()) {
-            restriction = ix.createFullResult(n.text);
-        } else {
-            restriction = ix.createEmptyResult(n.text);
-            restriction->addList(column(QStringLiteral("select TextNumber from ReadingOrder where ") + scope));
-        }
-        Ref<SearchResult> result;
-        QString title;
-        processor->getSearchResult({chainTerm("all", QString::fromLatin1(c.persons))}, 0, restriction, result, title);
-        ASSERT_FALSE(result.isNull()) << c.persons;
-        ASSERT_EQ(result->data.size(), 2);
-        EXPECT_EQ(toList(result->data[0]), chains) << c.persons << " " << c.scope;
-        EXPECT_EQ(toList(result->data[1]), owners) << c.persons << " " << c.scope;
-        EXPECT_EQ(toList(result->lineCounts), lines) << c.persons << " " << c.scope;
-        if (QLatin1String(c.persons) == QLatin1String("1") && scope.isEmpty()) {
-            EXPECT_GT(QSet<int>(owners.begin(), owners.end()).size(), 65536); // enough texts to be built in parts
+                << c.persons;
+            QList<int> chains, owners, lines;
+            while (q.next()) {
+                chains.append(q.value(0).toInt());
+                owners.append(q.value(1).toInt());
+                lines.append(q.value(2).toInt());
+            }
+            Ref<QueryResult> restriction;
+            if (scope.isEmpty()) {
+                restriction = ix.createFullResult(n.text);
+            } else {
+                restriction = ix.createEmptyResult(n.text);
+                restriction->addList(column(QStringLiteral("select TextNumber from ReadingOrder where ") + scope));
+            }
+            Ref<SearchResult> result;
+            QString title;
+            processor->getSearchResult({chainTerm("all", QString::fromLatin1(c.persons))}, 0, restriction, result,
+                                       title);
+            ASSERT_FALSE(result.isNull()) << c.persons;
+            ASSERT_EQ(result->data.size(), 2);
+            EXPECT_EQ(toList(result->data[0]), chains) << c.persons << " " << c.scope << " " << chainOrder;
+            EXPECT_EQ(toList(result->data[1]), owners) << c.persons << " " << c.scope << " " << chainOrder;
+            EXPECT_EQ(toList(result->lineCounts), lines) << c.persons << " " << c.scope << " " << chainOrder;
+            if (QLatin1String(c.persons) == QLatin1String("1") && scope.isEmpty()) {
+                EXPECT_GT(QSet<int>(owners.begin(), owners.end()).size(), 65536); // enough texts to be built in parts
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](int n) { return n > 255; }))
+                << "a chain longer than a byte counts is among the rows";
+            }
         }
     }
 }
