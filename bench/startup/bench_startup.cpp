@@ -29,7 +29,10 @@
 // the results besides the query's own (gaps between the ticks of a 5 ms
 // timer), and whether the rows are those of the same search once every loading
 // job is done. ZVN_BENCH_STARTUP_SEARCHES: "kind:query" separated by ';'
-// (kind "text" or "chains"); ZVN_BENCH_STARTUP_SEARCH_RUNS: starts per query (3).
+// (kind "text" or "chains"); ZVN_BENCH_STARTUP_SEARCH_RUNS: starts per query (3);
+// ZVN_BENCH_STARTUP_SEARCH_WORK: a working folder kept (ZVN_BENCH_STARTUP_KEEP)
+// by an earlier run, its first start skipped; ZVN_BENCH_STARTUP_STALL_STACKS:
+// the window thread's stacks during its stalls, printed by each start.
 #include "firstsearch.h"
 #include "readerstart.h"
 #include "startuprun.h"
