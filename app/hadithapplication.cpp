@@ -201,6 +201,7 @@ void HadithApplication::backgroundJobFinished()
     const QString name = jobNames.takeAt(at);
     jobs.removeAt(at);
     logMessage(place, QStringLiteral("background job ( %1 ) finished : count-now= %2").arg(name).arg(jobs.size()));
+    emit backgroundJobEnded();
 }
 
 void HadithApplication::applicationLastWindowClosed()

@@ -223,9 +223,10 @@ public:
     // Loads the full-text collections on a loading job, ahead of the first
     // search (once; a later call does nothing).
     void preloadFullText();
-    // True when a term of the search needs full-text collections that the
-    // loading job has not finished; the job is started if it was not.
-    // fullTextLoaded follows.
+    // True when the search needs what a loading job has not finished: the
+    // full-text collections or another processor's index for a term, or the
+    // text records every result row names. The full-text job is started if
+    // it was not; fullTextLoaded or backgroundJobEnded follows.
     bool searchMustWait(const QList<QMap<QString, QString> >& terms);
 
 signals:
@@ -240,6 +241,8 @@ signals:
     void fullTextLoading(qint32 done, qint32 total);
     // Every full-text collection is loaded (on the application's thread).
     void fullTextLoaded();
+    // A background job ended (on the application's thread): a waiting search may run.
+    void backgroundJobEnded();
 
 private slots:
     void applicationAboutToQuit();

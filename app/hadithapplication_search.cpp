@@ -207,7 +207,9 @@ void HadithApplication::preloadFullText()
 
 bool HadithApplication::searchMustWait(const QList<QMap<QString, QString> >& terms)
 {
-    bool wait = false;
+    // Every result row names its text from the text records, so no search
+    // runs (and then paints on this thread) before their job has read them.
+    bool wait = textCacheJob.isStarted() && !textCacheJob.isFinished();
     for (const QMap<QString, QString>& term : terms) {
         const Ref<EntityProcessor> processor = getEntityProcessor(term.value(QStringLiteral("_entityType")));
         if (!processor.isNull() && !processor->readyToSearch())

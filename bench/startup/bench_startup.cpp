@@ -13,12 +13,27 @@
 // the benchmark's own (Xvfb, openbox), to the main window answering a
 // _NET_WM_PING, with the viewer's peak memory when it answers and over the
 // whole run (its window closed, its background jobs done). ZVN_BENCH_STARTUP_MEASURES
-// ("steps", "reader", or both, the default) picks them.
+// ("steps", "reader", "search"; "steps,reader" by default) picks them.
 //
 // ZVN_BENCH_STARTUP_DATA: data folders (6.bin plain, 1.bin, collections/),
 // separated by ':', e.g. written by `zvn_ftsdata --scale 100000 DIR` with the
 // shaper archive 1.bin copied in. Without it a folder of 10000 texts is
 // generated. ZVN_BENCH_STARTUP_WARM_RUNS: warm starts to average (3).
+//
+// The measure "search" ("Search/<query>/<corpus>"): later starts of the viewer
+// (its start-up sequence and real windows in a child of this program, on the
+// same X display), each typing one query into the first panel and pressing
+// Return as soon as the main window's event loop runs. Per query one line: the
+// time Return's handler takes on the window's thread, the time until the
+// results show, the longest stall of the window's thread from its answer to
+// the results besides the query's own (gaps between the ticks of a 5 ms
+// timer), and whether the rows are those of the same search once every loading
+// job is done. ZVN_BENCH_STARTUP_SEARCHES: "kind:query" separated by ';'
+// (kind "text" or "chains"); ZVN_BENCH_STARTUP_SEARCH_RUNS: starts per query (3);
+// ZVN_BENCH_STARTUP_SEARCH_WORK: a working folder kept (ZVN_BENCH_STARTUP_KEEP)
+// by an earlier run, its first start skipped; ZVN_BENCH_STARTUP_STALL_STACKS:
+// the window thread's stacks during its stalls, printed by each start.
+#include "firstsearch.h"
 #include "readerstart.h"
 #include "startuprun.h"
 
@@ -29,7 +44,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -349,6 +366,179 @@ void readerWarm(benchmark::State& state, const std::string& name)
     c.warmReady = false;
 }
 
+// The first searches: a working copy per corpus, its derived files built by a
+// start of the same child that searches nothing.
+struct SearchCorpus {
+    std::unique_ptr<QTemporaryDir> work;
+    QString path; // the working folder
+    bool ready = false;
+};
+
+std::map<std::string, SearchCorpus>& searchCorpora()
+{
+    static std::map<std::string, SearchCorpus> c;
+    return c;
+}
+
+#ifdef ZVN_SCREENS_DIR
+const QString kScreens = QStringLiteral(ZVN_SCREENS_DIR);
+#else
+const QString kScreens;
+#endif
+
+bool runSearchChild(const QString& work, const QString& kind, const QString& query, std::map<QString, double>* out,
+                    QString* error)
+{
+    ReaderDisplay* x = display();
+    if (!x) {
+        *error = QStringLiteral("no X display");
+        return false;
+    }
+    const QString link = programFolder() + QStringLiteral("/data");
+    QFile::remove(link);
+    if (!QFile::link(work + QStringLiteral("/data"), link)) {
+        *error = QStringLiteral("cannot link %1").arg(link);
+        return false;
+    }
+    const QString result = work + QStringLiteral("/search.txt");
+    QFile::remove(result);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), x->name());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("ZVN_SEGMENT_SUFFIX"), QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
+    env.insert(QStringLiteral("ZVN_UPDATE_BASE"), QStringLiteral("http://127.0.0.1:9"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setStandardOutputFile(work + QStringLiteral("/search-output.txt"), QIODevice::Append);
+    child.start(selfPath(), {QStringLiteral("--search-child"), work + QStringLiteral("/home"), result, kind, query,
+                             kind == QLatin1String("none") ? QString() : kScreens});
+    const bool finished = child.waitForFinished(30 * 60 * 1000);
+    if (!finished)
+        child.kill(), child.waitForFinished(5000);
+    QFile::remove(link);
+    // The viewer logs beside its program: each start's log is kept with the working folder.
+    static int starts = 0;
+    const QString log = QStringLiteral("%1/ZVNI-%2-%3.log").arg(work, kind).arg(++starts);
+    QFile::remove(log);
+    QFile::rename(programFolder() + QStringLiteral("/ZVNI.log"), log);
+    QFile f(result);
+    if (!finished || child.exitCode() != 0 || !f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("the search start failed (exit %1); see %2").arg(child.exitCode()).arg(log);
+        return false;
+    }
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() == 2)
+            (*out)[QString::fromLatin1(parts[0])] = parts[1].toDouble();
+    }
+    return true;
+}
+
+void searchPrepare(benchmark::State& state, const std::string& name)
+{
+    Corpus& source = corpora()[name];
+    SearchCorpus& c = searchCorpora()[name];
+    const QString reuse = qEnvironmentVariable("ZVN_BENCH_STARTUP_SEARCH_WORK");
+    for (auto _ : state) {
+        if (!reuse.isEmpty()) {
+            // A working folder an earlier run kept, its derived files built.
+            c.path = reuse;
+            c.ready = QFileInfo::exists(reuse + QStringLiteral("/data/5.bin"));
+            if (!c.ready)
+                state.SkipWithError("ZVN_BENCH_STARTUP_SEARCH_WORK has no started data folder");
+            state.SetIterationTime(0);
+            continue;
+        }
+        c.work.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zvn-search-XXXXXX")));
+        c.work->setAutoRemove(qEnvironmentVariableIsEmpty("ZVN_BENCH_STARTUP_KEEP"));
+        c.ready = false;
+        const QString data = c.work->path() + QStringLiteral("/data");
+        if (!c.work->isValid() || !copyTree(source.source, data) || !syncTree(data)) {
+            state.SkipWithError("cannot copy the data folder");
+            return;
+        }
+        QElapsedTimer t;
+        t.start();
+        std::map<QString, double> m;
+        QString error;
+        c.path = c.work->path();
+        if (!runSearchChild(c.path, QStringLiteral("none"), QString(), &m, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        c.ready = true;
+    }
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+void firstSearch(benchmark::State& state, const std::string& name, const QString& kind, const QString& query,
+                 bool last)
+{
+    SearchCorpus& c = searchCorpora()[name];
+    if (!c.ready) {
+        state.SkipWithError("no first start to search after");
+        return;
+    }
+    std::map<QString, QList<double>> runs;
+    for (auto _ : state) {
+        std::map<QString, double> m;
+        QString error;
+        if (!runSearchChild(c.path, kind, query, &m, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        state.SetIterationTime(m["results_ms"] / 1000.0);
+        for (const auto& v : m)
+            runs[v.first] << v.second;
+        std::fprintf(stderr,
+                     "  search %s: Return %.1f ms, results at %.0f ms, stall %.0f ms at %.0f ms, query gap %.0f ms, "
+                     "window active at %.0f ms, jobs done at %.0f ms (longest stall until then %.0f ms at %.0f ms), "
+                     "repeat %.0f ms\n",
+                     qPrintable(query), m["handler_ms"], m["results_ms"], m["stall_ms"], m["stall_at_ms"],
+                     m["query_gap_ms"], m["active_ms"], m["jobs_done_ms"], m["jobs_stall_ms"], m["jobs_stall_at_ms"],
+                     m["repeat_results_ms"]);
+    }
+    auto med = [&runs](const char* key) { return median(runs[QLatin1String(key)]); };
+    auto all = [&runs](const char* key) {
+        const QList<double>& v = runs[QLatin1String(key)];
+        return !v.isEmpty() && std::all_of(v.begin(), v.end(), [](double x) { return x != 0; });
+    };
+    auto any = [&runs](const char* key) {
+        const QList<double>& v = runs[QLatin1String(key)];
+        return std::any_of(v.begin(), v.end(), [](double x) { return x != 0; });
+    };
+    const QList<double> stalls = runs[QStringLiteral("stall_ms")];
+    state.counters["handler_ms"] = med("handler_ms");
+    state.counters["results_ms"] = med("results_ms");
+    state.counters["stall_ms"] = med("stall_ms");
+    state.counters["query_gap_ms"] = med("query_gap_ms");
+    std::printf("search first %s \"%s\" %s: Return's handler %.1f ms on the window's thread, results shown %.0f ms "
+                "after Return%s; longest stall of the window's thread from its answer to the results %.0f ms "
+                "(max %.0f) besides the query's own %.0f ms (gaps between ticks of a 5 ms timer); %s %.0f rows as the "
+                "same search once everything is loaded, which then shows in %.0f ms (medians of %d later starts)\n",
+                kind == QLatin1String("text") ? "full text" : "narrator", qPrintable(query), name.c_str(),
+                med("handler_ms"), med("results_ms"),
+                all("waited") ? (all("progress_shown") ? " (waited for loading, with progress shown)"
+                                                       : " (waited for loading, no progress seen)")
+                              : (any("waited") ? " (waited for loading in some runs)" : " (no wait)"),
+                med("stall_ms"), stalls.isEmpty() ? 0 : *std::max_element(stalls.begin(), stalls.end()),
+                med("query_gap_ms"), all("same_rows") ? "the same" : "NOT the same", med("rows"),
+                med("repeat_results_ms"), int(stalls.size()));
+    std::fflush(stdout);
+    if (last) {
+        c.work.reset();
+        c.ready = false;
+    }
+}
+
 QString generateDefault(QTemporaryDir& dir)
 {
 #ifdef ZVN_FTSDATA_EXE
@@ -371,6 +561,12 @@ QString generateDefault(QTemporaryDir& dir)
 
 int main(int argc, char** argv)
 {
+    if (argc == 7 && std::strcmp(argv[1], "--search-child") == 0) {
+        int childArgc = 1;
+        return runFirstSearchOnce(childArgc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                  QString::fromLocal8Bit(argv[4]), QString::fromUtf8(argv[5]),
+                                  QString::fromLocal8Bit(argv[6]));
+    }
     if (argc == 4 && std::strcmp(argv[1], "--startup-child") == 0) {
         int childArgc = 1;
         return runStartupOnce(childArgc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
@@ -396,6 +592,15 @@ int main(int argc, char** argv)
     const int warmRuns = qMax(1, qEnvironmentVariableIntValue("ZVN_BENCH_STARTUP_WARM_RUNS"));
     const int warm = qEnvironmentVariableIsSet("ZVN_BENCH_STARTUP_WARM_RUNS") ? warmRuns : 3;
     const QString measures = qEnvironmentVariable("ZVN_BENCH_STARTUP_MEASURES", QStringLiteral("steps,reader"));
+    QList<QPair<QString, QString>> searches;
+    const QString searchList = qEnvironmentVariable(
+        "ZVN_BENCH_STARTUP_SEARCHES", QStringLiteral("text:رسول;text:رسول الله;chains:عائشة أم المؤمنين"));
+    for (const QString& item : searchList.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int colon = item.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            searches << qMakePair(item.left(colon), item.mid(colon + 1));
+    }
+    const int searchRuns = qMax(1, qEnvironmentVariableIntValue("ZVN_BENCH_STARTUP_SEARCH_RUNS"));
     for (const QString& folder : folders) {
         const std::string name = QFileInfo(folder).fileName().toStdString();
         corpora()[name].source = QFileInfo(folder).absoluteFilePath();
@@ -418,6 +623,24 @@ int main(int argc, char** argv)
                 ->Iterations(std::max(warm, 5))
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
+        }
+        if (measures.contains(QStringLiteral("search"))) {
+            benchmark::RegisterBenchmark(("Search/first-start/" + name).c_str(), searchPrepare, name)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            for (int i = 0; i < searches.size(); ++i) {
+                const QString kind = searches[i].first, query = searches[i].second;
+                const bool last = i + 1 == searches.size();
+                benchmark::RegisterBenchmark(("Search/" + kind.toStdString() + ":" + query.toStdString() + "/" + name)
+                                                 .c_str(),
+                                             [name, kind, query, last](benchmark::State& state) {
+                                                 firstSearch(state, name, kind, query, last);
+                                             })
+                    ->Iterations(qEnvironmentVariableIsSet("ZVN_BENCH_STARTUP_SEARCH_RUNS") ? searchRuns : 3)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
     }
     benchmark::Initialize(&argc, argv);

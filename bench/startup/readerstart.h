@@ -24,6 +24,8 @@ public:
     // `home` as HOME, and measures one start. The viewer is closed through its
     // window afterwards.
     bool measure(const QString& program, const QString& home, ReaderStart* out, QString* error);
+    // The display's name (":150"), for other programs run on it.
+    QString name() const { return display; }
 
 private:
     QString display;

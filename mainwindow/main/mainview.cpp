@@ -172,6 +172,8 @@ void MainView::initialize()
         connect(app, &HadithApplication::fullTextLoading, this, &MainView::showFullTextLoading,
                 Qt::QueuedConnection);
         connect(app, &HadithApplication::fullTextLoaded, this, &MainView::runWaitingSearches, Qt::QueuedConnection);
+        connect(app, &HadithApplication::backgroundJobEnded, this, &MainView::runWaitingSearches,
+                Qt::QueuedConnection);
     }
     QTimer::singleShot(1, this, &MainView::startupUpdateCheck);
 }

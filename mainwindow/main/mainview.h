@@ -176,7 +176,8 @@ private:
     void printCurrentText(bool pdf);
     // A search that needs the full-text collections before their loading job
     // is done waits here, off the window's thread, and runs when they are in.
-    void waitForFullText(const std::function<void()>& search);
+    // `search` runs once no processor of `terms` is still loading.
+    void waitForFullText(const QueryTerms& terms, const std::function<void()>& search);
     void runWaitingSearches();
     void showFullTextLoading(qint32 done, qint32 total);
     // The search itself, once its scope is known.
@@ -198,6 +199,6 @@ private:
     QPointer<QWidget> indexReviewTab;
     ClickableLabel* updateLink = nullptr;
     bool closeApproved = false; // the close rule already answered (hand-over to the updater)
-    QVector<std::function<void()> > waitingSearches;
+    QVector<QPair<QueryTerms, std::function<void()> > > waitingSearches;
     class QProgressBar* fullTextProgress = nullptr;
 };

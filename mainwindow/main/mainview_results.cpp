@@ -100,7 +100,8 @@ void MainView::on_Search(QList<QMap<QString, QString> > terms)
     if (scope.isNull)
         return;
     if (app && app->searchMustWait(terms + parentTerms)) {
-        waitForFullText([this, terms, parentTerms, scope]() { runSearch(terms, parentTerms, scope); });
+        waitForFullText(terms + parentTerms,
+                        [this, terms, parentTerms, scope]() { runSearch(terms, parentTerms, scope); });
         return;
     }
     runSearch(terms, parentTerms, scope);
@@ -130,9 +131,9 @@ void MainView::runSearch(const QList<QMap<QString, QString> >& terms, const Quer
     showSearchResult(result, record, true);
 }
 
-void MainView::waitForFullText(const std::function<void()>& search)
+void MainView::waitForFullText(const QueryTerms& terms, const std::function<void()>& search)
 {
-    waitingSearches.append(search);
+    waitingSearches.append(qMakePair(terms, search));
     statusBar()->showMessage(QStringLiteral("جارٍ تحميل فهارس النص، وسيبدأ البحث عند اكتماله…"));
     // Past a moment the loading's progress shows beside the message.
     QTimer::singleShot(300, this, [this]() {
@@ -159,12 +160,21 @@ void MainView::showFullTextLoading(qint32 done, qint32 total)
 
 void MainView::runWaitingSearches()
 {
-    if (fullTextProgress)
-        fullTextProgress->hide();
-    statusBar()->clearMessage();
-    const QVector<std::function<void()> > searches = waitingSearches;
-    waitingSearches.clear();
-    for (const std::function<void()>& search : searches)
+    // A search whose data is still loading (another job) waits on.
+    QVector<std::function<void()> > ready;
+    for (int i = 0; i < waitingSearches.size();) {
+        if (app && app->searchMustWait(waitingSearches[i].first)) {
+            ++i;
+            continue;
+        }
+        ready.append(waitingSearches.takeAt(i).second);
+    }
+    if (waitingSearches.isEmpty()) {
+        if (fullTextProgress)
+            fullTextProgress->hide();
+        statusBar()->clearMessage();
+    }
+    for (const std::function<void()>& search : ready)
         search();
 }
 
@@ -362,7 +372,7 @@ void MainView::on_twSearchResults_itemDoubleClicked(QTreeWidgetItem* item, int)
         showSearchResult(result, record, false);
     };
     if (app && app->searchMustWait(terms)) {
-        waitForFullText(reopen);
+        waitForFullText(terms, reopen);
         return;
     }
     reopen();

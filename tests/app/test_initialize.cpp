@@ -2,6 +2,7 @@
 // and processor set-up steps, the steps of subsystems this build lacks replaced.
 #include "app/applicationservices.h"
 #include "app/hadithapplication.h"
+#include "search/processors/chains/chainsprocessor.h"
 #include "app/hadithapplication_init.h"
 #include "app/viewerentry.h"
 #include "tests/testutil/testdata.h"
@@ -430,8 +431,13 @@ TEST_F(Initialize, EveryRealStepLoadsTheSampleData)
         places = PlacesIndex(app.services()).items().size(); // the index-review lists reach the application's database
 
         // A full-text search before the loading job is done waits for it
-        // rather than loading on this thread; other kinds never wait.
+        // rather than loading on this thread; a chains search waits only for
+        // the chains job and the text records, which its rows name.
         const QMap<QString, QString> text{{"_entityType", "text"}, {"searchString", QString::fromUtf8("الله")}};
+        auto* chains = dynamic_cast<ChainsProcessor*>(app.getEntityProcessor(QStringLiteral("chains")).get());
+        ASSERT_NE(chains, nullptr);
+        chains->loadFuture.waitForFinished();
+        app.getTextCacheJob().waitForFinished();
         EXPECT_FALSE(app.searchMustWait({{{"_entityType", "chains"}}}));
         QSignalSpy loaded(&app, &HadithApplication::fullTextLoaded);
         QSignalSpy loading(&app, &HadithApplication::fullTextLoading);

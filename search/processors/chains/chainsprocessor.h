@@ -48,6 +48,8 @@ public:
 
     bool load(const QString& chainsPath, const QString& personsPath, bool skipChains, bool skipPersons);
     bool waitLoaded(const QString& where);
+    // A search waits for the loading job instead of blocking in waitLoaded.
+    bool readyToSearch() override { return loadFuture.isFinished(); }
     Ref<TextChains> getTextChains(qint32 textNumber);
     static Array<Array<int>> chainMarks(const ChainQuery& query, const Array<int>& persons, const QStringList& names);
     bool buildChainsIndex(QSqlDatabase db, const QString& path) { return buildChainsIndex(services, db, path); }
