@@ -1,4 +1,5 @@
 #include "app/hadithapplication.h"
+#include "app/propertywriter.h"
 
 #include "app/applicationservices.h"
 
@@ -62,6 +63,7 @@ HadithApplication::~HadithApplication()
     if (self == this)
         self = nullptr;
     delete servicesObject;
+    propertyWriter.reset(); // its writes end before the database goes
     delete databaseObject;
     delete preferences;
 }

@@ -175,6 +175,10 @@ public:
     // Database (hadithapplication_db.cpp): the calling thread's connection.
     QSqlDatabase getDatabase();
     bool setDbProperty(const QString& name, const QString& value);
+    // Written in order on a thread of its own, so the window's thread never waits
+    // for the lock while loading jobs read the database; getDbProperty sees the
+    // value at once, and the application waits for the writes when it ends.
+    void setDbPropertyLater(const QString& name, const QString& value);
     QString getDbProperty(const QString& name);
     zvn::Database* database();
 
@@ -291,6 +295,7 @@ protected:
     EntityNames names;
     Ref<QueryResult> qudsiTexts;
     zvn::Database* databaseObject;
+    std::unique_ptr<struct PropertyWriter> propertyWriter;
     ApplicationServices* servicesObject;
     LoadingStepHooks stepHooks;
 

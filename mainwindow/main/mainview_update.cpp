@@ -49,9 +49,9 @@ bool MainView::on_updateCheckUpdateExist(bool silent, QString)
 {
     ui->actionUpdate->setEnabled(true);
     const QString stamp = now();
-    app->setDbProperty(stateKey, successful);
-    app->setDbProperty(checkTimeKey, stamp);
-    app->setDbProperty(successTimeKey, stamp);
+    app->setDbPropertyLater(stateKey, successful);
+    app->setDbPropertyLater(checkTimeKey, stamp);
+    app->setDbPropertyLater(successTimeKey, stamp);
     if (silent) {
         if (!updateLink) {
             updateLink = new ClickableLabel(QStringLiteral("يوجد تحديثات للموسوعة. لإجراء التحديث اضغط هنا."));
@@ -86,9 +86,9 @@ void MainView::handOverToUpdater()
 void MainView::on_updateCheckNoUpdates(bool silent)
 {
     const QString stamp = now();
-    app->setDbProperty(stateKey, successful);
-    app->setDbProperty(checkTimeKey, stamp);
-    app->setDbProperty(successTimeKey, stamp);
+    app->setDbPropertyLater(stateKey, successful);
+    app->setDbPropertyLater(checkTimeKey, stamp);
+    app->setDbPropertyLater(successTimeKey, stamp);
     if (!silent)
         showMessageBox(this, QMessageBox::Information, title, QStringLiteral("لا توجد تحديثات حاليا لSandrel"),
                        {QStringLiteral("حسنا")});
@@ -99,8 +99,8 @@ void MainView::on_updateCheckFailed(bool silent)
 {
     const QString lastSuccess = app->getDbProperty(successTimeKey);
     const QString previousState = app->getDbProperty(stateKey);
-    app->setDbProperty(stateKey, failed);
-    app->setDbProperty(checkTimeKey, now());
+    app->setDbPropertyLater(stateKey, failed);
+    app->setDbPropertyLater(checkTimeKey, now());
     if (silent) {
         if (previousState == failed && !lastSuccess.isEmpty()) {
             const QDateTime since = QDateTime::fromString(lastSuccess, QLatin1String(timeFormat));

@@ -7,17 +7,21 @@
 #include "app/hadithapplication.h"
 #include "mainwindow/main/mainview.h"
 #include "platform/sharedsegment.h"
+#include "storage/db/database.h"
 #include "widgets/clickablelabel.h"
 #include "updateserver.h"
 
 #include "ui_mainview.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 #include <QFile>
 #include <QSharedMemory>
 #include <QStatusBar>
 
 #include <cstring>
+#include <future>
+#include <thread>
 
 using namespace mwtest;
 
@@ -127,6 +131,41 @@ TEST_F(Updates, SilentCheckWithoutUpdatesRecordsSuccessQuietly)
     EXPECT_EQ(property("LSUCTS"), property("LUCTS"));
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(window->updateLinkLabel(), nullptr);
+}
+
+// A loading job reading the database holds its shared lock; the check's
+// outcome must not hold the window's thread until the job's statement ends.
+TEST_F(Updates, TheOutcomeIsRecordedWhileAJobReadsTheDatabase)
+{
+    setProperties(QStringLiteral("failed"), daysAgo(40));
+    reply(noUpdates);
+    std::promise<void> reading, release;
+    std::thread job([&]() {
+        QSqlDatabase db = app()->database()->get();
+        QSqlQuery hold(db);
+        hold.exec(QStringLiteral("begin"));
+        QSqlQuery rows(db);
+        rows.exec(QStringLiteral("select name from dtProperties"));
+        rows.next();
+        reading.set_value();
+        release.get_future().wait();
+        rows.finish();
+        hold.exec(QStringLiteral("commit"));
+    });
+    reading.get_future().wait();
+    const bool checked = newWindowChecked(); // before the reader lets go
+    EXPECT_EQ(property("LUCState"), QStringLiteral("successfull"));
+    release.set_value();
+    job.join();
+    ASSERT_TRUE(checked);
+
+    // In the file too, once the writes are through (a plain write waits for them).
+    app()->setDbProperty(QStringLiteral("LUCProbe"), QStringLiteral("1"));
+    QSqlDatabase db = app()->database()->get();
+    QSqlQuery stored(db);
+    ASSERT_TRUE(stored.exec(QStringLiteral("select value from dtProperties where name = 'LUCState'")));
+    ASSERT_TRUE(stored.next());
+    EXPECT_EQ(stored.value(0).toString(), QStringLiteral("successfull"));
 }
 
 TEST_F(Updates, SilentCheckWithUpdatesShowsTheLinkAndWaitsForTheClick)

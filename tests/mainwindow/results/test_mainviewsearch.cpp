@@ -192,8 +192,9 @@ TEST_F(SearchFromWindow, PanelSearchOpensANamedTabOfTheTextsTheDatabaseGives)
     SearchResultView* view = searchWord(kWord);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(waited, loading);
-    if (loading)
+    if (loading) {
         EXPECT_EQ(waitNote, QStringLiteral("جارٍ تحميل فهارس النص، وسيبدأ البحث عند اكتماله…"));
+    }
     EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the busy cursor is gone again
     EXPECT_EQ(form()->twTabs->tabText(form()->twTabs->currentIndex()), QStringLiteral("نتيجة بحث ١"));
