@@ -9,13 +9,36 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <QFile>
+
+#include <memory>
 #include <vector>
 
 namespace zvn {
 
+// A derived file mapped read-only, so that a loaded index can keep its
+// largest sections in the file's pages instead of the heap: only the pages
+// a look-up touches count towards the process.
+class MappedFile {
+public:
+    // Null when the file cannot be opened or mapped.
+    static std::shared_ptr<const MappedFile> open(const QString& path);
+    ~MappedFile();
+    const uchar* data() const { return bytes; }
+    qint64 size() const { return length; }
+    // Do the `n` bytes at `offset` lie inside the file?
+    bool covers(qint64 offset, qint64 n) const { return offset >= 0 && n >= 0 && offset <= length - n; }
+
+private:
+    MappedFile() = default;
+    QFile file;
+    uchar* bytes = nullptr;
+    qint64 length = 0;
+};
+
 class RunKeys {
 public:
-    int size() const { return int(sortedKeys.size() + pendingIds.size()); }
+    int size() const { return int(sortedCount() + pendingIds.size()); }
     bool isEmpty() const { return size() == 0; }
     void clear();
 
@@ -36,7 +59,12 @@ public:
     // pairs is streamed. A record whose id lies outside 0 .. runCount - 1
     // marks the stream corrupt and answers false; a key met twice keeps the
     // later id, as a map's insert does.
-    bool read(QDataStream& in, quint32 count, int runCount);
+    // With `inPlace`, the mapped file the stream reads from: records that
+    // come in the order they are written (strictly largest first) are then
+    // checked as they stream past and kept in the file's pages.
+    bool read(QDataStream& in, quint32 count, int runCount, const std::shared_ptr<const MappedFile>& inPlace = nullptr);
+    // Are the keys read in place (tests)?
+    bool isInPlace() const { return mapped != nullptr; }
 
     // The same keys with the same ids.
     bool operator==(const RunKeys& other) const;
@@ -50,6 +78,11 @@ private:
     }
     static int firstOf(quint64 k) { return int(quint32(k >> 32) ^ 0x80000000u); }
     static int secondOf(quint64 k) { return int(quint32(k) ^ 0x80000000u); }
+    // The keys read, ascending: in the vectors, or in place (written largest first).
+    size_t sortedCount() const { return mapped ? size_t(mappedCount) : sortedKeys.size(); }
+    quint64 sortedKey(size_t i) const;
+    int sortedId(size_t i) const;
+    size_t sortedLowerBound(quint64 key) const;
     int sortedFind(quint64 key) const;
     int pendingFind(quint64 key) const;
     void pendingGrow();
@@ -57,6 +90,11 @@ private:
 
     std::vector<quint64> sortedKeys; // ascending
     std::vector<qint32> sortedIds;
+    // In place: mappedCount records of three big-endian int32s from mapped on.
+    std::shared_ptr<const MappedFile> mapFile;
+    const uchar* mapped = nullptr;
+    quint32 mappedCount = 0;
+    int mappedRuns = 0;
     // Added in memory: open addressing over indexes into pendingKeys.
     std::vector<quint64> pendingKeys;
     std::vector<qint32> pendingIds;

@@ -57,13 +57,13 @@ bool readInts(QDataStream& in, QVector<int>& v)
     return in.status() == QDataStream::Ok;
 }
 
-bool readKeys(QDataStream& in, zvn::RunKeys& keys, int runCount)
+bool readKeys(QDataStream& in, zvn::RunKeys& keys, int runCount, const std::shared_ptr<const zvn::MappedFile>& inPlace)
 {
     qint32 n = 0;
     in >> n;
     if (!zvn::countFits(in, n, 12))
         return false;
-    return keys.read(in, quint32(n), runCount);
+    return keys.read(in, quint32(n), runCount, inPlace);
 }
 
 } // namespace
@@ -576,6 +576,9 @@ bool FTSHelper::load()
     checksum::SummingReader reader;
     if (!reader.open(indexPath))
         return false;
+    // The run keys, most of the file, stay in its pages: a look-up reads the
+    // few it needs.
+    const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(indexPath);
     QDataStream in(&reader);
     zvn::setCacheStreamFormat(in);
     qint16 magic = 0;
@@ -600,7 +603,7 @@ bool FTSHelper::load()
             byId.insert(id, word);
     }
     NGram<QChar> chars;
-    if (in.status() != QDataStream::Ok || !chars.load(in))
+    if (in.status() != QDataStream::Ok || !chars.load(in, mapped))
         return false;
 
     NGram2 model;
@@ -642,7 +645,7 @@ bool FTSHelper::load()
     }
     for (int i = 1; i < levelCount; ++i) {
         auto level = std::make_shared<NGramIndex2>(i + 1, i == 1 ? nullptr : model.levels.at(i - 1));
-        if (!readInts(in, level->counts) || !readKeys(in, level->keys, level->counts.size()))
+        if (!readInts(in, level->counts) || !readKeys(in, level->keys, level->counts.size(), mapped))
             return false;
         model.levels.append(level);
     }
