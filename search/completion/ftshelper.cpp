@@ -5,6 +5,7 @@
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
 #include "core/replacefile.h"
+#include "query/ngram/bufferedreader.h"
 #include "query/ngram/ngrambuilder.h"
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
@@ -579,7 +580,8 @@ bool FTSHelper::load()
     // The run keys, most of the file, stay in its pages: a look-up reads the
     // few it needs.
     const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(indexPath);
-    QDataStream in(&reader);
+    zvn::BufferedReader buffered(&reader);
+    QDataStream in(&buffered);
     zvn::setCacheStreamFormat(in);
     qint16 magic = 0;
     qint32 fileOrder = 0;
@@ -652,7 +654,7 @@ bool FTSHelper::load()
     if (in.status() != QDataStream::Ok)
         return false;
     char rest[4096]; // any bytes after the indexes are summed too
-    while (reader.read(rest, sizeof rest) > 0) {
+    while (buffered.read(rest, sizeof rest) > 0) {
     }
     if (!reader.matches())
         return false;

@@ -5,6 +5,7 @@
 #include "storage/cache/textdata.h"
 #include "storage/db/textruns.h"
 #include "query/engine/indexer.h"
+#include "query/ngram/bufferedreader.h"
 #include "query/ngram/ngrambuilder.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/chains/chainshost.h"
@@ -230,7 +231,8 @@ bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath
             checksum::SummingReader reader;
             if (reader.open(path)) {
                 const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
-                QDataStream in(&reader);
+                zvn::BufferedReader buffered(&reader);
+                QDataStream in(&buffered);
                 zvn::setCacheStreamFormat(in);
                 if (read(in, mapped) && in.status() == QDataStream::Ok && in.atEnd() && reader.matches())
                     return true;
