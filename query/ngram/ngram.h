@@ -209,7 +209,7 @@ private:
         }
         if (in.status() != QDataStream::Ok || !zvn::countFits(in, n, 8))
             return false;
-        if (!unigrams.postings.read(in, n, unigrams.counts))
+        if (!unigrams.postings.read(in, n, unigrams.counts, inPlace))
             return false;
         while (levels.size() < levelCount) {
             const int i = levels.size();

@@ -73,7 +73,7 @@ bool NGramIndex::load(QDataStream& in, const std::shared_ptr<const zvn::MappedFi
         return false;
     if (!zvn::readRunKeys(in, keys, n, inPlace))
         return false;
-    return postings.read(in, n, counts);
+    return postings.read(in, n, counts, inPlace);
 }
 
 namespace zvn {

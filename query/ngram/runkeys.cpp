@@ -318,6 +318,8 @@ namespace zvn {
 
 void PostingLists::clear()
 {
+    mapFile.reset();
+    mapped = nullptr;
     std::vector<quint32>(1, 0).swap(starts);
     std::vector<qint32>().swap(texts);
     lists.clear();
@@ -325,7 +327,16 @@ void PostingLists::clear()
 
 QList<int> PostingLists::at(int run) const
 {
-    const int flat = int(starts.size()) - 1;
+    const int flat = flatCount();
+    if (run < flat && mapped) {
+        QList<int> out;
+        const uchar* from = mapped + starts[size_t(run)] + 8;
+        const uchar* to = mapped + starts[size_t(run) + 1];
+        out.reserve(int((to - from) / 4));
+        for (; from < to; from += 4)
+            out.append(qFromBigEndian<qint32>(from));
+        return out;
+    }
     if (run < flat) {
         QList<int> out;
         const quint32 from = starts[size_t(run)], to = starts[size_t(run) + 1];
@@ -339,7 +350,9 @@ QList<int> PostingLists::at(int run) const
 
 int PostingLists::sizeOf(int run) const
 {
-    const int flat = int(starts.size()) - 1;
+    const int flat = flatCount();
+    if (run < flat && mapped)
+        return int((starts[size_t(run) + 1] - starts[size_t(run)] - 8) / 4);
     if (run < flat)
         return int(starts[size_t(run) + 1] - starts[size_t(run)]);
     return lists.at(run - flat).size();
@@ -359,6 +372,8 @@ void PostingLists::unflatten()
     all.append(lists);
     std::vector<quint32>(1, 0).swap(starts);
     std::vector<qint32>().swap(texts);
+    mapFile.reset();
+    mapped = nullptr;
     lists.swap(all);
 }
 
@@ -371,14 +386,28 @@ void PostingLists::add(int run, int textNumber, bool unique)
         list.append(textNumber);
 }
 
-bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts)
+bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts, const std::shared_ptr<const MappedFile>& inPlace)
 {
     clear();
+    const qint64 at = inPlace && in.device() && n > 0 ? in.device()->pos() : -1;
+    // The records must lie within 4 GB of the first, for 32-bit offsets.
+    if (at >= 0 && inPlace->covers(at, 8) && inPlace->size() - at <= qint64(std::numeric_limits<quint32>::max()))
+        return readInPlace(in, n, counts, inPlace, at);
+    return readFlat(in, n, counts, nullptr);
+}
+
+bool PostingLists::readFlat(QDataStream& in, int n, QVector<int>& counts, const char* firstHead)
+{
     counts.resize(n);
     starts.reserve(size_t(n) + 1);
     for (int i = 0; i < n; ++i) {
         qint32 c = 0, p = 0;
-        in >> c >> p;
+        if (i == 0 && firstHead) {
+            c = qFromBigEndian<qint32>(firstHead);
+            p = qFromBigEndian<qint32>(firstHead + 4);
+        } else {
+            in >> c >> p;
+        }
         if (!countFits(in, p, 4)) {
             clear();
             return false;
@@ -403,12 +432,61 @@ bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts)
     return in.status() == QDataStream::Ok;
 }
 
+bool PostingLists::readInPlace(QDataStream& in, int n, QVector<int>& counts,
+                               const std::shared_ptr<const MappedFile>& file, qint64 at)
+{
+    counts.resize(n);
+    starts.reserve(size_t(n) + 1);
+    std::vector<char> scratch(1 << 16);
+    qint64 offset = 0; // of the record being read, from at
+    for (int i = 0; i < n; ++i) {
+        char head[8];
+        if (in.readRawData(head, 8) != 8) {
+            in.setStatus(QDataStream::ReadPastEnd);
+            clear();
+            return false;
+        }
+        // The first record's head tells the stream's place in the file.
+        if (i == 0 && std::memcmp(head, file->data() + at, 8) != 0) {
+            clear();
+            return readFlat(in, n, counts, head);
+        }
+        const qint32 c = qFromBigEndian<qint32>(head), p = qFromBigEndian<qint32>(head + 4);
+        if (!countFits(in, p, 4)) {
+            clear();
+            return false;
+        }
+        counts[i] = c;
+        for (qint64 left = qint64(p) * 4; left > 0;) {
+            const int piece = int(std::min<qint64>(left, qint64(scratch.size())));
+            if (in.readRawData(scratch.data(), piece) != piece) {
+                in.setStatus(QDataStream::ReadPastEnd);
+                clear();
+                return false;
+            }
+            left -= piece;
+        }
+        offset += 8 + qint64(p) * 4;
+        starts.push_back(quint32(offset)); // where the record ends and the next begins
+    }
+    if (in.status() != QDataStream::Ok || !file->covers(at, offset)) {
+        clear();
+        return false;
+    }
+    mapFile = file;
+    mapped = file->data() + at;
+    return true;
+}
+
 void PostingLists::write(QDataStream& out, const QVector<int>& counts) const
 {
     for (int i = 0; i < counts.size(); ++i) {
         out << qint32(counts.at(i)) << qint32(sizeOf(i));
-        const int flat = int(starts.size()) - 1;
-        if (i < flat) {
+        const int flat = flatCount();
+        if (i < flat && mapped) {
+            for (int t : at(i))
+                out << qint32(t);
+        } else if (i < flat) {
             for (quint32 k = starts[size_t(i)]; k < starts[size_t(i) + 1]; ++k)
                 out << qint32(texts[k]);
         } else {

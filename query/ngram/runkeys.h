@@ -125,15 +125,30 @@ public:
 
     // n records of int32 count, int32 P, P int32 text numbers (counts[i]
     // takes record i's count); false, the stream marked, on a damaged stream.
-    bool read(QDataStream& in, int n, QVector<int>& counts);
+    // With `inPlace`, the mapped file the stream reads, the text numbers
+    // stream past for the file's sum and stay in its pages.
+    bool read(QDataStream& in, int n, QVector<int>& counts,
+              const std::shared_ptr<const MappedFile>& inPlace = nullptr);
+    // Are the flat runs read in place (tests)?
+    bool isInPlace() const { return mapped != nullptr; }
     // The records read writes.
     void write(QDataStream& out, const QVector<int>& counts) const;
 
 private:
     void unflatten();
+    // The records as read into memory; firstHead, when given, is the first
+    // record's count and P already taken from the stream.
+    bool readFlat(QDataStream& in, int n, QVector<int>& counts, const char* firstHead);
+    bool readInPlace(QDataStream& in, int n, QVector<int>& counts, const std::shared_ptr<const MappedFile>& file,
+                     qint64 at);
 
+    int flatCount() const { return int(starts.size()) - 1; }
     std::vector<quint32> starts{0}; // flat runs: run r is texts[starts[r] .. starts[r + 1])
     std::vector<qint32> texts;
+    // In place, starts are byte offsets from mapped: run r's record (count,
+    // P, its P big-endian text numbers) runs from starts[r] to starts[r + 1].
+    std::shared_ptr<const MappedFile> mapFile;
+    const uchar* mapped = nullptr;
     QVector<QList<int>> lists; // runs from starts.size() - 1 on
 };
 

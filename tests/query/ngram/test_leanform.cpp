@@ -401,8 +401,11 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
         zvn::setCacheStreamFormat(in);
         ASSERT_TRUE(index.load(in));
     }
-    for (int l = 1; l < index.levelCount(); ++l)
+    EXPECT_EQ(index.unigrams.postings.isInPlace(), fromFile);
+    for (int l = 1; l < index.levelCount(); ++l) {
         EXPECT_EQ(index.levels.at(l)->keys.isInPlace(), fromFile) << l;
+        EXPECT_EQ(index.levels.at(l)->postings.isInPlace(), fromFile) << l;
+    }
     ASSERT_EQ(index.levelCount(), ref.levels.size());
     EXPECT_EQ(index.unigrams.dictionary, ref.dictionary);
     EXPECT_EQ(index.unigrams.counts, ref.counts);
@@ -442,5 +445,27 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
     NGram<QString> more = std::move(index);
     ASSERT_TRUE(more.add(3001, more3001));
     EXPECT_EQ(streamed([&](QDataStream& out) { more.save(out); }).toHex(), addedBytes.toHex());
+    }
+
+    // A file cut anywhere is refused when read in place, as from memory.
+    std::vector<int> cuts{0, 1, 4, 8, bytes.size() - 1};
+    for (int k = 1; k < 120; ++k)
+        cuts.push_back(int(qint64(bytes.size()) * k / 120) + k % 7);
+    for (int cut : cuts) {
+        const QString cutPath = dir.filePath(QStringLiteral("cut.ng"));
+        QFile::remove(cutPath);
+        QFile out(cutPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes.left(cut));
+        out.close();
+        const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(cutPath);
+        QFile file(cutPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        zvn::BufferedReader buffered(&file);
+        QDataStream in(&buffered);
+        zvn::setCacheStreamFormat(in);
+        NGram<QString> index;
+        EXPECT_FALSE(index.load(in, mapped) && in.atEnd()) << "cut at " << cut;
+        EXPECT_EQ(index.levelCount(), 1) << "cut at " << cut;
     }
 }
