@@ -644,6 +644,12 @@ bool FTSHelper::load()
         for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it)
             if (it.value() < tokens.size() && tokens.at(it.value()) == it.key())
                 tokens[it.value()] = it.key();
+        // So do the character index's words, mostly.
+        for (auto it = byId.begin(); it != byId.end(); ++it) {
+            const auto known = dictionary.constFind(it.value());
+            if (known != dictionary.constEnd())
+                it.value() = known.key();
+        }
     }
     for (int i = 1; i < levelCount; ++i) {
         auto level = std::make_shared<NGramIndex2>(i + 1, i == 1 ? nullptr : model.levels.at(i - 1));
