@@ -12,12 +12,15 @@ namespace zvn {
 
 class BufferedReader : public QIODevice {
 public:
-    explicit BufferedReader(QIODevice* source, int chunk = 1 << 16) : source(source), buffer(size_t(chunk))
+    explicit BufferedReader(QIODevice* source, int chunk = 1 << 16)
+        : source(source), length(source->size()), buffer(size_t(chunk))
     {
         QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return false; }
-    qint64 size() const override { return source->size(); }
+    // Taken once: the readers bound every count by the bytes left, and a
+    // file's size is a system call each time.
+    qint64 size() const override { return length; }
     bool seek(qint64) override { return false; } // forward only, as its source
 
 protected:
@@ -51,6 +54,7 @@ protected:
 
 private:
     QIODevice* source;
+    qint64 length;
     std::vector<char> buffer;
     size_t from = 0, filled = 0;
 };

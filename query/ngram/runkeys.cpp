@@ -61,7 +61,12 @@ size_t RunKeys::sortedLowerBound(quint64 key) const
 {
     if (!mapped)
         return size_t(std::lower_bound(sortedKeys.begin(), sortedKeys.end(), key) - sortedKeys.begin());
-    size_t from = 0, n = mappedCount;
+    // The answer lies after the last sampled key below `key` and at or
+    // before the first one not below it.
+    const size_t j = size_t(std::lower_bound(sample.begin(), sample.end(), key) - sample.begin());
+    size_t from = j == 0 ? 0 : (j - 1) * sampleStep + 1;
+    const size_t to = std::min<size_t>(j * sampleStep, mappedCount);
+    size_t n = to > from ? to - from : 0;
     while (n > 0) {
         const size_t half = n / 2;
         if (sortedKey(from + half) < key) {
@@ -80,6 +85,7 @@ void RunKeys::clear()
     mapped = nullptr;
     mappedCount = 0;
     mappedRuns = 0;
+    std::vector<quint64>().swap(sample);
     std::vector<quint64>().swap(sortedKeys);
     std::vector<qint32>().swap(sortedIds);
     std::vector<quint64>().swap(pendingKeys);
@@ -243,7 +249,14 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount, const std::shar
             if (done + r > 0 && !(key < previous))
                 descending = false;
             previous = key;
-            if (!placed) {
+            if (placed) {
+                const quint32 ascending = count - 1 - (done + r);
+                if (ascending % sampleStep == 0) {
+                    if (sample.empty())
+                        sample.resize((size_t(count) + sampleStep - 1) / sampleStep);
+                    sample[ascending / sampleStep] = key;
+                }
+            } else {
                 sortedKeys.push_back(key);
                 sortedIds.push_back(id);
             }
@@ -262,6 +275,7 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount, const std::shar
         return true;
     }
     if (placed) {
+        std::vector<quint64>().swap(sample);
         // Out of order or repeated, seen only at the end: the sorted copy is
         // made from the pages the stream has just summed.
         const QByteArray again = QByteArray::fromRawData(reinterpret_cast<const char*>(inPlace->data() + at),

@@ -95,6 +95,10 @@ private:
     const uchar* mapped = nullptr;
     quint32 mappedCount = 0;
     int mappedRuns = 0;
+    // Every sampleStep-th key in place (ascending), in memory: a look-up
+    // searches it first, then only a page or two of the file.
+    static constexpr quint32 sampleStep = 64;
+    std::vector<quint64> sample;
     // Added in memory: open addressing over indexes into pendingKeys.
     std::vector<quint64> pendingKeys;
     std::vector<qint32> pendingIds;
