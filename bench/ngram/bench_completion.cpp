@@ -78,6 +78,19 @@ struct Fixture {
     }
 };
 
+// The process's resident pages of mapped files, in bytes: the loaded indexes
+// keep their largest sections in the file's pages, which count once touched.
+double residentFileBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("RssFile:"))
+            return line.mid(8).trimmed().split(' ').value(0).toDouble() * 1024;
+    return 0;
+}
+
 // The shared corpus, or the benchmark skipped when there is none.
 Fixture* readyFixture(benchmark::State& state)
 {
@@ -93,19 +106,21 @@ void BM_CompletionLoad(benchmark::State& state)
     if (!fixture)
         return;
     Fixture& f = *fixture;
-    double heap = 0;
+    double heap = 0, mapped = 0;
     for (auto _ : state) {
         FTSHelper loaded(QStringLiteral("fth"), nullptr, &f.host);
         loaded.indexPath = f.helper->indexPath;
         loaded.order = f.helper->order;
-        const double before = double(mallinfo2().uordblks);
+        const double before = double(mallinfo2().uordblks), filesBefore = residentFileBytes();
         if (!loaded.load()) {
             state.SkipWithError("load failed");
             return;
         }
         heap = double(mallinfo2().uordblks) - before;
+        mapped = residentFileBytes() - filesBefore;
     }
     state.counters["heap_MB"] = heap / 1e6;
+    state.counters["mapped_resident_MB"] = mapped / 1e6;
 }
 BENCHMARK(BM_CompletionLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 

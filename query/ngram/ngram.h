@@ -159,9 +159,11 @@ public:
 
     // Replaces the index with the one read. False, leaving an empty index,
     // when the stream fails or a count or id does not fit the data.
-    bool load(QDataStream& in)
+    // With `inPlace`, the mapped file the stream reads: the levels' run keys
+    // may stay in its pages, which the index then holds.
+    bool load(QDataStream& in, const std::shared_ptr<const zvn::MappedFile>& inPlace = nullptr)
     {
-        if (!loadInto(in)) {
+        if (!loadInto(in, inPlace)) {
             clear();
             return false;
         }
@@ -182,7 +184,7 @@ public:
     QList<std::shared_ptr<NGramIndex>> levels;
 
 private:
-    bool loadInto(QDataStream& in)
+    bool loadInto(QDataStream& in, const std::shared_ptr<const zvn::MappedFile>& inPlace)
     {
         using Io = zvn::ngram_detail::KeyIo<T>;
         clear();
@@ -207,12 +209,12 @@ private:
         }
         if (in.status() != QDataStream::Ok || !zvn::countFits(in, n, 8))
             return false;
-        if (!unigrams.postings.read(in, n, unigrams.counts))
+        if (!unigrams.postings.read(in, n, unigrams.counts, inPlace))
             return false;
         while (levels.size() < levelCount) {
             const int i = levels.size();
             auto level = std::make_shared<NGramIndex>(i + 1, levels.at(i - 1));
-            if (!level->load(in))
+            if (!level->load(in, inPlace))
                 return false;
             levels.append(level);
         }

@@ -62,7 +62,7 @@ void NGramIndex::save(QDataStream& out) const
     postings.write(out, counts);
 }
 
-bool NGramIndex::load(QDataStream& in)
+bool NGramIndex::load(QDataStream& in, const std::shared_ptr<const zvn::MappedFile>& inPlace)
 {
     keys.clear();
     counts.clear();
@@ -71,9 +71,9 @@ bool NGramIndex::load(QDataStream& in)
     in >> n;
     if (!zvn::countFits(in, n, 8))
         return false;
-    if (!zvn::readRunKeys(in, keys, n))
+    if (!zvn::readRunKeys(in, keys, n, inPlace))
         return false;
-    return postings.read(in, n, counts);
+    return postings.read(in, n, counts, inPlace);
 }
 
 namespace zvn {
@@ -110,14 +110,14 @@ void writeRunKeys(QDataStream& out, const RunKeys& keys)
         out << qint32(it->a) << qint32(it->b) << qint32(it->id);
 }
 
-bool readRunKeys(QDataStream& in, RunKeys& keys, int runCount)
+bool readRunKeys(QDataStream& in, RunKeys& keys, int runCount, const std::shared_ptr<const MappedFile>& inPlace)
 {
     keys.clear();
     quint32 m = 0;
     in >> m;
     if (!countFits(in, m, 12))
         return false;
-    return keys.read(in, m, runCount);
+    return keys.read(in, m, runCount, inPlace);
 }
 
 }  // namespace zvn

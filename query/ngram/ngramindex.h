@@ -29,7 +29,8 @@ public:
 
     void save(QDataStream& out) const;
     // Replaces the runs with those read; false on a damaged stream.
-    bool load(QDataStream& in);
+    // With `inPlace` (the mapped file the stream reads), the run keys may stay in its pages.
+    bool load(QDataStream& in, const std::shared_ptr<const zvn::MappedFile>& inPlace = nullptr);
 
     qint32 order;
     std::shared_ptr<NGramIndex> lower;
@@ -45,5 +46,6 @@ bool readPostingRecord(QDataStream& in, int& count, QList<int>& posting);
 // Run keys as QDataStream writes a map of pairs: largest key first. Run ids
 // must lie below runCount.
 void writeRunKeys(QDataStream& out, const RunKeys& keys);
-bool readRunKeys(QDataStream& in, RunKeys& keys, int runCount);
+bool readRunKeys(QDataStream& in, RunKeys& keys, int runCount,
+                 const std::shared_ptr<const MappedFile>& inPlace = nullptr);
 }  // namespace zvn

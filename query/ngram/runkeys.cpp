@@ -2,14 +2,90 @@
 
 #include <QtEndian>
 
+#include <cstring>
+
 #include <algorithm>
 #include <limits>
 #include <numeric>
 
 namespace zvn {
 
+std::shared_ptr<const MappedFile> MappedFile::open(const QString& path)
+{
+    std::shared_ptr<MappedFile> m(new MappedFile);
+    m->file.setFileName(path);
+    if (!m->file.open(QIODevice::ReadOnly))
+        return nullptr;
+    m->length = m->file.size();
+    if (m->length > 0) {
+        m->bytes = m->file.map(0, m->length);
+        if (!m->bytes)
+            return nullptr;
+    }
+    return m;
+}
+
+MappedFile::~MappedFile()
+{
+    if (bytes)
+        file.unmap(bytes);
+}
+
+namespace {
+
+inline qint32 bigEndianAt(const uchar* p)
+{
+    return qFromBigEndian<qint32>(p);
+}
+
+} // namespace
+
+quint64 RunKeys::sortedKey(size_t i) const
+{
+    if (!mapped)
+        return sortedKeys[i];
+    const uchar* r = mapped + size_t(mappedCount - 1 - i) * 12;
+    return pack(bigEndianAt(r), bigEndianAt(r + 4));
+}
+
+int RunKeys::sortedId(size_t i) const
+{
+    if (!mapped)
+        return sortedIds[i];
+    // Checked as it was read; checked again, as the pages are read anew.
+    const qint32 id = bigEndianAt(mapped + size_t(mappedCount - 1 - i) * 12 + 8);
+    return id >= 0 && id < mappedRuns ? id : -1;
+}
+
+size_t RunKeys::sortedLowerBound(quint64 key) const
+{
+    if (!mapped)
+        return size_t(std::lower_bound(sortedKeys.begin(), sortedKeys.end(), key) - sortedKeys.begin());
+    // The answer lies after the last sampled key below `key` and at or
+    // before the first one not below it.
+    const size_t j = size_t(std::lower_bound(sample.begin(), sample.end(), key) - sample.begin());
+    size_t from = j == 0 ? 0 : (j - 1) * sampleStep + 1;
+    const size_t to = std::min<size_t>(j * sampleStep, mappedCount);
+    size_t n = to > from ? to - from : 0;
+    while (n > 0) {
+        const size_t half = n / 2;
+        if (sortedKey(from + half) < key) {
+            from += half + 1;
+            n -= half + 1;
+        } else {
+            n = half;
+        }
+    }
+    return from;
+}
+
 void RunKeys::clear()
 {
+    mapFile.reset();
+    mapped = nullptr;
+    mappedCount = 0;
+    mappedRuns = 0;
+    std::vector<quint64>().swap(sample);
     std::vector<quint64>().swap(sortedKeys);
     std::vector<qint32>().swap(sortedIds);
     std::vector<quint64>().swap(pendingKeys);
@@ -21,8 +97,8 @@ void RunKeys::clear()
 
 int RunKeys::sortedFind(quint64 key) const
 {
-    const auto it = std::lower_bound(sortedKeys.begin(), sortedKeys.end(), key);
-    return it != sortedKeys.end() && *it == key ? sortedIds[size_t(it - sortedKeys.begin())] : -1;
+    const size_t i = sortedLowerBound(key);
+    return i < sortedCount() && sortedKey(i) == key ? sortedId(i) : -1;
 }
 
 int RunKeys::pendingFind(quint64 key) const
@@ -90,9 +166,13 @@ QList<int> RunKeys::successors(int a, int max) const
     if (max <= 0)
         return out;
     const quint64 from = pack(a, std::numeric_limits<int>::min());
-    for (auto it = std::lower_bound(sortedKeys.begin(), sortedKeys.end(), from);
-         it != sortedKeys.end() && firstOf(*it) == a && out.size() < max; ++it)
-        out.append(secondOf(*it));
+    const size_t n = sortedCount();
+    for (size_t i = sortedLowerBound(from); i < n && out.size() < max; ++i) {
+        const quint64 k = sortedKey(i);
+        if (firstOf(k) != a)
+            break;
+        out.append(secondOf(k));
+    }
     if (pendingKeys.empty())
         return out;
     std::vector<int> all(out.cbegin(), out.cend());
@@ -113,9 +193,11 @@ std::vector<RunKeys::Entry> RunKeys::ordered() const
     std::iota(pending.begin(), pending.end(), size_t(0));
     std::sort(pending.begin(), pending.end(), [this](size_t x, size_t y) { return pendingKeys[x] < pendingKeys[y]; });
     size_t i = 0, j = 0;
-    while (i < sortedKeys.size() || j < pending.size()) {
-        if (j == pending.size() || (i < sortedKeys.size() && sortedKeys[i] < pendingKeys[pending[j]])) {
-            out.push_back({firstOf(sortedKeys[i]), secondOf(sortedKeys[i]), sortedIds[i]});
+    const size_t n = sortedCount();
+    while (i < n || j < pending.size()) {
+        if (j == pending.size() || (i < n && sortedKey(i) < pendingKeys[pending[j]])) {
+            const quint64 k = sortedKey(i);
+            out.push_back({firstOf(k), secondOf(k), sortedId(i)});
             ++i;
         } else {
             const quint64 k = pendingKeys[pending[j]];
@@ -126,17 +208,19 @@ std::vector<RunKeys::Entry> RunKeys::ordered() const
     return out;
 }
 
-bool RunKeys::read(QDataStream& in, quint32 count, int runCount)
+bool RunKeys::read(QDataStream& in, quint32 count, int runCount, const std::shared_ptr<const MappedFile>& inPlace)
 {
     clear();
-    // Reserved, not filled: the pages are taken as the records arrive, so a
-    // load in flight holds only what it has read. Written largest key first;
-    // turned round at the end.
-    sortedKeys.reserve(count);
-    sortedIds.reserve(count);
     constexpr quint32 block = 1 << 14;
     std::vector<qint32> raw(size_t(3) * std::min(count, block));
+    // In place where the stream is seen to read the mapped file here: the
+    // records stream past for the file's sum and are checked, and stay in the
+    // file's pages when they come in the order written (strictly largest first).
+    const qint64 at = inPlace && in.device() ? in.device()->pos() : -1;
+    bool placed = count > 0 && at >= 0 && qint64(count) * 12 <= std::numeric_limits<int>::max()
+                  && inPlace->covers(at, qint64(count) * 12);
     bool descending = true;
+    quint64 previous = 0;
     for (quint32 done = 0; done < count;) {
         const quint32 n = std::min(block, count - done);
         const int bytes = int(n * 12);
@@ -145,7 +229,15 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount)
             clear();
             return false;
         }
+        if (placed && done == 0 && std::memcmp(raw.data(), inPlace->data() + at, size_t(bytes)) != 0)
+            placed = false;
         qFromBigEndian<qint32>(raw.data(), qsizetype(3 * n), raw.data());
+        if (!placed && sortedKeys.capacity() < count) {
+            // Reserved, not filled: the pages are taken as the records
+            // arrive, so a load in flight holds only what it has read.
+            sortedKeys.reserve(count);
+            sortedIds.reserve(count);
+        }
         for (quint32 r = 0; r < n; ++r) {
             const qint32 id = raw[3 * r + 2];
             if (id < 0 || id >= runCount) {
@@ -154,13 +246,46 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount)
                 return false;
             }
             const quint64 key = pack(raw[3 * r], raw[3 * r + 1]);
-            if (!sortedKeys.empty() && !(key < sortedKeys.back()))
+            if (done + r > 0 && !(key < previous))
                 descending = false;
-            sortedKeys.push_back(key);
-            sortedIds.push_back(id);
+            previous = key;
+            if (placed) {
+                const quint32 ascending = count - 1 - (done + r);
+                if (ascending % sampleStep == 0) {
+                    if (sample.empty())
+                        sample.resize((size_t(count) + sampleStep - 1) / sampleStep);
+                    sample[ascending / sampleStep] = key;
+                }
+            } else {
+                sortedKeys.push_back(key);
+                sortedIds.push_back(id);
+            }
         }
         done += n;
     }
+    if (in.status() != QDataStream::Ok) {
+        clear();
+        return false;
+    }
+    if (placed && descending) {
+        mapFile = inPlace;
+        mapped = inPlace->data() + at;
+        mappedCount = count;
+        mappedRuns = runCount;
+        return true;
+    }
+    if (placed) {
+        std::vector<quint64>().swap(sample);
+        // Out of order or repeated, seen only at the end: the sorted copy is
+        // made from the pages the stream has just summed.
+        const QByteArray again = QByteArray::fromRawData(reinterpret_cast<const char*>(inPlace->data() + at),
+                                                         int(qint64(count) * 12));
+        QDataStream copy(again);
+        copy.setByteOrder(in.byteOrder());
+        copy.setVersion(in.version());
+        return read(copy, count, runCount);
+    }
+    // Written largest key first; turned round.
     std::reverse(sortedKeys.begin(), sortedKeys.end());
     std::reverse(sortedIds.begin(), sortedIds.end());
     if (!descending) {
@@ -185,14 +310,14 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount)
         sortedKeys.swap(keys);
         sortedIds.swap(ids);
     }
-    return in.status() == QDataStream::Ok;
+    return true;
 }
 
 bool RunKeys::operator==(const RunKeys& other) const
 {
     if (size() != other.size())
         return false;
-    if (pendingKeys.empty() && other.pendingKeys.empty())
+    if (pendingKeys.empty() && other.pendingKeys.empty() && !mapped && !other.mapped)
         return sortedKeys == other.sortedKeys && sortedIds == other.sortedIds;
     const std::vector<Entry> mine = ordered(), theirs = other.ordered();
     return std::equal(mine.begin(), mine.end(), theirs.begin(),
@@ -207,6 +332,8 @@ namespace zvn {
 
 void PostingLists::clear()
 {
+    mapFile.reset();
+    mapped = nullptr;
     std::vector<quint32>(1, 0).swap(starts);
     std::vector<qint32>().swap(texts);
     lists.clear();
@@ -214,7 +341,16 @@ void PostingLists::clear()
 
 QList<int> PostingLists::at(int run) const
 {
-    const int flat = int(starts.size()) - 1;
+    const int flat = flatCount();
+    if (run < flat && mapped) {
+        QList<int> out;
+        const uchar* from = mapped + starts[size_t(run)] + 8;
+        const uchar* to = mapped + starts[size_t(run) + 1];
+        out.reserve(int((to - from) / 4));
+        for (; from < to; from += 4)
+            out.append(qFromBigEndian<qint32>(from));
+        return out;
+    }
     if (run < flat) {
         QList<int> out;
         const quint32 from = starts[size_t(run)], to = starts[size_t(run) + 1];
@@ -228,7 +364,9 @@ QList<int> PostingLists::at(int run) const
 
 int PostingLists::sizeOf(int run) const
 {
-    const int flat = int(starts.size()) - 1;
+    const int flat = flatCount();
+    if (run < flat && mapped)
+        return int((starts[size_t(run) + 1] - starts[size_t(run)] - 8) / 4);
     if (run < flat)
         return int(starts[size_t(run) + 1] - starts[size_t(run)]);
     return lists.at(run - flat).size();
@@ -248,6 +386,8 @@ void PostingLists::unflatten()
     all.append(lists);
     std::vector<quint32>(1, 0).swap(starts);
     std::vector<qint32>().swap(texts);
+    mapFile.reset();
+    mapped = nullptr;
     lists.swap(all);
 }
 
@@ -260,14 +400,28 @@ void PostingLists::add(int run, int textNumber, bool unique)
         list.append(textNumber);
 }
 
-bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts)
+bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts, const std::shared_ptr<const MappedFile>& inPlace)
 {
     clear();
+    const qint64 at = inPlace && in.device() && n > 0 ? in.device()->pos() : -1;
+    // The records must lie within 4 GB of the first, for 32-bit offsets.
+    if (at >= 0 && inPlace->covers(at, 8) && inPlace->size() - at <= qint64(std::numeric_limits<quint32>::max()))
+        return readInPlace(in, n, counts, inPlace, at);
+    return readFlat(in, n, counts, nullptr);
+}
+
+bool PostingLists::readFlat(QDataStream& in, int n, QVector<int>& counts, const char* firstHead)
+{
     counts.resize(n);
     starts.reserve(size_t(n) + 1);
     for (int i = 0; i < n; ++i) {
         qint32 c = 0, p = 0;
-        in >> c >> p;
+        if (i == 0 && firstHead) {
+            c = qFromBigEndian<qint32>(firstHead);
+            p = qFromBigEndian<qint32>(firstHead + 4);
+        } else {
+            in >> c >> p;
+        }
         if (!countFits(in, p, 4)) {
             clear();
             return false;
@@ -292,12 +446,61 @@ bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts)
     return in.status() == QDataStream::Ok;
 }
 
+bool PostingLists::readInPlace(QDataStream& in, int n, QVector<int>& counts,
+                               const std::shared_ptr<const MappedFile>& file, qint64 at)
+{
+    counts.resize(n);
+    starts.reserve(size_t(n) + 1);
+    std::vector<char> scratch(1 << 16);
+    qint64 offset = 0; // of the record being read, from at
+    for (int i = 0; i < n; ++i) {
+        char head[8];
+        if (in.readRawData(head, 8) != 8) {
+            in.setStatus(QDataStream::ReadPastEnd);
+            clear();
+            return false;
+        }
+        // The first record's head tells the stream's place in the file.
+        if (i == 0 && std::memcmp(head, file->data() + at, 8) != 0) {
+            clear();
+            return readFlat(in, n, counts, head);
+        }
+        const qint32 c = qFromBigEndian<qint32>(head), p = qFromBigEndian<qint32>(head + 4);
+        if (!countFits(in, p, 4)) {
+            clear();
+            return false;
+        }
+        counts[i] = c;
+        for (qint64 left = qint64(p) * 4; left > 0;) {
+            const int piece = int(std::min<qint64>(left, qint64(scratch.size())));
+            if (in.readRawData(scratch.data(), piece) != piece) {
+                in.setStatus(QDataStream::ReadPastEnd);
+                clear();
+                return false;
+            }
+            left -= piece;
+        }
+        offset += 8 + qint64(p) * 4;
+        starts.push_back(quint32(offset)); // where the record ends and the next begins
+    }
+    if (in.status() != QDataStream::Ok || !file->covers(at, offset)) {
+        clear();
+        return false;
+    }
+    mapFile = file;
+    mapped = file->data() + at;
+    return true;
+}
+
 void PostingLists::write(QDataStream& out, const QVector<int>& counts) const
 {
     for (int i = 0; i < counts.size(); ++i) {
         out << qint32(counts.at(i)) << qint32(sizeOf(i));
-        const int flat = int(starts.size()) - 1;
-        if (i < flat) {
+        const int flat = flatCount();
+        if (i < flat && mapped) {
+            for (int t : at(i))
+                out << qint32(t);
+        } else if (i < flat) {
             for (quint32 k = starts[size_t(i)]; k < starts[size_t(i) + 1]; ++k)
                 out << qint32(texts[k]);
         } else {

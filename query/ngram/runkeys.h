@@ -9,13 +9,36 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <QFile>
+
+#include <memory>
 #include <vector>
 
 namespace zvn {
 
+// A derived file mapped read-only, so that a loaded index can keep its
+// largest sections in the file's pages instead of the heap: only the pages
+// a look-up touches count towards the process.
+class MappedFile {
+public:
+    // Null when the file cannot be opened or mapped.
+    static std::shared_ptr<const MappedFile> open(const QString& path);
+    ~MappedFile();
+    const uchar* data() const { return bytes; }
+    qint64 size() const { return length; }
+    // Do the `n` bytes at `offset` lie inside the file?
+    bool covers(qint64 offset, qint64 n) const { return offset >= 0 && n >= 0 && offset <= length - n; }
+
+private:
+    MappedFile() = default;
+    QFile file;
+    uchar* bytes = nullptr;
+    qint64 length = 0;
+};
+
 class RunKeys {
 public:
-    int size() const { return int(sortedKeys.size() + pendingIds.size()); }
+    int size() const { return int(sortedCount() + pendingIds.size()); }
     bool isEmpty() const { return size() == 0; }
     void clear();
 
@@ -36,7 +59,12 @@ public:
     // pairs is streamed. A record whose id lies outside 0 .. runCount - 1
     // marks the stream corrupt and answers false; a key met twice keeps the
     // later id, as a map's insert does.
-    bool read(QDataStream& in, quint32 count, int runCount);
+    // With `inPlace`, the mapped file the stream reads from: records that
+    // come in the order they are written (strictly largest first) are then
+    // checked as they stream past and kept in the file's pages.
+    bool read(QDataStream& in, quint32 count, int runCount, const std::shared_ptr<const MappedFile>& inPlace = nullptr);
+    // Are the keys read in place (tests)?
+    bool isInPlace() const { return mapped != nullptr; }
 
     // The same keys with the same ids.
     bool operator==(const RunKeys& other) const;
@@ -50,6 +78,11 @@ private:
     }
     static int firstOf(quint64 k) { return int(quint32(k >> 32) ^ 0x80000000u); }
     static int secondOf(quint64 k) { return int(quint32(k) ^ 0x80000000u); }
+    // The keys read, ascending: in the vectors, or in place (written largest first).
+    size_t sortedCount() const { return mapped ? size_t(mappedCount) : sortedKeys.size(); }
+    quint64 sortedKey(size_t i) const;
+    int sortedId(size_t i) const;
+    size_t sortedLowerBound(quint64 key) const;
     int sortedFind(quint64 key) const;
     int pendingFind(quint64 key) const;
     void pendingGrow();
@@ -57,6 +90,15 @@ private:
 
     std::vector<quint64> sortedKeys; // ascending
     std::vector<qint32> sortedIds;
+    // In place: mappedCount records of three big-endian int32s from mapped on.
+    std::shared_ptr<const MappedFile> mapFile;
+    const uchar* mapped = nullptr;
+    quint32 mappedCount = 0;
+    int mappedRuns = 0;
+    // Every sampleStep-th key in place (ascending), in memory: a look-up
+    // searches it first, then only a page or two of the file.
+    static constexpr quint32 sampleStep = 64;
+    std::vector<quint64> sample;
     // Added in memory: open addressing over indexes into pendingKeys.
     std::vector<quint64> pendingKeys;
     std::vector<qint32> pendingIds;
@@ -87,15 +129,30 @@ public:
 
     // n records of int32 count, int32 P, P int32 text numbers (counts[i]
     // takes record i's count); false, the stream marked, on a damaged stream.
-    bool read(QDataStream& in, int n, QVector<int>& counts);
+    // With `inPlace`, the mapped file the stream reads, the text numbers
+    // stream past for the file's sum and stay in its pages.
+    bool read(QDataStream& in, int n, QVector<int>& counts,
+              const std::shared_ptr<const MappedFile>& inPlace = nullptr);
+    // Are the flat runs read in place (tests)?
+    bool isInPlace() const { return mapped != nullptr; }
     // The records read writes.
     void write(QDataStream& out, const QVector<int>& counts) const;
 
 private:
     void unflatten();
+    // The records as read into memory; firstHead, when given, is the first
+    // record's count and P already taken from the stream.
+    bool readFlat(QDataStream& in, int n, QVector<int>& counts, const char* firstHead);
+    bool readInPlace(QDataStream& in, int n, QVector<int>& counts, const std::shared_ptr<const MappedFile>& file,
+                     qint64 at);
 
+    int flatCount() const { return int(starts.size()) - 1; }
     std::vector<quint32> starts{0}; // flat runs: run r is texts[starts[r] .. starts[r + 1])
     std::vector<qint32> texts;
+    // In place, starts are byte offsets from mapped: run r's record (count,
+    // P, its P big-endian text numbers) runs from starts[r] to starts[r + 1].
+    std::shared_ptr<const MappedFile> mapFile;
+    const uchar* mapped = nullptr;
     QVector<QList<int>> lists; // runs from starts.size() - 1 on
 };
 

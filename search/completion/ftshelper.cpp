@@ -5,6 +5,7 @@
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
 #include "core/replacefile.h"
+#include "query/ngram/bufferedreader.h"
 #include "query/ngram/ngrambuilder.h"
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
@@ -57,13 +58,13 @@ bool readInts(QDataStream& in, QVector<int>& v)
     return in.status() == QDataStream::Ok;
 }
 
-bool readKeys(QDataStream& in, zvn::RunKeys& keys, int runCount)
+bool readKeys(QDataStream& in, zvn::RunKeys& keys, int runCount, const std::shared_ptr<const zvn::MappedFile>& inPlace)
 {
     qint32 n = 0;
     in >> n;
     if (!zvn::countFits(in, n, 12))
         return false;
-    return keys.read(in, quint32(n), runCount);
+    return keys.read(in, quint32(n), runCount, inPlace);
 }
 
 } // namespace
@@ -576,7 +577,11 @@ bool FTSHelper::load()
     checksum::SummingReader reader;
     if (!reader.open(indexPath))
         return false;
-    QDataStream in(&reader);
+    // The run keys, most of the file, stay in its pages: a look-up reads the
+    // few it needs.
+    const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(indexPath);
+    zvn::BufferedReader buffered(&reader);
+    QDataStream in(&buffered);
     zvn::setCacheStreamFormat(in);
     qint16 magic = 0;
     qint32 fileOrder = 0;
@@ -600,7 +605,7 @@ bool FTSHelper::load()
             byId.insert(id, word);
     }
     NGram<QChar> chars;
-    if (in.status() != QDataStream::Ok || !chars.load(in))
+    if (in.status() != QDataStream::Ok || !chars.load(in, mapped))
         return false;
 
     NGram2 model;
@@ -639,17 +644,23 @@ bool FTSHelper::load()
         for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it)
             if (it.value() < tokens.size() && tokens.at(it.value()) == it.key())
                 tokens[it.value()] = it.key();
+        // So do the character index's words, mostly.
+        for (auto it = byId.begin(); it != byId.end(); ++it) {
+            const auto known = dictionary.constFind(it.value());
+            if (known != dictionary.constEnd())
+                it.value() = known.key();
+        }
     }
     for (int i = 1; i < levelCount; ++i) {
         auto level = std::make_shared<NGramIndex2>(i + 1, i == 1 ? nullptr : model.levels.at(i - 1));
-        if (!readInts(in, level->counts) || !readKeys(in, level->keys, level->counts.size()))
+        if (!readInts(in, level->counts) || !readKeys(in, level->keys, level->counts.size(), mapped))
             return false;
         model.levels.append(level);
     }
     if (in.status() != QDataStream::Ok)
         return false;
     char rest[4096]; // any bytes after the indexes are summed too
-    while (reader.read(rest, sizeof rest) > 0) {
+    while (buffered.read(rest, sizeof rest) > 0) {
     }
     if (!reader.matches())
         return false;

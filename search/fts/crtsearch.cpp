@@ -249,16 +249,19 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
     std::shared_ptr<CollectionFiles> f = fileCache.value(base);
     if (!f) {
         f = std::make_shared<CollectionFiles>();
-        QByteArray rcd, wrd;
+        // Read straight into the lists' integers: no image of the file beside them.
+        std::vector<qint32> rcd, wrd;
+        qint64 rcdSize = 0, wrdSize = 0;
         const char* failed = nullptr;
-        if (!fts::readWholeFile(base + ".rcd", &rcd, &error) || !fts::readWholeFile(base + ".wrd", &wrd, &error))
+        if (!fts::readIntsFile(base + ".rcd", &rcd, &rcdSize, &error)
+            || !fts::readIntsFile(base + ".wrd", &wrd, &wrdSize, &error))
             failed = "";
-        else if (!f->records.load(rcd, dictionary->trie.wordCount, &error))
+        else if (!f->records.load(std::move(rcd), rcdSize, dictionary->trie.wordCount, &error))
             failed = ".rcd";
         else if (f->records.listCount() != int(ids.size())) {
             error = QString("%1 records for %2 record ids").arg(f->records.listCount()).arg(ids.size());
             failed = ".rcd";
-        } else if (!f->words.load(wrd, f->records.listCount(), &error))
+        } else if (!f->words.load(std::move(wrd), wrdSize, f->records.listCount(), &error))
             failed = ".wrd";
         if (failed) {
             logError("CRTSearch::AddCollection", QString("%1%2: %3").arg(base, QString::fromLatin1(failed), error));

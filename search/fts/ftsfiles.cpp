@@ -26,6 +26,36 @@ bool readWholeFile(const QString& path, QByteArray* out, QString* error)
     return true;
 }
 
+bool readIntsFile(const QString& path, std::vector<qint32>* ints, qint64* bytes, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QString("cannot open %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    const qint64 size = f.size();
+    ints->clear();
+    ints->resize(size_t(size / 4));
+    char* to = reinterpret_cast<char*>(ints->data());
+    qint64 done = 0;
+    while (done < size) {
+        // The trailing partial integer is read into a scratch word.
+        char tail[4];
+        const qint64 whole = qint64(ints->size()) * 4;
+        const qint64 n = done < whole ? f.read(to + done, whole - done) : f.read(tail, size - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done != size) {
+        *error = QString("short read of %1").arg(path);
+        return false;
+    }
+    qFromLittleEndian<qint32>(ints->data(), qsizetype(ints->size()), ints->data());
+    *bytes = size;
+    return true;
+}
+
 std::vector<qint32> parseRecordIds(const QByteArray& image)
 {
     std::vector<qint32> ids(size_t(image.size() / 4));
@@ -36,24 +66,29 @@ std::vector<qint32> parseRecordIds(const QByteArray& image)
 
 bool ListFile::load(const QByteArray& image, qint64 valueLimit, QString* error)
 {
+    std::vector<qint32> fileInts(size_t(image.size() / 4));
+    for (size_t i = 0; i < fileInts.size(); ++i)
+        fileInts[i] = intAt(image, qint64(i) * 4);
+    return load(std::move(fileInts), image.size(), valueLimit, error);
+}
+
+bool ListFile::load(std::vector<qint32>&& fileInts, qint64 size, qint64 valueLimit, QString* error)
+{
     ints.clear();
     starts.clear();
     count = 0;
-    const qint64 size = image.size();
     if (size < 4) {
         *error = "list file has no header";
         return false;
     }
-    const qint32 h = intAt(image, 0);
+    const qint32 h = fileInts[0];
     if (h < 4 || h % 4 != 0 || h > size) {
         *error = QString("header size %1 out of range (file %2 bytes)").arg(h).arg(size);
         return false;
     }
     const int lists = h / 4 - 1;
     const qint64 dataInts = (size - h) / 4;
-    ints.resize(size_t(size / 4));
-    for (size_t i = 0; i < ints.size(); ++i)
-        ints[i] = intAt(image, qint64(i) * 4);
+    ints.swap(fileInts);
     starts.resize(size_t(lists) + 1);
     qint64 previous = 0;
     for (int i = 0; i <= lists; ++i) {

@@ -10,6 +10,11 @@ namespace fts {
 // Reads a whole file; false with a reason when it cannot be opened or read.
 bool readWholeFile(const QString& path, QByteArray* out, QString* error);
 
+// A whole file as little-endian 32-bit integers read straight into `ints`
+// (a trailing partial integer is dropped), its length in bytes in `bytes`;
+// false with a reason when it cannot be opened or read.
+bool readIntsFile(const QString& path, std::vector<qint32>* ints, qint64* bytes, QString* error);
+
 // ".rid": record ids in record-index order (a trailing partial integer is ignored).
 std::vector<qint32> parseRecordIds(const QByteArray& image);
 
@@ -18,6 +23,9 @@ class ListFile {
 public:
     // valueLimit bounds every entry of every list (values must be below it).
     bool load(const QByteArray& image, qint64 valueLimit, QString* error);
+    // The same over the file's integers as readIntsFile gives them, taken
+    // over without a copy; `size` is the file's length in bytes.
+    bool load(std::vector<qint32>&& fileInts, qint64 size, qint64 valueLimit, QString* error);
     int listCount() const { return count; }
     // Frees the lists; the count stays.
     void release()

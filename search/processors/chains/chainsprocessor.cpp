@@ -1,11 +1,13 @@
 #include "search/processors/chains/chainsprocessor.h"
 
+#include "core/checksumfile.h"
 #include "core/digits.h"
 #include "storage/cache/textdata.h"
 #include "storage/db/textruns.h"
 #include "query/engine/indexer.h"
 #include "query/engine/queryresult.h"
 #include "query/engine/relation.h"
+#include "query/ngram/bufferedreader.h"
 #include "query/ngram/ngrambuilder.h"
 #include "query/ngram/streamcheck.h"
 #include "search/processors/chains/chainshost.h"
@@ -532,18 +534,21 @@ bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath
 {
     // A file that is there but damaged is derived data: build it again from the
     // database (on this thread's connection) and read it once more.
-    auto readFile = [this](const QString& path, const std::function<bool(QDataStream&)>& read,
+    // Each file is parsed as it is read with its running sum, never held
+    // whole, and taken only when the sum matches at its end.
+    auto readFile = [this](const QString& path,
+                           const std::function<bool(QDataStream&, const std::shared_ptr<const zvn::MappedFile>&)>& read,
                            const std::function<bool(QSqlDatabase, const QString&)>& rebuild) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!QFile::exists(path))
                 return false;
-            QByteArray bytes;
-            if (cachefile::readWhole(path, &bytes)) {
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::ReadOnly);
-                QDataStream in(&buffer);
+            checksum::SummingReader reader;
+            if (reader.open(path)) {
+                const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+                zvn::BufferedReader buffered(&reader);
+                QDataStream in(&buffered);
                 zvn::setCacheStreamFormat(in);
-                if (read(in) && in.status() == QDataStream::Ok && in.atEnd())
+                if (read(in, mapped) && in.status() == QDataStream::Ok && in.atEnd() && reader.matches())
                     return true;
             }
             services->logMessage(QLatin1String(kLoadPlace), QStringLiteral("%1 is damaged; building it again").arg(path));
@@ -554,14 +559,21 @@ bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath
     };
     if (!skipChains) {
         const bool ok = readFile(
-            chainsPath, [this](QDataStream& in) { return chainsIndex.load(in); },
+            chainsPath,
+            [this](QDataStream& in, const std::shared_ptr<const zvn::MappedFile>& mapped) {
+                // A failed read leaves the index empty, so a second attempt starts afresh.
+                return chainsIndex.load(in, mapped);
+            },
             [this](QSqlDatabase db, const QString& path) { return buildChainsIndex(db, path); });
         if (!ok)
             return false;
     }
     if (!skipPersons) {
         const bool ok = readFile(
-            personsPath, [this](QDataStream& in) { return readPersonsMap(in, personNames); },
+            personsPath,
+            [this](QDataStream& in, const std::shared_ptr<const zvn::MappedFile>&) {
+                return readPersonsMap(in, personNames);
+            },
             [this](QSqlDatabase db, const QString& path) { return buildPersonsMap(db, path); });
         if (!ok)
             return false;

@@ -1,6 +1,7 @@
 // The lean in-memory form of the phrase indexes against the streams they are
 // read from: every key, id, count, posting and successor must be what a plain
 // QDataStream read of the same bytes into maps and lists gives.
+#include "query/ngram/bufferedreader.h"
 #include "query/ngram/ngram.h"
 #include "query/ngram/ngram2.h"
 #include "query/ngram/ngrambuilder.h"
@@ -10,6 +11,8 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMap>
 #include <QPair>
 
@@ -64,6 +67,32 @@ bool leanRead(const QByteArray& bytes, zvn::RunKeys& keys, int runCount)
     QDataStream in(bytes);
     zvn::setCacheStreamFormat(in);
     return zvn::readRunKeys(in, keys, runCount);
+}
+
+// The bytes written to a file behind `prefix` and read from there, the file
+// mapped: the stream is the file's own (through the reader the loads use).
+bool inPlaceRead(const QByteArray& prefix, const QByteArray& bytes, zvn::RunKeys& keys, int runCount)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keys.bin"));
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(prefix + bytes) != prefix.size() + bytes.size())
+            return false;
+    }
+    const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+    QFile file(path);
+    if (!mapped || !file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot open or map " << path.toStdString();
+        return false;
+    }
+    zvn::BufferedReader buffered(&file, 4096);
+    QDataStream in(&buffered);
+    zvn::setCacheStreamFormat(in);
+    QByteArray skipped(prefix.size(), '\0');
+    if (in.readRawData(skipped.data(), skipped.size()) != skipped.size())
+        return false;
+    return zvn::readRunKeys(in, keys, runCount, mapped);
 }
 
 // value, successors, order and the written bytes of keys against map.
@@ -135,6 +164,94 @@ TEST(RunKeys, ReadsWhatAMapOfPairsReads)
     zvn::RunKeys keys;
     ASSERT_TRUE(leanRead(records(rows), keys, 1000));
     expectSameAsMap(keys, map, "generated");
+}
+
+// Read in place from a mapped file: keys in the written order (strictly
+// largest first) stay in the file's pages, any other order is read into
+// memory; both answer as the map.
+TEST(RunKeys, ReadInPlaceFromAMappedFileAnswersAsTheMap)
+{
+    struct Case {
+        const char* what;
+        QList<std::array<qint32, 3>> rows;
+        bool inPlace;
+    };
+    QList<std::array<qint32, 3>> written, shuffled;
+    {
+        std::mt19937 random(5);
+        PairMap distinct;
+        while (distinct.size() < 50000)
+            distinct.insert(qMakePair(qint32(random() % 4000) - 100, qint32(random() % 9000) - 3), distinct.size() % 777);
+        for (auto it = distinct.constEnd(); it != distinct.constBegin();) {
+            --it;
+            written.append(std::array<qint32, 3>{{it.key().first, it.key().second, it.value()}});
+        }
+        shuffled = written;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+    }
+    const Case cases[] = {
+        {"empty", {}, false},
+        {"one key", {{{4, 5, 0}}}, true},
+        {"largest first, as written", {{{9, 2, 0}}, {{9, 1, 1}}, {{3, 7, 2}}, {{0, 0, 3}}}, true},
+        {"ascending", {{{0, 0, 3}}, {{3, 7, 2}}, {{9, 1, 1}}, {{9, 2, 0}}}, false},
+        {"a key twice in written order", {{{9, 2, 0}}, {{9, 2, 1}}, {{3, 7, 2}}}, false},
+        {"negative halves in signed order, as written", {{{5, 1, 0}}, {{0, 2, 1}}, {{0, -1, 1}}, {{-3, 4, 2}}, {{-3, -4, 3}}}, true},
+        {"extremes, as written", {{{2147483647, -2147483647 - 1, 0}}, {{0, 0, 2}}, {{-2147483647 - 1, 2147483647, 1}}}, true},
+        {"50,000 keys over several blocks, as written", written, true},
+        {"the same keys shuffled", shuffled, false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = records(c.rows);
+        PairMap map;
+        ASSERT_TRUE(referenceRead(bytes, map)) << c.what;
+        for (const QByteArray& prefix : {QByteArray(), QByteArray(13, 'x')}) {
+            zvn::RunKeys keys;
+            ASSERT_TRUE(inPlaceRead(prefix, bytes, keys, 777)) << c.what;
+            EXPECT_EQ(keys.isInPlace(), c.inPlace) << c.what;
+            expectSameAsMap(keys, map, c.what);
+            // Copies share the pages, and outlive the reader.
+            const zvn::RunKeys copy = keys;
+            keys.clear();
+            EXPECT_EQ(copy.size(), map.size()) << c.what;
+            if (!map.isEmpty())
+                EXPECT_EQ(copy.value(map.firstKey().first, map.firstKey().second), map.first()) << c.what;
+        }
+    }
+
+    // A stream that is not the mapped file's bytes at its place is read into memory.
+    {
+        const QByteArray bytes = records({{{9, 2, 0}}, {{3, 7, 1}}});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("other.bin"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(records({{{8, 2, 0}}, {{3, 7, 1}}}));
+        out.close();
+        const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+        ASSERT_TRUE(mapped);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QDataStream in(&buffer);
+        zvn::setCacheStreamFormat(in);
+        zvn::RunKeys keys;
+        ASSERT_TRUE(zvn::readRunKeys(in, keys, 2, mapped));
+        EXPECT_FALSE(keys.isInPlace());
+        EXPECT_EQ(keys.value(9, 2), 0);
+        EXPECT_EQ(keys.value(8, 2), -1);
+    }
+
+    // Damaged: every cut, an id past the runs, a negative id.
+    const QByteArray good = records({{{9, 2, 0}}, {{3, 7, 1}}, {{0, 0, 2}}});
+    zvn::RunKeys keys;
+    for (int n = 0; n < good.size(); ++n) {
+        EXPECT_FALSE(inPlaceRead(QByteArray(), good.left(n), keys, 3)) << "cut at " << n;
+        EXPECT_TRUE(keys.isEmpty());
+    }
+    EXPECT_FALSE(inPlaceRead(QByteArray(), good, keys, 2)) << "an id past the runs";
+    EXPECT_TRUE(keys.isEmpty());
+    EXPECT_FALSE(inPlaceRead(QByteArray(), records({{{9, 2, 0}}, {{1, 1, -1}}}), keys, 3)) << "a negative id";
+    EXPECT_TRUE(keys.isEmpty());
 }
 
 TEST(RunKeys, DamagedStreamsAreRefused)
@@ -253,11 +370,41 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
     ReferenceIndex ref;
     ASSERT_TRUE(ref.read(bytes));
     ASSERT_GE(ref.levels.size(), 8);
-    NGram<QString> index;
+    // What an index read and then added to must write: one built by adds alone.
+    const QList<QString> more3001{vocabulary.at(0), vocabulary.at(1), vocabulary.at(2)};
+    ASSERT_TRUE(added.add(3001, more3001));
+    const QByteArray addedBytes = streamed([&](QDataStream& out) { added.save(out); });
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("index.ng"));
     {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    // Read from the bytes in memory, and from the file mapped, its run keys in place.
+    for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "read from the mapped file" : "read from memory");
+    NGram<QString> index;
+    if (fromFile) {
+        const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+        ASSERT_TRUE(mapped);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        zvn::BufferedReader buffered(&file);
+        QDataStream in(&buffered);
+        zvn::setCacheStreamFormat(in);
+        ASSERT_TRUE(index.load(in, mapped));
+        ASSERT_TRUE(in.atEnd());
+    } else {
         QDataStream in(bytes);
         zvn::setCacheStreamFormat(in);
         ASSERT_TRUE(index.load(in));
+    }
+    EXPECT_EQ(index.unigrams.postings.isInPlace(), fromFile);
+    for (int l = 1; l < index.levelCount(); ++l) {
+        EXPECT_EQ(index.levels.at(l)->keys.isInPlace(), fromFile) << l;
+        EXPECT_EQ(index.levels.at(l)->postings.isInPlace(), fromFile) << l;
     }
     ASSERT_EQ(index.levelCount(), ref.levels.size());
     EXPECT_EQ(index.unigrams.dictionary, ref.dictionary);
@@ -296,8 +443,29 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
 
     // An index read and then added to answers as one built by adds alone.
     NGram<QString> more = std::move(index);
-    ASSERT_TRUE(more.add(3001, {vocabulary.at(0), vocabulary.at(1), vocabulary.at(2)}));
-    ASSERT_TRUE(added.add(3001, {vocabulary.at(0), vocabulary.at(1), vocabulary.at(2)}));
-    EXPECT_EQ(streamed([&](QDataStream& out) { more.save(out); }).toHex(),
-              streamed([&](QDataStream& out) { added.save(out); }).toHex());
+    ASSERT_TRUE(more.add(3001, more3001));
+    EXPECT_EQ(streamed([&](QDataStream& out) { more.save(out); }).toHex(), addedBytes.toHex());
+    }
+
+    // A file cut anywhere is refused when read in place, as from memory.
+    std::vector<int> cuts{0, 1, 4, 8, bytes.size() - 1};
+    for (int k = 1; k < 120; ++k)
+        cuts.push_back(int(qint64(bytes.size()) * k / 120) + k % 7);
+    for (int cut : cuts) {
+        const QString cutPath = dir.filePath(QStringLiteral("cut.ng"));
+        QFile::remove(cutPath);
+        QFile out(cutPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes.left(cut));
+        out.close();
+        const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(cutPath);
+        QFile file(cutPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        zvn::BufferedReader buffered(&file);
+        QDataStream in(&buffered);
+        zvn::setCacheStreamFormat(in);
+        NGram<QString> index;
+        EXPECT_FALSE(index.load(in, mapped) && in.atEnd()) << "cut at " << cut;
+        EXPECT_EQ(index.levelCount(), 1) << "cut at " << cut;
+    }
 }

@@ -141,10 +141,16 @@ TEST(FTSHelper, DamagedFilesAreRefusedAndRebuilt)
     const QByteArray whole = f.readAll();
     f.close();
 
+    // Written beside it and renamed over, as the system replaces its derived
+    // files: the loaded index keeps the pages of the file it read.
     const auto writeFile = [&](const QByteArray& bytes) {
-        QFile out(host.indexFile());
+        const QString beside = host.indexFile() + QStringLiteral(".new");
+        QFile out(beside);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(bytes);
+        out.close();
+        QFile::remove(host.indexFile());
+        ASSERT_TRUE(QFile::rename(beside, host.indexFile()));
     };
     for (int cut : {1, 7, whole.size() / 2, whole.size() - 3}) {
         writeFile(whole.left(cut));

@@ -138,6 +138,28 @@ TEST(FtsLayout, ReadsTheHandMadeIndex)
               (std::vector<quint32>{0}));
 }
 
+// The lists' files are whole integers; one to three bytes after the last are
+// not part of any list, as before.
+TEST(FtsLayout, BytesAfterTheLastIntegerAreIgnored)
+{
+    for (int extra : {1, 2, 3}) {
+        SCOPED_TRACE(extra);
+        QTemporaryDir dir;
+        TinyIndex t;
+        t.rcd.append(QByteArray(extra, '\x7f'));
+        t.wrd.append(QByteArray(extra, '\x7f'));
+        t.write(dir.path());
+        CRTSearch e;
+        ASSERT_TRUE(e.Initialize(dir.path() + "/dic"));
+        ASSERT_TRUE(e.AddCollection(7, dir.path() + "/book"));
+        EXPECT_EQ(e.GetRecordText(7, 0), "ab b ");
+        EXPECT_EQ(e.GetRecordText(7, 1), "abc ");
+        EXPECT_EQ(hitsOf(e, 7, "ab", 0), (std::vector<quint32>{0, 1}));
+        EXPECT_EQ(hitsOf(e, 7, "ab b", SearchAllWords | SearchExactSequence | SearchCompleteWords),
+                  (std::vector<quint32>{0}));
+    }
+}
+
 TEST(FtsLayout, CollectionRulesAndEmptyLists)
 {
     QTemporaryDir dir;
@@ -227,6 +249,7 @@ TEST(FtsLayout, DamagedFilesAreRefused)
         {"negative posting", false, [&](TinyIndex& t) { setInt(t.wrd, 24, -1); }},
         {"posting lists cut short", false, [](TinyIndex& t) { t.wrd.chop(8); }},
         {"forward index missing", false, [](TinyIndex& t) { t.rcd.clear(); }},
+        {"forward index of two bytes", false, [](TinyIndex& t) { t.rcd = QByteArray(2, '\0'); }},
     };
     QTemporaryDir logDir;
     const QString logPath = logDir.path() + "/fts.log";
