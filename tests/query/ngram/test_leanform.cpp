@@ -213,8 +213,9 @@ TEST(RunKeys, ReadInPlaceFromAMappedFileAnswersAsTheMap)
             const zvn::RunKeys copy = keys;
             keys.clear();
             EXPECT_EQ(copy.size(), map.size()) << c.what;
-            if (!map.isEmpty())
+            if (!map.isEmpty()) {
                 EXPECT_EQ(copy.value(map.firstKey().first, map.firstKey().second), map.first()) << c.what;
+            }
         }
     }
 
