@@ -3,6 +3,7 @@
 #include "app/applicationservices.h"
 #include "app/hadithapplication.h"
 #include "search/processors/chains/chainsprocessor.h"
+#include "search/processors/verses/versesprocessor.h"
 #include "app/hadithapplication_init.h"
 #include "app/viewerentry.h"
 #include "tests/testutil/testdata.h"
@@ -453,6 +454,21 @@ TEST_F(Initialize, EveryRealStepLoadsTheSampleData)
         app.preloadFullText(); // once only
         QCoreApplication::processEvents();
         EXPECT_EQ(loaded.count(), 1);
+        // A verses search waits for the verses job.
+        auto* verses = dynamic_cast<VersesProcessor*>(app.getEntityProcessor(QStringLiteral("verses")).get());
+        ASSERT_NE(verses, nullptr);
+        verses->loadFuture.waitForFinished();
+        EXPECT_FALSE(app.searchMustWait({{{"_entityType", "verses"}}}));
+        {
+            const QFuture<bool> loadedVerses = verses->loadFuture;
+            QFutureInterface<bool> stillLoading;
+            stillLoading.reportStarted();
+            verses->loadFuture = stillLoading.future();
+            EXPECT_TRUE(app.searchMustWait({{{"_entityType", "verses"}}}));
+            stillLoading.reportFinished();
+            EXPECT_FALSE(app.searchMustWait({{{"_entityType", "verses"}}}));
+            verses->loadFuture = loadedVerses;
+        }
     }));
     EXPECT_GT(places, 0);
     EXPECT_EQ(tookLines(), kLabels + QStringList{"Over all initialization"});

@@ -34,6 +34,8 @@ public:
     // The background job: reads the file into versesIndex.
     bool load(const QString& path);
     bool waitLoaded(const QString& where);
+    // A search waits for the loading job instead of blocking in waitLoaded.
+    bool readyToSearch() override { return loadFuture.isFinished(); }
 
     // Which conditions a term sets: surah, verse number, words.
     static int queryMode(const QueryTerm& term);
