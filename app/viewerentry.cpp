@@ -80,6 +80,10 @@ int viewerMain(int& argc, char** argv, ViewerWindows& windows, const LoadingStep
     QLocale::setDefault(arabic);
     const QDateTime start = QDateTime::currentDateTime();
 
+    // No window here draws through OpenGL; without this every widget window
+    // asks for a GL-capable surface and the first one loads the GL driver
+    // (tens of milliseconds before the splash shows).
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     HadithApplication app(argc, argv);
     app.setLoadingStepHooks(steps);
     int result = 0;

@@ -261,13 +261,6 @@ QString GlyphSetRegistry::mapFileName(int id, const QString& name)
     return QStringLiteral("%1-sa%2_2.gmp").arg(id, 4, 10, QLatin1Char('0')).arg(name);
 }
 
-QList<int> GlyphSetRegistry::setIds() const
-{
-    QList<int> ids = sets.keys();
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
 static bool extractEntry(const Ref<IArchiveFolder>& folder, const QString& name, QBuffer& buffer)
 {
     Ref<IArchiveFile> file = folder->find(name);
@@ -278,11 +271,8 @@ static bool extractEntry(const Ref<IArchiveFolder>& folder, const QString& name,
     return buffer.seek(0);
 }
 
-bool GlyphSetRegistry::registerGlyphSet(int id, const QString& name, bool withMap)
+Ref<GlyphSet> GlyphSetRegistry::load(int id, const QString& name, bool withMap, QString* why) const
 {
-    problem.clear();
-    if (sets.contains(id))
-        return false;
     const QString outlineName = outlineFileName(id, name);
     const QString mapName = mapFileName(id, name);
 
@@ -290,19 +280,19 @@ bool GlyphSetRegistry::registerGlyphSet(int id, const QString& name, bool withMa
     if (!folder.isNull()) {
         QBuffer outlineBuffer, mapBuffer;
         if (!extractEntry(folder, outlineName, outlineBuffer))
-            return false;
+            return Ref<GlyphSet>();
         if (withMap && !extractEntry(folder, mapName, mapBuffer))
-            return false;
+            return Ref<GlyphSet>();
         set = Ref<GlyphSet>(new GlyphSet(id, name, 1000.0f));
         QDataStream in(&outlineBuffer);
         if (!set->readOutlines(in))
-            return false;
+            return Ref<GlyphSet>();
         if (withMap) {
             QTextStream mapIn(&mapBuffer);
             mapIn.setCodec("UTF-8");
             if (!set->readGlyphMap(mapIn)) {
-                problem = set->mapError();
-                return false;
+                *why = set->mapError();
+                return Ref<GlyphSet>();
             }
         } else {
             set->useIdentityMap();
@@ -312,13 +302,90 @@ bool GlyphSetRegistry::registerGlyphSet(int id, const QString& name, bool withMa
         const QString outlinePath = dir.filePath(outlineName);
         const QString mapPath = withMap ? dir.filePath(mapName) : QString();
         if (!QFile::exists(outlinePath) || (withMap && !QFile::exists(mapPath)))
-            return false;
+            return Ref<GlyphSet>();
         set = Ref<GlyphSet>(new GlyphSet(id, name, outlinePath, mapPath));
         if (!set->isLoaded()) {
-            problem = set->mapError();
-            return false;
+            *why = set->mapError();
+            return Ref<GlyphSet>();
         }
     }
+    return set;
+}
+
+bool GlyphSetRegistry::registerGlyphSet(int id, const QString& name, bool withMap)
+{
+    QMutexLocker locker(&lock);
+    problem.clear();
+    if (sets.contains(id) || pending.contains(id))
+        return false;
+    const Ref<GlyphSet> set = load(id, name, withMap, &problem);
+    if (set.isNull())
+        return false;
     sets.insert(id, set);
     return true;
+}
+
+bool GlyphSetRegistry::registerGlyphSetOnUse(int id, const QString& name, bool withMap)
+{
+    QMutexLocker locker(&lock);
+    problem.clear();
+    if (sets.contains(id) || pending.contains(id))
+        return false;
+    pending.insert(id, {name, withMap});
+    pendingCount.fetch_add(1);
+    return true;
+}
+
+void GlyphSetRegistry::resolve(int id) const
+{
+    const QList<int> ids = id < 0 ? pending.keys() : QList<int>{id};
+    for (int k : ids) {
+        const auto it = pending.constFind(k);
+        if (it == pending.constEnd())
+            continue;
+        const Pending p = it.value();
+        QString why;
+        const Ref<GlyphSet> set = load(k, p.name, p.withMap, &why);
+        if (!set.isNull())
+            sets.insert(k, set);
+        else if (!why.isEmpty())
+            problem = why;
+        pending.remove(k);
+        // Released after the insert: a reader that sees no set pending sees it.
+        pendingCount.fetch_sub(1, std::memory_order_release);
+    }
+}
+
+Ref<GlyphSet> GlyphSetRegistry::glyphSet(int id) const
+{
+    if (pendingCount.load(std::memory_order_acquire) == 0)
+        return sets.value(id);
+    QMutexLocker locker(&lock);
+    resolve(id);
+    return sets.value(id);
+}
+
+bool GlyphSetRegistry::contains(int id) const
+{
+    return !glyphSet(id).isNull();
+}
+
+QList<int> GlyphSetRegistry::setIds() const
+{
+    QList<int> ids;
+    if (pendingCount.load(std::memory_order_acquire) == 0) {
+        ids = sets.keys();
+    } else {
+        QMutexLocker locker(&lock);
+        resolve(-1);
+        ids = sets.keys();
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+QString GlyphSetRegistry::lastError() const
+{
+    QMutexLocker locker(&lock);
+    return problem;
 }

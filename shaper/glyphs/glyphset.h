@@ -5,10 +5,13 @@
 #include "shaper/glyphs/glyphfont.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QVector>
+
+#include <atomic>
 
 class IArchiveFolder;
 class QDataStream;
@@ -94,11 +97,16 @@ public:
     // Loads set id from the folder (or, without one, from baseDirectory) and adds
     // it; false when it is already there, its files are missing or damaged.
     bool registerGlyphSet(int id, const QString& name, bool withMap);
+    // The same, read when the set is first asked for (glyphSet, contains,
+    // setIds, from any thread): the start-up does not read outlines that no
+    // window draws yet. False when the set is already there or pending; a set
+    // whose files turn out missing or damaged is then simply not there.
+    bool registerGlyphSetOnUse(int id, const QString& name, bool withMap);
     // Why the last registration failed on a damaged map; empty otherwise.
-    QString lastError() const { return problem; }
+    QString lastError() const;
 
-    Ref<GlyphSet> glyphSet(int id) const { return sets.value(id); }
-    bool contains(int id) const { return sets.contains(id); }
+    Ref<GlyphSet> glyphSet(int id) const;
+    bool contains(int id) const;
     QList<int> setIds() const;
 
     void setBaseDirectory(const QString& dir) { baseDirectory = dir; }
@@ -107,8 +115,21 @@ public:
     static QString mapFileName(int id, const QString& name);
 
 private:
-    QHash<int, Ref<GlyphSet>> sets;
+    struct Pending {
+        QString name;
+        bool withMap = false;
+    };
+    Ref<GlyphSet> load(int id, const QString& name, bool withMap, QString* why) const;
+    // Reads the pending set id (every pending set when id < 0); under lock.
+    void resolve(int id) const;
+
+    mutable QHash<int, Ref<GlyphSet>> sets;
+    mutable QHash<int, Pending> pending;
+    // Sets still pending; once none are, sets no longer changes and is read
+    // without the lock.
+    mutable std::atomic<int> pendingCount{0};
+    mutable QMutex lock;
     QString baseDirectory;
-    QString problem;
+    mutable QString problem;
     Ref<IArchiveFolder> folder;
 };

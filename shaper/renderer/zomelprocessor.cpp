@@ -69,11 +69,12 @@ ZomelProcessor::ZomelProcessor(const QString& path) : environment(new ColorTable
     engine = Ref<RXZomelShaper::ShaperEngine>(new RXZomelShaper::ShaperEngine(codeTable));
     converter = Ref<RXZomelShaper::WordConverter>(new RXZomelShaper::WordConverter(codeTable));
 
+    // Read when first drawn: the first windows draw no calligraphy.
     glyphSets = Ref<GlyphSetRegistry>(new GlyphSetRegistry(folder));
     for (int id : {201, 204, 205})
-        glyphSets->registerGlyphSet(id, QString::number(id), false);
+        glyphSets->registerGlyphSetOnUse(id, QString::number(id), false);
     for (int id : {302, 303, 390})
-        glyphSets->registerGlyphSet(id, QString::number(id), true);
+        glyphSets->registerGlyphSetOnUse(id, QString::number(id), true);
 
     buildNarrationWords();
 }

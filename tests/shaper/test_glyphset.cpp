@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 QHash<int, int> mapOf(const QByteArray& text)
@@ -279,4 +282,70 @@ TEST(GlyphSet, AppendsScaledContoursAndSkipsUnknownSegments)
     QPainterPath unscaledY;
     set.appendGlyph(unscaledY, 2, 0, 0, 3000, 1000);
     EXPECT_EQ(unscaledY.boundingRect(), QRectF(0, 0, 3, 1));
+}
+
+TEST(GlyphSetRegistry, SetsRegisteredOnUseAreReadWhenFirstAskedFor)
+{
+    auto* folder = new FakeArchiveFolder;
+    folder->add(QStringLiteral("0302-sa302_2.pth"), outlineFile({squareOutline(0, 0, 0, 10)}));
+    folder->add(QStringLiteral("0302-sa302_2.gmp"), "8\n");
+    folder->add(QStringLiteral("0390-sa390_2.pth"), outlineFile({squareOutline(0, 0, 0, 5)}));
+    folder->add(QStringLiteral("0390-sa390_2.gmp"), "0-300000000"); // refused map
+    folder->add(QStringLiteral("0205-sa205_2.pth"), QByteArray("cut"));
+    Ref<GlyphSetRegistry> registry = registryWith(folder);
+
+    ASSERT_TRUE(registry->registerGlyphSetOnUse(302, QStringLiteral("302"), true));
+    ASSERT_TRUE(registry->registerGlyphSetOnUse(390, QStringLiteral("390"), true));
+    ASSERT_TRUE(registry->registerGlyphSetOnUse(205, QStringLiteral("205"), false));
+    ASSERT_TRUE(registry->registerGlyphSetOnUse(201, QStringLiteral("201"), false)); // no files at all
+    // A pending set is a registered one, for either way of registering.
+    EXPECT_FALSE(registry->registerGlyphSetOnUse(302, QStringLiteral("302"), true));
+    EXPECT_FALSE(registry->registerGlyphSet(302, QStringLiteral("302"), true));
+
+    // Nothing was read yet: the outline put in its place now is the one drawn.
+    folder->add(QStringLiteral("0302-sa302_2.pth"), outlineFile({squareOutline(0, 0, 0, 25)}));
+    const Ref<GlyphSet> set = registry->glyphSet(302);
+    ASSERT_FALSE(set.isNull());
+    QPainterPath path;
+    set->appendGlyph(path, 8, 0, 0, 1000, 1000);
+    EXPECT_EQ(path.boundingRect(), QRectF(0, 0, 25, 25));
+    EXPECT_EQ(registry->glyphSet(302).get(), set.get());
+
+    // Damaged or missing sets are then not there, as an eager registration leaves them.
+    EXPECT_FALSE(registry->contains(390));
+    EXPECT_TRUE(registry->lastError().contains("more than")) << qPrintable(registry->lastError());
+    EXPECT_TRUE(registry->glyphSet(205).isNull());
+    EXPECT_EQ(registry->setIds(), (QList<int>{302}));
+    EXPECT_FALSE(registry->contains(201));
+}
+
+TEST(GlyphSetRegistry, ThreadsAskingAtOnceGetTheOneSet)
+{
+    for (int round = 0; round < 20; ++round) {
+        auto* folder = new FakeArchiveFolder;
+        QVector<FixtureOutline> outlines;
+        for (int i = 0; i < 400; ++i)
+            outlines << squareOutline(i, 0, 0, 1 + i % 50);
+        folder->add(QStringLiteral("0204-sa204_2.pth"), outlineFile(outlines));
+        folder->add(QStringLiteral("0201-sa201_2.pth"), outlineFile({squareOutline(3, 0, 0, 4)}));
+        Ref<GlyphSetRegistry> registry = registryWith(folder);
+        ASSERT_TRUE(registry->registerGlyphSetOnUse(204, QStringLiteral("204"), false));
+        ASSERT_TRUE(registry->registerGlyphSetOnUse(201, QStringLiteral("201"), false));
+        std::vector<GlyphSet*> seen(8, nullptr);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&, t]() {
+                const Ref<GlyphSet> s = t % 2 ? registry->glyphSet(204) : Ref<GlyphSet>();
+                if (t % 2 == 0)
+                    registry->setIds();
+                seen[t] = t % 2 ? s.get() : registry->glyphSet(204).get();
+            });
+        for (std::thread& t : threads)
+            t.join();
+        ASSERT_NE(seen[0], nullptr);
+        for (GlyphSet* s : seen)
+            EXPECT_EQ(s, seen[0]);
+        EXPECT_EQ(seen[0]->outlineCount(), 400);
+        EXPECT_EQ(registry->setIds(), (QList<int>{201, 204}));
+    }
 }
