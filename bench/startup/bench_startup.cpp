@@ -156,11 +156,7 @@ bool runChild(const QString& work, std::map<QString, double>* out, QString* erro
         *error = QStringLiteral("the start failed (exit %1); see %2/home/ZVNI.log").arg(child.exitCode()).arg(work);
         return false;
     }
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.split('\t');
-        if (parts.size() == 2)
-            (*out)[QString::fromLatin1(parts[0])] = parts[1].toDouble();
-    }
+    readMeasureLines(f, out);
     return true;
 }
 
@@ -428,11 +424,7 @@ bool runSearchChild(const QString& work, const QString& kind, const QString& que
         *error = QStringLiteral("the search start failed (exit %1); see %2").arg(child.exitCode()).arg(log);
         return false;
     }
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.split('\t');
-        if (parts.size() == 2)
-            (*out)[QString::fromLatin1(parts[0])] = parts[1].toDouble();
-    }
+    readMeasureLines(f, out);
     return true;
 }
 

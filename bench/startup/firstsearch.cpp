@@ -1,4 +1,5 @@
 #include "firstsearch.h"
+#include "startuprun.h"
 
 #include "app/hadithapplication.h"
 #include "app/viewerentry.h"
@@ -443,13 +444,5 @@ int runFirstSearchOnce(int argc, char** argv, const QString& home, const QString
     const int code = viewerMain(argc, argv, windows);
     printSamples();
 
-    QFile out(resultFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return 3;
-    QTextStream s(&out);
-    for (const auto& m : measures())
-        s << m.first << '\t' << m.second << '\n';
-    const bool ok = code == 0 && !measures().count("failed");
-    s << "ok\t" << (ok ? 1 : 0) << '\n';
-    return ok ? 0 : 1;
+    return writeMeasureLines(resultFile, measures(), code == 0 && !measures().count("failed"));
 }

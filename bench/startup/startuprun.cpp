@@ -118,12 +118,14 @@ int runStartupOnce(int argc, char** argv, const QString& home, const QString& re
     getrusage(RUSAGE_SELF, &use);
     measures()["peak_kb"] = use.ru_maxrss;
 
-    QFile out(resultFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return 3;
-    QTextStream s(&out);
-    for (const auto& m : measures())
-        s << m.first << '\t' << m.second << '\n';
-    s << "ok\t" << (ok ? 1 : 0) << '\n';
-    return ok ? 0 : 1;
+    return writeMeasureLines(resultFile, measures(), ok);
+}
+
+void readMeasureLines(QIODevice& in, std::map<QString, double>* out)
+{
+    for (const QByteArray& line : in.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() == 2)
+            (*out)[QString::fromLatin1(parts[0])] = parts[1].toDouble();
+    }
 }
