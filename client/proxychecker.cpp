@@ -32,8 +32,17 @@ QString updateServerBase()
     return base;
 }
 
+namespace {
+ProxyCheckerOptions holdingReplies(QList<QNetworkReply*>* pendingReplies)
+{
+    ProxyCheckerOptions options;
+    options.pendingReplies = pendingReplies;
+    return options;
+}
+} // namespace
+
 ProxyChecker::ProxyChecker(QObject* parent, QList<QNetworkReply*>* pendingReplies)
-    : ProxyChecker(parent, ProxyCheckerOptions{pendingReplies})
+    : ProxyChecker(parent, holdingReplies(pendingReplies))
 {
 }
 

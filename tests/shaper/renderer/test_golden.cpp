@@ -36,16 +36,6 @@ QStringList readLines(const QString& path)
     return lines;
 }
 
-// The text's glyph words with the names and positions of what they draw.
-QString shapedPositions(ZomelProcessor& r, const QString& text, int pointSize)
-{
-    QStringList words;
-    for (const QString& word : r.toGlyphWords(text))
-        words << QLatin1Char('[') + inspectWord(r, word, pointSize).positions(r, ZomelProcessor::scaledSize(pointSize))
-                     + QLatin1Char(']');
-    return words.join(QLatin1Char(' '));
-}
-
 // The inked pixels of the word's image, and of the same stream drawn on a canvas
 // with room to spare at the same sub-pixel origin: equal when nothing is cut off.
 QPair<double, double> inkInImageAndCanvas(ZomelProcessor& r, const QString& word, int pointSize)

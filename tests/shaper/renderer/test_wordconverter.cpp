@@ -330,9 +330,11 @@ TEST(WordConversionOnPackage, PropertyDigitsGiveKerningKashidaAndXForms)
     QSet<QString> names;
     for (int g = 1; g <= t->glyphCount; ++g)
         names.insert(t->glyphName[g]);
-    for (int g = 1; g <= t->glyphCount; ++g)
-        if (t->glyphProperties[g] % 10 == 1 || t->glyphProperties[g] % 10 == 2)
+    for (int g = 1; g <= t->glyphCount; ++g) {
+        if (t->glyphProperties[g] % 10 == 1 || t->glyphProperties[g] % 10 == 2) {
             EXPECT_TRUE(names.contains(QStringLiteral("x-") + t->glyphName[g])) << t->glyphName[g].toStdString();
+        }
+    }
 }
 
 // Pairs and triples the font draws as one: reh after an initial meem (rule 1, after a letter
