@@ -1,5 +1,4 @@
 #include "app/hadithapplication.h"
-#include "app/propertywriter.h"
 
 #include "app/applicationservices.h"
 
@@ -62,8 +61,9 @@ HadithApplication::~HadithApplication()
         job.waitForFinished();
     if (self == this)
         self = nullptr;
+    if (databaseObject)
+        writePendingProperties();
     delete servicesObject;
-    propertyWriter.reset(); // its writes end before the database goes
     delete databaseObject;
     delete preferences;
 }
@@ -203,6 +203,8 @@ void HadithApplication::backgroundJobFinished()
     const QString name = jobNames.takeAt(at);
     jobs.removeAt(at);
     logMessage(place, QStringLiteral("background job ( %1 ) finished : count-now= %2").arg(name).arg(jobs.size()));
+    if (jobs.isEmpty())
+        writePendingProperties();
     emit backgroundJobEnded();
 }
 

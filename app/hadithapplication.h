@@ -175,9 +175,9 @@ public:
     // Database (hadithapplication_db.cpp): the calling thread's connection.
     QSqlDatabase getDatabase();
     bool setDbProperty(const QString& name, const QString& value);
-    // Written in order on a thread of its own, so the window's thread never waits
-    // for the lock while loading jobs read the database; getDbProperty sees the
-    // value at once, and the application waits for the writes when it ends.
+    // Written once no loading job reads the database (at once when none runs),
+    // so the window's thread never waits for their read locks; getDbProperty
+    // sees the value at once, and nothing asked for is lost at the end.
     void setDbPropertyLater(const QString& name, const QString& value);
     QString getDbProperty(const QString& name);
     zvn::Database* database();
@@ -295,7 +295,8 @@ protected:
     EntityNames names;
     Ref<QueryResult> qudsiTexts;
     zvn::Database* databaseObject;
-    std::unique_ptr<struct PropertyWriter> propertyWriter;
+    QList<QPair<QString, QString>> pendingProperties; // in the order asked
+    void writePendingProperties();
     ApplicationServices* servicesObject;
     LoadingStepHooks stepHooks;
 

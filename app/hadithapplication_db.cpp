@@ -1,11 +1,12 @@
 #include "app/hadithapplication.h"
-#include "app/propertywriter.h"
 
 #include "core/log.h"
 #include "storage/db/database.h"
 
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <utility>
 
 namespace {
 QMutex databaseCreation;
@@ -37,44 +38,29 @@ bool HadithApplication::checkDatabase()
 bool HadithApplication::setDbProperty(const QString& name, const QString& value)
 {
     // Earlier writes first, so a later one cannot land over this one.
-    if (propertyWriter)
-        propertyWriter->pool.waitForDone();
+    writePendingProperties();
     return database()->setProperty(name, value);
 }
 
 void HadithApplication::setDbPropertyLater(const QString& name, const QString& value)
 {
-    zvn::Database* db = database();
-    if (!propertyWriter)
-        propertyWriter.reset(new PropertyWriter);
-    PropertyWriter* writer = propertyWriter.get();
-    quint64 ask;
-    {
-        QMutexLocker lock(&writer->mutex);
-        ask = ++writer->asked;
-        writer->pending.insert(name, qMakePair(ask, value));
-    }
-    writer->pool.start([db, writer, name, value, ask]() {
-        // A long read of a loading job can outlast one busy wait.
-        bool written = false;
-        for (int attempt = 0; attempt < 5 && !written; ++attempt)
-            written = db->setProperty(name, value);
-        if (!written)
-            writeLog(QStringLiteral("HadithApplication: the property %1 could not be written").arg(name));
-        QMutexLocker lock(&writer->mutex);
-        const auto it = writer->pending.constFind(name);
-        if (it != writer->pending.constEnd() && it->first == ask)
-            writer->pending.erase(it);
-    });
+    pendingProperties.append(qMakePair(name, value));
+    if (jobs.isEmpty())
+        writePendingProperties();
+}
+
+void HadithApplication::writePendingProperties()
+{
+    const QList<QPair<QString, QString>> pending = std::exchange(pendingProperties, {});
+    for (const auto& property : pending)
+        if (!database()->setProperty(property.first, property.second))
+            writeLog(QStringLiteral("HadithApplication: the property %1 could not be written").arg(property.first));
 }
 
 QString HadithApplication::getDbProperty(const QString& name)
 {
-    if (propertyWriter) {
-        QMutexLocker lock(&propertyWriter->mutex);
-        const auto it = propertyWriter->pending.constFind(name);
-        if (it != propertyWriter->pending.constEnd())
+    for (auto it = pendingProperties.crbegin(); it != pendingProperties.crend(); ++it)
+        if (it->first == name)
             return it->second;
-    }
     return database()->property(name);
 }

@@ -15,13 +15,13 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QtConcurrent>
 #include <QFile>
 #include <QSharedMemory>
 #include <QStatusBar>
 
 #include <cstring>
 #include <future>
-#include <thread>
 
 using namespace mwtest;
 
@@ -134,13 +134,15 @@ TEST_F(Updates, SilentCheckWithoutUpdatesRecordsSuccessQuietly)
 }
 
 // A loading job reading the database holds its shared lock; the check's
-// outcome must not hold the window's thread until the job's statement ends.
+// outcome must not hold the window's thread until the job's statement ends,
+// and is in the file once the job is done.
 TEST_F(Updates, TheOutcomeIsRecordedWhileAJobReadsTheDatabase)
 {
     setProperties(QStringLiteral("failed"), daysAgo(40));
     reply(noUpdates);
     std::promise<void> reading, release;
-    std::thread job([&]() {
+    std::shared_future<void> released = release.get_future().share();
+    app()->addBackgroundTask(QStringLiteral("reader"), QtConcurrent::run([&reading, released]() {
         QSqlDatabase db = app()->database()->get();
         QSqlQuery hold(db);
         hold.exec(QStringLiteral("begin"));
@@ -148,21 +150,19 @@ TEST_F(Updates, TheOutcomeIsRecordedWhileAJobReadsTheDatabase)
         rows.exec(QStringLiteral("select name from dtProperties"));
         rows.next();
         reading.set_value();
-        release.get_future().wait();
+        released.wait();
         rows.finish();
         hold.exec(QStringLiteral("commit"));
-    });
+        return true;
+    }));
     reading.get_future().wait();
     const bool checked = newWindowChecked(); // before the reader lets go
     EXPECT_EQ(property("LUCState"), QStringLiteral("successfull"));
     release.set_value();
-    job.join();
     ASSERT_TRUE(checked);
+    ASSERT_TRUE(waitFor([]() { return app()->backgroundJobCount() == 0; }, 10000));
 
-    // In the file too, once the writes are through (a plain write waits for them).
-    app()->setDbProperty(QStringLiteral("LUCProbe"), QStringLiteral("1"));
-    QSqlDatabase db = app()->database()->get();
-    QSqlQuery stored(db);
+    QSqlQuery stored(app()->getDatabase());
     ASSERT_TRUE(stored.exec(QStringLiteral("select value from dtProperties where name = 'LUCState'")));
     ASSERT_TRUE(stored.next());
     EXPECT_EQ(stored.value(0).toString(), QStringLiteral("successfull"));
