@@ -76,9 +76,16 @@ void ProgramFolderTest::writeVersion(const QByteArray& version)
 
 void ProgramFolderTest::startController()
 {
-    const QString key = QStringLiteral("zvn-app-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    controller.reset(new QSharedMemory(segmentKey(key)));
-    ASSERT_TRUE(controller->create(100));
+    // A System V key comes from the key file's inode: a fresh name can still meet
+    // another program's segment, so a few names are tried.
+    QString key;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        key = QStringLiteral("zvn-app-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        controller.reset(new QSharedMemory(segmentKey(key)));
+        if (controller->create(100))
+            break;
+    }
+    ASSERT_TRUE(controller->isAttached()) << qPrintable(controller->errorString());
     writeProgramFile("zvnc-k", key.toUtf8() + "\n");
 }
 
