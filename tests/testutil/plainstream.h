@@ -1,6 +1,10 @@
 #pragma once
 // The phrase index streams read the plain way, into maps and lists: the form
 // the lean in-memory index must answer as.
+#include "query/ngram/streamcheck.h"
+
+#include <QBuffer>
+#include <QByteArray>
 #include <QDataStream>
 #include <QList>
 #include <QMap>
@@ -8,6 +12,19 @@
 #include <QVector>
 
 namespace testutil {
+
+// The bytes an index (or its builder) writes to a cache file.
+template <typename Index>
+QByteArray savedBytes(const Index& index)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    zvn::setCacheStreamFormat(out);
+    index.save(out);
+    return bytes;
+}
 
 using PlainKeys = QMap<QPair<qint32, qint32>, qint32>;
 

@@ -1,6 +1,7 @@
 // Phrase indexes: runs and postings, the stream form and damaged streams, and
 // the counting index with its successors.
 #include "query/ngram/ngram.h"
+#include "tests/testutil/plainstream.h"
 #include "query/ngram/ngram2.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,6 @@ QByteArray hex(const char* spaced)
     return QByteArray::fromHex(QByteArray(spaced).replace(' ', "").replace('|', "").replace(',', ""));
 }
 
-template <typename T>
-QByteArray saved(const NGram<T>& index)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream out(&buffer);
-    zvn::setCacheStreamFormat(out);
-    index.save(out);
-    return bytes;
-}
 
 template <typename T>
 bool loaded(const QByteArray& bytes, NGram<T>& index)
@@ -54,13 +44,13 @@ TEST(NGram, StreamFormMatchesTheExampleAndRoundTrips)
 {
     NGram<QString> index;
     ASSERT_TRUE(index.add(7, words("a b")));
-    const QByteArray bytes = saved(index);
+    const QByteArray bytes = testutil::savedBytes(index);
     EXPECT_EQ(bytes.size(), 88);
     EXPECT_EQ(bytes.toHex(' '), hex(kExample88).toHex(' '));
 
     NGram<QString> back;
     ASSERT_TRUE(loaded(bytes, back));
-    EXPECT_EQ(saved(back), bytes);
+    EXPECT_EQ(testutil::savedBytes(back), bytes);
     EXPECT_EQ(back.find(words("a b")), QList<int>{7});
     EXPECT_EQ(back.find(words("b")), QList<int>{7});
     EXPECT_TRUE(back.find(words("b a")).isEmpty());
@@ -78,7 +68,7 @@ TEST(NGram, ReaderAcceptsKeysInAnyOrder)
     NGram<QString> index;
     ASSERT_TRUE(loaded(bytes, index));
     EXPECT_EQ(index.find(words("a b")), QList<int>{7});
-    EXPECT_EQ(saved(index), hex(kExample88));
+    EXPECT_EQ(testutil::savedBytes(index), hex(kExample88));
 }
 
 TEST(NGram, EveryRunIsCountedOnce)
@@ -138,7 +128,7 @@ TEST(NGram, ShortSequencesAddNoLevel)
     EXPECT_EQ(index.find(words("x")), QList<int>{5});
     // Saved with a single (empty) level entry and read back alike.
     NGram<QString> back;
-    ASSERT_TRUE(loaded(saved(index), back));
+    ASSERT_TRUE(loaded(testutil::savedBytes(index), back));
     EXPECT_EQ(back.levelCount(), 1);
     EXPECT_EQ(back.find(words("x")), QList<int>{5});
 }
@@ -148,10 +138,10 @@ TEST(NGram, CharacterAndIdIndexesRoundTrip)
     NGram<QChar> chars;
     const QString name = QString::fromUtf8("بكة ومكة");
     ASSERT_TRUE(chars.add(4, QList<QChar>(name.begin(), name.end())));
-    const QByteArray charBytes = saved(chars);
+    const QByteArray charBytes = testutil::savedBytes(chars);
     NGram<QChar> charsBack;
     ASSERT_TRUE(loaded(charBytes, charsBack));
-    EXPECT_EQ(saved(charsBack), charBytes);
+    EXPECT_EQ(testutil::savedBytes(charsBack), charBytes);
     const QString run = QString::fromUtf8("كة");
     // The run occurs twice in the name.
     EXPECT_EQ(charsBack.find(QList<QChar>(run.begin(), run.end())), (QList<int>{4, 4}));
@@ -160,8 +150,8 @@ TEST(NGram, CharacterAndIdIndexesRoundTrip)
     ASSERT_TRUE(chains.add(10, {5, 8, 13}));
     ASSERT_TRUE(chains.add(11, {8, 13}));
     NGram<int> chainsBack;
-    ASSERT_TRUE(loaded(saved(chains), chainsBack));
-    EXPECT_EQ(saved(chainsBack), saved(chains));
+    ASSERT_TRUE(loaded(testutil::savedBytes(chains), chainsBack));
+    EXPECT_EQ(testutil::savedBytes(chainsBack), testutil::savedBytes(chains));
     EXPECT_EQ(chainsBack.find({8, 13}), (QList<int>{10, 11}));
     EXPECT_EQ(chainsBack.find({5, 13}), QList<int>());
 }
@@ -171,7 +161,7 @@ TEST(NGram, DamagedStreamsAreRefused)
     NGram<QString> index;
     ASSERT_TRUE(index.add(1, words("a b c")));
     ASSERT_TRUE(index.add(2, words("b c d e")));
-    const QByteArray good = saved(index);
+    const QByteArray good = testutil::savedBytes(index);
 
     // Every truncation fails and leaves an empty index behind.
     for (int n = 0; n < good.size(); ++n) {

@@ -2,6 +2,7 @@
 // sequences it must write the very bytes NGram writes, and what is read back
 // must find every run as a brute-force scan of the sequences does.
 #include "query/ngram/ngram.h"
+#include "tests/testutil/plainstream.h"
 #include "query/ngram/ngrambuilder.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +14,6 @@
 #include <random>
 
 namespace {
-
-template <typename Index>
-QByteArray savedBytes(const Index& index)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream out(&buffer);
-    zvn::setCacheStreamFormat(out);
-    index.save(out);
-    return bytes;
-}
 
 template <typename T>
 struct Case {
@@ -60,8 +49,8 @@ void expectSameStream(const Case<T>& c)
     }
     EXPECT_EQ(builder.levelCount(), reference.levelCount()) << c.name;
     EXPECT_EQ(builder.tokenCount(), reference.tokenCount()) << c.name;
-    const QByteArray bytes = savedBytes(builder);
-    EXPECT_EQ(bytes, savedBytes(reference)) << c.name;
+    const QByteArray bytes = testutil::savedBytes(builder);
+    EXPECT_EQ(bytes, testutil::savedBytes(reference)) << c.name;
 
     // Read back, every run of every sequence finds the texts a scan finds.
     NGram<T> back;
