@@ -173,8 +173,7 @@ Ref<ConnectionIndex> ApplicationServices::connectionIndex(qint32 indexId)
     return c.isNull() ? Ref<ConnectionIndex>() : c->getConnectionIndex(indexId);
 }
 
-bool ApplicationServices::getRanges(qint32 textNumber, qint32 indexId, qint32 entityId,
-                                    QList<QPair<int, int>>& ranges)
+bool ApplicationServices::getRanges(qint32 textNumber, qint32 indexId, qint32 entityId, QList<QPair<int, int>>& ranges)
 {
     const Ref<RelationsCache> c = app->getRelationsCache();
     return !c.isNull() && c->getRanges(textNumber, indexId, entityId, ranges);

@@ -2,7 +2,6 @@
 
 #include <QMutexLocker>
 
-
 bool AheadHost::keep(const Report& report)
 {
     QMutexLocker lock(&mutex);

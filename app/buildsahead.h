@@ -10,7 +10,6 @@
 #include <QString>
 #include <QVector>
 
-
 // Passes everything on to the real host but the progress, kept until
 // sendKept(); after passOn() the progress goes straight through too.
 class AheadHost : public ICatalogueHost {

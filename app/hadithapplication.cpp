@@ -40,13 +40,8 @@ void logElapsedMsecs(int msecs, const QString& place, const QString& label)
 }
 
 HadithApplication::HadithApplication(int& argc, char** argv)
-    : BasicApplication(argc, argv),
-      preferences(nullptr),
-      jobHistory(0),
-      ftsHelper(nullptr),
-      controllerClientObject(this),
-      databaseObject(nullptr),
-      servicesObject(nullptr)
+    : BasicApplication(argc, argv), preferences(nullptr), jobHistory(0), ftsHelper(nullptr),
+      controllerClientObject(this), databaseObject(nullptr), servicesObject(nullptr)
 {
     servicesObject = new ApplicationServices(this);
     // First connections made, so the last-window line is logged before quit() runs.

@@ -57,13 +57,12 @@ class Database;
 // literals. `connectionOrderText` is the relation from connection orders to
 // texts, registered under the empty name.
 struct EntityNames {
-    QString references, text, chains, persons, strangeWords, dates, verses, places, communities, matenNames,
-        poet, garh, duals, sacred, content, connections, famous, garhGrades, rowah, judgers, referencesText,
-        chainsPersons, textChains, textStrangeWords, textDates, textVerses, textPlaces, textCommunities,
-        textMatenNames, textPoet, souraVerse, chainsPersonsInverse, textChainsInverse,
-        textStrangeWordsInverse, textDatesInverse, textVersesInverse, textPlacesInverse,
-        textCommunitiesInverse, textMatenNamesInverse, textPoetInverse, souraVerseInverse, contentText,
-        textConnections, connectionOrderText, textFamous, famousText;
+    QString references, text, chains, persons, strangeWords, dates, verses, places, communities, matenNames, poet, garh,
+        duals, sacred, content, connections, famous, garhGrades, rowah, judgers, referencesText, chainsPersons,
+        textChains, textStrangeWords, textDates, textVerses, textPlaces, textCommunities, textMatenNames, textPoet,
+        souraVerse, chainsPersonsInverse, textChainsInverse, textStrangeWordsInverse, textDatesInverse,
+        textVersesInverse, textPlacesInverse, textCommunitiesInverse, textMatenNamesInverse, textPoetInverse,
+        souraVerseInverse, contentText, textConnections, connectionOrderText, textFamous, famousText;
 };
 
 // "%1 took %2 secs" / "%1 took %2 msecs" under `place`.
@@ -126,7 +125,7 @@ public:
     bool initIndexCaches();
     TextRecord* getTextRecord(qint32 textNumber);
     qint32 getTextNumber(qint32 refId, qint32 hadithNumber);
-    Ref<SearchResult> doSearch(QList<QMap<QString, QString> > terms, Ref<QueryResult> scope);
+    Ref<SearchResult> doSearch(QList<QMap<QString, QString>> terms, Ref<QueryResult> scope);
     QList<int> expandContentNodes(QList<int> nodeIds);
     IProcessorHost* processorHost();
     // The one implementation of the lower libraries' host interfaces.
@@ -231,7 +230,7 @@ public:
     // full-text collections or another processor's index for a term, or the
     // text records every result row names. The full-text job is started if
     // it was not; fullTextLoaded or backgroundJobEnded follows.
-    bool searchMustWait(const QList<QMap<QString, QString> >& terms);
+    bool searchMustWait(const QList<QMap<QString, QString>>& terms);
 
 signals:
     // The lookup cache of the index was built again from the database.

@@ -144,9 +144,8 @@ void HadithApplication::startBuildsAhead()
     if (!hooks.initializeEntityProcessors && !hooks.processorFactory && !QFileInfo::exists(chainsPath)) {
         builds->newChainsFile = chainsPath;
         ApplicationServices* host = servicesObject;
-        builds->chains.start([host, chainsPath]() {
-            return ChainsProcessor::buildChainsIndex(host, host->database(), chainsPath);
-        });
+        builds->chains.start(
+            [host, chainsPath]() { return ChainsProcessor::buildChainsIndex(host, host->database(), chainsPath); });
     }
     buildsAhead = builds;
 }
@@ -202,8 +201,7 @@ bool HadithApplication::runLoadingSteps()
     emit progress(setup, 0, 12);
     stepStart = QDateTime::currentDateTime();
 
-    const Step zomel =
-        orDefault(hooks.initZomelProcessor, [](HadithApplication& a) { return a.initZomelProcessor(); });
+    const Step zomel = orDefault(hooks.initZomelProcessor, [](HadithApplication& a) { return a.initZomelProcessor(); });
     if (!zomel(*this))
         return false;
     logElapsedSecs(place, stepStart, QStringLiteral("Zomel processor initialization"));
@@ -227,26 +225,29 @@ bool HadithApplication::runLoadingSteps()
          "ContentIndex cache initialization"},
         {6, orDefault(hooks.initConnectionsCache, [](HadithApplication& a) { return a.initConnectionsCache(); }),
          "Connections cache initialization"},
-        {7, orDefault(hooks.initIndexCaches,
-                      [](HadithApplication& a) {
-                          FirstStartBuilds* b = a.buildsAhead.get();
-                          return b && b->caches.started() ? b->takeCaches(a.indexCaches) : a.initIndexCaches();
-                      }),
+        {7,
+         orDefault(hooks.initIndexCaches,
+                   [](HadithApplication& a) {
+                       FirstStartBuilds* b = a.buildsAhead.get();
+                       return b && b->caches.started() ? b->takeCaches(a.indexCaches) : a.initIndexCaches();
+                   }),
          "Indices cache initialization"},
-        {8, orDefault(hooks.loadIndexer,
-                      [](HadithApplication& a) {
-                          FirstStartBuilds* b = a.buildsAhead.get();
-                          return b && b->indexer.started() ? b->takeIndexer(a.indexer) : a.loadIndexer();
-                      }),
+        {8,
+         orDefault(hooks.loadIndexer,
+                   [](HadithApplication& a) {
+                       FirstStartBuilds* b = a.buildsAhead.get();
+                       return b && b->indexer.started() ? b->takeIndexer(a.indexer) : a.loadIndexer();
+                   }),
          "Indexer initialization"},
         {9, orDefault(hooks.loadReferences, [](HadithApplication& a) { return a.loadReferences(); }),
          "Text cache initialization"},
-        {10, orDefault(hooks.initializeEntityProcessors,
-                       [](HadithApplication& a) {
-                           if (FirstStartBuilds* b = a.buildsAhead.get())
-                               b->takeChains();
-                           return a.initializeEntityProcessors();
-                       }),
+        {10,
+         orDefault(hooks.initializeEntityProcessors,
+                   [](HadithApplication& a) {
+                       if (FirstStartBuilds* b = a.buildsAhead.get())
+                           b->takeChains();
+                       return a.initializeEntityProcessors();
+                   }),
          "Entity processors initialization"},
     };
     for (const Row& row : rows) {
@@ -263,16 +264,16 @@ bool HadithApplication::runLoadingSteps()
     const Step manuscriptsStep =
         orDefault(hooks.loadManuscriptsInfo, [](HadithApplication& a) { return a.loadManuscriptsInfo(); });
     if (!manuscriptsStep(*this)) {
-        writeLog(QStringLiteral(
-            "HadithApplication::initialize() failed to load manuscripts information from database."));
+        writeLog(
+            QStringLiteral("HadithApplication::initialize() failed to load manuscripts information from database."));
         return false;
     }
     logElapsedSecs(place, stepStart, QStringLiteral("Manuscripts information loading"));
     stepStart = QDateTime::currentDateTime();
     emit progress(openingText(), 11, 12);
 
-    const Step helper = orDefault(hooks.initFullTextSearchHelper,
-                                  [](HadithApplication& a) { return a.initFullTextSearchHelper(); });
+    const Step helper =
+        orDefault(hooks.initFullTextSearchHelper, [](HadithApplication& a) { return a.initFullTextSearchHelper(); });
     if (!helper(*this))
         return false;
     logElapsedSecs(place, stepStart, QStringLiteral("Full text search helper initialization."));

@@ -47,8 +47,8 @@ void LoadingStepHooks::setAllSucceeding()
 {
     const Step yes = [](HadithApplication&) { return true; };
     for (Step* s : {&initZomelProcessor, &initHadithDataCache, &initRelationsCache, &initContentIndexCache,
-                    &initConnectionsCache, &initIndexCaches, &loadIndexer, &loadReferences,
-                    &initializeEntityProcessors, &loadManuscriptsInfo, &initFullTextSearchHelper})
+                    &initConnectionsCache, &initIndexCaches, &loadIndexer, &loadReferences, &initializeEntityProcessors,
+                    &loadManuscriptsInfo, &initFullTextSearchHelper})
         *s = yes;
 }
 
@@ -81,15 +81,31 @@ void HadithApplication::initQueries()
     copyNames(catalogueNames(), names);
     const CatalogueSql& s = catalogueStatements();
     queries = {
-        {"referenceIds", s.referenceIds}, {"textIds", s.textIds}, {"chainIds", s.chainIds},
-        {"personIds", s.personIds}, {"verseIds", s.verseIds}, {"poetryIds", s.poetryIds},
-        {"referenceText", s.referenceText}, {"chainPerson", s.chainPerson}, {"textChain", s.textChain},
-        {"textVerse", s.textVerse}, {"textPoetry", s.textPoetry}, {"souraVerse", s.souraVerse},
-        {"textConnection", s.textConnection}, {"connectionText", s.connectionText}, {"textFamous", s.textFamous},
-        {"qudsiTextIds", s.qudsiTextIds}, {"contentNodeIds", s.contentNodeIds},
-        {"connectionOrders", s.connectionOrders}, {"famousTextIds", s.famousTextIds},
-        {"contentText", s.contentText}, {"entityIds", s.entityIds}, {"textEntityRanges", s.textEntityRanges},
-        {"garhPairs", s.garhPairs}, {"garhGradeIds", s.garhGradeIds}, {"garhCritics", s.garhCritics},
+        {"referenceIds", s.referenceIds},
+        {"textIds", s.textIds},
+        {"chainIds", s.chainIds},
+        {"personIds", s.personIds},
+        {"verseIds", s.verseIds},
+        {"poetryIds", s.poetryIds},
+        {"referenceText", s.referenceText},
+        {"chainPerson", s.chainPerson},
+        {"textChain", s.textChain},
+        {"textVerse", s.textVerse},
+        {"textPoetry", s.textPoetry},
+        {"souraVerse", s.souraVerse},
+        {"textConnection", s.textConnection},
+        {"connectionText", s.connectionText},
+        {"textFamous", s.textFamous},
+        {"qudsiTextIds", s.qudsiTextIds},
+        {"contentNodeIds", s.contentNodeIds},
+        {"connectionOrders", s.connectionOrders},
+        {"famousTextIds", s.famousTextIds},
+        {"contentText", s.contentText},
+        {"entityIds", s.entityIds},
+        {"textEntityRanges", s.textEntityRanges},
+        {"garhPairs", s.garhPairs},
+        {"garhGradeIds", s.garhGradeIds},
+        {"garhCritics", s.garhCritics},
         {"garhNarrators", s.garhNarrators},
     };
 }
@@ -205,7 +221,7 @@ void HadithApplication::preloadFullText()
     addBackgroundTask(QStringLiteral("TextProcessor::loadCollections"), job);
 }
 
-bool HadithApplication::searchMustWait(const QList<QMap<QString, QString> >& terms)
+bool HadithApplication::searchMustWait(const QList<QMap<QString, QString>>& terms)
 {
     // Every result row names its text from the text records, so no search
     // runs (and then paints on this thread) before their job has read them.
@@ -223,19 +239,24 @@ bool HadithApplication::searchMustWait(const QList<QMap<QString, QString> >& ter
 bool HadithApplication::initFullTextSearchHelper()
 {
     emit progress(QStringLiteral("تجهيز أداة البحث فى النص."), 0, 100);
-    ftsHelper = startFtsHelper(this, servicesObject,
-                               [this](qint32 value, qint32 maximum) { emit progress(value, maximum); });
+    ftsHelper =
+        startFtsHelper(this, servicesObject, [this](qint32 value, qint32 maximum) { emit progress(value, maximum); });
     if (ftsHelper) {
         // The file is loaded after the window shows; should that fail, the
         // step fails as it would have within the start-up: the box, then the end.
-        connect(ftsHelper, &FTSHelper::loadFailed, this, [this](const QString& reason) {
-            writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize full text search helper."));
-            writeLog(QStringLiteral("start-up step initFullTextSearchHelper failed: %1").arg(reason));
-            QMessageBox box(QMessageBox::Critical, QString::fromUtf8("خطأ"),
-                            QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة"));
-            box.exec();
-            QCoreApplication::exit(-1);
-        }, Qt::QueuedConnection);
+        connect(
+            ftsHelper, &FTSHelper::loadFailed, this,
+            [this](const QString& reason) {
+                writeLog(
+                    QStringLiteral("HadithApplication::initialize() failed to initialize full text search helper."));
+                writeLog(QStringLiteral("start-up step initFullTextSearchHelper failed: %1").arg(reason));
+                QMessageBox box(
+                    QMessageBox::Critical, QString::fromUtf8("خطأ"),
+                    QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة"));
+                box.exec();
+                QCoreApplication::exit(-1);
+            },
+            Qt::QueuedConnection);
     }
     return ftsHelper != nullptr;
 }
@@ -250,7 +271,7 @@ bool HadithApplication::initIndexCaches()
     return ::initIndexCaches(servicesObject->indexCacheHost(), indexCaches);
 }
 
-Ref<SearchResult> HadithApplication::doSearch(QList<QMap<QString, QString> > terms, Ref<QueryResult> scope)
+Ref<SearchResult> HadithApplication::doSearch(QList<QMap<QString, QString>> terms, Ref<QueryResult> scope)
 {
     return runSearch(*servicesObject, terms, scope,
                      [](const QString& where, const QString& message) { ::logMessage(where, message); });
@@ -300,12 +321,12 @@ bool HadithApplication::refreshEditedIndex(const QString& indexName, bool occurr
             if (!old.isNull())
                 indexer->removeRelation(old);
         }
-        const bool made =
-            !indexer->createRelation(getDatabase(), sql.textEntityRanges.arg(indexName), QStringLiteral("TextNumber"),
-                                     QStringLiteral("EntityID"), indexer->getEntity(text),
-                                     indexer->getEntity(indexName), textEntity)
-                 .isNull()
-            && !indexer->createInverse(textEntity, entityText).isNull();
+        const bool made = !indexer
+                               ->createRelation(getDatabase(), sql.textEntityRanges.arg(indexName),
+                                                QStringLiteral("TextNumber"), QStringLiteral("EntityID"),
+                                                indexer->getEntity(text), indexer->getEntity(indexName), textEntity)
+                               .isNull()
+                          && !indexer->createInverse(textEntity, entityText).isNull();
         const QString indexerFile = dataFile(QStringLiteral("5.bin"));
         if (!made || !indexer->isComplete() || !saveIndexer(indexerFile)) {
             // A file that still holds the old relations would bring them back

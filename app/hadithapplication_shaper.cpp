@@ -11,7 +11,8 @@ bool HadithApplication::initZomelProcessor()
 {
     zomelProcessor = Ref<ZomelProcessor>(new ZomelProcessor(dataFile(QStringLiteral("1.bin"))));
     if (zomelProcessor->failed) {
-        writeLog(QStringLiteral("HadithApplication::initialize() failed to load one or all of ZomelProcessor components."));
+        writeLog(
+            QStringLiteral("HadithApplication::initialize() failed to load one or all of ZomelProcessor components."));
         return false;
     }
     // Marginal notes show their words as glyph images from now on.

@@ -186,10 +186,9 @@ qint32 HadithApplication::getNodeOpeningText(qint32 nodeId)
 Ref<TextMarginalia> HadithApplication::getTextMarginalia(qint32 textNumber, bool plain)
 {
     ApplicationServices* s = servicesObject;
-    return readTextMarginalia(getDatabase(), textNumber, plain,
-                              [s](const QString& text, int size, NoteInk ink, int perWord) {
-                                  return s->render(text, size, ink, perWord);
-                              });
+    return readTextMarginalia(
+        getDatabase(), textNumber, plain,
+        [s](const QString& text, int size, NoteInk ink, int perWord) { return s->render(text, size, ink, perWord); });
 }
 
 QString HadithApplication::noteXmlToHtml(const QString& note)

@@ -22,15 +22,16 @@ bool storeWindowState(PreferencesFile& preferences, const QString& key, QWidget*
         return false;
     const QRect s = screenGeometry(window);
     // Position includes the frame, size is the client area.
-    preferences.setValue(key, PreferencesFile::windowStateText(window->isMaximized(), window->x(), window->y(),
-                                                               window->width(), window->height(), s.width(),
-                                                               s.height()));
+    preferences.setValue(key,
+                         PreferencesFile::windowStateText(window->isMaximized(), window->x(), window->y(),
+                                                          window->width(), window->height(), s.width(), s.height()));
     return true;
 }
 
-bool getWindowState(const PreferencesFile& preferences, const QString& key, QWidget* window, bool& maximized,
-                    int& x, int& y, int& width, int& height)
+bool getWindowState(const PreferencesFile& preferences, const QString& key, QWidget* window, bool& maximized, int& x,
+                    int& y, int& width, int& height)
 {
     const QRect s = screenGeometry(window);
-    return PreferencesFile::parseWindowState(preferences.value(key), s.width(), s.height(), maximized, x, y, width, height);
+    return PreferencesFile::parseWindowState(preferences.value(key), s.width(), s.height(), maximized, x, y, width,
+                                             height);
 }

@@ -8,7 +8,7 @@
 namespace benchratio {
 
 struct Pair {
-    double ours = 0;      // seconds, or any unit both sides share
+    double ours = 0; // seconds, or any unit both sides share
     double reference = 0;
 };
 
@@ -26,8 +26,8 @@ inline void print(const char* oursLabel, const char* referenceLabel, double scal
         if (p.second.ours > 0 && p.second.reference > 0)
             std::printf("%s: %s %.2f %s, %s %.2f %s, ratio %.2f (%s divided by %s; below 1: %s is faster)\n",
                         p.first.c_str(), oursLabel, p.second.ours * scale, unit, referenceLabel,
-                        p.second.reference * scale, unit, p.second.ours / p.second.reference, oursLabel,
-                        referenceLabel, oursLabel);
+                        p.second.reference * scale, unit, p.second.ours / p.second.reference, oursLabel, referenceLabel,
+                        oursLabel);
     }
 }
 

@@ -21,18 +21,12 @@
 const char* const UpdaterInstanceKey = "ZVNU-SI-0907";
 
 ControllerClient::ControllerClient(ControllerClientHost* app)
-    : QObject(nullptr)
-    , application(app)
-    , viewer(true)
-    , timeoutMs(UpdateRequestTimeoutMs)
+    : QObject(nullptr), application(app), viewer(true), timeoutMs(UpdateRequestTimeoutMs)
 {
 }
 
 ControllerClient::ControllerClient(const QString& programFolder)
-    : QObject(nullptr)
-    , folder(programFolder)
-    , viewer(false)
-    , timeoutMs(UpdateRequestTimeoutMs)
+    : QObject(nullptr), folder(programFolder), viewer(false), timeoutMs(UpdateRequestTimeoutMs)
 {
 }
 

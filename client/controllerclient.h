@@ -13,8 +13,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // What the client needs of the application object.
-class ControllerClientHost
-{
+class ControllerClientHost {
 public:
     virtual ~ControllerClientHost() = default;
     // The whole text of a program-folder file as UTF-8; false when unreadable.
@@ -28,8 +27,7 @@ public:
 // The updater's single-instance segment.
 extern const char* const UpdaterInstanceKey; // "ZVNU-SI-0907"
 
-class ControllerClient : public QObject
-{
+class ControllerClient : public QObject {
     Q_OBJECT
 public:
     // The viewer's client: files and version from the application.
@@ -78,8 +76,8 @@ private:
     QSharedMemory controllerMemory;
     QSharedMemory instanceMemory;
     ControllerClientHost* application = nullptr;
-    QString folder;    // the updater's program folder
-    bool viewer;       // which program's segment, message and log
+    QString folder; // the updater's program folder
+    bool viewer;    // which program's segment, message and log
     QNetworkAccessManager* networkManager = nullptr;
     bool initialized = false;
     bool silent = false;

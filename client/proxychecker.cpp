@@ -47,9 +47,7 @@ ProxyChecker::ProxyChecker(QObject* parent, QList<QNetworkReply*>* pendingReplie
 }
 
 ProxyChecker::ProxyChecker(QObject* parent, const ProxyCheckerOptions& options)
-    : QObject(parent)
-    , networkManager(new QNetworkAccessManager(this))
-    , options(options)
+    : QObject(parent), networkManager(new QNetworkAccessManager(this)), options(options)
 {
 }
 
@@ -92,8 +90,7 @@ bool ProxyChecker::parseHttpProxy(const QString& value, QNetworkProxy* proxy)
     if (!re.exactMatch(value))
         return false;
     if (proxy) {
-        *proxy = QNetworkProxy(QNetworkProxy::HttpProxy, re.cap(8), quint16(re.cap(9).toUInt()),
-                               re.cap(4), re.cap(5));
+        *proxy = QNetworkProxy(QNetworkProxy::HttpProxy, re.cap(8), quint16(re.cap(9).toUInt()), re.cap(4), re.cap(5));
     }
     return true;
 }
@@ -143,13 +140,11 @@ void ProxyChecker::checkNextMethod()
         const QList<QNetworkProxy> found =
             options.systemProxyQuery ? options.systemProxyQuery(query) : platform::systemProxyForQuery(query);
         for (int i = 0; i < found.size(); ++i) {
-            debugAndLog(checkPlace, QStringLiteral("%3 - http://%1:%2")
-                                        .arg(found.at(i).hostName())
-                                        .arg(found.at(i).port())
-                                        .arg(i + 1));
+            debugAndLog(
+                checkPlace,
+                QStringLiteral("%3 - http://%1:%2").arg(found.at(i).hostName()).arg(found.at(i).port()).arg(i + 1));
         }
-        if (found.isEmpty()
-            || (found.size() == 1 && found.first().type() == QNetworkProxy::NoProxy)) {
+        if (found.isEmpty() || (found.size() == 1 && found.first().type() == QNetworkProxy::NoProxy)) {
             debugAndLog(checkPlace, QStringLiteral("No System Proxies found. Step Skipped."));
             step = 2;
             nextStepLater();

@@ -43,8 +43,7 @@ inline ProxyCheckerOptions updaterProxyCheckerOptions()
     return o;
 }
 
-class ProxyChecker : public QObject
-{
+class ProxyChecker : public QObject {
     Q_OBJECT
 public:
     explicit ProxyChecker(QObject* parent, QList<QNetworkReply*>* pendingReplies = nullptr);

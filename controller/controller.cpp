@@ -13,14 +13,9 @@
 
 #include <cstring>
 
-Controller::Controller()
-    : Controller(applicationDirPath())
-{
-}
+Controller::Controller() : Controller(applicationDirPath()) {}
 
-Controller::Controller(const QString& programFolder)
-    : QObject(nullptr)
-    , folder(programFolder)
+Controller::Controller(const QString& programFolder) : QObject(nullptr), folder(programFolder)
 {
     setLogFilePath(folder + QStringLiteral("/ZVNC.log"));
     init();
@@ -113,8 +108,7 @@ QProcess* Controller::launchFromFile(const QString& fileName, bool detached)
     writeLog(QStringLiteral("trying to start process: %1").arg(path));
 
     auto* process = new QProcess(this);
-    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
-            this, &Controller::processFinished);
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &Controller::processFinished);
     // The program path is the whole program name, never split at spaces; the
     // child's output goes where the controller's goes, so no pipe can fill up.
     process->setProgram(path);

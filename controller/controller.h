@@ -9,16 +9,10 @@
 #include <QSharedMemory>
 #include <QString>
 
-class Controller : public QObject
-{
+class Controller : public QObject {
     Q_OBJECT
 public:
-    enum State {
-        State_Initial = 0,
-        State_ZVNRunning = 1,
-        State_UpdaterRunning = 2,
-        State_ExeRunning = 3
-    };
+    enum State { State_Initial = 0, State_ZVNRunning = 1, State_UpdaterRunning = 2, State_ExeRunning = 3 };
 
     // Works in the program folder of the running executable.
     Controller();

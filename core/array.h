@@ -9,8 +9,7 @@
 
 class QDataStream;
 
-template <typename T>
-class Array : public RefBase<_Array<T>> {
+template <typename T> class Array : public RefBase<_Array<T>> {
     using Base = RefBase<_Array<T>>;
 
 public:

@@ -8,11 +8,11 @@ BinDataStream::BinDataStream(QByteArray* bytes, QIODevice::OpenMode mode) : QDat
 BinDataStream::BinDataStream(const QByteArray& bytes) : QDataStream(bytes) {}
 BinDataStream::~BinDataStream() {}
 
-#define ZVN_BDS_WRITER(T)                              \
-    BinDataStream& BinDataStream::operator<<(T v)      \
-    {                                                  \
-        QDataStream::operator<<(v);                    \
-        return *this;                                  \
+#define ZVN_BDS_WRITER(T)                                                                                              \
+    BinDataStream& BinDataStream::operator<<(T v)                                                                      \
+    {                                                                                                                  \
+        QDataStream::operator<<(v);                                                                                    \
+        return *this;                                                                                                  \
     }
 ZVN_BDS_WRITER(double)
 ZVN_BDS_WRITER(float)
@@ -29,8 +29,7 @@ ZVN_BDS_WRITER(quint8)
 
 namespace {
 // QDataStream leaves the target untouched on a short read; start from zero.
-template <typename T>
-T readValue(QDataStream& s)
+template <typename T> T readValue(QDataStream& s)
 {
     T v = T();
     s >> v;
@@ -40,18 +39,54 @@ T readValue(QDataStream& s)
 }
 } // namespace
 
-double BinDataStream::readDouble() { return readValue<double>(*this); }
-float BinDataStream::readFloat() { return readValue<float>(*this); }
-bool BinDataStream::readBool() { return readValue<bool>(*this); }
-qint64 BinDataStream::readInt64() { return readValue<qint64>(*this); }
-quint64 BinDataStream::readUInt64() { return readValue<quint64>(*this); }
-qint32 BinDataStream::readInt32() { return readValue<qint32>(*this); }
-quint32 BinDataStream::readUInt32() { return readValue<quint32>(*this); }
-qint16 BinDataStream::readInt16() { return readValue<qint16>(*this); }
-quint16 BinDataStream::readUInt16() { return readValue<quint16>(*this); }
-qint8 BinDataStream::readInt8() { return readValue<qint8>(*this); }
-quint8 BinDataStream::readUInt8() { return readValue<quint8>(*this); }
-char BinDataStream::readChar() { return char(readInt8()); }
+double BinDataStream::readDouble()
+{
+    return readValue<double>(*this);
+}
+float BinDataStream::readFloat()
+{
+    return readValue<float>(*this);
+}
+bool BinDataStream::readBool()
+{
+    return readValue<bool>(*this);
+}
+qint64 BinDataStream::readInt64()
+{
+    return readValue<qint64>(*this);
+}
+quint64 BinDataStream::readUInt64()
+{
+    return readValue<quint64>(*this);
+}
+qint32 BinDataStream::readInt32()
+{
+    return readValue<qint32>(*this);
+}
+quint32 BinDataStream::readUInt32()
+{
+    return readValue<quint32>(*this);
+}
+qint16 BinDataStream::readInt16()
+{
+    return readValue<qint16>(*this);
+}
+quint16 BinDataStream::readUInt16()
+{
+    return readValue<quint16>(*this);
+}
+qint8 BinDataStream::readInt8()
+{
+    return readValue<qint8>(*this);
+}
+quint8 BinDataStream::readUInt8()
+{
+    return readValue<quint8>(*this);
+}
+char BinDataStream::readChar()
+{
+    return char(readInt8());
+}
 
 BinDataStream& BinDataStream::writeString(const QString& text)
 {

@@ -8,8 +8,6 @@
 
 #include <zlib.h>
 
-
-
 namespace checksum {
 
 namespace {
@@ -132,7 +130,7 @@ bool wholeMatches(const QString& path, const QByteArray& bytes)
 {
     Sums sums;
     return readSums(path, &sums) && sums.records.isEmpty() && sums.headLength == bytes.size()
-        && sums.headCrc == crcOf(bytes);
+           && sums.headCrc == crcOf(bytes);
 }
 
 bool wholeFileMatches(const QString& path)

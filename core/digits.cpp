@@ -59,8 +59,8 @@ bool localizeDigits(QString& text)
 bool convertDigits(QString& text, const QLocale& from, const QLocale& to)
 {
     const uint zero = from.zeroDigit().unicode();
-    const QRegExp run(QStringLiteral("[\\x%1-\\x%2]+").arg(zero, 0, 16).arg(zero + 9, 0, 16),
-                      Qt::CaseSensitive, QRegExp::RegExp);
+    const QRegExp run(QStringLiteral("[\\x%1-\\x%2]+").arg(zero, 0, 16).arg(zero + 9, 0, 16), Qt::CaseSensitive,
+                      QRegExp::RegExp);
     return replaceDigitRuns(text, run, from, to);
 }
 
@@ -99,8 +99,8 @@ qint64 parseNumber64(const QString& text, bool* ok, int base)
     }
     int kind = -1; // which zero digit the number uses
     quint64 value = 0;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
-                                   : quint64(std::numeric_limits<qint64>::max());
+    const quint64 limit =
+        negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
     for (; i < s.size(); ++i) {
         const QChar c = s.at(i);
         const int d = digitValue(c);

@@ -130,8 +130,8 @@ QString PreferencesFile::windowStateText(bool maximized, int x, int y, int width
         .arg(frac(x, screenWidth), frac(y, screenHeight), frac(width, screenWidth), frac(height, screenHeight));
 }
 
-bool PreferencesFile::parseWindowState(const QString& text, int screenWidth, int screenHeight, bool& maximized,
-                                       int& x, int& y, int& width, int& height)
+bool PreferencesFile::parseWindowState(const QString& text, int screenWidth, int screenHeight, bool& maximized, int& x,
+                                       int& y, int& width, int& height)
 {
     maximized = false;
     if (!text.startsWith(QLatin1Char('S'))) {

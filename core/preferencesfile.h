@@ -33,8 +33,8 @@ public:
     static QString windowStateText(bool maximized, int x, int y, int width, int height, int screenWidth,
                                    int screenHeight);
     // Parses a placement; false when malformed (outputs untouched).
-    static bool parseWindowState(const QString& text, int screenWidth, int screenHeight, bool& maximized,
-                                 int& x, int& y, int& width, int& height);
+    static bool parseWindowState(const QString& text, int screenWidth, int screenHeight, bool& maximized, int& x,
+                                 int& y, int& width, int& height);
 
 private:
     QString fileName;

@@ -6,15 +6,11 @@
 #include <QAtomicInt>
 #include <type_traits>
 
-template <typename T>
-class RefHolder {
+template <typename T> class RefHolder {
 public:
     using Deleter = void (*)(T*);
 
-    RefHolder(T* object, bool owner, Deleter deleter)
-        : object(object), count(0), owner(owner), deleter(deleter)
-    {
-    }
+    RefHolder(T* object, bool owner, Deleter deleter) : object(object), count(0), owner(owner), deleter(deleter) {}
 
     void acquire() { count.ref(); }
 
@@ -42,12 +38,10 @@ public:
     static void deleteObject(T* p) { delete p; }
 };
 
-template <typename T>
-class Ref {
+template <typename T> class Ref {
 public:
     Ref() : holder(nullptr) {}
-    explicit Ref(T* object, bool owner = true)
-        : holder(new RefHolder<T>(object, owner, &RefHolder<T>::deleteObject))
+    explicit Ref(T* object, bool owner = true) : holder(new RefHolder<T>(object, owner, &RefHolder<T>::deleteObject))
     {
         holder->acquire();
     }
@@ -90,8 +84,7 @@ private:
     RefHolder<T>* holder;
 };
 
-template <typename X>
-class RefBase {
+template <typename X> class RefBase {
 public:
     RefBase() : holder(nullptr) {}
     RefBase(const RefBase& other) : holder(other.holder)
@@ -135,8 +128,7 @@ protected:
     RefHolder<X>* holder;
 };
 
-template <typename T>
-class _Array {
+template <typename T> class _Array {
 public:
     explicit _Array(int n) : data(new T[n > 0 ? n : 1]()), count(n) {}
     // For blocks the caller overwrites whole: skips the zero fill.

@@ -6,8 +6,7 @@
 #include <QString>
 #include <QTemporaryFile>
 
-class ReplaceFile : public QTemporaryFile
-{
+class ReplaceFile : public QTemporaryFile {
 public:
     explicit ReplaceFile(const QString& target);
     ~ReplaceFile() override; // discards the temporary file unless committed

@@ -19,17 +19,16 @@ QByteArray SettingsMap::scramble(const QByteArray& bytes)
 
 QString SettingsMap::builtInText()
 {
-    return QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-        "<settings>\n"
-        "  <key name=\"DataPath\" type=\"path\" value=\"$$EXEDir$$\"/>\n"
-        "  <key name=\"DBServer\" type=\"name\" value=\"zvn-db\"/>\n"
-        "  <key name=\"DataSource\" type=\"name\" value=\"sqlserver\"/>\n"
-        "  <key name=\"DBUser\" value=\"\"/>\n"
-        "  <key name=\"DBPassword\" value=\"\"/>\n"
-        "  <key name=\"DBDatabase\" value=\"ZVN\"/>\n"
-        "  <!--DataSource can be: SqlServer or SQLite-->\n"
-        "</settings>\n");
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                          "<settings>\n"
+                          "  <key name=\"DataPath\" type=\"path\" value=\"$$EXEDir$$\"/>\n"
+                          "  <key name=\"DBServer\" type=\"name\" value=\"zvn-db\"/>\n"
+                          "  <key name=\"DataSource\" type=\"name\" value=\"sqlserver\"/>\n"
+                          "  <key name=\"DBUser\" value=\"\"/>\n"
+                          "  <key name=\"DBPassword\" value=\"\"/>\n"
+                          "  <key name=\"DBDatabase\" value=\"ZVN\"/>\n"
+                          "  <!--DataSource can be: SqlServer or SQLite-->\n"
+                          "</settings>\n");
 }
 
 bool SettingsMap::readSettingsFile(const QString& path)

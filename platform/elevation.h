@@ -9,14 +9,9 @@ namespace platform {
 
 constexpr qint32 E_FAIL_RESULT = qint32(0x80004005u);
 
-enum TokenElevationType {
-    TokenElevationTypeDefault = 1,
-    TokenElevationTypeFull = 2,
-    TokenElevationTypeLimited = 3
-};
+enum TokenElevationType { TokenElevationTypeDefault = 1, TokenElevationTypeFull = 2, TokenElevationTypeLimited = 3 };
 
-class Elevation
-{
+class Elevation {
 public:
     virtual ~Elevation();
 

@@ -12,8 +12,7 @@ QString segmentKey(const QString& builtInName);
 
 // Creates the segment of `memory`'s key; a leftover segment nobody holds is
 // cleared first. False when another process holds it (or creation fails).
-bool createSegment(QSharedMemory& memory, int size,
-                   QSharedMemory::AccessMode mode = QSharedMemory::ReadWrite);
+bool createSegment(QSharedMemory& memory, int size, QSharedMemory::AccessMode mode = QSharedMemory::ReadWrite);
 
 // True when some live process holds a segment under `key`. Clears a stale one.
 bool segmentHeld(const QString& key);

@@ -1,7 +1,6 @@
 #include "searchui/colorlisteditor.h"
 
-ColorListEditor::ColorListEditor(QWidget* parent)
-    : QComboBox(parent)
+ColorListEditor::ColorListEditor(QWidget* parent) : QComboBox(parent)
 {
     const QStringList names = QColor::colorNames();
     for (const QString& name : names)

@@ -87,7 +87,7 @@ void QueryDialogsContainer::on_btnSearch_clicked()
 {
     if (!ui->btnSearch->isEnabled())
         return;
-    QList<QMap<QString, QString> > request;
+    QList<QMap<QString, QString>> request;
     for (QWContainer* panel : containers) {
         QMap<QString, QString> term;
         // The panel that failed has told the user why.

@@ -34,7 +34,7 @@ public:
     QPushButton* searchButton() const;
 
 signals:
-    void SearchClicked(QList<QMap<QString, QString> > request);
+    void SearchClicked(QList<QMap<QString, QString>> request);
 
 public slots:
     void on_btnSearch_clicked();

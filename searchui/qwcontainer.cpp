@@ -25,14 +25,8 @@
 
 QWContainer::QWContainer(QWidget* parent, bool closable, bool hasConnectionCombo, IQueryWidgetHost* host,
                          int connectionType, bool connectionLocked)
-    : QWidget(parent),
-      ui(new Ui::QWContainerClass),
-      btnClose(nullptr),
-      host(host),
-      closable(closable),
-      hasConnectionCombo(hasConnectionCombo),
-      presetConnectionType(connectionType),
-      connectionLocked(connectionLocked),
+    : QWidget(parent), ui(new Ui::QWContainerClass), btnClose(nullptr), host(host), closable(closable),
+      hasConnectionCombo(hasConnectionCombo), presetConnectionType(connectionType), connectionLocked(connectionLocked),
       currentWidget(nullptr)
 {
     ui->setupUi(this);

@@ -18,8 +18,8 @@ class QWContainerClass;
 class QWContainer : public QWidget {
     Q_OBJECT
 public:
-    QWContainer(QWidget* parent, bool closable, bool hasConnectionCombo, IQueryWidgetHost* host,
-                int connectionType, bool connectionLocked);
+    QWContainer(QWidget* parent, bool closable, bool hasConnectionCombo, IQueryWidgetHost* host, int connectionType,
+                bool connectionLocked);
     ~QWContainer() override;
 
     QueryWidget* queryWidget() const;

@@ -13,15 +13,12 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-HandScrollArea::HandScrollArea(ScrollingWidget*)
-    : QScrollArea(nullptr), dragging(false)
-{
-}
+HandScrollArea::HandScrollArea(ScrollingWidget*) : QScrollArea(nullptr), dragging(false) {}
 
 void HandScrollArea::VScrollBy(int dy)
 {
-    QWheelEvent wheel(QPointF(0, 0), QPointF(mapToGlobal(QPoint(0, 0))), QPoint(), QPoint(0, 2 * dy),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(0, 0), QPointF(mapToGlobal(QPoint(0, 0))), QPoint(), QPoint(0, 2 * dy), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     wheelEvent(&wheel);
 }
 
@@ -76,8 +73,7 @@ void HandScrollArea::mouseReleaseEvent(QMouseEvent*)
     setCursor(Qt::ArrowCursor);
 }
 
-ScrollingWidget::ScrollingWidget(QWidget* parent)
-    : QWidget(parent)
+ScrollingWidget::ScrollingWidget(QWidget* parent) : QWidget(parent)
 {
     setContentsMargins(2, 2, 2, 2);
     contentsWidget = new QWidget;

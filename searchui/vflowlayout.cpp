@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-VFlowLayout::VFlowLayout(QWidget* parent, int margin, int spacing)
-    : QLayout(parent)
+VFlowLayout::VFlowLayout(QWidget* parent, int margin, int spacing) : QLayout(parent)
 {
     setContentsMargins(margin, margin, margin, margin);
     setSpacing(spacing);

@@ -17,8 +17,7 @@ QLineF pixelLine(QPoint a, QPoint b)
 }
 } // namespace
 
-XPushButton::XPushButton(QWidget* parent)
-    : QPushButton(parent), pressed(false), hovered(false)
+XPushButton::XPushButton(QWidget* parent) : QPushButton(parent), pressed(false), hovered(false)
 {
     setMouseTracking(true);
     setMinimumSize(16, 16);

@@ -17,10 +17,7 @@ public:
         auto* dialog = qobject_cast<GotoTEMVODlg*>(invitation);
         return dialog && dialog->dontShowAgain;
     }
-    QWidget* createMainWindow() override
-    {
-        return new MainView(nullptr, Qt::WindowFlags());
-    }
+    QWidget* createMainWindow() override { return new MainView(nullptr, Qt::WindowFlags()); }
 };
 
 } // namespace

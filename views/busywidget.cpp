@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-BusyWidget::BusyWidget(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen)
+BusyWidget::BusyWidget(QWidget* parent) : QWidget(parent, Qt::SplashScreen)
 {
     resize(100, 100);
     if (parent)

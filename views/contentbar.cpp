@@ -9,8 +9,7 @@
 
 #include <algorithm>
 
-SlideBar2::SlideBar2(QWidget* parent)
-    : QScrollArea(parent)
+SlideBar2::SlideBar2(QWidget* parent) : QScrollArea(parent)
 {
     layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 2, 0);
@@ -65,9 +64,7 @@ QSize SlideBar2::minimumSizeHint() const
     return QSize(20, h + 4);
 }
 
-ContentBar::ContentBar(QWidget* parent, int mode)
-    : QWidget(parent)
-    , layoutMode(mode)
+ContentBar::ContentBar(QWidget* parent, int mode) : QWidget(parent), layoutMode(mode)
 {
     slideBar = new SlideBar2(nullptr);
 

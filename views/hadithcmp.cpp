@@ -55,8 +55,7 @@ void HadithCmpChoiceDialog::on_btnCancel_clicked()
     reject();
 }
 
-HadithCmpW::HadithCmpW(QWidget* parent, HadithApplication* app, qint32 firstText, qint32 secondText,
-                       QObject* receiver)
+HadithCmpW::HadithCmpW(QWidget* parent, HadithApplication* app, qint32 firstText, qint32 secondText, QObject* receiver)
     : QWidget(parent), app(app), receiver(receiver)
 {
     if (objectName().isEmpty())
@@ -89,8 +88,8 @@ void HadithCmpW::connectPane(HadithView* pane)
         connect(pane, SIGNAL(displayText(qint32)), receiver, SLOT(displayText(qint32)));
         connect(pane, SIGNAL(closeText(qint32)), receiver, SLOT(closeText(qint32)));
         connect(pane, SIGNAL(textChanged(qint32, qint32)), receiver, SLOT(on_hadithView_textChanged(qint32, qint32)));
-        connect(pane, SIGNAL(search(QList<QMap<QString, QString> >)), receiver,
-                SLOT(on_Search(QList<QMap<QString, QString> >)));
+        connect(pane, SIGNAL(search(QList<QMap<QString, QString>>)), receiver,
+                SLOT(on_Search(QList<QMap<QString, QString>>)));
     }
     connect(pane, &HadithView::setFuncsEnabled, this, &HadithCmpW::paneLoading);
 }

@@ -89,14 +89,8 @@ HadithView::HadithView(QWidget* parent, HadithApplication* app, qint32 textNumbe
 
 HadithView::HadithView(QWidget* parent, HadithApplication* app, Ref<SearchResult> result, qint32 row,
                        int compareEnabled)
-    : QWidget(parent),
-      ui(new Ui::HadithViewClass),
-      app(app),
-      searchResult(result),
-      resultRow(row),
-      textNumber(-1),
-      compareEnabled(compareEnabled),
-      showingSearchResult(true)
+    : QWidget(parent), ui(new Ui::HadithViewClass), app(app), searchResult(result), resultRow(row), textNumber(-1),
+      compareEnabled(compareEnabled), showingSearchResult(true)
 {
     setUp();
     // A row without a hit record leaves the text unknown: its load fails with the box.
@@ -171,7 +165,8 @@ void HadithView::buildPositionBar()
     textPositionCombo = new ComboBox();
     textPositionCombo->tag = 0;
     textPositionCombo->hide();
-    connect(textPositionCombo.data(), QOverload<ComboBox*>::of(&ComboBox::clicked), this, &HadithView::on_textPositionCombo_clicked);
+    connect(textPositionCombo.data(), QOverload<ComboBox*>::of(&ComboBox::clicked), this,
+            &HadithView::on_textPositionCombo_clicked);
     positionBar->slideBar->addWidget(textPositionCombo);
 
     hadithNumberEdit = new LineEdit();
@@ -596,8 +591,8 @@ void HadithView::on_tileMouseMove(qint32, qint32, qint32 tile)
     if (tile < 0 || tile >= tileWord.size())
         return;
     const int word = tileWord.at(tile);
-    if (tiles.at(tile).isWord() && !textData.isNull() && word < textData->headWords.size() &&
-        textData->headWords.at(word).contains(QLatin1Char('!'))) {
+    if (tiles.at(tile).isWord() && !textData.isNull() && word < textData->headWords.size()
+        && textData->headWords.at(word).contains(QLatin1Char('!'))) {
         ui->teText->setContentCursor(Qt::PointingHandCursor);
         return;
     }

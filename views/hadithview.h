@@ -104,7 +104,7 @@ signals:
     void displayText(qint32 textNumber);
     void closeText(qint32 textNumber);
     void textChanged(qint32 oldText, qint32 newText);
-    void search(QList<QMap<QString, QString> > request);
+    void search(QList<QMap<QString, QString>> request);
     void marginWVGoto(QString anchor);
     void enableClose(QWidget* page);
     void disableClose(QWidget* page);
@@ -149,7 +149,7 @@ private:
         Ref<TextMarginalia> marginalia;
         Ref<TextChains> textChains;
         Ref<TextConnectionsTable> textConnections;
-        QMap<qint32, Ref<MarksListInfo> > kindMarks;
+        QMap<qint32, Ref<MarksListInfo>> kindMarks;
         QList<Tile> tiles;
         QList<TextParagraph> paragraphs;
         QList<int> wordFirstTile;
@@ -190,7 +190,7 @@ private:
     TextPrinter printer; // keeps the plain notes of the last printed text
     Ref<TextConnectionsTable> textConnections;
     QMap<qint32, qint32> tabOfKind;
-    QMap<qint32, Ref<MarksListInfo> > kindMarks;
+    QMap<qint32, Ref<MarksListInfo>> kindMarks;
     QMap<qint32, MarkSet> markSets;
     QMap<qint32, qint32> markSetOfKind;
     QList<Tile> tiles;
@@ -207,8 +207,8 @@ private:
     ContentBar* positionBar = nullptr;
     QPointer<LineEdit> hadithNumberEdit;
     QPointer<ComboBox> textPositionCombo;
-    QList<QPointer<ComboBox> > pathCombos;
-    QList<QPointer<QLabel> > pathSeparators;
+    QList<QPointer<ComboBox>> pathCombos;
+    QList<QPointer<QLabel>> pathSeparators;
     QMutex loadMutex;
     QFutureWatcher<bool>* loadWatcher = nullptr;
     QFuture<bool> loadFuture;

@@ -168,7 +168,7 @@ void HadithView::startFullTextSearch(QString text)
 {
     if (text.isEmpty())
         return;
-    QList<QMap<QString, QString> > request;
+    QList<QMap<QString, QString>> request;
     request.append(reading::fullTextSearchTerm(text));
     emit search(request);
 }

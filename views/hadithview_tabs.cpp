@@ -62,11 +62,10 @@ void HadithView::refreshView(bool marksOnly)
     if (!searchResult.isNull() && resultRow >= 0 && resultRow < resultRowCount() && showingSearchResult) {
         const IndexKindsTable& kinds = IndexKindsTable::instance();
         const QString type = searchResult->entityType;
-        const bool excluded = type == kinds.keyAt(IndexKindsTable::Chains) ||
-                              type == kinds.keyAt(IndexKindsTable::Margins) ||
-                              type == kinds.keyAt(IndexKindsTable::Duals) ||
-                              type == kinds.keyAt(IndexKindsTable::Famous) ||
-                              type == kinds.keyAt(IndexKindsTable::Contents) || type == QLatin1String("content");
+        const bool excluded =
+            type == kinds.keyAt(IndexKindsTable::Chains) || type == kinds.keyAt(IndexKindsTable::Margins)
+            || type == kinds.keyAt(IndexKindsTable::Duals) || type == kinds.keyAt(IndexKindsTable::Famous)
+            || type == kinds.keyAt(IndexKindsTable::Contents) || type == QLatin1String("content");
         if (!excluded) {
             Ref<HitMarks> hit = hitOfRow(resultRow);
             showSearchMarks = !hit.isNull() && !hit->markRanges.isEmpty();
@@ -149,8 +148,7 @@ void HadithView::rebuildLowerTabs()
     for (auto it = kindMarks.constBegin(); it != kindMarks.constEnd(); ++it) {
         const Ref<MarksListInfo>& info = it.value();
         const int t = addTableTab(info->title, info->columnValues.size(), info->columnTitles.size());
-        fillKindTable(qobject_cast<QTableWidget*>(ui->tbwIndices->widget(t)), info->columnTitles,
-                      info->columnValues);
+        fillKindTable(qobject_cast<QTableWidget*>(ui->tbwIndices->widget(t)), info->columnTitles, info->columnValues);
         tabOfKind.insert(it.key(), t);
     }
 }
@@ -353,8 +351,7 @@ void HadithView::refreshHeader(TextRecord* record)
         if (combo->count() > 0)
             combo->setCurrentIndex(current);
         combo->setUpdatesEnabled(true);
-        connect(combo, &ComboBox::currentIndexChanged, this,
-                &HadithView::on_textPositionCombo_currentIndexChanged);
+        connect(combo, &ComboBox::currentIndexChanged, this, &HadithView::on_textPositionCombo_currentIndexChanged);
         connect(combo, QOverload<ComboBox*>::of(&ComboBox::clicked), this, &HadithView::on_textPositionCombo_clicked);
     }
 }

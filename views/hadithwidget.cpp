@@ -101,8 +101,7 @@ void Dragger::mouseRelease(Qt::MouseButton button, const QPoint& point)
     }
 }
 
-HadithWidget::HadithWidget(QWidget* parent)
-    : QScrollArea(parent)
+HadithWidget::HadithWidget(QWidget* parent) : QScrollArea(parent)
 {
     viewport()->setBackgroundRole(QPalette::Base);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -718,16 +717,17 @@ void HadithWidget::customPainting(QPainter* painter)
                     const QColor colour = m_sets.at(g).color;
                     QColor veil = colour;
                     veil.setAlpha(25);
-                    painter->fillRect(QRect(QPoint(pl.cellX, bandTop + g),
-                                            QPoint(pl.cellX + pl.cellWidth - 1, bandBottom - g - 1)),
-                                      veil);
+                    painter->fillRect(
+                        QRect(QPoint(pl.cellX, bandTop + g), QPoint(pl.cellX + pl.cellWidth - 1, bandBottom - g - 1)),
+                        veil);
                     painter->setPen(QPen(colour, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
                     painter->drawLine(pl.cellX, bandTop + g, pl.cellX + pl.cellWidth, bandTop + g);
                     painter->drawLine(pl.cellX, bandBottom - g, pl.cellX + pl.cellWidth, bandBottom - g);
                     painter->setPen(colour);
                     const QVector<int>& r = m_markRanges.at(g);
                     if (ti == r.at(m.second))
-                        painter->drawLine(pl.cellX + pl.cellWidth, bandTop + g, pl.cellX + pl.cellWidth, bandBottom - g);
+                        painter->drawLine(pl.cellX + pl.cellWidth, bandTop + g, pl.cellX + pl.cellWidth,
+                                          bandBottom - g);
                     if (ti == r.at(m.second + 1))
                         painter->drawLine(pl.cellX, bandTop + g, pl.cellX, bandBottom - g);
                 }

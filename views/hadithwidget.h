@@ -14,7 +14,6 @@
 
 class QCursor;
 
-
 struct TextMark {
     int firstHeadword = 0;
     int headwordCount = 0;
@@ -95,8 +94,8 @@ public:
     explicit HadithWidget(QWidget* parent = nullptr);
     ~HadithWidget() override;
 
-    bool setContent(QList<Tile> tiles, QList<TextParagraph> paragraphs, QList<int> headwordStarts,
-                    QList<MarkSet> sets, int spaceUnit);
+    bool setContent(QList<Tile> tiles, QList<TextParagraph> paragraphs, QList<int> headwordStarts, QList<MarkSet> sets,
+                    int spaceUnit);
     bool getSelection(int* first, int* last) const;
     bool showMarkSet(int set);
     bool hideMarkSet(int set);

@@ -4,9 +4,7 @@
 
 #include <QEvent>
 
-PageSetup::PageSetup(QWidget* parent)
-    : QDialog(parent)
-    , ui(new Ui_PageSetup)
+PageSetup::PageSetup(QWidget* parent) : QDialog(parent), ui(new Ui_PageSetup)
 {
     ui->setupUi(this);
 }

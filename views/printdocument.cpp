@@ -18,8 +18,7 @@ QStringList ZomelPrintRenderer::toGlyphWords(const QString& text)
     return processor->toGlyphWords(text);
 }
 
-Array<float> ZomelPrintRenderer::shapeWord(const QString& glyphWord, float size, const CmykColor& colour,
-                                           float* width)
+Array<float> ZomelPrintRenderer::shapeWord(const QString& glyphWord, float size, const CmykColor& colour, float* width)
 {
     return processor->shapeWordBox(glyphWord, size, colour, width);
 }
@@ -76,8 +75,8 @@ Tile fixedSpace(float size)
 
 PrintDocument::PrintDocument(PrintRenderer* renderer, const QList<Tile>& bodyTiles,
                              const QList<TextParagraph>& paragraphs, const QStringList& noteTexts,
-                             const QList<int>& noteAnchors, float textSize, float noteSize,
-                             const QString& sourceTitle, const QString& title)
+                             const QList<int>& noteAnchors, float textSize, float noteSize, const QString& sourceTitle,
+                             const QString& title)
     : title(title), sourceTitle(sourceTitle), textSize(textSize), renderer(renderer), noteTexts(noteTexts),
       bodyTiles(bodyTiles), paragraphs(paragraphs), noteAnchors(noteAnchors)
 {
@@ -90,7 +89,7 @@ PrintDocument::PrintDocument(PrintRenderer* renderer, const QList<Tile>& bodyTil
 TextBlock PrintDocument::buildNotesBlock(PrintRenderer* renderer, const QStringList& noteTexts, float noteSize,
                                          const CmykColor& wordColour, const CmykColor& numberColour)
 {
-    static const QStringList joinsBefore = {QStringLiteral(":"), QStringLiteral("."), QStringLiteral("("),
+    static const QStringList joinsBefore = {QStringLiteral(":"), QStringLiteral("."),        QStringLiteral("("),
                                             QStringLiteral("["), QStringLiteral("<302_44>"), QStringLiteral("{")};
     static const QStringList closers = {QStringLiteral(")"), QStringLiteral("]"), QStringLiteral("}")};
     TextBlock block;
@@ -163,8 +162,8 @@ void PrintDocument::paginate(const QRect& frameRect, float pageScale, bool widen
         PrintPage page(QRectF(frame.left(), frame.top(), width, height), scale);
         page.titleTiles = titleTiles;
         page.sourceTiles = sourceTiles;
-        const QList<Tile> number = renderer->makeTextTiles(QString::number(pages.size() + 1), 0.9f * textSize,
-                                                           printcolours::grey, 100);
+        const QList<Tile> number =
+            renderer->makeTextTiles(QString::number(pages.size() + 1), 0.9f * textSize, printcolours::grey, 100);
         page.fill(body, notes, line, noteTile, number, 33 * scale);
         if (page.lineCount == 0 && page.nextNoteTile == noteTile)
             break; // cannot happen: a page takes a body line or a note line

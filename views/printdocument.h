@@ -48,8 +48,8 @@ public:
                            float* width) override;
     QList<Tile> makeTextTiles(const QString& text, float size, const RXZomelShaper::CmykColor& colour,
                               int spacing) override;
-    void renderNumberTile(QList<Tile>* tiles, const QString& number, float size,
-                          const RXZomelShaper::CmykColor& colour, float ringOffset) override;
+    void renderNumberTile(QList<Tile>* tiles, const QString& number, float size, const RXZomelShaper::CmykColor& colour,
+                          float ringOffset) override;
     void paintGlyphs(QPainter* painter, const Array<float>& commands, float x, float y) override;
     void paintTiles(QPainter* painter, const QList<Tile>& tiles, float x, float y, int mode) override;
     void beginGlyphs(QPainter* painter) override;

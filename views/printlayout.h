@@ -14,22 +14,49 @@
 #include <QStringList>
 
 namespace printtile {
-inline int weight(const Tile& t) { return t.gapPercent; }
-inline bool keepsWithNext(const Tile& t) { return t.joinNext; }
-inline int anchor(const Tile& t) { return t.reserved4; }
-inline void setAnchor(Tile& t, int a) { t.reserved4 = a; }
-inline int x(const Tile& t) { return t.reserved1; }
-inline int y(const Tile& t) { return t.reserved2; }
-inline bool isSpace(const Tile& t) { return t.kind == Tile::Spacer; }
+inline int weight(const Tile& t)
+{
+    return t.gapPercent;
+}
+inline bool keepsWithNext(const Tile& t)
+{
+    return t.joinNext;
+}
+inline int anchor(const Tile& t)
+{
+    return t.reserved4;
+}
+inline void setAnchor(Tile& t, int a)
+{
+    t.reserved4 = a;
+}
+inline int x(const Tile& t)
+{
+    return t.reserved1;
+}
+inline int y(const Tile& t)
+{
+    return t.reserved2;
+}
+inline bool isSpace(const Tile& t)
+{
+    return t.kind == Tile::Spacer;
+}
 // A spacer's own flag: 0 = fixed (its factor times its size), 1 = takes its
 // factor of the line's free width.
-inline bool isStretchable(const Tile& t) { return isSpace(t) && t.stretch == 1; }
+inline bool isStretchable(const Tile& t)
+{
+    return isSpace(t) && t.stretch == 1;
+}
 inline bool isDrawn(const Tile& t)
 {
     return t.kind == Tile::Word || t.kind == Tile::Mark || t.kind == Tile::NarrationWord;
 }
 // The width a drawn tile covers: its picture's when it has one.
-inline float drawnWidth(const Tile& t) { return t.pixmap.isNull() ? t.width : float(t.pixmap.width()); }
+inline float drawnWidth(const Tile& t)
+{
+    return t.pixmap.isNull() ? t.width : float(t.pixmap.width());
+}
 } // namespace printtile
 
 struct TextBlock {
@@ -40,8 +67,7 @@ struct TextBlock {
     bool flag = false;
 
     TextBlock() {}
-    TextBlock(const QList<Tile>& tiles, const QList<TextParagraph>& paragraphs)
-        : tiles(tiles), paragraphs(paragraphs)
+    TextBlock(const QList<Tile>& tiles, const QList<TextParagraph>& paragraphs) : tiles(tiles), paragraphs(paragraphs)
     {
     }
 

@@ -57,8 +57,8 @@ QString marksToolTipHtml(const QStringList& labels, const QStringList& values, b
                                          "<table border='0'>");
     const int n = qMin(labels.size(), values.size());
     for (int i = 0; i < n; ++i)
-        html += QStringLiteral("<tr><td>") + values.at(i) + QStringLiteral("</td><td style='color:red;'>") +
-                labels.at(i) + QStringLiteral(":</td></tr>");
+        html += QStringLiteral("<tr><td>") + values.at(i) + QStringLiteral("</td><td style='color:red;'>")
+                + labels.at(i) + QStringLiteral(":</td></tr>");
     html += QStringLiteral("</table></body></html>");
     return html.trimmed();
 }
@@ -186,12 +186,12 @@ QString notesPageHtml(const NotesPage& page)
     const QString size = QString::number(page.fontSize);
     QString rows;
     for (int i = 0; i < page.notes.size(); ++i) {
-        rows += QStringLiteral("<tr style=\"font-size:") + size + QStringLiteral("pt;font-family:") + page.fontFamily +
-                QStringLiteral(";\" ") + (i % 2 ? QStringLiteral("class=\"alt\"") : QString()) +
-                QStringLiteral("><td><a name=\"margin_") + QString::number(i + 1) +
-                QStringLiteral("\"><span style='white-space:nowrap;'>") + page.numbers.value(i) +
-                QStringLiteral("</span></a></td><td>") + separateTextRuns(page.notes.at(i)) +
-                QStringLiteral("</td></tr>");
+        rows += QStringLiteral("<tr style=\"font-size:") + size + QStringLiteral("pt;font-family:") + page.fontFamily
+                + QStringLiteral(";\" ") + (i % 2 ? QStringLiteral("class=\"alt\"") : QString())
+                + QStringLiteral("><td><a name=\"margin_") + QString::number(i + 1)
+                + QStringLiteral("\"><span style='white-space:nowrap;'>") + page.numbers.value(i)
+                + QStringLiteral("</span></a></td><td>") + separateTextRuns(page.notes.at(i))
+                + QStringLiteral("</td></tr>");
     }
     // The script scrolls to a note when the pane's bridge ("hv") asks for it.
     return QStringLiteral("<html> <head dir=\"rtl\"><meta http-equiv=\"Content-Type\" content=\"text/html; "
@@ -201,15 +201,15 @@ QString notesPageHtml(const NotesPage& page)
                           "  {color: #9A7E7E; text-decoration: underline;}a:active       {color: #9A7E7E; "
                           "text-decoration: none;}td{vertical-align:top; padding-right:5pt; text-align:justify; "
                           "}</style></head><body dir=\"rtl\">   <table border=\"1\" cellspacing=\"0\" "
-                          "frame=\"border\" CELLPADDING=4 ><thead><tr style=\"background-color:") +
-           page.headerColour + QStringLiteral(";font-size:") + size + QStringLiteral("pt;font-family:") +
-           page.fontFamily +
-           QStringLiteral("; color:black; height:20pt;\"><td style=\"width:auto\">") + page.numberHeading +
-           QStringLiteral("</td><td>") + page.noteHeading + QStringLiteral("</td></tr></thead><tbody>") + rows +
-           QStringLiteral("</tbody></table></body><script type=\"text/javascript\">"
-                          "hv.marginWVGoto.connect(this, this.gotoAnchor);"
-                          "function gotoAnchor(text) {var a = document.getElementsByName(text.replace('#', ''));"
-                          "if (a.length > 0) a[0].scrollIntoView(true);}</script></html>");
+                          "frame=\"border\" CELLPADDING=4 ><thead><tr style=\"background-color:")
+           + page.headerColour + QStringLiteral(";font-size:") + size + QStringLiteral("pt;font-family:")
+           + page.fontFamily + QStringLiteral("; color:black; height:20pt;\"><td style=\"width:auto\">")
+           + page.numberHeading + QStringLiteral("</td><td>") + page.noteHeading
+           + QStringLiteral("</td></tr></thead><tbody>") + rows
+           + QStringLiteral("</tbody></table></body><script type=\"text/javascript\">"
+                            "hv.marginWVGoto.connect(this, this.gotoAnchor);"
+                            "function gotoAnchor(text) {var a = document.getElementsByName(text.replace('#', ''));"
+                            "if (a.length > 0) a[0].scrollIntoView(true);}</script></html>");
 }
 
 QString siglumOfPath(const QString& path)

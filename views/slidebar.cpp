@@ -19,8 +19,7 @@ static void initSlideBarResources()
     Q_INIT_RESOURCE(slidebar);
 }
 
-SlideBar::SlideBar(QWidget* parent)
-    : QWidget(parent)
+SlideBar::SlideBar(QWidget* parent) : QWidget(parent)
 {
     initSlideBarResources();
 

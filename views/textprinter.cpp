@@ -101,8 +101,7 @@ QStringList printNoteLines(const QStringList& rows)
     return lines;
 }
 
-void printHeaders(bool isHadith, int hadithNumber, const QStringList& contentPath, QString* title,
-                  QString* sourceTitle)
+void printHeaders(bool isHadith, int hadithNumber, const QStringList& contentPath, QString* title, QString* sourceTitle)
 {
     if (isHadith)
         *title = QStringLiteral("حديث %1").arg(hadithNumber);
@@ -216,13 +215,12 @@ TextPrinter::Outcome TextPrinter::print(QWidget* parent, PrintTextSource* source
     const QStringList noteLines = printNoteLines(rows);
 
     QString title, sourceTitle;
-    printHeaders(record->isHadith > 0, record->hadithNumber, source->textContentPath(textNumber), &title,
-                 &sourceTitle);
+    printHeaders(record->isHadith > 0, record->hadithNumber, source->textContentPath(textNumber), &title, &sourceTitle);
 
     ZomelPrintRenderer renderer(processor);
     renderer.output = glyphOutput;
-    PrintDocument document(&renderer, tiles, printParagraphs(runs), noteLines, anchors, sizes.textSize,
-                           sizes.noteSize, sourceTitle, title);
+    PrintDocument document(&renderer, tiles, printParagraphs(runs), noteLines, anchors, sizes.textSize, sizes.noteSize,
+                           sourceTitle, title);
     document.paginate(frame, sizes.scale, false);
     for (int i = 0; i < document.pages.size(); ++i) {
         painter.save();

@@ -82,8 +82,8 @@ public:
 
     // rendererLock: the lock the reading panes' loads hold while they shape
     // text with the same renderer; held here from layout to the last page.
-    Outcome print(QWidget* parent, PrintTextSource* source, qint32 textNumber, const Ref<TextData>& text,
-                  int paperSize, const QString& fontWord, bool pdf, QMutex* rendererLock);
+    Outcome print(QWidget* parent, PrintTextSource* source, qint32 textNumber, const Ref<TextData>& text, int paperSize,
+                  const QString& fontWord, bool pdf, QMutex* rendererLock);
 
     // Dialogs of the caller's (tests); null goes back to the real ones.
     void setDialogs(PrintDialogs* replacement) { dialogs = replacement ? replacement : ownDialogs; }

@@ -2,14 +2,12 @@
 
 #include <QPainter>
 
-ClickableLabel::ClickableLabel(const QString& text, QWidget* parent, Qt::WindowFlags f)
-    : QLabel(text, parent, f)
+ClickableLabel::ClickableLabel(const QString& text, QWidget* parent, Qt::WindowFlags f) : QLabel(text, parent, f)
 {
     setCursor(Qt::PointingHandCursor);
 }
 
-ClickableLabel::ClickableLabel(QWidget* parent, Qt::WindowFlags f)
-    : QLabel(parent, f)
+ClickableLabel::ClickableLabel(QWidget* parent, Qt::WindowFlags f) : QLabel(parent, f)
 {
     setCursor(Qt::PointingHandCursor);
 }

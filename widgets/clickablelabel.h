@@ -8,8 +8,7 @@
 class ClickableLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit ClickableLabel(const QString& text, QWidget* parent = nullptr,
-                            Qt::WindowFlags f = Qt::WindowFlags());
+    explicit ClickableLabel(const QString& text, QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
     explicit ClickableLabel(QWidget* parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
 
     void setTextColor(const QColor& colour);

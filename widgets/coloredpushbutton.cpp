@@ -12,14 +12,12 @@ QColor withAlpha(QColor c, int alpha)
 }
 } // namespace
 
-ColoredPushButton::ColoredPushButton(const QString& text, QWidget* parent)
-    : QPushButton(text, parent)
+ColoredPushButton::ColoredPushButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {
     init();
 }
 
-ColoredPushButton::ColoredPushButton(QWidget* parent)
-    : QPushButton(parent)
+ColoredPushButton::ColoredPushButton(QWidget* parent) : QPushButton(parent)
 {
     init();
 }

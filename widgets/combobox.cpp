@@ -21,11 +21,7 @@ void ListView::mouseMoveEvent(QMouseEvent* event)
         selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
 }
 
-ViewModel::ViewModel(ComboBox* owner)
-    : QAbstractListModel(owner)
-    , comboBox(owner)
-{
-}
+ViewModel::ViewModel(ComboBox* owner) : QAbstractListModel(owner), comboBox(owner) {}
 
 int ViewModel::rowCount(const QModelIndex& parent) const
 {
@@ -46,8 +42,7 @@ QVariant ViewModel::data(const QModelIndex& index, int role) const
     return QVariant(comboBox->itemText(index.row()));
 }
 
-ComboBox::ComboBox(QWidget* parent)
-    : QLabel(parent)
+ComboBox::ComboBox(QWidget* parent) : QLabel(parent)
 {
     model = new ViewModel(this);
     setCursor(Qt::PointingHandCursor);

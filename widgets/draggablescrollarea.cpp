@@ -7,10 +7,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-DraggableScrollArea::DraggableScrollArea(QWidget* parent)
-    : QScrollArea(parent)
-{
-}
+DraggableScrollArea::DraggableScrollArea(QWidget* parent) : QScrollArea(parent) {}
 
 void DraggableScrollArea::VScrollBy(int dy)
 {

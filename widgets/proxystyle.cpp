@@ -1,17 +1,29 @@
 #include "widgets/proxystyle.h"
 
-ProxyStyle::ProxyStyle(QStyle* style)
-    : style(style)
-{
-}
+ProxyStyle::ProxyStyle(QStyle* style) : style(style) {}
 
 ProxyStyle::~ProxyStyle() = default;
 
-void ProxyStyle::polish(QWidget* widget) { style->polish(widget); }
-void ProxyStyle::unpolish(QWidget* widget) { style->unpolish(widget); }
-void ProxyStyle::polish(QApplication* application) { style->polish(application); }
-void ProxyStyle::unpolish(QApplication* application) { style->unpolish(application); }
-void ProxyStyle::polish(QPalette& palette) { style->polish(palette); }
+void ProxyStyle::polish(QWidget* widget)
+{
+    style->polish(widget);
+}
+void ProxyStyle::unpolish(QWidget* widget)
+{
+    style->unpolish(widget);
+}
+void ProxyStyle::polish(QApplication* application)
+{
+    style->polish(application);
+}
+void ProxyStyle::unpolish(QApplication* application)
+{
+    style->unpolish(application);
+}
+void ProxyStyle::polish(QPalette& palette)
+{
+    style->polish(palette);
+}
 
 QRect ProxyStyle::itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled,
                                const QString& text) const
@@ -24,34 +36,33 @@ QRect ProxyStyle::itemPixmapRect(const QRect& r, int flags, const QPixmap& pixma
     return style->itemPixmapRect(r, flags, pixmap);
 }
 
-void ProxyStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal,
-                              bool enabled, const QString& text, QPalette::ColorRole textRole) const
+void ProxyStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
+                              const QString& text, QPalette::ColorRole textRole) const
 {
     style->drawItemText(painter, rect, flags, pal, enabled, text, textRole);
 }
 
-void ProxyStyle::drawItemPixmap(QPainter* painter, const QRect& rect, int alignment,
-                                const QPixmap& pixmap) const
+void ProxyStyle::drawItemPixmap(QPainter* painter, const QRect& rect, int alignment, const QPixmap& pixmap) const
 {
     style->drawItemPixmap(painter, rect, alignment, pixmap);
 }
 
-QPalette ProxyStyle::standardPalette() const { return style->standardPalette(); }
+QPalette ProxyStyle::standardPalette() const
+{
+    return style->standardPalette();
+}
 
-void ProxyStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p,
-                               const QWidget* w) const
+void ProxyStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const
 {
     style->drawPrimitive(pe, opt, p, w);
 }
 
-void ProxyStyle::drawControl(ControlElement element, const QStyleOption* opt, QPainter* p,
-                             const QWidget* w) const
+void ProxyStyle::drawControl(ControlElement element, const QStyleOption* opt, QPainter* p, const QWidget* w) const
 {
     style->drawControl(element, opt, p, w);
 }
 
-QRect ProxyStyle::subElementRect(SubElement subElement, const QStyleOption* option,
-                                 const QWidget* widget) const
+QRect ProxyStyle::subElementRect(SubElement subElement, const QStyleOption* option, const QWidget* widget) const
 {
     return style->subElementRect(subElement, option, widget);
 }
@@ -91,27 +102,23 @@ int ProxyStyle::styleHint(StyleHint stylehint, const QStyleOption* opt, const QW
     return style->styleHint(stylehint, opt, widget, returnData);
 }
 
-QPixmap ProxyStyle::standardPixmap(StandardPixmap standardPixmap, const QStyleOption* opt,
-                                   const QWidget* widget) const
+QPixmap ProxyStyle::standardPixmap(StandardPixmap standardPixmap, const QStyleOption* opt, const QWidget* widget) const
 {
     return style->standardPixmap(standardPixmap, opt, widget);
 }
 
-QIcon ProxyStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
-                               const QWidget* widget) const
+QIcon ProxyStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
 {
     return style->standardIcon(standardIcon, option, widget);
 }
 
-QPixmap ProxyStyle::generatedIconPixmap(QIcon::Mode iconMode, const QPixmap& pixmap,
-                                        const QStyleOption* opt) const
+QPixmap ProxyStyle::generatedIconPixmap(QIcon::Mode iconMode, const QPixmap& pixmap, const QStyleOption* opt) const
 {
     return style->generatedIconPixmap(iconMode, pixmap, opt);
 }
 
 int ProxyStyle::layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::ControlType control2,
-                              Qt::Orientation orientation, const QStyleOption* option,
-                              const QWidget* widget) const
+                              Qt::Orientation orientation, const QStyleOption* option, const QWidget* widget) const
 {
     return style->layoutSpacing(control1, control2, orientation, option, widget);
 }

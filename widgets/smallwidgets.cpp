@@ -4,10 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-FixedSizeLabel::FixedSizeLabel(QWidget* parent)
-    : QLabel(parent)
-{
-}
+FixedSizeLabel::FixedSizeLabel(QWidget* parent) : QLabel(parent) {}
 
 QSize FixedSizeLabel::sizeHint() const
 {
@@ -19,8 +16,7 @@ QSize FixedSizeLabel::minimumSizeHint() const
     return QSize(fixedWidth, minimumSize().height());
 }
 
-HotAreaLabel::HotAreaLabel(QWidget* parent, Qt::WindowFlags f)
-    : QLabel(parent, f)
+HotAreaLabel::HotAreaLabel(QWidget* parent, Qt::WindowFlags f) : QLabel(parent, f)
 {
     setMouseTracking(true);
     setCursor(Qt::ArrowCursor);
@@ -56,10 +52,7 @@ void HotAreaLabel::mouseMoveEvent(QMouseEvent* event)
     setCursor(Qt::ArrowCursor);
 }
 
-ProgressBar::ProgressBar(QWidget* parent)
-    : QProgressBar(parent)
-{
-}
+ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {}
 
 void ProgressBar::setOverlayText(const QString& text)
 {

@@ -20,8 +20,8 @@
 
 namespace {
 
-const char* kWords[] = {"حدثنا ", "أخبرنا ", "عن ", "قال ", "رسول ", "الله ", "صلى ", "عليه ",
-                        "وسلم ", "باب ", "كتاب ", "\n"};
+const char* kWords[] = {"حدثنا ", "أخبرنا ", "عن ",   "قال ", "رسول ", "الله ",
+                        "صلى ",   "عليه ",   "وسلم ", "باب ", "كتاب ", "\n"};
 
 struct Tree {
     QTemporaryDir dir;
@@ -81,7 +81,6 @@ bool zvnTool(const QStringList& args)
     return run(QStringLiteral(ZVN_TOOL_EXE), args);
 }
 
-
 enum class Side { Rxzip, Tar };
 enum class Work { Store, Extract };
 
@@ -126,8 +125,11 @@ void BM_Tree(benchmark::State& state, Tree& (*tree)(), const char* name, Side si
     (side == Side::Rxzip ? benchratio::pairs()[key].ours : benchratio::pairs()[key].reference) = seconds;
 }
 
-#define TREE_BENCH(label, tree, name, side, work) \
-    BENCHMARK_CAPTURE(BM_Tree, label, tree, name, side, work)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()
+#define TREE_BENCH(label, tree, name, side, work)                                                                      \
+    BENCHMARK_CAPTURE(BM_Tree, label, tree, name, side, work)                                                          \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(5)                                                                                                \
+        ->UseRealTime()
 
 TREE_BENCH(small_store_rxzip, smallFiles, "783 small files", Side::Rxzip, Work::Store);
 TREE_BENCH(small_store_tar, smallFiles, "783 small files", Side::Tar, Work::Store);

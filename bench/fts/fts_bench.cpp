@@ -38,8 +38,8 @@ struct QueryClass {
     const char* name;
     const char* words;
     int flags;
-    const char* fts5;  // MATCH expression
-    bool sameRule;     // our rule and FTS5's find the same texts
+    const char* fts5; // MATCH expression
+    bool sameRule;    // our rule and FTS5's find the same texts
 };
 
 // Words of the real corpus that the scaled texts recombine.
@@ -49,8 +49,8 @@ const QueryClass kClasses[] = {
     {"two words, all", "رسول الله", SearchAllWords, "\"رسول\" AND \"الله\"", false},
     {"three words, all", "قال رسول الله", SearchAllWords, "\"قال\" AND \"رسول\" AND \"الله\"", false},
     {"complete words", "رسول الله", SearchAllWords | SearchCompleteWords, "\"رسول\" AND \"الله\"", true},
-    {"exact phrase", "قال رسول الله", SearchAllWords | SearchExactSequence | SearchCompleteWords,
-     "\"قال رسول الله\"", true},
+    {"exact phrase", "قال رسول الله", SearchAllWords | SearchExactSequence | SearchCompleteWords, "\"قال رسول الله\"",
+     true},
 };
 
 // What FTS5 gets: the text folded as our index folds it, without harakat.
@@ -465,8 +465,7 @@ int main(int argc, char** argv)
         add(&classes, "lex: two rare, complete", rare.mid(0, 2), whole, false, true);
         add(&classes, "lex: three rare, complete", rare.mid(0, 3), whole, false, true);
         add(&classes, "lex: rare phrase", plain.mid(pair, 2), whole | SearchExactSequence, true, true);
-        add(&classes, "lex: rasul allah, all", QString::fromUtf8("رسول الله").split(' '), SearchAllWords, false,
-            false);
+        add(&classes, "lex: rasul allah, all", QString::fromUtf8("رسول الله").split(' '), SearchAllWords, false, false);
         add(&classes, "lex: rasul allah, phrase", QString::fromUtf8("رسول الله").split(' '),
             whole | SearchExactSequence, true, true);
         for (const QueryClass& q : classes)

@@ -67,7 +67,8 @@ struct Fixture {
         int best = -1;
         const NGram2& model = helper->wordModel;
         for (int id = 0; id < model.unigrams.tokens.size(); ++id) {
-            if (model.unigrams.tokens.at(id).size() >= 5 && (best < 0 || model.unigrams.counts.at(id) > model.unigrams.counts.at(best)))
+            if (model.unigrams.tokens.at(id).size() >= 5
+                && (best < 0 || model.unigrams.counts.at(id) > model.unigrams.counts.at(best)))
                 best = id;
         }
         if (best < 0)
@@ -169,7 +170,7 @@ void BM_CharacterRun(benchmark::State& state)
 }
 BENCHMARK(BM_CharacterRun)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

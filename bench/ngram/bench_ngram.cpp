@@ -79,7 +79,10 @@ public:
         return c;
     }
 
-    std::shared_ptr<IAppHost> self() { return std::shared_ptr<IAppHost>(this, [](IAppHost*) {}); }
+    std::shared_ptr<IAppHost> self()
+    {
+        return std::shared_ptr<IAppHost>(this, [](IAppHost*) {});
+    }
 
     QTemporaryDir dir;
     QString folder;
@@ -100,7 +103,7 @@ private:
     }
 };
 
-const char* const kNames[] = {"strange-words", "places", "dates",   "communities", "matenNames",
+const char* const kNames[] = {"strange-words", "places",     "dates",   "communities", "matenNames",
                               "persons",       "garhGrades", "judgers", "rowah"};
 
 // A typed text for a cache: the middle of its first element's value for a
@@ -214,7 +217,8 @@ struct ManyPlaces {
             QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-places"), false);
             if (!db.isValid()) {
                 zvn::sql::registerSqliteDriver();
-                db = QSqlDatabase::addDatabase(QLatin1String(zvn::sql::sqliteDriverName()), QStringLiteral("bench-places"));
+                db = QSqlDatabase::addDatabase(QLatin1String(zvn::sql::sqliteDriverName()),
+                                               QStringLiteral("bench-places"));
                 db.setDatabaseName(path);
             }
             if (!db.isOpen())
@@ -251,7 +255,8 @@ struct ManyPlaces {
         db.transaction();
         q.exec(QStringLiteral("delete from dtPlaces2"));
         q.exec(QStringLiteral("delete from dtPlacesForms"));
-        q.exec(QStringLiteral("delete from dtRelations where IndexID = (select IndexID from dtIndices where IndexName = 'places')"));
+        q.exec(QStringLiteral(
+            "delete from dtRelations where IndexID = (select IndexID from dtIndices where IndexName = 'places')"));
         q.exec(QStringLiteral("create table dtBenchPlaceText (PlaceID INTEGER NOT NULL, Text TEXT NOT NULL)"));
         QSqlQuery place(db), form(db), rel(db), plain(db);
         place.prepare(QStringLiteral("insert into dtPlaces2 (PlaceID, Name) values (?, ?)"));
@@ -276,7 +281,8 @@ struct ManyPlaces {
             plain.addBindValue(zvn::removeDiacritics(name));
             plain.exec();
             if (id % 3 == 0) {
-                const QString other = words.at(int(next() % quint32(words.size()))) + QLatin1Char(' ') + name.section(QLatin1Char(' '), 1);
+                const QString other = words.at(int(next() % quint32(words.size()))) + QLatin1Char(' ')
+                                      + name.section(QLatin1Char(' '), 1);
                 form.addBindValue(id);
                 form.addBindValue(other);
                 form.exec();
@@ -373,7 +379,6 @@ void BM_LookupName(benchmark::State& state)
 }
 BENCHMARK(BM_LookupName)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 
-
 // The phrase index at corpus scale: the narrator ids of every chain of every text.
 struct ChainSequences {
     QList<QPair<int, QList<int>>> chains;
@@ -451,7 +456,7 @@ void BM_ChainPhraseFind(benchmark::State& state)
 }
 BENCHMARK(BM_ChainPhraseFind)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -461,8 +466,8 @@ int main(int argc, char** argv)
     if (placesCacheNs > 0 && placesSqlNs > 0)
         std::printf("places look-up over 100,000 places: cache %.2f ms (%d hits), SQL instr() over the stripped names "
                     "and forms %.2f ms (%d hits), ratio %.2f%s\n",
-                    placesCacheNs / 1e6, placesCacheHits, placesSqlNs / 1e6, placesSqlHits,
-                    placesCacheNs / placesSqlNs, placesCacheHits == placesSqlHits ? "" : "  THE HITS DIFFER");
+                    placesCacheNs / 1e6, placesCacheHits, placesSqlNs / 1e6, placesSqlHits, placesCacheNs / placesSqlNs,
+                    placesCacheHits == placesSqlHits ? "" : "  THE HITS DIFFER");
     benchmark::Shutdown();
     return 0;
 }

@@ -22,7 +22,6 @@
 #include <QTextDocument>
 #include <QTextOption>
 
-
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -84,8 +83,8 @@ int printWithDocument(const QString& file)
                                    printer.pageRect(QPrinter::DevicePixel).toRect());
     // The body as the text layout gives it: word tiles, a note mark on every
     // hundredth word, paragraphs of 400 words.
-    QList<Tile> tiles = makeTextTiles(&renderer(), text().words.join(QLatin1Char(' ')), sizes.textSize,
-                                      printcolours::black, 1);
+    QList<Tile> tiles =
+        makeTextTiles(&renderer(), text().words.join(QLatin1Char(' ')), sizes.textSize, printcolours::black, 1);
     QList<TextParagraph> paragraphs;
     for (int i = 0; i < tiles.size(); i += 400) {
         TextParagraph p;
@@ -234,10 +233,9 @@ int main(int argc, char** argv)
     timer.restart();
     const int docPages = printWithTextDocument(reference);
     const double docSeconds = timer.nsecsElapsed() / 1e9;
-    benchratio::pairs()[QStringLiteral("%1 pages to PDF (%2 pages in QTextDocument)")
-                            .arg(pages)
-                            .arg(docPages)
-                            .toStdString()] = {printSeconds, docSeconds};
+    benchratio::pairs()
+        [QStringLiteral("%1 pages to PDF (%2 pages in QTextDocument)").arg(pages).arg(docPages).toStdString()] = {
+            printSeconds, docSeconds};
     benchratio::print("print document", "QTextDocument", 1e3, "ms");
     std::printf("PDF: print document %.2f MB, QTextDocument %.2f MB; peak +%.0f MB against +%.0f MB\n",
                 QFileInfo(ours).size() / 1e6, QFileInfo(reference).size() / 1e6, childPeak(argv[0], "print"),

@@ -104,8 +104,6 @@ const char* opName(Op op)
     return op == Op::AndCount ? "And with count" : op == Op::Or ? "Or" : "Not";
 }
 
-
-
 int engineOnce(Op op, const Ref<QueryResult>& a, const Ref<QueryResult>& b)
 {
     if (op == Op::AndCount) {

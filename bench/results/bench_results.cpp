@@ -151,11 +151,11 @@ struct Table {
             resultModel.reset(new SearchResultModel);
             resultModel->result = host.result();
             view.setModel(resultModel.get());
-            delegate.reset(new SearchResultDelegate(&view, nullptr,
-                                                    [](QPainter* p, const QString& t, int size, float x, float y,
-                                                       const RXZomelShaper::CmykColor& c) {
-                                                        return shaper().drawText(p, t, size, x, y, c);
-                                                    }));
+            delegate.reset(new SearchResultDelegate(
+                &view, nullptr,
+                [](QPainter* p, const QString& t, int size, float x, float y, const RXZomelShaper::CmykColor& c) {
+                    return shaper().drawText(p, t, size, x, y, c);
+                }));
             view.setItemDelegate(delegate.get());
         } else {
             plainModel.reset(new QStandardItemModel(kRows, 2));
@@ -232,12 +232,30 @@ void scrollTenPages(benchmark::State& state, bool calligraphic)
     record("10000-row result, ten-page scroll", calligraphic, timer, state);
 }
 
-void BM_ResultTable_FirstPaint(benchmark::State& s) { firstPaint(s, true); }
-void BM_PlainTable_FirstPaint(benchmark::State& s) { firstPaint(s, false); }
-void BM_ResultTable_Repaint(benchmark::State& s) { repaint(s, true); }
-void BM_PlainTable_Repaint(benchmark::State& s) { repaint(s, false); }
-void BM_ResultTable_Scroll10Pages(benchmark::State& s) { scrollTenPages(s, true); }
-void BM_PlainTable_Scroll10Pages(benchmark::State& s) { scrollTenPages(s, false); }
+void BM_ResultTable_FirstPaint(benchmark::State& s)
+{
+    firstPaint(s, true);
+}
+void BM_PlainTable_FirstPaint(benchmark::State& s)
+{
+    firstPaint(s, false);
+}
+void BM_ResultTable_Repaint(benchmark::State& s)
+{
+    repaint(s, true);
+}
+void BM_PlainTable_Repaint(benchmark::State& s)
+{
+    repaint(s, false);
+}
+void BM_ResultTable_Scroll10Pages(benchmark::State& s)
+{
+    scrollTenPages(s, true);
+}
+void BM_PlainTable_Scroll10Pages(benchmark::State& s)
+{
+    scrollTenPages(s, false);
+}
 BENCHMARK(BM_ResultTable_FirstPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTable_FirstPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultTable_Repaint)->Unit(benchmark::kMillisecond);
@@ -252,7 +270,7 @@ const char* const kChainWords[] = {"الله", "رسول", "قال", "عن", "ح
 QMap<QString, QString> wordTerm(const char* word)
 {
     return {{"_entityType", "text"}, {"_connectionType", "and"}, {"searchString", QString::fromUtf8(word)},
-            {"allWords", "true"}, {"exactSequence", "false"}, {"completeWords", "true"}};
+            {"allWords", "true"},    {"exactSequence", "false"}, {"completeWords", "true"}};
 }
 
 struct Chain {
@@ -333,8 +351,8 @@ void filterFoundRows(benchmark::State& state)
     }
     const Chain chain = makeChain(theApp, int(state.range(0)));
     QueryTerms chainTerms;
-    Ref<QueryResult> scope = searchscope::resolveResultChain(
-        chain.last, chainTerms, [&chain](const QString& id, SearchResultRecord& out) {
+    Ref<QueryResult> scope =
+        searchscope::resolveResultChain(chain.last, chainTerms, [&chain](const QString& id, SearchResultRecord& out) {
             out = chain.records.value(id);
             return chain.records.contains(id);
         });
@@ -397,7 +415,9 @@ double medianMs(int runs, const std::function<void()>& work)
 
 QueryTerm narratorTerm(int person)
 {
-    return {{"_entityType", "chains"}, {"chain", QString::number(person)}, {"order", "nonconsequent"},
+    return {{"_entityType", "chains"},
+            {"chain", QString::number(person)},
+            {"order", "nonconsequent"},
             {"view-type", "hadith"}};
 }
 
@@ -512,8 +532,7 @@ int main(int argc, char** argv)
     const char* failed = nullptr;
     const bool placed = corpus.isEmpty() ? copyTree(QStringLiteral(ZVN_STAGE_DATA), programFile("data"))
                                          : QFile::link(QDir(corpus).absolutePath(), programFile("data"));
-    if (!placed ||
-        !writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n"))
+    if (!placed || !writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n"))
         failed = "the copy of the sample data";
     const QString key = QStringLiteral("zvn-bench-results-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     controller.reset(new QSharedMemory(segmentKey(key)));

@@ -98,7 +98,8 @@ void BM_ZvnCold(benchmark::State& state)
                     ++e;
                 const QString word = converter->glyphNames(line.mid(p, e - p), true, false);
                 int width = 0;
-                benchmark::DoNotOptimize(r.engine->shape(&r.environment, word, 240, &width, RXZomelShaper::CmykColor()));
+                benchmark::DoNotOptimize(
+                    r.engine->shape(&r.environment, word, 240, &width, RXZomelShaper::CmykColor()));
                 p = e;
             }
         }
@@ -182,9 +183,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (hbSeconds > 0 && zvnColdSeconds > 0)
-        std::printf("shaping %d characters (thread CPU time, best of 5): ZVN cold %.2f ms, warm %.2f ms, HarfBuzz %.2f ms; "
-                    "ZVN cold speed vs HarfBuzz %.2fx, warm %.2fx\n",
-                    characters, zvnColdSeconds * 1e3, zvnWarmSeconds * 1e3, hbSeconds * 1e3,
-                    hbSeconds / zvnColdSeconds, zvnWarmSeconds > 0 ? hbSeconds / zvnWarmSeconds : 0.0);
+        std::printf(
+            "shaping %d characters (thread CPU time, best of 5): ZVN cold %.2f ms, warm %.2f ms, HarfBuzz %.2f ms; "
+            "ZVN cold speed vs HarfBuzz %.2fx, warm %.2fx\n",
+            characters, zvnColdSeconds * 1e3, zvnWarmSeconds * 1e3, hbSeconds * 1e3, hbSeconds / zvnColdSeconds,
+            zvnWarmSeconds > 0 ? hbSeconds / zvnWarmSeconds : 0.0);
     return 0;
 }

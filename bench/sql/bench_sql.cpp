@@ -23,8 +23,7 @@
 
 namespace {
 
-struct Files
-{
+struct Files {
     QTemporaryDir dir;
     QString plain;
     QString enciphered;
@@ -84,7 +83,8 @@ long long readEverything(const QString& driver, const QString& path, const QStri
         for (const QString& table : tables) {
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(db.driver()->escapeIdentifier(table, QSqlDriver::TableName))))
+            if (!q.exec(QStringLiteral("SELECT * FROM %1")
+                            .arg(db.driver()->escapeIdentifier(table, QSqlDriver::TableName))))
                 continue;
             const int columns = q.record().count();
             while (q.next()) {
@@ -187,14 +187,14 @@ void BM_QtSqliteAgainstDriver(benchmark::State& state)
 BENCHMARK(BM_StockSqliteAgainstCipher)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_QtSqliteAgainstDriver)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     zvn::sql::registerSqliteDriver();
-    const int scale = qEnvironmentVariableIsSet("ZVN_BENCH_SCALE") ? qEnvironmentVariableIntValue("ZVN_BENCH_SCALE")
-                                                                    : 10000;
+    const int scale =
+        qEnvironmentVariableIsSet("ZVN_BENCH_SCALE") ? qEnvironmentVariableIntValue("ZVN_BENCH_SCALE") : 10000;
     Files files;
     g_files = &files;
     files.plain = files.dir.filePath(QStringLiteral("plain.bin"));
@@ -205,7 +205,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make the corpus: %s\n", qPrintable(error));
         return 1;
     }
-    std::fprintf(stderr, "corpus: %d texts, %lld bytes\n", scale, static_cast<long long>(QFileInfo(files.plain).size()));
+    std::fprintf(stderr, "corpus: %d texts, %lld bytes\n", scale,
+                 static_cast<long long>(QFileInfo(files.plain).size()));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (const QString& line : ratioLines())

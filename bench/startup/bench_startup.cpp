@@ -471,8 +471,7 @@ double median(QList<double> v)
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
-void firstSearch(benchmark::State& state, const std::string& name, const QString& kind, const QString& query,
-                 bool last)
+void firstSearch(benchmark::State& state, const std::string& name, const QString& kind, const QString& query, bool last)
 {
     SearchCorpus& c = searchCorpora()[name];
     if (!c.ready) {
@@ -624,11 +623,9 @@ int main(int argc, char** argv)
             for (int i = 0; i < searches.size(); ++i) {
                 const QString kind = searches[i].first, query = searches[i].second;
                 const bool last = i + 1 == searches.size();
-                benchmark::RegisterBenchmark(("Search/" + kind.toStdString() + ":" + query.toStdString() + "/" + name)
-                                                 .c_str(),
-                                             [name, kind, query, last](benchmark::State& state) {
-                                                 firstSearch(state, name, kind, query, last);
-                                             })
+                benchmark::RegisterBenchmark(
+                    ("Search/" + kind.toStdString() + ":" + query.toStdString() + "/" + name).c_str(),
+                    [name, kind, query, last](benchmark::State& state) { firstSearch(state, name, kind, query, last); })
                     ->Iterations(qEnvironmentVariableIsSet("ZVN_BENCH_STARTUP_SEARCH_RUNS") ? searchRuns : 3)
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);

@@ -119,8 +119,8 @@ void printSamples()
             const int open = line.indexOf('('), plus = line.indexOf('+', open);
             if (open >= 0 && plus > open + 1) {
                 int status = 0;
-                char* plain = abi::__cxa_demangle(line.mid(open + 1, plus - open - 1).constData(), nullptr, nullptr,
-                                                  &status);
+                char* plain =
+                    abi::__cxa_demangle(line.mid(open + 1, plus - open - 1).constData(), nullptr, nullptr, &status);
                 if (status == 0 && plain)
                     line = QByteArray(plain).left(160);
                 std::free(plain);

@@ -1,6 +1,5 @@
 #include "readerstart.h"
 
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>

@@ -10,9 +10,9 @@
 #include <memory>
 
 struct ReaderStart {
-    double answerMs = 0;   // launch to the main window's answer
+    double answerMs = 0; // launch to the main window's answer
     double peakAtAnswerMB = 0;
-    double peakRunMB = 0;  // up to the end of the run, background jobs included
+    double peakRunMB = 0; // up to the end of the run, background jobs included
 };
 
 class ReaderDisplay {

@@ -50,8 +50,8 @@ LoadingStepHooks::Step timed(const char* name, LoadingStepHooks::Step step)
 
 QStringList startupStepNames()
 {
-    return {"db",          "zomel",   "2bin",     "4bin",       "content",     "connections", "indexcaches",
-            "indexer",     "records", "processors", "manuscripts", "fth"};
+    return {"db",          "zomel",   "2bin",    "4bin",       "content",     "connections",
+            "indexcaches", "indexer", "records", "processors", "manuscripts", "fth"};
 }
 
 int runStartupOnce(int argc, char** argv, const QString& home, const QString& resultFile)
@@ -73,19 +73,15 @@ int runStartupOnce(int argc, char** argv, const QString& home, const QString& re
     hooks.initZomelProcessor = timed("zomel", [](HadithApplication& a) { return a.initZomelProcessor(); });
     hooks.initHadithDataCache = timed("2bin", [](HadithApplication& a) { return a.initHadithDataCache(); });
     hooks.initRelationsCache = timed("4bin", [](HadithApplication& a) { return a.initRelationsCache(); });
-    hooks.initContentIndexCache =
-        timed("content", [](HadithApplication& a) { return a.initContentIndexCache(); });
-    hooks.initConnectionsCache =
-        timed("connections", [](HadithApplication& a) { return a.initConnectionsCache(); });
+    hooks.initContentIndexCache = timed("content", [](HadithApplication& a) { return a.initContentIndexCache(); });
+    hooks.initConnectionsCache = timed("connections", [](HadithApplication& a) { return a.initConnectionsCache(); });
     hooks.initIndexCaches = timed("indexcaches", [](HadithApplication& a) { return a.initIndexCaches(); });
     hooks.loadIndexer = timed("indexer", [](HadithApplication& a) { return a.loadIndexer(); });
     hooks.loadReferences = timed("records", [](HadithApplication& a) { return a.loadReferences(); });
     hooks.initializeEntityProcessors =
         timed("processors", [](HadithApplication& a) { return a.initializeEntityProcessors(); });
-    hooks.loadManuscriptsInfo =
-        timed("manuscripts", [](HadithApplication& a) { return a.loadManuscriptsInfo(); });
-    hooks.initFullTextSearchHelper =
-        timed("fth", [](HadithApplication& a) { return a.initFullTextSearchHelper(); });
+    hooks.loadManuscriptsInfo = timed("manuscripts", [](HadithApplication& a) { return a.loadManuscriptsInfo(); });
+    hooks.initFullTextSearchHelper = timed("fth", [](HadithApplication& a) { return a.initFullTextSearchHelper(); });
     app.setLoadingStepHooks(hooks);
 
     QElapsedTimer total;

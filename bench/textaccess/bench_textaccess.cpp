@@ -65,7 +65,7 @@ public:
     QTemporaryDir dir;
     QString dbPath;
     QString wordsPath, relationsPath;
-    QVector<qint32> texts;   // random picks, the same for every run
+    QVector<qint32> texts; // random picks, the same for every run
     std::unique_ptr<HadithDataCache> words;
     std::unique_ptr<RelationsCache> relations;
 
@@ -104,14 +104,13 @@ void report(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
 }
 
-
 enum class What { HeadWords, AllStrings, Relations };
 
 const char* whatName(What w)
 {
-    return w == What::HeadWords ? "head words of a text"
-         : w == What::AllStrings ? "the five word strings of a text"
-                                 : "index relations of a text";
+    return w == What::HeadWords    ? "head words of a text"
+           : w == What::AllStrings ? "the five word strings of a text"
+                                   : "index relations of a text";
 }
 
 void BM_Cache(benchmark::State& state, What what)
@@ -187,7 +186,8 @@ void BM_IndexedSql(benchmark::State& state, What what)
         benchmark::DoNotOptimize(found);
     }
     benchmark::DoNotOptimize(chars);
-    benchratio::pairs()[whatName(what)].reference = double(timer.nsecsElapsed()) / double(state.iterations()) / kLookups;
+    benchratio::pairs()[whatName(what)].reference =
+        double(timer.nsecsElapsed()) / double(state.iterations()) / kLookups;
     report(state);
 }
 

@@ -16,9 +16,7 @@ QString applicationDataPath()
 
 } // namespace
 
-HelpWidget::HelpWidget(QWidget* parent) : HelpWidget(parent, applicationDataPath())
-{
-}
+HelpWidget::HelpWidget(QWidget* parent) : HelpWidget(parent, applicationDataPath()) {}
 
 HelpWidget::HelpWidget(QWidget* parent, const QString& dataPath) : QDialog(parent), ui(new Ui::HelpWidget)
 {

@@ -19,8 +19,7 @@ InputBox::InputBox(const QString& title, const QString& prompt, const QString& t
     ui->pbOK->setEnabled(!text.trimmed().isEmpty());
     if (receiver && member) {
         // Direct: the answer of the receiver is the signal's return value.
-        validationConnected =
-            connect(this, SIGNAL(validateInput(QString&)), receiver, member, Qt::DirectConnection);
+        validationConnected = connect(this, SIGNAL(validateInput(QString&)), receiver, member, Qt::DirectConnection);
     }
     setLayoutDirection(Qt::LeftToRight);
     setLayoutDirection(Qt::RightToLeft);

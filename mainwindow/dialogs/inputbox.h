@@ -15,8 +15,8 @@ class InputBox : public QDialog {
 public:
     // member: a slot of receiver with the signature (QString&) returning bool;
     // both may be null. The validator (may be null) is not owned.
-    InputBox(const QString& title, const QString& prompt, const QString& text, QObject* receiver,
-             const char* member, QValidator* validator, QWidget* parent = nullptr);
+    InputBox(const QString& title, const QString& prompt, const QString& text, QObject* receiver, const char* member,
+             QValidator* validator, QWidget* parent = nullptr);
     ~InputBox() override;
 
     // The accepted text; empty until OK accepts.

@@ -4,8 +4,7 @@
 
 LocalNetworkAccess::LocalNetworkAccess(QObject* parent) : QNetworkAccessManager(parent) {}
 
-QNetworkReply* LocalNetworkAccess::createRequest(Operation op, const QNetworkRequest& request,
-                                                 QIODevice* outgoingData)
+QNetworkReply* LocalNetworkAccess::createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData)
 {
     const QString scheme = request.url().scheme().toLower();
     if (scheme == QLatin1String("data") || scheme == QLatin1String("qrc"))

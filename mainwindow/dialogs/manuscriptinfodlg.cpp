@@ -49,9 +49,9 @@ QString manuscriptPageHtml(const QList<ManuscriptInfo>& manuscripts, const QStri
             break;
         }
     }
-    QString rows = QString::fromUtf8(firstRow)
-                       .arg(render(QString::fromUtf8("رمز المخطوط"), 16, Qt::red, 0).join(QString()),
-                            render(info.name, 16, Qt::black, 0).join(QString()));
+    QString rows =
+        QString::fromUtf8(firstRow).arg(render(QString::fromUtf8("رمز المخطوط"), 16, Qt::red, 0).join(QString()),
+                                        render(info.name, 16, Qt::black, 0).join(QString()));
     for (const auto& field : info.properties) {
         const QString title = render(field.first.trimmed(), 16, Qt::red, 0).join(QString());
         QString text = field.second;
@@ -93,11 +93,10 @@ void ManuscriptInfoDlg::on_cbManuscripts_currentIndexChanged(int index)
         return;
     }
     HadithApplication* a = app;
-    const QString html = manuscriptPageHtml(
-        a->getManuscriptsInfo().manuscripts, ui->cbManuscripts->currentText(),
-        [a](const QString& text, int size, const QColor& colour, int perWord) {
-            return a->renderTextHtml(text, size, colour, perWord);
-        });
+    const QString html = manuscriptPageHtml(a->getManuscriptsInfo().manuscripts, ui->cbManuscripts->currentText(),
+                                            [a](const QString& text, int size, const QColor& colour, int perWord) {
+                                                return a->renderTextHtml(text, size, colour, perWord);
+                                            });
     ui->wvInfo->setHtml(html, QUrl());
 }
 

@@ -100,8 +100,7 @@ QString manuscriptsIndexHtml(const QList<ManuscriptInfo>& manuscripts, const QSt
             // One substitution pass, so a "%1" inside a name or an image stays text.
             const QString row = QString::fromUtf8((i / 4) % 2 == 0 ? altRowTemplate : rowTemplate);
             rows += row.arg(linkOf(names[i]), images[names[i]], linkOf(names[i + 1]), images[names[i + 1]],
-                            linkOf(names[i + 2]), images[names[i + 2]], linkOf(names[i + 3]),
-                            images[names[i + 3]]);
+                            linkOf(names[i + 2]), images[names[i + 2]], linkOf(names[i + 3]), images[names[i + 3]]);
         }
         QString title = bookTitle ? bookTitle(group.key()) : QString();
         // A book the edition does not list is headed by its number.

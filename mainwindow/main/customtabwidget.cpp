@@ -6,8 +6,7 @@
 #include <QApplication>
 #include <QMetaMethod>
 
-CustomTabWidget::CustomTabWidget(QWidget* parent)
-    : QTabWidget(parent)
+CustomTabWidget::CustomTabWidget(QWidget* parent) : QTabWidget(parent)
 {
     auto* bar = new TabBar();
     // setStyle does not take ownership: the bar owns its style and the style
@@ -27,8 +26,7 @@ CustomTabWidget::CustomTabWidget(QWidget* parent)
     connect(this, &QTabWidget::currentChanged, this, &CustomTabWidget::adjustToSelectionChange);
 
     tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tabBar(), &QWidget::customContextMenuRequested, this,
-            &CustomTabWidget::on_customContextMenuRequested);
+    connect(tabBar(), &QWidget::customContextMenuRequested, this, &CustomTabWidget::on_customContextMenuRequested);
 }
 
 CustomTabWidget::~CustomTabWidget() = default;
@@ -67,8 +65,7 @@ void CustomTabWidget::closeTab(int index)
     QWidget* page = widget(index);
     if (!page || fixedTabs.contains(page))
         return;
-    if (isSignalConnected(QMetaMethod::fromSignal(&CustomTabWidget::tabClosing))
-        && !emit tabClosing(index))
+    if (isSignalConnected(QMetaMethod::fromSignal(&CustomTabWidget::tabClosing)) && !emit tabClosing(index))
         return;
     removeTab(index); // tabRemoved() reports the removal
     page->deleteLater();

@@ -32,9 +32,7 @@
 #include <QTreeWidgetItem>
 
 MainView::MainView(QWidget* parent, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags)
-    , ui(new Ui::MainViewClass)
-    , app(HadithApplication::instance())
+    : QMainWindow(parent, flags), ui(new Ui::MainViewClass), app(HadithApplication::instance())
 {
     ui->setupUi(this);
     // The reading panes' sigla links open the manuscript dialog of this library.
@@ -49,8 +47,8 @@ MainView::MainView(QWidget* parent, Qt::WindowFlags flags)
 
     initialize();
 
-    connect(ui->qdContainer, SIGNAL(SearchClicked(QList<QMap<QString, QString> >)), this,
-            SLOT(on_Search(QList<QMap<QString, QString> >)));
+    connect(ui->qdContainer, SIGNAL(SearchClicked(QList<QMap<QString, QString>>)), this,
+            SLOT(on_Search(QList<QMap<QString, QString>>)));
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
@@ -164,16 +162,17 @@ void MainView::initialize()
         connect(client, &ControllerClient::updateCheckUpdatesExist, this, &MainView::on_updateCheckUpdateExist,
                 Qt::DirectConnection);
         // Emitted on a loading job's thread; the box comes on the window's.
-        connect(app, &HadithApplication::indexesRebuilding, this, [this]() {
-            showMessageBox(this, QMessageBox::Information, QStringLiteral("تنبيه"),
-                           QStringLiteral("وُجد تلف في فهارس الموسوعة، وتجري إعادة بنائها الآن. "
-                                          "ستظهر علامات الفهارس في النص عند اكتمالها."));
-        }, Qt::QueuedConnection);
-        connect(app, &HadithApplication::fullTextLoading, this, &MainView::showFullTextLoading,
-                Qt::QueuedConnection);
+        connect(
+            app, &HadithApplication::indexesRebuilding, this,
+            [this]() {
+                showMessageBox(this, QMessageBox::Information, QStringLiteral("تنبيه"),
+                               QStringLiteral("وُجد تلف في فهارس الموسوعة، وتجري إعادة بنائها الآن. "
+                                              "ستظهر علامات الفهارس في النص عند اكتمالها."));
+            },
+            Qt::QueuedConnection);
+        connect(app, &HadithApplication::fullTextLoading, this, &MainView::showFullTextLoading, Qt::QueuedConnection);
         connect(app, &HadithApplication::fullTextLoaded, this, &MainView::runWaitingSearches, Qt::QueuedConnection);
-        connect(app, &HadithApplication::backgroundJobEnded, this, &MainView::runWaitingSearches,
-                Qt::QueuedConnection);
+        connect(app, &HadithApplication::backgroundJobEnded, this, &MainView::runWaitingSearches, Qt::QueuedConnection);
     }
     QTimer::singleShot(1, this, &MainView::startupUpdateCheck);
 }
@@ -242,7 +241,7 @@ bool MainView::closeRuleAllows()
     return showMessageBox(this, QMessageBox::Question, QStringLiteral("تحذير"),
                           QStringLiteral("توجد نتائج بحث غير محفوظة\r\nهل تريد الخروج بدون الحفظ؟"),
                           {QStringLiteral("نعم ( خروج بلا حفظ)"), QStringLiteral("لا ( العودة للموسوعة)")})
-        == 0;
+           == 0;
 }
 
 void MainView::closeEvent(QCloseEvent* event)
@@ -288,4 +287,3 @@ void MainView::disableTabClose(QWidget* w)
 {
     ui->twTabs->fixTab(w);
 }
-

@@ -77,7 +77,7 @@ public slots:
     void on_showErrorMessage(const QString& title, const QString& text);
 
     // Every search: the request of the query panels or of a text view.
-    void on_Search(QList<QMap<QString, QString> > terms);
+    void on_Search(QList<QMap<QString, QString>> terms);
     void showSearchResult(Ref<SearchResult> result, SearchResultRecord record, bool enableSave);
     void saveSearchResult(SearchResultView* view, Ref<SearchResult> result);
     bool validateSearchResultName(QString& name);
@@ -181,7 +181,7 @@ private:
     void runWaitingSearches();
     void showFullTextLoading(qint32 done, qint32 total);
     // The search itself, once its scope is known.
-    void runSearch(const QList<QMap<QString, QString> >& terms, const QueryTerms& parentTerms,
+    void runSearch(const QList<QMap<QString, QString>>& terms, const QueryTerms& parentTerms,
                    const SearchDomain& scope);
 
     Ui::MainViewClass* ui;
@@ -189,8 +189,8 @@ private:
     QSet<int> expandedNodes;
     QHash<int, QTreeWidgetItem*> nodeItems;
     // Only the text tabs this window opened; a tab that goes takes its entry with it.
-    QMap<qint32, QPointer<HadithView> > openTexts;
-    QMap<QString, QPointer<QWidget> > resultViews;
+    QMap<qint32, QPointer<HadithView>> openTexts;
+    QMap<QString, QPointer<QWidget>> resultViews;
     std::function<bool(const QString&)> savedResultCheck;
     Ref<SearchResultStore> resultStore;
     // Every result shown in this run, by id; entries stay for the run.
@@ -199,6 +199,6 @@ private:
     QPointer<QWidget> indexReviewTab;
     ClickableLabel* updateLink = nullptr;
     bool closeApproved = false; // the close rule already answered (hand-over to the updater)
-    QVector<QPair<QueryTerms, std::function<void()> > > waitingSearches;
+    QVector<QPair<QueryTerms, std::function<void()>>> waitingSearches;
     class QProgressBar* fullTextProgress = nullptr;
 };

@@ -93,7 +93,7 @@ void MainView::purgeUnusedResults()
     resultStore->purgeUnusedHidden(keep);
 }
 
-void MainView::on_Search(QList<QMap<QString, QString> > terms)
+void MainView::on_Search(QList<QMap<QString, QString>> terms)
 {
     QueryTerms parentTerms;
     const SearchDomain scope = getSearchScope(parentTerms);
@@ -107,7 +107,7 @@ void MainView::on_Search(QList<QMap<QString, QString> > terms)
     runSearch(terms, parentTerms, scope);
 }
 
-void MainView::runSearch(const QList<QMap<QString, QString> >& terms, const QueryTerms& parentTerms,
+void MainView::runSearch(const QList<QMap<QString, QString>>& terms, const QueryTerms& parentTerms,
                          const SearchDomain& scope)
 {
     Ref<SearchResult> result;
@@ -161,7 +161,7 @@ void MainView::showFullTextLoading(qint32 done, qint32 total)
 void MainView::runWaitingSearches()
 {
     // A search whose data is still loading (another job) waits on.
-    QVector<std::function<void()> > ready;
+    QVector<std::function<void()>> ready;
     for (int i = 0; i < waitingSearches.size();) {
         if (app && app->searchMustWait(waitingSearches[i].first)) {
             ++i;
@@ -357,8 +357,8 @@ void MainView::on_twSearchResults_itemDoubleClicked(QTreeWidgetItem* item, int)
         return;
     }
     QueryTerms terms = record.terms;
-    Ref<QueryResult> set = record.domain.domainType == 1 ? record.domain.scope
-                                                          : resolveResultScope(record.domain.domainId, terms);
+    Ref<QueryResult> set =
+        record.domain.domainType == 1 ? record.domain.scope : resolveResultScope(record.domain.domainId, terms);
     if (set.isNull()) {
         cannotOpen();
         return;
@@ -380,8 +380,8 @@ void MainView::on_twSearchResults_itemDoubleClicked(QTreeWidgetItem* item, int)
 
 void MainView::on_twSearchResults_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem*)
 {
-    ui->btnDeleteSR->setEnabled(current && !current->data(0, Qt::UserRole).isNull() &&
-                                current->parent() != ui->twSearchResults->topLevelItem(0));
+    ui->btnDeleteSR->setEnabled(current && !current->data(0, Qt::UserRole).isNull()
+                                && current->parent() != ui->twSearchResults->topLevelItem(0));
 }
 
 void MainView::on_twSearchResults_itemClicked(QTreeWidgetItem*, int) {}
@@ -404,7 +404,8 @@ void MainView::on_btnDeleteSR_clicked()
         return;
     if (showMessageBox(this, QMessageBox::Question, QStringLiteral("حذف نتيجة بحث"),
                        QStringLiteral("هل أنت متأكد أنك تريد حذف نتيجة البحث المحددة؟"),
-                       {QStringLiteral("نعم"), QStringLiteral("لا")}) != 0)
+                       {QStringLiteral("نعم"), QStringLiteral("لا")})
+        != 0)
         return;
     const QString id = item->data(0, Qt::UserRole).toString();
     if (!resultStore->deleteSearchResult(id)) {

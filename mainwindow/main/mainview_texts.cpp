@@ -18,8 +18,7 @@ void MainView::connectTextTab(HadithView* view)
     connect(view, SIGNAL(displayText(qint32)), this, SLOT(displayText(qint32)));
     connect(view, SIGNAL(closeText(qint32)), this, SLOT(closeText(qint32)));
     connect(view, SIGNAL(textChanged(qint32, qint32)), this, SLOT(on_hadithView_textChanged(qint32, qint32)));
-    connect(view, SIGNAL(search(QList<QMap<QString, QString> >)), this,
-            SLOT(on_Search(QList<QMap<QString, QString> >)));
+    connect(view, SIGNAL(search(QList<QMap<QString, QString>>)), this, SLOT(on_Search(QList<QMap<QString, QString>>)));
     connect(view, SIGNAL(setFuncsEnabled(bool)), this, SLOT(setFuncsEnabled(bool)));
     connect(view, &QObject::destroyed, this, &MainView::forgetTextTab);
 }

@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QTreeWidgetItem>
 
-
 namespace {
 // A node's range holds its own serial and its descendants' (the end is the
 // last serial covered), so a node with a single child spans one more than
@@ -80,7 +79,7 @@ void MainView::showContentIndexItem(qint32 nodeId)
     if (!app || app->getContentIndexCache().isNull())
         return;
     // climb() stops at a missing node and on a parent cycle.
-    const QList<Ref<ContentIndexNode> > chain = app->getContentIndexCache()->climb(nodeId);
+    const QList<Ref<ContentIndexNode>> chain = app->getContentIndexCache()->climb(nodeId);
     if (chain.isEmpty() || chain.first()->id != nodeId)
         return;
     for (int i = chain.size() - 1; i >= 0; --i) {

@@ -61,10 +61,10 @@ bool MainView::on_updateCheckUpdateExist(bool silent, QString)
         }
         return false;
     }
-    const int answer = showMessageBox(this, QMessageBox::Information, title,
-                                      QStringLiteral("تم العثور على تحديثات لSandrel\r\nهل تريد تحديث الموسوعة الآن؟"),
-                                      {QStringLiteral("نعم ( الخروج وتحديث الموسوعة)"),
-                                       QStringLiteral("لا ( العودة إلى الموسوعة )")});
+    const int answer =
+        showMessageBox(this, QMessageBox::Information, title,
+                       QStringLiteral("تم العثور على تحديثات لSandrel\r\nهل تريد تحديث الموسوعة الآن؟"),
+                       {QStringLiteral("نعم ( الخروج وتحديث الموسوعة)"), QStringLiteral("لا ( العودة إلى الموسوعة )")});
     if (answer == 0)
         handOverToUpdater();
     // The hand-over is this window's: the client must not write the message itself.
@@ -112,9 +112,9 @@ void MainView::on_updateCheckFailed(bool silent)
         ui->actionUpdate->setEnabled(true);
         return;
     }
-    const int answer = showMessageBox(this, QMessageBox::Warning, title,
-                                      QStringLiteral("لم يتمكن البرنامج من فحص التحديثات المتاحة"),
-                                      {QStringLiteral("إعادة المحاولة"), QStringLiteral("إلغاء الأمر")});
+    const int answer =
+        showMessageBox(this, QMessageBox::Warning, title, QStringLiteral("لم يتمكن البرنامج من فحص التحديثات المتاحة"),
+                       {QStringLiteral("إعادة المحاولة"), QStringLiteral("إلغاء الأمر")});
     if (answer == 0)
         app->controllerClient()->updateCheck(false);
     else

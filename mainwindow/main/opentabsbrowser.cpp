@@ -7,17 +7,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-OpenTabsBrowser::OpenTabsBrowser(QTabWidget* tabWidget)
-    : QPushButton(tabWidget)
-    , tabWidget(tabWidget)
+OpenTabsBrowser::OpenTabsBrowser(QTabWidget* tabWidget) : QPushButton(tabWidget), tabWidget(tabWidget)
 {
     // By name: the signals belong to the custom tab widget; a plain one has none.
     if (tabWidget->metaObject()->indexOfSignal("tabClosed(int)") >= 0)
-        connect(tabWidget, SIGNAL(tabClosed(int)), this, SLOT(on_tabWidget_tabsChanged(int)),
-                Qt::UniqueConnection);
+        connect(tabWidget, SIGNAL(tabClosed(int)), this, SLOT(on_tabWidget_tabsChanged(int)), Qt::UniqueConnection);
     if (tabWidget->metaObject()->indexOfSignal("tabAdded(int)") >= 0)
-        connect(tabWidget, SIGNAL(tabAdded(int)), this, SLOT(on_tabWidget_tabsChanged(int)),
-                Qt::UniqueConnection);
+        connect(tabWidget, SIGNAL(tabAdded(int)), this, SLOT(on_tabWidget_tabsChanged(int)), Qt::UniqueConnection);
 }
 
 QSize OpenTabsBrowser::sizeHint() const

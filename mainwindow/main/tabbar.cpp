@@ -2,10 +2,7 @@
 
 #include <QWheelEvent>
 
-TabBar::TabBar(QWidget* parent)
-    : QTabBar(parent)
-{
-}
+TabBar::TabBar(QWidget* parent) : QTabBar(parent) {}
 
 void TabBar::wheelEvent(QWheelEvent* event)
 {
@@ -22,13 +19,9 @@ void TabBar::wheelEvent(QWheelEvent* event)
         setCurrentIndex(next);
 }
 
-MyTabBarStyle::MyTabBarStyle(QStyle* style)
-    : ProxyStyle(style)
-{
-}
+MyTabBarStyle::MyTabBarStyle(QStyle* style) : ProxyStyle(style) {}
 
-int MyTabBarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
-                               const QWidget* widget) const
+int MyTabBarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
     if (metric == QStyle::PM_TabBar_ScrollButtonOverlap)
         return 0;

@@ -183,8 +183,7 @@ void SearchResultDelegate::adjustRowLines(int row, int lines) const
     adjustRowHeight(row, lines * lineHeight);
 }
 
-void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) const
+void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
     const HighlightedString cell = resultcells::cellText(index);

@@ -35,14 +35,29 @@ QString escapeAttribute(const QString& text)
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\t': out += QLatin1String("&#9;"); break;
-        case '\n': out += QLatin1String("&#10;"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\t':
+            out += QLatin1String("&#9;");
+            break;
+        case '\n':
+            out += QLatin1String("&#10;");
+            break;
+        case '\r':
+            out += QLatin1String("&#13;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -56,7 +71,8 @@ QSqlDatabase SearchResultStore::database()
 {
     QSqlDatabase db = app->getDatabase();
     if (!db.isValid() || !db.isOpen())
-        stopWithFatalMessage(*app->services(), QStringLiteral("SearchResultStore::searchResultbyName could not get database connection"));
+        stopWithFatalMessage(*app->services(),
+                             QStringLiteral("SearchResultStore::searchResultbyName could not get database connection"));
     return db;
 }
 
@@ -241,7 +257,8 @@ int SearchResultStore::purgeUnusedHidden(const QSet<QString>& keep)
             if (row.domainType != 2 || row.domainId.isEmpty())
                 continue;
             QSqlQuery dec(db);
-            dec.prepare(QStringLiteral("UPDATE dtSearchResults SET RefCount = RefCount - 1 WHERE ID = ? AND RefCount > 0"));
+            dec.prepare(
+                QStringLiteral("UPDATE dtSearchResults SET RefCount = RefCount - 1 WHERE ID = ? AND RefCount > 0"));
             dec.addBindValue(row.domainId);
             if (!dec.exec())
                 return fail(dec);
@@ -266,7 +283,8 @@ bool SearchResultStore::releaseSearchResult(const QString& id, QSqlDatabase db)
     QString current = id;
     for (;;) {
         if (passed.contains(current)) {
-            logMessage(place("releaseSearchResult"), QStringLiteral("the chain of %1 comes back to %2").arg(id, current));
+            logMessage(place("releaseSearchResult"),
+                       QStringLiteral("the chain of %1 comes back to %2").arg(id, current));
             return false;
         }
         passed.insert(current);
@@ -399,11 +417,10 @@ bool SearchResultStore::readParameters(const QString& xml, QueryTerms& terms)
             const QDomElement param = p.toElement();
             if (param.isNull() || param.tagName() != QLatin1String("Param"))
                 continue;
-            const QString key = param.hasAttribute(QStringLiteral("Key")) ? param.attribute(QStringLiteral("Key"))
-                                                                           : QString();
-            const QString value = param.hasAttribute(QStringLiteral("Value"))
-                                      ? param.attribute(QStringLiteral("Value"))
-                                      : QString();
+            const QString key =
+                param.hasAttribute(QStringLiteral("Key")) ? param.attribute(QStringLiteral("Key")) : QString();
+            const QString value =
+                param.hasAttribute(QStringLiteral("Value")) ? param.attribute(QStringLiteral("Value")) : QString();
             if (map.contains(key))
                 return false;
             map.insert(key, value);
@@ -462,8 +479,9 @@ bool SearchResultStore::readRecord(QSqlQuery& query, SearchResultRecord& out)
         return false;
     QueryTerms terms;
     if (!readParameters(query.value(5).toString(), terms))
-        logMessage(place("readRecord"),
-                   QStringLiteral("the terms of %1 are damaged; %2 read").arg(query.value(0).toString()).arg(terms.size()));
+        logMessage(
+            place("readRecord"),
+            QStringLiteral("the terms of %1 are damaged; %2 read").arg(query.value(0).toString()).arg(terms.size()));
     const Ref<QueryResult> set = searchscope::storedTreeTexts(app, nodeIds, mode);
     if (set.isNull())
         return false;

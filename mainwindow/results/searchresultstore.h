@@ -25,8 +25,8 @@ public:
     // The id of a row whose name is exactly this one (hidden rows too); null when none.
     QString searchResultbyName(const QString& name);
     bool storeSearchResult(const SearchResultRecord& record);
-    bool insertSearchResult(const QString& id, const QString& name, const QueryTerms& terms,
-                            const SearchDomain& scope, bool visible);
+    bool insertSearchResult(const QString& id, const QString& name, const QueryTerms& terms, const SearchDomain& scope,
+                            bool visible);
     bool deleteSearchResult(const QString& id);
     bool releaseSearchResult(const QString& id, QSqlDatabase db);
     // Deletes the hidden rows that no stored row uses any more (stored only

@@ -86,13 +86,13 @@ QString SearchResultView::informationText(const SearchResult& result)
     QString list;
     for (int i = 0; i < result.termTitles.size(); ++i) {
         list += QLatin1String("\r\n");
-        const QString connection = i < result.terms.size() ? result.terms.at(i).value(QStringLiteral("_connectionType"))
-                                                           : QString();
+        const QString connection =
+            i < result.terms.size() ? result.terms.at(i).value(QStringLiteral("_connectionType")) : QString();
         list += connection == QLatin1String("without") ? QLatin1String("- ") : QLatin1String("+ ");
         list += result.termTitles.at(i);
     }
-    QString text = QStringLiteral("عدد المواطن: %2 ، تم البحث فى :\r\n%1\r\n")
-                       .arg(list, QLocale().toString(result.rowCount()));
+    QString text =
+        QStringLiteral("عدد المواطن: %2 ، تم البحث فى :\r\n%1\r\n").arg(list, QLocale().toString(result.rowCount()));
     localizeDigits(text);
     return text;
 }
@@ -105,8 +105,7 @@ void SearchResultView::AdjustResultView()
         // line tall (sized from its line count on the next tick, or when painted), so the screen holds
         // no more rows than lines.
         QTableView* table = ui->tvResult;
-        const int rowHeight =
-            std::max({1, delegate->lineHeight, table->verticalHeader()->minimumSectionSize()});
+        const int rowHeight = std::max({1, delegate->lineHeight, table->verticalHeader()->minimumSectionSize()});
         table->horizontalHeader()->setResizeContentsPrecision(std::max(1, table->viewport()->height() / rowHeight + 1));
         table->resizeColumnsToContents();
         columnsAdjusted = true;

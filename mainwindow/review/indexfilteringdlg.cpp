@@ -282,8 +282,9 @@ void IndexFilteringDlg::on_pbMerge_clicked()
         items.removeAt(row);
         rows.removeAt(row);
     }
-    const int baseRow = selected.at(base) - int(std::count_if(removed.begin(), removed.end(),
-                                                              [&](int r) { return r < selected.at(base); }));
+    const int baseRow =
+        selected.at(base)
+        - int(std::count_if(removed.begin(), removed.end(), [&](int r) { return r < selected.at(base); }));
     showItems();
     ui->lwItems->selectionModel()->setCurrentIndex(model->index(baseRow, 0),
                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -25,9 +25,7 @@ QString displayText(const QModelIndex& index)
 } // namespace
 
 TableItemsModel::TableItemsModel(const QStringList& h, const QList<QStringList>* s, QObject* parent)
-    : QAbstractTableModel(parent)
-    , headers(h)
-    , source(s)
+    : QAbstractTableModel(parent), headers(h), source(s)
 {
 }
 
@@ -56,9 +54,7 @@ QVariant TableItemsModel::headerData(int section, Qt::Orientation orientation, i
     return QAbstractItemModel::headerData(section, orientation, role);
 }
 
-ResultDelegate::ResultDelegate(QAbstractItemView* v, QObject* parent)
-    : QAbstractItemDelegate(parent)
-    , view(v)
+ResultDelegate::ResultDelegate(QAbstractItemView* v, QObject* parent) : QAbstractItemDelegate(parent), view(v)
 {
     lineHeight = int(QFontMetrics(view->font()).height() * scale);
 }

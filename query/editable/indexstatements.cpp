@@ -93,13 +93,12 @@ QList<IndexOccurrence> listIndexItemOccurrences(IEditableIndexHost* host, const 
     if (!openDatabase(host, db))
         return result;
     // Reading order; within a text the ranges in word order.
-    const QString sql =
-        QStringLiteral("select r.TextNumber, r.RangeStart, r.RangeEnd from dtRelations r "
-                       "join dtText t on t.TextNumber = r.TextNumber "
-                       "join dtContentIndex c on c.ID = t.ContentNodeID "
-                       "where r.IndexID = %1 and r.EntityID = ? "
-                       "order by t.REFID, c.StartSerial, t.CNOrderNumber, r.TextNumber, r.RangeStart")
-            .arg(QLatin1String(kIndexIdOfName));
+    const QString sql = QStringLiteral("select r.TextNumber, r.RangeStart, r.RangeEnd from dtRelations r "
+                                       "join dtText t on t.TextNumber = r.TextNumber "
+                                       "join dtContentIndex c on c.ID = t.ContentNodeID "
+                                       "where r.IndexID = %1 and r.EntityID = ? "
+                                       "order by t.REFID, c.StartSerial, t.CNOrderNumber, r.TextNumber, r.RangeStart")
+                            .arg(QLatin1String(kIndexIdOfName));
     QSqlQuery query(db);
     bool ok = query.prepare(sql);
     if (ok) {
@@ -137,7 +136,8 @@ bool applyIndexItemChange(IEditableIndexHost* host, const QString& table, const 
 {
     // A short or long value list would shift values into the wrong columns.
     if (item.values.size() != valueColumns.size() || valueColumns.isEmpty()) {
-        qDebug() << "applyIndexItemChange:" << "values do not match the columns";
+        qDebug() << "applyIndexItemChange:"
+                 << "values do not match the columns";
         return false;
     }
     QSqlDatabase db;
@@ -146,8 +146,8 @@ bool applyIndexItemChange(IEditableIndexHost* host, const QString& table, const 
     QStringList assignments;
     for (const QString& column : valueColumns)
         assignments << column + QStringLiteral(" = ?");
-    const QString sql = QStringLiteral("update %1 set %2 where %3 = ?")
-                            .arg(table, assignments.join(QStringLiteral(", ")), idColumn);
+    const QString sql =
+        QStringLiteral("update %1 set %2 where %3 = ?").arg(table, assignments.join(QStringLiteral(", ")), idColumn);
     QSqlQuery query(db);
     bool ok = query.prepare(sql);
     if (ok) {
@@ -164,7 +164,8 @@ bool applyIndexItemChange(IEditableIndexHost* host, const QString& table, const 
     // An id that names no row saved nothing; saying otherwise would show the
     // editor a change that is not in the database.
     if (query.numRowsAffected() == 0) {
-        qDebug() << "applyIndexItemChange:" << "no row with id" << item.id;
+        qDebug() << "applyIndexItemChange:"
+                 << "no row with id" << item.id;
         return false;
     }
     return true;

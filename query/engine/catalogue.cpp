@@ -96,7 +96,8 @@ void initQueries(CatalogueNames& n, CatalogueSql& s)
         "select distinct TextNumber from dtFamous where TextNumber in (select TextNumber from dtText) order by "
         "TextNumber");
     s.textFamous = s.famousTextIds;
-    s.contentText = QStringLiteral("select ContentNodeID, TextNumber from dtText order by ContentNodeID, CNOrderNumber");
+    s.contentText =
+        QStringLiteral("select ContentNodeID, TextNumber from dtText order by ContentNodeID, CNOrderNumber");
     s.entityIds = QStringLiteral(
         "Select DISTINCT EntityID from dtRelations where IndexID = (Select IndexID from dtIndices where IndexName = "
         "'%1' and TextNumber in (Select TextNumber from dtText))  order by [EntityID], [RangeStart], [RangeEnd]");

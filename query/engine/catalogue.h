@@ -15,8 +15,8 @@
 // Entity, index and relation names, in member order. `connectionsText` stays
 // empty: the connection-to-text relation is registered under the empty name.
 struct CatalogueNames {
-    QString references, text, chains, persons, strangeWords, dates, verses, places, communities, matenNames, poet,
-        garh, duals, sacred, content, connections, famous, garhGrades, rowah, judgers;
+    QString references, text, chains, persons, strangeWords, dates, verses, places, communities, matenNames, poet, garh,
+        duals, sacred, content, connections, famous, garhGrades, rowah, judgers;
     QString referencesText, chainsPersons, textChains, textStrangeWords, textDates, textVerses, textPlaces,
         textCommunities, textMatenNames, textPoet, souraVerse, chainsPersonsInverse, textChainsInverse,
         textStrangeWordsInverse, textDatesInverse, textVersesInverse, textPlacesInverse, textCommunitiesInverse,
@@ -29,8 +29,8 @@ struct CatalogueNames {
 struct CatalogueSql {
     QString referenceIds, textIds, chainIds, personIds, verseIds, poetryIds, referenceText, chainPerson, textChain,
         textVerse, textPoetry, souraVerse, textConnection, connectionText, textFamous, qudsiTextIds, contentNodeIds,
-        connectionOrders, famousTextIds, contentText, entityIds, textEntityRanges, garhPairs, garhGradeIds,
-        garhCritics, garhNarrators;
+        connectionOrders, famousTextIds, contentText, entityIds, textEntityRanges, garhPairs, garhGradeIds, garhCritics,
+        garhNarrators;
 };
 
 void initQueries(CatalogueNames& names, CatalogueSql& sql);
@@ -55,8 +55,7 @@ public:
 // Builds a new indexer into `indexer` (it replaces the earlier one at once).
 // False when an entity cannot be made; a relation that fails is logged and
 // leaves the indexer marked incomplete.
-bool buildIndexer(ICatalogueHost& host, const CatalogueNames& names, const CatalogueSql& sql,
-                  Ref<Indexer>& indexer);
+bool buildIndexer(ICatalogueHost& host, const CatalogueNames& names, const CatalogueSql& sql, Ref<Indexer>& indexer);
 
 // "5.bin" read on a thread of its own while the earlier start-up steps run;
 // loadIndexer takes the result. Its relations are handed to the thread that

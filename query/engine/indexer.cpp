@@ -143,8 +143,9 @@ Ref<Relation> Indexer::storeRelation(int number, const QString& name, const Ref<
                                      const Ref<Entity>& second, const Array<int>& firstIds, const Array<int>& targets,
                                      const Array<int>& offsets, IdLookup* built)
 {
-    Ref<Relation> relation(built ? new Relation(number, name, first, second, firstIds, targets, offsets, std::move(*built))
-                                 : new Relation(number, name, first, second, firstIds, targets, offsets));
+    Ref<Relation> relation(
+        built ? new Relation(number, name, first, second, firstIds, targets, offsets, std::move(*built))
+              : new Relation(number, name, first, second, firstIds, targets, offsets));
     relationNames.insert(number, name);
     relations.insert(name, relation);
     first->RegisterRelation(relation);
@@ -163,16 +164,15 @@ Ref<Relation> Indexer::addRelation(const QString& name, const Ref<Entity>& first
 }
 
 Ref<Relation> Indexer::createRelation(QSqlDatabase db, const QString& sql, const QString& firstColumn,
-                                      const QString& secondColumn, const Ref<Entity>& first,
-                                      const Ref<Entity>& second, const QString& name)
+                                      const QString& secondColumn, const Ref<Entity>& first, const Ref<Entity>& second,
+                                      const QString& name)
 {
     const QVector<QVector<int>> ready = prefetched.take(prefetchKey(sql, {firstColumn, secondColumn}));
     if (first.isNull() || second.isNull())
         return Ref<Relation>();
     if (ready.size() == 2) {
         Array<int> firstIds, targets, offsets;
-        Relation::buildAdjacencyFromPairs(Array<int>(ready.at(0)), Array<int>(ready.at(1)), firstIds, targets,
-                                          offsets);
+        Relation::buildAdjacencyFromPairs(Array<int>(ready.at(0)), Array<int>(ready.at(1)), firstIds, targets, offsets);
         return addRelation(name, first, second, firstIds, targets, offsets);
     }
     QSqlQuery query(db);
@@ -687,7 +687,8 @@ Ref<Indexer> Indexer::read(const QString& path, int threads, quint32* fileCrc, q
         const Ref<Entity> second = indexer->getEntityByNumber(r.second);
         if (first.isNull() || second.isNull())
             return refuse();
-        if (indexer->registerRelation(r.number, r.name, first, second, r.firstIds, r.targets, r.offsets, built).isNull())
+        if (indexer->registerRelation(r.number, r.name, first, second, r.firstIds, r.targets, r.offsets, built)
+                .isNull())
             return refuse();
     }
     indexer->modified = false;

@@ -213,7 +213,8 @@ bool Relation::equals(const Ref<Relation>& other) const
         return false;
     if (!first->equals(other->first) || !second->equals(other->second))
         return false;
-    return sameInts(firstIds, other->firstIds) && sameInts(targets, other->targets) && sameInts(offsets, other->offsets);
+    return sameInts(firstIds, other->firstIds) && sameInts(targets, other->targets)
+           && sameInts(offsets, other->offsets);
 }
 
 bool Relation::buildAdjacencyFromQuery(QSqlQuery& query, const QString& firstColumn, const QString& secondColumn,

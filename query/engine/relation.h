@@ -43,8 +43,8 @@ public:
     // The query stands before its first row; rows must come grouped by the first column.
     static bool buildAdjacencyFromQuery(QSqlQuery& query, const QString& firstColumn, const QString& secondColumn,
                                         Array<int>& firstIds, Array<int>& targets, Array<int>& offsets);
-    static bool buildAdjacencyFromPairs(const Array<int>& first, const Array<int>& second,
-                                        Array<int>& firstIds, Array<int>& targets, Array<int>& offsets);
+    static bool buildAdjacencyFromPairs(const Array<int>& first, const Array<int>& second, Array<int>& firstIds,
+                                        Array<int>& targets, Array<int>& offsets);
 
     Ref<Entity> first;
     Ref<Entity> second;

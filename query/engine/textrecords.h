@@ -56,10 +56,7 @@ public:
     QList<int> getReferenceIds() const { return references.keys(); }
 
     // Book and hadith number as one 64-bit key, so no two pairs collide.
-    static qint64 hadithKey(qint32 refId, qint32 hadithNumber)
-    {
-        return (qint64(refId) << 32) | quint32(hadithNumber);
-    }
+    static qint64 hadithKey(qint32 refId, qint32 hadithNumber) { return (qint64(refId) << 32) | quint32(hadithNumber); }
 
     QMap<qint32, Ref<ReferenceInfo>> references;
     QMap<qint32, Ref<TextRecord>> textRecords;

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QMutexLocker>
 
-
 namespace {
 QStringList lowerCased(const QStringList& names)
 {
@@ -19,20 +18,13 @@ QStringList lowerCased(const QStringList& names)
         out.append(n.toLower());
     return out;
 }
-}  // namespace
+} // namespace
 
 IndexCache::IndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
                        const QStringList& fieldNames, const QString& mainSql, const QList<FormsSource>& formSources,
                        Normaliser normaliser)
-    : host(std::move(host)),
-      name(name),
-      idColumn(idColumn),
-      fieldNames(lowerCased(fieldNames)),
-      mainSql(mainSql),
-      formSources(formSources),
-      normaliser(normaliser),
-      lazy(true),
-      loaded(false)
+    : host(std::move(host)), name(name), idColumn(idColumn), fieldNames(lowerCased(fieldNames)), mainSql(mainSql),
+      formSources(formSources), normaliser(normaliser), lazy(true), loaded(false)
 {
 }
 

@@ -14,38 +14,49 @@ namespace {
 
 // Used as they stand; no value is ever pasted into them.
 const char* const kS1 =
-    "select WordID, WordText, Root from dtStrangeWords2 where WordID in (select EntityID from dtRelations where IndexID in (select IndexID from dtIndices where indexName = 'strange-words') ) order by Root, WordText";
-const char* const kS2 =
-    "select [PlaceID], [Name] from dtPlaces2 where PlaceID in (select EntityID from dtRelations where IndexID in (select IndexID from dtIndices where IndexName = 'places') ) order by [Name]";
+    "select WordID, WordText, Root from dtStrangeWords2 where WordID in (select EntityID from dtRelations where "
+    "IndexID in (select IndexID from dtIndices where indexName = 'strange-words') ) order by Root, WordText";
+const char* const kS2 = "select [PlaceID], [Name] from dtPlaces2 where PlaceID in (select EntityID from dtRelations "
+                        "where IndexID in (select IndexID from dtIndices where IndexName = 'places') ) order by [Name]";
 const char* const kF2 =
-    "select [PlaceID], [PlaceForm] from dtPlacesForms where PlaceID in (select EntityID from dtRelations where IndexID in (select IndexID from dtIndices where IndexName = 'places') ) order by [PlaceForm]";
-const char* const kS3 =
-    "select [DateID], [Name] from dtDates2 where DateID in (select EntityID from dtRelations where IndexID in (select IndexID from dtIndices where IndexName = 'dates') ) order by [Name]";
+    "select [PlaceID], [PlaceForm] from dtPlacesForms where PlaceID in (select EntityID from dtRelations where IndexID "
+    "in (select IndexID from dtIndices where IndexName = 'places') ) order by [PlaceForm]";
+const char* const kS3 = "select [DateID], [Name] from dtDates2 where DateID in (select EntityID from dtRelations where "
+                        "IndexID in (select IndexID from dtIndices where IndexName = 'dates') ) order by [Name]";
 const char* const kF3 =
-    "select [DateID], [DateForm] from dtDatesForms where DateID in (select EntityID from dtRelations where IndexID in (select IndexID from dtIndices where IndexName = 'dates') ) order by [DateForm]";
+    "select [DateID], [DateForm] from dtDatesForms where DateID in (select EntityID from dtRelations where IndexID in "
+    "(select IndexID from dtIndices where IndexName = 'dates') ) order by [DateForm]";
 const char* const kS4 =
-    "select CommID, [Name] from dtCommunities2 where CommID in (select EntityID from dtRelations where IndexID in (select IndexID from dtIndices where IndexName = 'communities') ) order by [Name]";
+    "select CommID, [Name] from dtCommunities2 where CommID in (select EntityID from dtRelations where IndexID in "
+    "(select IndexID from dtIndices where IndexName = 'communities') ) order by [Name]";
 const char* const kF4 =
-    "select CommID, [CommForm] from dtCommunitiesForms where CommID in (select EntityID from dtRelations where IndexID in (select IndexID from dtIndices where IndexName = 'communities') ) order by [CommForm]";
+    "select CommID, [CommForm] from dtCommunitiesForms where CommID in (select EntityID from dtRelations where IndexID "
+    "in (select IndexID from dtIndices where IndexName = 'communities') ) order by [CommForm]";
 const char* const kS5 =
-    "select [MatenNameID], [Name] from dtMatenNames where MatenNameID in (select EntityID from dtRelations where indexID = (select IndexID from dtIndices where IndexName = 'matenNames') ) order by [Name]";
+    "select [MatenNameID], [Name] from dtMatenNames where MatenNameID in (select EntityID from dtRelations where "
+    "indexID = (select IndexID from dtIndices where IndexName = 'matenNames') ) order by [Name]";
 const char* const kF5 =
-    "select MatenNameID, [MatenNameForm] from dtMatenNamesForms where MatenNameID in (select EntityID from dtRelations where IndexID = (select IndexID from dtIndices where IndexName = 'matenNames') ) order by [MatenNameForm]";
-const char* const kS6 =
-    "select PersonID, [Name] from dtPersons where personID in (select PersonID from dtSanadChainEntries where ChainID in     (Select ChainID from dtSanadChainRel where TextNumber in         (Select TextNumber from dtText))) order by [Name]";
-const char* const kS7 =
-    "Select DISTINCT GradeID, GradeStatement from dtGarhGrade where GradeID in ( Select GradeID from dtGarh where GarhID in (Select EntityID from dtRelations where IndexID = ( Select IndexID from dtIndices where IndexName = 'garh') ) )  order by GradeID";
-const char* const kS8 =
-    "Select DISTINCT PersonID, Name from dtPersons where PersonID in ( Select JudgerID from dtGarh where GarhID in (Select EntityID from dtRelations where IndexID = ( Select IndexID from dtIndices where IndexName = 'garh') ) )  order by [name]";
-const char* const kS9 =
-    "Select DISTINCT PersonID, Name from dtPersons where PersonID in ( Select RawyID from dtGarh where GarhID in (Select EntityID from dtRelations where IndexID = ( Select IndexID from dtIndices where IndexName = 'garh') ) )  order by [name]";
+    "select MatenNameID, [MatenNameForm] from dtMatenNamesForms where MatenNameID in (select EntityID from dtRelations "
+    "where IndexID = (select IndexID from dtIndices where IndexName = 'matenNames') ) order by [MatenNameForm]";
+const char* const kS6 = "select PersonID, [Name] from dtPersons where personID in (select PersonID from "
+                        "dtSanadChainEntries where ChainID in     (Select ChainID from dtSanadChainRel where "
+                        "TextNumber in         (Select TextNumber from dtText))) order by [Name]";
+const char* const kS7 = "Select DISTINCT GradeID, GradeStatement from dtGarhGrade where GradeID in ( Select GradeID "
+                        "from dtGarh where GarhID in (Select EntityID from dtRelations where IndexID = ( Select "
+                        "IndexID from dtIndices where IndexName = 'garh') ) )  order by GradeID";
+const char* const kS8 = "Select DISTINCT PersonID, Name from dtPersons where PersonID in ( Select JudgerID from dtGarh "
+                        "where GarhID in (Select EntityID from dtRelations where IndexID = ( Select IndexID from "
+                        "dtIndices where IndexName = 'garh') ) )  order by [name]";
+const char* const kS9 = "Select DISTINCT PersonID, Name from dtPersons where PersonID in ( Select RawyID from dtGarh "
+                        "where GarhID in (Select EntityID from dtRelations where IndexID = ( Select IndexID from "
+                        "dtIndices where IndexName = 'garh') ) )  order by [name]";
 
 QString s(const char* text)
 {
     return QString::fromLatin1(text);
 }
 
-}  // namespace
+} // namespace
 
 QList<Ref<IndexCache>> createIndexCaches(const std::shared_ptr<IAppHost>& host)
 {
@@ -68,8 +79,7 @@ QList<Ref<IndexCache>> createIndexCaches(const std::shared_ptr<IAppHost>& host)
         pcd("matenNames", "MatenNameID", name, kS5, forms("MatenNameID", "MatenNameForm", kF5), harakat),
         pcd("persons", "personID", QStringList{QStringLiteral("name")}, kS6, none, nullptr),
         Ref<IndexCache>(new WordNGramIndexCache(host, s("garhGrades"), s("gradeID"),
-                                                QStringList{QStringLiteral("GradeStatement")}, s(kS7), none,
-                                                nullptr)),
+                                                QStringList{QStringLiteral("GradeStatement")}, s(kS7), none, nullptr)),
         pcd("judgers", "personID", name, kS8, none, nullptr),
         pcd("rowah", "personID", name, kS9, none, nullptr),
     };
@@ -91,7 +101,11 @@ bool initIndexCaches(const std::shared_ptr<IAppHost>& host, QMap<QString, Ref<In
     host->progress(QStringLiteral("إعداد الفهارس"), 0, n);
     int failed = -1;
     textruns::inOrder<bool>(
-        n, [&ordered](int i, bool* ok) { *ok = ordered.at(i)->init(); return true; },
+        n,
+        [&ordered](int i, bool* ok) {
+            *ok = ordered.at(i)->init();
+            return true;
+        },
         [&](int i, bool& ok) {
             if (!ok) {
                 failed = i;

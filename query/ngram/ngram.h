@@ -16,8 +16,7 @@
 #include <memory>
 
 // Unigram dictionary: token -> dense id in order of first appearance.
-template <typename T>
-class SGramIndex {
+template <typename T> class SGramIndex {
 public:
     SGramIndex() = default;
     SGramIndex(const SGramIndex&) = default;
@@ -36,18 +35,15 @@ namespace ngram_detail {
 
 // Dictionary key encodings: QString as QDataStream writes it, QChar as one
 // uint16, int as int32. minBytes is the smallest encoding, to bound counts.
-template <typename T>
-struct KeyIo;
+template <typename T> struct KeyIo;
 
-template <>
-struct KeyIo<QString> {
+template <> struct KeyIo<QString> {
     static constexpr int minBytes = 4;
     static void write(QDataStream& s, const QString& k) { s << k; }
     static void read(QDataStream& s, QString& k) { s >> k; }
 };
 
-template <>
-struct KeyIo<QChar> {
+template <> struct KeyIo<QChar> {
     static constexpr int minBytes = 2;
     static void write(QDataStream& s, QChar k) { s << quint16(k.unicode()); }
     static void read(QDataStream& s, QChar& k)
@@ -58,8 +54,7 @@ struct KeyIo<QChar> {
     }
 };
 
-template <>
-struct KeyIo<int> {
+template <> struct KeyIo<int> {
     static constexpr int minBytes = 4;
     static void write(QDataStream& s, int k) { s << qint32(k); }
     static void read(QDataStream& s, int& k)
@@ -70,11 +65,10 @@ struct KeyIo<int> {
     }
 };
 
-}  // namespace ngram_detail
-}  // namespace zvn
+} // namespace ngram_detail
+} // namespace zvn
 
-template <typename T, typename S = SGramIndex<T>>
-class NGram {
+template <typename T, typename S = SGramIndex<T>> class NGram {
 public:
     NGram() { levels.append(nullptr); }
 

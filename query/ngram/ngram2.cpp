@@ -7,7 +7,7 @@ inline int tokenAt(const QList<int>& ids, int pos)
 {
     return ids.value(pos, 0);
 }
-}  // namespace
+} // namespace
 
 NGramIndex2::NGramIndex2(int order, std::shared_ptr<NGramIndex2> lower) : order(order), lower(std::move(lower))
 {

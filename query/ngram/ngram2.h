@@ -12,8 +12,7 @@
 
 #include <memory>
 
-template <typename T>
-class SGramIndex2 {
+template <typename T> class SGramIndex2 {
 public:
     SGramIndex2() = default;
     SGramIndex2(const SGramIndex2&) = default;

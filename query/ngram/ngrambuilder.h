@@ -105,8 +105,7 @@ private:
 } // namespace ngram_detail
 } // namespace zvn
 
-template <typename T>
-class NGramBuilder {
+template <typename T> class NGramBuilder {
 public:
     // As NGram<T>::add(textNumber, tokens). Only the tokens are numbered
     // here; the runs are found when the index is written.
@@ -180,7 +179,8 @@ public:
         // A level's run ids are in order of first appearance over all shards:
         // their lists, each in that order already, merged.
         std::vector<std::vector<std::vector<int>>> globalOf(static_cast<size_t>(levels)); // level, shard, local -> id
-        std::vector<std::vector<std::pair<int, int>>> whereOf(static_cast<size_t>(levels)); // level, id -> (shard, local)
+        std::vector<std::vector<std::pair<int, int>>> whereOf(
+            static_cast<size_t>(levels)); // level, id -> (shard, local)
         std::vector<int> levelIndexes;
         for (int l = 1; l < levels; ++l)
             levelIndexes.push_back(l);
@@ -228,12 +228,14 @@ public:
                 const Level& level = shards[size_t(s)].levels[size_t(l)];
                 for (size_t r = 0; r < level.keys.size(); ++r) {
                     const quint64 key = level.keys[r];
-                    const quint32 lower = l == 1 ? quint32(key >> 32) : quint32(globalOf[size_t(l) - 1][size_t(s)][size_t(key >> 32)]);
+                    const quint32 lower =
+                        l == 1 ? quint32(key >> 32) : quint32(globalOf[size_t(l) - 1][size_t(s)][size_t(key >> 32)]);
                     sorted.push_back({quint64(lower) << 32 | (key & 0xffffffffu), globalOf[size_t(l)][size_t(s)][r]});
                 }
             }
-            std::sort(sorted.begin(), sorted.end(),
-                      [](const std::pair<quint64, int>& a, const std::pair<quint64, int>& b) { return b.first < a.first; });
+            std::sort(
+                sorted.begin(), sorted.end(),
+                [](const std::pair<quint64, int>& a, const std::pair<quint64, int>& b) { return b.first < a.first; });
         });
         std::vector<std::pair<int, int>> shardLevels;
         for (int s = 0; s < shardCount; ++s)
@@ -248,7 +250,8 @@ public:
         std::vector<int> byKey(static_cast<size_t>(tokens));
         for (int i = 0; i < tokens; ++i)
             byKey[size_t(i)] = i;
-        std::sort(byKey.begin(), byKey.end(), [this](int a, int b) { return keysById[size_t(b)] < keysById[size_t(a)]; });
+        std::sort(byKey.begin(), byKey.end(),
+                  [this](int a, int b) { return keysById[size_t(b)] < keysById[size_t(a)]; });
         for (int id : byKey) {
             Io::write(out, keysById[size_t(id)]);
             out << qint32(id);

@@ -8,7 +8,7 @@ inline int tokenAt(const QList<int>& ids, int pos)
 {
     return ids.value(pos, 0);
 }
-}  // namespace
+} // namespace
 
 NGramIndex::NGramIndex(int order, std::shared_ptr<NGramIndex> lower) : order(order), lower(std::move(lower))
 {
@@ -120,4 +120,4 @@ bool readRunKeys(QDataStream& in, RunKeys& keys, int runCount, const std::shared
     return keys.read(in, m, runCount, inPlace);
 }
 
-}  // namespace zvn
+} // namespace zvn

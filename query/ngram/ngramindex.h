@@ -48,4 +48,4 @@ bool readPostingRecord(QDataStream& in, int& count, QList<int>& posting);
 void writeRunKeys(QDataStream& out, const RunKeys& keys);
 bool readRunKeys(QDataStream& in, RunKeys& keys, int runCount,
                  const std::shared_ptr<const MappedFile>& inPlace = nullptr);
-}  // namespace zvn
+} // namespace zvn

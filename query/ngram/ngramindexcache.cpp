@@ -91,12 +91,11 @@ bool indexRows(QSqlQuery& query, const QString& sql, const QString& idColumn, co
     return true;
 }
 
-}  // namespace
+} // namespace
 
-WordNGramIndexCache::WordNGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name,
-                                         const QString& idColumn, const QStringList& fieldNames,
-                                         const QString& mainSql, const QList<FormsSource>& formSources,
-                                         Normaliser normaliser)
+WordNGramIndexCache::WordNGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
+                                         const QStringList& fieldNames, const QString& mainSql,
+                                         const QList<FormsSource>& formSources, Normaliser normaliser)
     : IndexCache(std::move(host), name, idColumn, fieldNames, mainSql, formSources, normaliser)
 {
 }
@@ -169,10 +168,9 @@ bool WordNGramIndexCache::load(bool force)
     });
 }
 
-CharNGramIndexCache::CharNGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name,
-                                         const QString& idColumn, const QStringList& fieldNames,
-                                         const QString& mainSql, const QList<FormsSource>& formSources,
-                                         Normaliser normaliser)
+CharNGramIndexCache::CharNGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
+                                         const QStringList& fieldNames, const QString& mainSql,
+                                         const QList<FormsSource>& formSources, Normaliser normaliser)
     : IndexCache(std::move(host), name, idColumn, fieldNames, mainSql, formSources, normaliser)
 {
 }

@@ -10,8 +10,8 @@
 class WordNGramIndexCache : public IndexCache {
 public:
     WordNGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
-                        const QStringList& fieldNames, const QString& mainSql,
-                        const QList<FormsSource>& formSources, Normaliser normaliser);
+                        const QStringList& fieldNames, const QString& mainSql, const QList<FormsSource>& formSources,
+                        Normaliser normaliser);
 
     using IndexCache::getIDs;
     // One entry per occurrence, in the order rows were added; not sorted. A
@@ -28,8 +28,8 @@ private:
 class CharNGramIndexCache : public IndexCache {
 public:
     CharNGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
-                        const QStringList& fieldNames, const QString& mainSql,
-                        const QList<FormsSource>& formSources, Normaliser normaliser);
+                        const QStringList& fieldNames, const QString& mainSql, const QList<FormsSource>& formSources,
+                        Normaliser normaliser);
 
     using IndexCache::getIDs;
     // An empty text gives no ids.

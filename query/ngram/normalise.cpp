@@ -13,4 +13,4 @@ QString removeDiacritics(const QString& text)
     return out;
 }
 
-}  // namespace zvn
+} // namespace zvn

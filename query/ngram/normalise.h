@@ -9,4 +9,4 @@ namespace zvn {
 // or null text.
 QString removeDiacritics(const QString& text);
 
-}  // namespace zvn
+} // namespace zvn

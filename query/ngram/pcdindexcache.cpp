@@ -10,8 +10,8 @@
 #include <QSqlRecord>
 #include <QVariant>
 
-PCDIndexCache::PCDIndexCache(std::shared_ptr<IAppHost> host, const QString& name,
-                             const QString& idColumn, const QStringList& fieldNames, const QString& mainSql,
+PCDIndexCache::PCDIndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
+                             const QStringList& fieldNames, const QString& mainSql,
                              const QList<FormsSource>& formSources, Normaliser normaliser)
     : IndexCache(std::move(host), name, idColumn, fieldNames, mainSql, formSources, normaliser)
 {

@@ -278,8 +278,8 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount, const std::shar
         std::vector<quint64>().swap(sample);
         // Out of order or repeated, seen only at the end: the sorted copy is
         // made from the pages the stream has just summed.
-        const QByteArray again = QByteArray::fromRawData(reinterpret_cast<const char*>(inPlace->data() + at),
-                                                         int(qint64(count) * 12));
+        const QByteArray again =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(inPlace->data() + at), int(qint64(count) * 12));
         QDataStream copy(again);
         copy.setByteOrder(in.byteOrder());
         copy.setVersion(in.version());
@@ -324,7 +324,7 @@ bool RunKeys::operator==(const RunKeys& other) const
                       [](const Entry& x, const Entry& y) { return x.a == y.a && x.b == y.b && x.id == y.id; });
 }
 
-}  // namespace zvn
+} // namespace zvn
 
 #include "query/ngram/streamcheck.h"
 
@@ -510,4 +510,4 @@ void PostingLists::write(QDataStream& out, const QVector<int>& counts) const
     }
 }
 
-}  // namespace zvn
+} // namespace zvn

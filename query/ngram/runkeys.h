@@ -72,10 +72,7 @@ public:
 
 private:
     // Signed order of (a, b) as the unsigned order of one 64-bit key.
-    static quint64 pack(int a, int b)
-    {
-        return quint64(quint32(a) ^ 0x80000000u) << 32 | (quint32(b) ^ 0x80000000u);
-    }
+    static quint64 pack(int a, int b) { return quint64(quint32(a) ^ 0x80000000u) << 32 | (quint32(b) ^ 0x80000000u); }
     static int firstOf(quint64 k) { return int(quint32(k >> 32) ^ 0x80000000u); }
     static int secondOf(quint64 k) { return int(quint32(k) ^ 0x80000000u); }
     // The keys read, ascending: in the vectors, or in place (written largest first).
@@ -107,7 +104,7 @@ private:
     int shift = 64;
 };
 
-}  // namespace zvn
+} // namespace zvn
 
 namespace zvn {
 
@@ -131,8 +128,7 @@ public:
     // takes record i's count); false, the stream marked, on a damaged stream.
     // With `inPlace`, the mapped file the stream reads, the text numbers
     // stream past for the file's sum and stay in its pages.
-    bool read(QDataStream& in, int n, QVector<int>& counts,
-              const std::shared_ptr<const MappedFile>& inPlace = nullptr);
+    bool read(QDataStream& in, int n, QVector<int>& counts, const std::shared_ptr<const MappedFile>& inPlace = nullptr);
     // Are the flat runs read in place (tests)?
     bool isInPlace() const { return mapped != nullptr; }
     // The records read writes.
@@ -156,4 +152,4 @@ private:
     QVector<QList<int>> lists; // runs from starts.size() - 1 on
 };
 
-}  // namespace zvn
+} // namespace zvn

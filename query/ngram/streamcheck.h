@@ -62,8 +62,7 @@ inline bool readStringList(QDataStream& in, QStringList& list)
 
 // A map by id as QDataStream writes a map (largest key first), each value in
 // the form that `put` writes.
-template <typename V, typename Put>
-void writeById(QDataStream& out, const QMap<int, V>& map, Put put)
+template <typename V, typename Put> void writeById(QDataStream& out, const QMap<int, V>& map, Put put)
 {
     out << quint32(map.size());
     for (auto it = map.end(); it != map.begin();) {
@@ -75,8 +74,7 @@ void writeById(QDataStream& out, const QMap<int, V>& map, Put put)
 
 // Reads what writeById wrote; `get` reads one value and answers false on a
 // damaged stream.
-template <typename V, typename Get>
-bool readById(QDataStream& in, QMap<int, V>& map, Get get)
+template <typename V, typename Get> bool readById(QDataStream& in, QMap<int, V>& map, Get get)
 {
     map.clear();
     quint32 n = 0;
@@ -137,4 +135,4 @@ inline bool readFormsById(QDataStream& in, QMap<int, QList<QStringList>>& map)
     return readById(in, map, [](QDataStream& i, QList<QStringList>& rows) { return readRows(i, rows); });
 }
 
-}  // namespace zvn
+} // namespace zvn

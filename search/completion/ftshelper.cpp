@@ -154,10 +154,10 @@ bool FTSHelper::initializeInBackground()
     job = QtConcurrent::run(host->jobPool(), [this, present]() {
         bool ok = present && load();
         if (!ok) {
-            host->logMessage(QStringLiteral("FTSHelper"),
-                             present ? QStringLiteral("%1 is damaged or of another run length; building it again")
-                                           .arg(indexPath)
-                                     : QStringLiteral("%1 is missing; building it").arg(indexPath));
+            host->logMessage(
+                QStringLiteral("FTSHelper"),
+                present ? QStringLiteral("%1 is damaged or of another run length; building it again").arg(indexPath)
+                        : QStringLiteral("%1 is missing; building it").arg(indexPath));
             ok = build() && load();
         }
         ready = true;
@@ -303,8 +303,8 @@ public:
             shardOf[size_t(l)].resize(size_t(keys.size()));
             localIds[size_t(l)].resize(size_t(keys.size()));
             for (int r = 0; r < keys.size(); ++r)
-                shardOf[size_t(l)][size_t(r)] = l == 1 ? shardOfToken(map.at(keys.at(r).first))
-                                                       : shardOf[size_t(l) - 1][size_t(keys.at(r).first)];
+                shardOf[size_t(l)][size_t(r)] =
+                    l == 1 ? shardOfToken(map.at(keys.at(r).first)) : shardOf[size_t(l) - 1][size_t(keys.at(r).first)];
         }
         const quint64 run = quint64(runs++) << 32;
         QtConcurrent::blockingMap(shards, [&](Shard& shard) {
@@ -320,7 +320,8 @@ public:
                     const QPair<int, int>& k = from.keys.at(r);
                     // Beyond pairs the lower run is this shard's own id.
                     const int lower = l == 1 ? map.at(k.first) : localIds[size_t(l) - 1][size_t(k.first)];
-                    ids[size_t(r)] = to.add(LevelCounts::key(lower, map.at(k.second)), from.counts.at(r), run | quint32(r));
+                    ids[size_t(r)] =
+                        to.add(LevelCounts::key(lower, map.at(k.second)), from.counts.at(r), run | quint32(r));
                 }
             }
         });
@@ -333,7 +334,8 @@ public:
         const int shardCount = int(shards.size());
         levelCounts->assign(size_t(levelCount), QVector<int>());
         sortedRuns->assign(size_t(levelCount), std::vector<Keyed>());
-        std::vector<std::vector<std::vector<int>>> globalOf(static_cast<size_t>(levelCount)); // level, shard, local -> id
+        std::vector<std::vector<std::vector<int>>> globalOf(
+            static_cast<size_t>(levelCount)); // level, shard, local -> id
         std::vector<int> levelIndexes;
         for (int l = 1; l < levelCount; ++l)
             levelIndexes.push_back(l);
@@ -488,9 +490,8 @@ bool FTSHelper::build()
     std::vector<int> byWord(size_t(wordTokens.size()));
     for (int i = 0; i < wordTokens.size(); ++i)
         byWord[size_t(i)] = i;
-    std::sort(byWord.begin(), byWord.end(), [&](int a, int b) {
-        return model.tokens.at(wordTokens.at(a)) < model.tokens.at(wordTokens.at(b));
-    });
+    std::sort(byWord.begin(), byWord.end(),
+              [&](int a, int b) { return model.tokens.at(wordTokens.at(a)) < model.tokens.at(wordTokens.at(b)); });
     NGramBuilder<QChar> chars;
     std::vector<QChar> letters;
     done = 0;
@@ -692,8 +693,8 @@ int FTSHelper::editDistance(const QString& a, const QString& b)
         at(0, j) = j;
     for (int i = 1; i <= m; ++i)
         for (int j = 1; j <= n; ++j)
-            at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1,
-                                 at(i - 1, j - 1) + (a.at(i - 1) == b.at(j - 1) ? 0 : 1)});
+            at(i, j) =
+                std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + (a.at(i - 1) == b.at(j - 1) ? 0 : 1)});
     return at(m, n);
 }
 

@@ -51,8 +51,7 @@ struct Bitmap {
 
 // Shift-and over one record: bit k of the state says that the last k + 1 words
 // match terms 0..k; the phrase is there once the bit of the last term is set.
-template <typename Word>
-bool phraseIn(const Word* list, int length, const quint64* member, quint64 done)
+template <typename Word> bool phraseIn(const Word* list, int length, const quint64* member, quint64 done)
 {
     quint64 state = 0, seen = 0;
     int pos = 0;
@@ -167,9 +166,8 @@ bool CRTSearch::loadDictionary(const QString& base)
     d->lastLetter.assign(size_t(t.nodeCount), 0);
     for (const auto& level : byDepth)
         for (qint32 k : level)
-            d->lastLetter[size_t(k)] = d->pairs.ignorable[t.character[size_t(k)]]
-                                           ? d->lastLetter[size_t(t.parent[size_t(k)])]
-                                           : k;
+            d->lastLetter[size_t(k)] =
+                d->pairs.ignorable[t.character[size_t(k)]] ? d->lastLetter[size_t(t.parent[size_t(k)])] : k;
     // The reach index, counted then filled.
     d->reachStart.assign(65536 + 1, 0);
     auto reach = [&](qint32 k, auto&& f) {
@@ -480,8 +478,8 @@ void CRTSearch::buildSkeletons(Dictionary* d) const
     }
     const quint8* base = d->skeletons.data();
     std::sort(d->suffixes.begin(), d->suffixes.end(), [base](const Dictionary::Suffix& a, const Dictionary::Suffix& b) {
-        const int c = std::strcmp(reinterpret_cast<const char*>(base + a.offset),
-                                  reinterpret_cast<const char*>(base + b.offset));
+        const int c =
+            std::strcmp(reinterpret_cast<const char*>(base + a.offset), reinterpret_cast<const char*>(base + b.offset));
         return c != 0 ? c < 0 : a.word < b.word;
     });
 }
@@ -492,7 +490,8 @@ bool CRTSearch::wordMatches(qint32 word, const std::vector<int>& c, const std::v
     const PairIndex& p = dictionary->pairs;
     quint8 chars[WordTrie::MaxWordLength + 1];
     int n = 0;
-    for (qint32 node = t.wordNodes[size_t(word)]; node != 0 && n <= WordTrie::MaxWordLength; node = t.parent[size_t(node)])
+    for (qint32 node = t.wordNodes[size_t(word)]; node != 0 && n <= WordTrie::MaxWordLength;
+         node = t.parent[size_t(node)])
         chars[n++] = t.character[size_t(node)];
     std::reverse(chars, chars + n);
     const int len = int(c.size());
@@ -818,8 +817,7 @@ bool CRTSearch::Search(qint32 collection, SSearchParameters* params, quint32** h
     return true;
 }
 
-int CRTSearch::GetHitMarks(qint32 collection, SSearchParameters* params, quint32 recordIndex,
-                           int* wordIds, int* marks)
+int CRTSearch::GetHitMarks(qint32 collection, SSearchParameters* params, quint32 recordIndex, int* wordIds, int* marks)
 {
     const CollectionFiles* f = initialized ? files(collection) : nullptr;
     if (!f)

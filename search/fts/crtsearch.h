@@ -18,8 +18,8 @@ public:
     bool IsInitialized() override { return initialized; }
     bool Initialize(QString base) override;
     QString GetRecordText(qint32 collection, quint32 recordIndex) override;
-    int GetHitMarks(qint32 collection, SSearchParameters* params, quint32 recordIndex,
-                    int* wordIds, int* marks) override;
+    int GetHitMarks(qint32 collection, SSearchParameters* params, quint32 recordIndex, int* wordIds,
+                    int* marks) override;
     bool GetWordIDs(QString query, SSearchParameters* params) override;
     QList<qint32> GetRecordIDs(qint32 collection) override;
     bool Search(qint32 collection, SSearchParameters* params, quint32** hits, int* hitCount) override;
@@ -63,8 +63,8 @@ private:
         std::vector<qint32> unskeletoned; // words with too many superscript alefs to spell every variant
     };
     struct CollectionFiles {
-        fts::ListFile records; // ".rcd"; its lists are released when they fit 16 bits
-        fts::ListFile words;   // ".wrd"
+        fts::ListFile records;           // ".rcd"; its lists are released when they fit 16 bits
+        fts::ListFile words;             // ".wrd"
         std::vector<quint16> narrow;     // the ".rcd" lists as 16-bit ids
         std::vector<qint64> narrowStart; // start of each record in narrow, plus the end
 

@@ -105,7 +105,9 @@ bool ListFile::load(std::vector<qint32>&& fileInts, qint64 size, qint64 valueLim
     for (qint64 k = h / 4; k < starts[size_t(lists)]; ++k) {
         if (ints[size_t(k)] < 0 || ints[size_t(k)] >= valueLimit) {
             *error = QString("entry %1 at byte %2 is out of range 0..%3")
-                         .arg(ints[size_t(k)]).arg(k * 4).arg(valueLimit - 1);
+                         .arg(ints[size_t(k)])
+                         .arg(k * 4)
+                         .arg(valueLimit - 1);
             ints.clear();
             starts.clear();
             return false;
@@ -131,8 +133,8 @@ bool WordTrie::load(const QByteArray& image, QString* error)
     }
     const qint64 nodeStart = HeaderSize + 4 * qint64(words);
     if (nodeStart + qint64(NodeSize) * nodes > size) {
-        *error = QString("word trie of %1 bytes is too short for %2 words and %3 nodes")
-                     .arg(size).arg(words).arg(nodes);
+        *error =
+            QString("word trie of %1 bytes is too short for %2 words and %3 nodes").arg(size).arg(words).arg(nodes);
         return false;
     }
     nodeCount = nodes;

@@ -48,7 +48,7 @@ QByteArray listFile(const std::vector<std::vector<qint32>>& lists)
 bool isPlainName(const QString& name)
 {
     return !name.isEmpty() && name != "." && name != ".." && name != "dic" && !name.contains('/')
-        && !name.contains('\\') && !name.contains(QChar(0));
+           && !name.contains('\\') && !name.contains(QChar(0));
 }
 
 } // namespace

@@ -9,10 +9,10 @@
 // A parsed full-text query. The engine allocates the arrays with malloc;
 // rtsFreeParameters releases them (the processors keep theirs for the run).
 struct SSearchParameters {
-    int** wordIds;   // per term: ascending word ids, null when the term matches nothing
-    int* counts;     // per term: number of word ids
+    int** wordIds; // per term: ascending word ids, null when the term matches nothing
+    int* counts;   // per term: number of word ids
     int termCount;
-    int flags;       // set by the caller before GetWordIDs
+    int flags; // set by the caller before GetWordIDs
 };
 
 enum SearchFlags {
@@ -31,8 +31,8 @@ public:
     virtual bool IsInitialized() = 0;
     virtual bool Initialize(QString base) = 0;
     virtual QString GetRecordText(qint32 collection, quint32 recordIndex) = 0;
-    virtual int GetHitMarks(qint32 collection, SSearchParameters* params, quint32 recordIndex,
-                            int* wordIds, int* marks) = 0;
+    virtual int GetHitMarks(qint32 collection, SSearchParameters* params, quint32 recordIndex, int* wordIds,
+                            int* marks) = 0;
     virtual bool GetWordIDs(QString query, SSearchParameters* params) = 0;
     virtual QList<qint32> GetRecordIDs(qint32 collection) = 0;
     virtual bool Search(qint32 collection, SSearchParameters* params, quint32** hits, int* hitCount) = 0;

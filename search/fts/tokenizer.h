@@ -29,7 +29,11 @@ public:
     int getChar() override;
     const unsigned char* getData() override { return data; }
     int getSize() override { return size; }
-    void setData(const unsigned char* d, int s) override { data = d; size = s; }
+    void setData(const unsigned char* d, int s) override
+    {
+        data = d;
+        size = s;
+    }
     void reset() override { position = 0; }
 
 private:

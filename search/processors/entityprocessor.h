@@ -76,8 +76,7 @@ public:
     virtual bool backgroundLoad() = 0;
     // False while what a query needs is still being loaded by a loading job.
     virtual bool readyToSearch() { return true; }
-    virtual HighlightedString getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row,
-                                          qint32 kind) = 0;
+    virtual HighlightedString getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row, qint32 kind) = 0;
     virtual Ref<HitMarks> getHitText(const Ref<SearchResult>& result, qint32 row) = 0;
     virtual bool getEntitiesInfo(qint32 textNumber, const Ref<TextData>& text, const Ref<MarksListInfo>& info);
     virtual QVariant getSearchResult(const QueryTerms& terms, qint32 termIndex, const Ref<QueryResult>& restriction,

@@ -51,8 +51,7 @@ QStringList processorStatements(const ProcessorRow& row, const CatalogueSql& s)
     return {};
 }
 
-QList<IndexerStatement> processorPrefetch(const Indexer& indexer, const CatalogueNames& names,
-                                          const CatalogueSql& sql)
+QList<IndexerStatement> processorPrefetch(const Indexer& indexer, const CatalogueNames& names, const CatalogueSql& sql)
 {
     QList<IndexerStatement> missing;
     for (const ProcessorRow& row : processorRows(names)) {
@@ -117,7 +116,8 @@ bool initializeEntityProcessors(IProcessorSetupHost& host, IEntityProcessorFacto
             host.logMessage(place, QStringLiteral("%1 could not be constructed").arg(QLatin1String(row.className)));
             return false;
         }
-        host.logElapsedMsecs(int(t.elapsed()), place, QStringLiteral("%1 construction").arg(QLatin1String(row.className)));
+        host.logElapsedMsecs(int(t.elapsed()), place,
+                             QStringLiteral("%1 construction").arg(QLatin1String(row.className)));
         host.progress(text, 4 * k, 100);
     }
 

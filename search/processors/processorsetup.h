@@ -30,10 +30,10 @@ struct ProcessorRow {
 // What a row is made from.
 struct ProcessorInputs {
     IProcessorHost* app = nullptr;
-    qint32 entityNumber = -1;   // constructed rows only
-    QStringList sql;            // factory rows: the statements in the order they are passed
-    Ref<QueryResult> qudsiTexts;          // the sacred-text row
-    Ref<EntityProcessor> textProcessor;   // the sacred-text row: the processor under "text"
+    qint32 entityNumber = -1;           // constructed rows only
+    QStringList sql;                    // factory rows: the statements in the order they are passed
+    Ref<QueryResult> qudsiTexts;        // the sacred-text row
+    Ref<EntityProcessor> textProcessor; // the sacred-text row: the processor under "text"
 };
 
 // Builds the processor classes; supplied by the library that has them.
@@ -65,8 +65,7 @@ QList<ProcessorRow> processorRows(const CatalogueNames& names);
 QStringList processorStatements(const ProcessorRow& row, const CatalogueSql& sql);
 // The statements of the factory rows whose entity or text relation the
 // indexer lacks (the first start), for Indexer::prefetch.
-QList<IndexerStatement> processorPrefetch(const Indexer& indexer, const CatalogueNames& names,
-                                          const CatalogueSql& sql);
+QList<IndexerStatement> processorPrefetch(const Indexer& indexer, const CatalogueNames& names, const CatalogueSql& sql);
 
 bool initializeEntityProcessors(IProcessorSetupHost& host, IEntityProcessorFactory* factory,
                                 EntityProcessorMap& registry);

@@ -11,8 +11,7 @@
 
 namespace {
 
-const char kWhere[] =
-    "Ref<SearchResult> HadithApplication::doSearch(QList<QMap<QString, QString> >, Ref<QueryResult>)";
+const char kWhere[] = "Ref<SearchResult> HadithApplication::doSearch(QList<QMap<QString, QString> >, Ref<QueryResult>)";
 
 QString entityTypeOf(const QueryTerm& term)
 {

@@ -9,8 +9,22 @@ class IndexKindsTable {
 public:
     // Positions of the kinds.
     enum Position {
-        Text = 0, Sacred, Contents, Famous, Margins, Chains, Duals, Connections,
-        StrangeWords, Places, Dates, Communities, MatenNames, Garh, Poet, Verses,
+        Text = 0,
+        Sacred,
+        Contents,
+        Famous,
+        Margins,
+        Chains,
+        Duals,
+        Connections,
+        StrangeWords,
+        Places,
+        Dates,
+        Communities,
+        MatenNames,
+        Garh,
+        Poet,
+        Verses,
         KindCount
     };
 

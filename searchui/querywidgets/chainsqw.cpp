@@ -145,8 +145,7 @@ bool ChainsQW::resolveParams()
     if (!ui->lePersonName->text().trimmed().isEmpty() && !addPerson())
         return false;
     if (personIds.isEmpty()) {
-        QMessageBox::information(this, indexTitle(),
-                                 QStringLiteral("يجب تحديد اسم راوٍ أو أكثر للبحث فى فهرس السلاسل"));
+        QMessageBox::information(this, indexTitle(), QStringLiteral("يجب تحديد اسم راوٍ أو أكثر للبحث فى فهرس السلاسل"));
         return false;
     }
     return true;

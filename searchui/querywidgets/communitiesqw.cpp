@@ -11,13 +11,15 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 
-CommunitiesQW::CommunitiesQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::CommunitiesQWClass)
+CommunitiesQW::CommunitiesQW(QWidget* parent, IQueryWidgetHost* host)
+    : QueryWidget(parent, host), ui(new Ui::CommunitiesQWClass)
 {
     ui->setupUi(this);
     ui->leCommunity->setValidator(new TextValidator(ui->leCommunity));
     // Without the cache the line simply gets no completion; a search then
     // says what is missing.
-    setIndexCompleter(this, ui->leCommunity, host, QStringLiteral("communities"), [] { return QStringLiteral("name"); });
+    setIndexCompleter(this, ui->leCommunity, host, QStringLiteral("communities"),
+                      [] { return QStringLiteral("name"); });
 }
 
 CommunitiesQW::~CommunitiesQW()

@@ -18,8 +18,7 @@ QString flag(bool on)
 
 } // namespace
 
-ContentsQW::ContentsQW(QWidget* parent, IQueryWidgetHost* host)
-    : QueryWidget(parent, host), ui(new Ui::ContentsQWClass)
+ContentsQW::ContentsQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::ContentsQWClass)
 {
     ui->setupUi(this);
     ui->rbIdentical->setChecked(true);
@@ -63,8 +62,7 @@ bool ContentsQW::fillParams(QMap<QString, QString>& map)
     return true;
 }
 
-CommentsQW::CommentsQW(QWidget* parent, IQueryWidgetHost* host)
-    : QueryWidget(parent, host), ui(new Ui::CommentsQWClass)
+CommentsQW::CommentsQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::CommentsQWClass)
 {
     ui->setupUi(this);
 }

@@ -6,7 +6,7 @@
 namespace Ui {
 class ContentsQWClass;
 class CommentsQWClass;
-}
+} // namespace Ui
 
 class ContentsQW : public QueryWidget {
     Q_OBJECT

@@ -120,8 +120,7 @@ void CompleterItemModel::updateSuggestions()
         setItem(i, 0, new QStandardItem(suggestions.at(i)));
 }
 
-FullTextQW::FullTextQW(QWidget* parent, IQueryWidgetHost* host)
-    : QueryWidget(parent, host), ui(new Ui::FullTextQWClass)
+FullTextQW::FullTextQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::FullTextQWClass)
 {
     ui->setupUi(this);
     ui->leInput->setValidator(new PastedLineValidator(ui->leInput));

@@ -30,8 +30,7 @@ QCompleter* setIndexCompleter(QWidget* panel, QLineEdit* edit, IQueryWidgetHost*
     return completer;
 }
 
-void refillIndexCompleter(QCompleter* completer, IQueryWidgetHost* host, const QString& cacheName,
-                          const QString& field)
+void refillIndexCompleter(QCompleter* completer, IQueryWidgetHost* host, const QString& cacheName, const QString& field)
 {
     if (auto* model = qobject_cast<QStringListModel*>(completer ? completer->model() : nullptr))
         model->setStringList(valuesOf(host, cacheName, field));

@@ -60,8 +60,7 @@ bool pickOneValue(QWidget* parent, const QStringList& values, const NameResolveT
     return true;
 }
 
-bool resolveIndexName(QWidget* parent, IQueryWidgetHost* host, const NameResolveTexts& texts, QString& name,
-                      qint32& id)
+bool resolveIndexName(QWidget* parent, IQueryWidgetHost* host, const NameResolveTexts& texts, QString& name, qint32& id)
 {
     Ref<IndexCache> cache = panelIndexCache(parent, host, texts);
     if (cache.isNull())
@@ -93,8 +92,8 @@ bool resolveIndexName(QWidget* parent, IQueryWidgetHost* host, const NameResolve
     }
 
     int chosen = 0;
-    const bool oneEntry = ids.size() > 1 && texts.takeSameIdWithoutAsking && ids.first() != -1 &&
-                          ids.count(ids.first()) == ids.size();
+    const bool oneEntry =
+        ids.size() > 1 && texts.takeSameIdWithoutAsking && ids.first() != -1 && ids.count(ids.first()) == ids.size();
     if (!oneEntry && !pickOneValue(parent, names, texts, chosen)) {
         return false;
     }

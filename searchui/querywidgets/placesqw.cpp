@@ -11,8 +11,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 
-PlacesQW::PlacesQW(QWidget* parent, IQueryWidgetHost* host)
-    : QueryWidget(parent, host), ui(new Ui::PlacesQWClass)
+PlacesQW::PlacesQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::PlacesQWClass)
 {
     ui->setupUi(this);
     ui->lePlace->setValidator(new TextValidator(ui->lePlace));

@@ -4,8 +4,7 @@
 #include <QShortcut>
 #include <QTimer>
 
-QueryWidget::QueryWidget(QWidget* parent, IQueryWidgetHost* host)
-    : QWidget(parent), host(host), resolved(false)
+QueryWidget::QueryWidget(QWidget* parent, IQueryWidgetHost* host) : QWidget(parent), host(host), resolved(false)
 {
     // Return on the main keyboard and Enter on the number pad both submit.
     for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {

@@ -50,8 +50,7 @@ public:
 // getTextFamousList(QString, bool*), getPreferences(), getFtsHelper(),
 // getConnectionsCache() (a Ref that outlives the panels) and the signal
 // indexCacheChanged(QString).
-template <class App>
-class ApplicationQueryWidgetHost : public IQueryWidgetHost {
+template <class App> class ApplicationQueryWidgetHost : public IQueryWidgetHost {
 public:
     explicit ApplicationQueryWidgetHost(App* app) : app(app) {}
     Ref<IndexCache> getIndexCache(const QString& indexName) override { return app->getIndexCache(indexName); }

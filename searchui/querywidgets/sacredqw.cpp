@@ -9,8 +9,7 @@
 
 #include <QMessageBox>
 
-SacredQW::SacredQW(QWidget* parent, IQueryWidgetHost* host)
-    : QueryWidget(parent, host), ui(new Ui::SacredQWClass)
+SacredQW::SacredQW(QWidget* parent, IQueryWidgetHost* host) : QueryWidget(parent, host), ui(new Ui::SacredQWClass)
 {
     ui->setupUi(this);
     ui->leInput->setValidator(new TextValidator(ui->leInput));
@@ -35,8 +34,7 @@ bool SacredQW::resolveParams()
     // Tested before normalising: a line of tatweel alone passes.
     if (text.trimmed().isEmpty()) {
         QMessageBox::information(this, QStringLiteral("فهرس الأحاديث القدسية"),
-                                 QStringLiteral("يجب تحديد كلمة بحث أو أكثر للبحث فى الفهرس"),
-                                 QStringLiteral("حسنًا"));
+                                 QStringLiteral("يجب تحديد كلمة بحث أو أكثر للبحث فى الفهرس"), QStringLiteral("حسنًا"));
         return false;
     }
     searchText = normalizeSearchText(text);

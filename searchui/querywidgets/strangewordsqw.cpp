@@ -129,7 +129,8 @@ bool StrangeWordsQW::Resolve(QString& text, qint32& id, bool byRoot)
     }
 
     // Lower-case names: this lookup compares them exactly.
-    const QList<QStringList> rows = cache->getValues(ids, QStringList{QStringLiteral("root"), QStringLiteral("wordtext")});
+    const QList<QStringList> rows =
+        cache->getValues(ids, QStringList{QStringLiteral("root"), QStringLiteral("wordtext")});
     ResolveDialog dlg(QStringList{QStringLiteral("الجذر"), QStringLiteral("الكلمة")}, rows, indexTitle(),
                       QStringLiteral("اختر الجذر من القائمة :"), this);
     dlg.setLayoutDirection(Qt::RightToLeft);

@@ -15,8 +15,8 @@ QValidator::State ConnectionIDValidator::validate(QString& input, int&) const
 {
     if (input.isEmpty())
         return Intermediate;
-    static const QRegExp form(QString::fromUtf16(
-        u"[\u0660-\u0669]+[ ]?[\u063A\u0644\u0623\u0628\u0645\u062C\u062F/]?[ ]?[\u063A\u0644\u0623\u0628\u0645\u062C\u062F/]?[\u0660-\u0669]*"));
+    static const QRegExp form(QString::fromUtf16(u"[\u0660-\u0669]+[ ]?[\u063A\u0644\u0623\u0628\u0645\u062C\u062F/]?[ "
+                                                 u"]?[\u063A\u0644\u0623\u0628\u0645\u062C\u062F/]?[\u0660-\u0669]*"));
     return form.exactMatch(input) ? Acceptable : Invalid;
 }
 

@@ -42,7 +42,8 @@ bool VersesQW::resolveParams()
     const int n = parseNumber(number, &ok, 10);
     if (ok && (n < 1 || n > 286)) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("فهرس الآيات"),
-                        QStringLiteral("رقم الآية لا يمكن أن يخرج عن المدى : (1 إلى 286)"), QMessageBox::NoButton, this);
+                        QStringLiteral("رقم الآية لا يمكن أن يخرج عن المدى : (1 إلى 286)"), QMessageBox::NoButton,
+                        this);
         box.addButton(QStringLiteral("حسنًا"), QMessageBox::AcceptRole);
         box.exec();
         return false;

@@ -50,11 +50,11 @@ struct Prefix {
 
 // Tested in this order; the first match decides.
 const Prefix prefixes[] = {
-    {"<302_", Set302},      {"<303_", Set303},        {"<390_2_", Set390Pair}, {"<390_", Set390},
-    {"<glyph390_", Glyph390}, {"<sa204r_", Sa204Red}, {"<bc1_", Bc1},          {"<dc204_", Dc204},
-    {"<dc201_", Dc201},     {"<sa303_bg_", Sa303Bg},  {"<c204_", C204},        {"<sa_204_", Sa_204},
-    {"<sa_204c_", Sa_204c}, {"<sa204_", Sa204},       {"<sa201_", Sa201},      {"<sa201b_", Sa201b},
-    {"<sa201g_", Sa201g},   {"<sa_rh3_", SaRh3},      {"<sa_rh31_", SaRh31},   {"<sa3c_", Sa3c},
+    {"<302_", Set302},        {"<303_", Set303},       {"<390_2_", Set390Pair}, {"<390_", Set390},
+    {"<glyph390_", Glyph390}, {"<sa204r_", Sa204Red},  {"<bc1_", Bc1},          {"<dc204_", Dc204},
+    {"<dc201_", Dc201},       {"<sa303_bg_", Sa303Bg}, {"<c204_", C204},        {"<sa_204_", Sa_204},
+    {"<sa_204c_", Sa_204c},   {"<sa204_", Sa204},      {"<sa201_", Sa201},      {"<sa201b_", Sa201b},
+    {"<sa201g_", Sa201g},     {"<sa_rh3_", SaRh3},     {"<sa_rh31_", SaRh31},   {"<sa3c_", Sa3c},
     {"<sa3_", Sa3},
 };
 
@@ -80,7 +80,10 @@ public:
         parseCmykString(scratch, table ? table->getColor(key, defaultColorSpec) : defaultColorSpec);
     }
     void text(const QString& cmyk) { parseCmykString(scratch, cmyk); }
-    void push(GlyphStreamBuilder& b) const { b.pushColor(scratch.cyan, scratch.magenta, scratch.yellow, scratch.black); }
+    void push(GlyphStreamBuilder& b) const
+    {
+        b.pushColor(scratch.cyan, scratch.magenta, scratch.yellow, scratch.black);
+    }
 
 private:
     ShaperEngine* engine;
@@ -88,12 +91,15 @@ private:
     CmykColor scratch{0, 0, 0, 1};
 };
 
-void pushCaller(GlyphStreamBuilder& b, const CmykColor& c) { b.pushColor(c.cyan, c.magenta, c.yellow, c.black); }
+void pushCaller(GlyphStreamBuilder& b, const CmykColor& c)
+{
+    b.pushColor(c.cyan, c.magenta, c.yellow, c.black);
+}
 
 } // namespace
 
-bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEnvironment* env, int size,
-                                 int& counter, float& width, CmykColor colour, GlyphStreamBuilder& b)
+bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEnvironment* env, int size, int& counter,
+                                 float& width, CmykColor colour, GlyphStreamBuilder& b)
 {
     // Every tag opens with "<".
     if (token.isEmpty() || token.at(0) != QLatin1Char('<'))
@@ -406,8 +412,8 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         }
         if (!value.isEmpty()) {
             int A = 0;
-            const Array<float> number = engine->shape(env, numberToGlyphWord(value), int(size * e.numberScale), &A,
-                                                      colour);
+            const Array<float> number =
+                engine->shape(env, numberToGlyphWord(value), int(size * e.numberScale), &A, colour);
             const int off = -((int(a * 10000) - int((A / 10000.0) * 10000)) / 2);
             b.moveTo(a, 0.0);
             b.moveTo(off / 8000.0, size * 0.005);

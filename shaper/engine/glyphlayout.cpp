@@ -121,9 +121,9 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
             continue;
         }
         if (token.startsWith(QLatin1String("<p"))) {
-            const QString arg = checked(env, directiveArgument(token, 2), consonantChars,
-                                        QStringLiteral("Error in consonant positioning: "), token,
-                                        QStringLiteral("+0"));
+            const QString arg =
+                checked(env, directiveArgument(token, 2), consonantChars,
+                        QStringLiteral("Error in consonant positioning: "), token, QStringLiteral("+0"));
             const double v = double(arg.toFloat());
             const double d = v * size / 1000;
             builder.moveTo(-d, 0.0);
@@ -134,9 +134,9 @@ Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size,
         if (token.startsWith(QLatin1String("<k")) || token.startsWith(QLatin1String("<color")))
             continue;
         if (token.startsWith(QLatin1String("<+")) || token.startsWith(QLatin1String("<-"))) {
-            const QString arg = checked(env, directiveArgument(token, 1), vowelChars,
-                                        QStringLiteral("Error in vowel positioning: "), token,
-                                        QStringLiteral("+100+100"));
+            const QString arg =
+                checked(env, directiveArgument(token, 1), vowelChars, QStringLiteral("Error in vowel positioning: "),
+                        token, QStringLiteral("+100+100"));
             int n = 0;
             int from = 0;
             while (from <= arg.size()) {

@@ -70,8 +70,7 @@ void GlyphPlacement::putLetter(int code)
     }
 }
 
-void GlyphPlacement::placeMark(int code, int slotIndex, int placementKind, bool above, int height, bool stack,
-                               int hang)
+void GlyphPlacement::placeMark(int code, int slotIndex, int placementKind, bool above, int height, bool stack, int hang)
 {
     MarkState& m = state;
     const int slot = qBound(0, slotIndex, 5);

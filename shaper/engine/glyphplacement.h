@@ -56,8 +56,8 @@ public:
     // `above` with the mark's ink height records it as the top of the marks above
     // its letter; `stack` puts it on top of them instead of at its anchor; a
     // `hang` height (mark units) is the lowest it stands at.
-    void placeMark(int code, int slotIndex, int placementKind, bool above = false, int height = 0,
-                   bool stack = false, int hang = 0);
+    void placeMark(int code, int slotIndex, int placementKind, bool above = false, int height = 0, bool stack = false,
+                   int hang = 0);
     void putMark(int code, double dx, double dy, int placementKind);
     void drawKashida(float scale, float length);
 

@@ -72,7 +72,8 @@ void GlyphStreamBuilder::curveTo(float dx1, float dy1, float dx2, float dy2, flo
 void GlyphStreamBuilder::startSection(float x, float y, float cyan, float magenta, float yellow, float black, float r1,
                                       float r2, float r3, float r4)
 {
-    pending << float(GlyphCommand::StartSection) << x << y << cyan << magenta << yellow << black << r1 << r2 << r3 << r4;
+    pending << float(GlyphCommand::StartSection) << x << y << cyan << magenta << yellow << black << r1 << r2 << r3
+            << r4;
 }
 
 void GlyphStreamBuilder::endSection()

@@ -95,6 +95,9 @@ bool parseCmykString(CmykColor& colour, const QString& text);
 QString replaceAll(const QString& text, const QString& before, const QString& after);
 
 // Width-table entry, 0 outside the table.
-inline int widthEntry(const int* table, int index) { return index >= 0 && index <= 300 ? table[index] : 0; }
+inline int widthEntry(const int* table, int index)
+{
+    return index >= 0 && index <= 300 ? table[index] : 0;
+}
 
 } // namespace RXZomelShaper

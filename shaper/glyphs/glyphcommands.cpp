@@ -146,8 +146,8 @@ private:
                 segment.type = 3;
                 segment.points.append(p);
                 contour.segments.append(segment);
-            } else if (key[i] == QPainterPath::CurveToDataElement && !contour.segments.isEmpty() &&
-                       contour.segments.last().type == 3) {
+            } else if (key[i] == QPainterPath::CurveToDataElement && !contour.segments.isEmpty()
+                       && contour.segments.last().type == 3) {
                 contour.segments.last().points.append(p);
             } else {
                 OutlineSegment segment;
@@ -229,9 +229,9 @@ public:
         // Across: from the stroke's own start, so letters of any width before it
         // give the same shape.
         const QPointF origin(path.elementCount() > 0 ? path.elementAt(0).x : 0.0, anchor.y());
-        if (anchored && ShapeGlyphs::shapeOf(path, origin, anchorSize, &shape) &&
-            ShapeGlyphs::instance().glyph(shape, &font, &index, &fontId) &&
-            append(fontId, font, index, anchorSize, origin.x(), origin.y()))
+        if (anchored && ShapeGlyphs::shapeOf(path, origin, anchorSize, &shape)
+            && ShapeGlyphs::instance().glyph(shape, &font, &index, &fontId)
+            && append(fontId, font, index, anchorSize, origin.x(), origin.y()))
             return true;
         pendingPaths.append(path);
         return true;
@@ -349,8 +349,8 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
                          float y0, GlyphOutput output, GlyphRunBatch* batch)
 {
     using namespace GlyphCommand;
-    const bool fontsWanted = output == GlyphOutput::FontOnPdf && painter->paintEngine() &&
-                             painter->paintEngine()->type() == QPaintEngine::Pdf;
+    const bool fontsWanted = output == GlyphOutput::FontOnPdf && painter->paintEngine()
+                             && painter->paintEngine()->type() == QPaintEngine::Pdf;
     FontGlyphs own(painter);
     FontGlyphs& fontGlyphs = batch && batch->painter() == painter ? *batch->runs : own;
     QVector<Cmyk> colours;
@@ -379,8 +379,7 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
             const float x = at(ox, s[i + 5]), y = at(oy, s[i + 6]);
             const Ref<GlyphSet> set = glyphSets.isNull() ? Ref<GlyphSet>() : glyphSets->glyphSet(font);
             if (!set.isNull()) {
-                if (fontsWanted &&
-                    fontGlyphs.add(set, glyph, sx, sy, x, y, colours.last(), int(std::trunc(s[i + 7]))))
+                if (fontsWanted && fontGlyphs.add(set, glyph, sx, sy, x, y, colours.last(), int(std::trunc(s[i + 7]))))
                     break;
                 QPainterPath glyphPath;
                 set->appendGlyph(glyphPath, glyph, x, y, sx, sy);
@@ -532,7 +531,8 @@ QStringList describeGlyphCommands(const Array<float>& s, float x0, float y0)
             break;
         case PutGlyph:
             lines << fmt("PutGlyph(font:%1, glyph:%2, scaleX:%3, scaleY:%4, x:%5, y:%6, info:%7")
-                         .arg(g(s[i + 1]), g(s[i + 2]), g(s[i + 3]), g(s[i + 4]), g(s[i + 5]), g(s[i + 6]), g(s[i + 7]));
+                         .arg(g(s[i + 1]), g(s[i + 2]), g(s[i + 3]), g(s[i + 4]), g(s[i + 5]), g(s[i + 6]),
+                              g(s[i + 7]));
             break;
         case BeginPath:
             lines << fmt("BeginPath");

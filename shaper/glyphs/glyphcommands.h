@@ -78,8 +78,7 @@ struct GlyphInk {
 QVector<GlyphInk> glyphCommandInk(const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets, float x0,
                                   float y0);
 // All of it in one rectangle (empty when nothing draws).
-QRectF glyphCommandInkBounds(const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets, float x0,
-                             float y0);
+QRectF glyphCommandInkBounds(const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets, float x0, float y0);
 
 // A copy of the stream drawn (dx, dy) away: its sections' origins move (every
 // drawing record of the shaper's streams lies in a section).

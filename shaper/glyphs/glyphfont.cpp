@@ -121,8 +121,8 @@ Glyph convert(const GlyphOutline& outline, double designScale)
             }
         }
         // The contour closes by itself; a last point on the start is dropped.
-        if (points.size() > 1 && points.last().onCurve && points.last().x == points.first().x &&
-            points.last().y == points.first().y)
+        if (points.size() > 1 && points.last().onCurve && points.last().x == points.first().x
+            && points.last().y == points.first().y)
             points.removeLast();
         if (points.size() < 3)
             continue;
@@ -441,10 +441,16 @@ FontData trueType(const GlyphSet& set, QString* familyOut)
         w.zeros(20);
     }
 
-    QList<QPair<QByteArray, QByteArray>> tables = {
-        {"OS/2", os2},    {"cmap", cmapTable(glyphCount - 1)}, {"glyf", glyf}, {"head", head},
-        {"hhea", hhea},   {"hmtx", hmtx},                       {"loca", loca}, {"maxp", maxp},
-        {"name", nameTable(result.family, postscript)},        {"post", post}};
+    QList<QPair<QByteArray, QByteArray>> tables = {{"OS/2", os2},
+                                                   {"cmap", cmapTable(glyphCount - 1)},
+                                                   {"glyf", glyf},
+                                                   {"head", head},
+                                                   {"hhea", hhea},
+                                                   {"hmtx", hmtx},
+                                                   {"loca", loca},
+                                                   {"maxp", maxp},
+                                                   {"name", nameTable(result.family, postscript)},
+                                                   {"post", post}};
     QByteArray font;
     Writer w(&font);
     const int n = tables.size();

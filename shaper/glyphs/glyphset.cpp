@@ -166,7 +166,8 @@ bool GlyphSet::readGlyphMap(QTextStream& in)
         qint64 first = 0;
         qint64 last = 0;
         const bool ok = parts.size() <= 2 && readCode(parts.at(0).trimmed(), &first)
-            && (parts.size() == 1 ? (last = first, true) : readCode(parts.at(1).trimmed(), &last)) && first <= last;
+                        && (parts.size() == 1 ? (last = first, true) : readCode(parts.at(1).trimmed(), &last))
+                        && first <= last;
         if (!ok) {
             mapProblem = QStringLiteral("glyph map of set %1, line %2: \"%3\" is no range of codes")
                              .arg(id)

@@ -37,8 +37,14 @@ void ColorTable::readLines(QTextStream& in)
     }
 }
 
-QString ColorStackImpl::current() { return QString(); }
-QString ColorStackImpl::pop() { return QString(); }
+QString ColorStackImpl::current()
+{
+    return QString();
+}
+QString ColorStackImpl::pop()
+{
+    return QString();
+}
 void ColorStackImpl::push(const QString&) {}
 void ColorStackImpl::reset() {}
 ColorStackImpl::~ColorStackImpl() {}
@@ -50,7 +56,10 @@ QString ItemHandlerImpl::getItemText(int, int, int* out)
     return QString();
 }
 
-QString ItemHandlerImpl::getName() { return QString(); }
+QString ItemHandlerImpl::getName()
+{
+    return QString();
+}
 
 Array<float> ItemHandlerImpl::getItemGlyphs(int, int, int* out)
 {
@@ -63,10 +72,22 @@ ItemHandlerImpl::~ItemHandlerImpl() {}
 
 EnvImpl::EnvImpl(ColorTable* colors) : colors(colors) {}
 
-RXZomelShaper::IItemHandler* EnvImpl::createItemHandler() { return new ItemHandlerImpl; }
-RXZomelShaper::IColorStack* EnvImpl::createColorStack() { return new ColorStackImpl; }
-QString EnvImpl::getString() { return QString(); }
-RXZomelShaper::IColor* EnvImpl::getColors() { return colors; }
+RXZomelShaper::IItemHandler* EnvImpl::createItemHandler()
+{
+    return new ItemHandlerImpl;
+}
+RXZomelShaper::IColorStack* EnvImpl::createColorStack()
+{
+    return new ColorStackImpl;
+}
+QString EnvImpl::getString()
+{
+    return QString();
+}
+RXZomelShaper::IColor* EnvImpl::getColors()
+{
+    return colors;
+}
 void EnvImpl::reportError(const QString&) {}
 
 EnvImpl::~EnvImpl()

@@ -7,8 +7,8 @@
 
 #include <QBuffer>
 
-using RXZomelShaper::CmykColor;
 using hadithlayout::honorificGlyph;
+using RXZomelShaper::CmykColor;
 
 namespace {
 
@@ -123,18 +123,18 @@ void renderHtmlPage(QString* page, TextData* text, ZomelProcessor* processor, in
             const QString closing = ended ? separator : QString();
             html += QStringLiteral("</p><div style='text-align: center;'><table><tr>");
             if (!middle) {
-                html += QStringLiteral("<td style='width: 10%'>&nbsp;</td><td style='text-align: left'>") + separator +
-                        QStringLiteral("</td><td style='text-align: center;'><p>") + first +
-                        QStringLiteral("</p></td><td style='text-align: right'>") + closing +
-                        QStringLiteral("</td><td style='width: 10%'>&nbsp;</td>");
+                html += QStringLiteral("<td style='width: 10%'>&nbsp;</td><td style='text-align: left'>") + separator
+                        + QStringLiteral("</td><td style='text-align: center;'><p>") + first
+                        + QStringLiteral("</p></td><td style='text-align: right'>") + closing
+                        + QStringLiteral("</td><td style='width: 10%'>&nbsp;</td>");
             } else {
-                html += QStringLiteral("<td style='width: 5%'>&nbsp;</td><td style='text-align: center'>") + separator +
-                        QStringLiteral("</td><td style='text-align: left;'><p>") + first +
-                        QStringLiteral("</p></td><td style='width: 2%'>&nbsp;</td><td style='text-align: center'>") +
-                        separator +
-                        QStringLiteral("</td><td style='width: 2%'>&nbsp;</td><td style='text-align: right;'><p>") +
-                        second + QStringLiteral("</p></td><td style='text-align: center'>") + closing +
-                        QStringLiteral("</td><td style='width: 5%'>&nbsp;</td>");
+                html += QStringLiteral("<td style='width: 5%'>&nbsp;</td><td style='text-align: center'>") + separator
+                        + QStringLiteral("</td><td style='text-align: left;'><p>") + first
+                        + QStringLiteral("</p></td><td style='width: 2%'>&nbsp;</td><td style='text-align: center'>")
+                        + separator
+                        + QStringLiteral("</td><td style='width: 2%'>&nbsp;</td><td style='text-align: right;'><p>")
+                        + second + QStringLiteral("</p></td><td style='text-align: center'>") + closing
+                        + QStringLiteral("</td><td style='width: 5%'>&nbsp;</td>");
             }
             html += QStringLiteral("</tr></table></div><p>");
             i = j;

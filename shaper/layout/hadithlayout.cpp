@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-using RXZomelShaper::CmykColor;
 using hadithlayout::honorificGlyph;
+using RXZomelShaper::CmykColor;
 
 namespace {
 
@@ -212,8 +212,7 @@ QString quranReferenceGlyphWord(const QString& reference)
     if (!current.isEmpty())
         verses << current;
     std::reverse(verses.begin(), verses.end());
-    return QStringLiteral("<vm2_sa_") + surah + QLatin1Char('/') + verses.join(QLatin1Char('-')) +
-           QLatin1Char('>');
+    return QStringLiteral("<vm2_sa_") + surah + QLatin1Char('/') + verses.join(QLatin1Char('-')) + QLatin1Char('>');
 }
 
 int layoutHadithText(bool decorateNarration, QList<Tile>* tiles, QList<TextRun>* runs, QList<int>* wordStarts,

@@ -23,6 +23,9 @@ inline QString narrationGlyphWord(const ZomelProcessor* processor, QString segme
     return n < 0 ? QString() : QStringLiteral("<dc204_%1>").arg(n, 3, 10, QLatin1Char('0'));
 }
 
-inline QString verseSeparatorGlyphWord() { return QStringLiteral("<glyph390_178_055>"); }
+inline QString verseSeparatorGlyphWord()
+{
+    return QStringLiteral("<glyph390_178_055>");
+}
 
 } // namespace hadithlayout

@@ -23,8 +23,8 @@ QString number3(int n)
 
 QString tagImage(ZomelProcessor& renderer, int n)
 {
-    return renderer.wordToHtmlImage(QStringLiteral("<dc204_%1>").arg(number3(n)), 26, RXZomelShaper::CmykColor(0, 0, 0, 1),
-                                    QStringLiteral("-30%"), nullptr);
+    return renderer.wordToHtmlImage(QStringLiteral("<dc204_%1>").arg(number3(n)), 26,
+                                    RXZomelShaper::CmykColor(0, 0, 0, 1), QStringLiteral("-30%"), nullptr);
 }
 
 void writeSheet(const QString& path, const QString& page)
@@ -99,7 +99,8 @@ QString withoutYaDots(const QString& name)
         const bool ya = p.startsWith(QLatin1String("y-dots")) || p.startsWith(QLatin1String("x-y-dots"));
         if (!ya)
             continue;
-        const bool lastKept = i == parts.size() - 1 && (p.endsWith(QLatin1String("-f")) || p.endsWith(QLatin1String("-u")));
+        const bool lastKept =
+            i == parts.size() - 1 && (p.endsWith(QLatin1String("-f")) || p.endsWith(QLatin1String("-u")));
         if (!lastKept)
             p.replace(p.indexOf(QLatin1String("-dots")), 5, QString());
     }

@@ -13,7 +13,7 @@ bool isArabicChar(QChar c)
     if (u >= 0x0621 && u <= 0x065F)
         return true;
     return u == 0x0670 || u == 0x0671 || (u >= 0x06D6 && u <= 0x06DC) || (u >= 0x06DF && u <= 0x06E8)
-        || (u >= 0x06EA && u <= 0x06ED);
+           || (u >= 0x06EA && u <= 0x06ED);
 }
 
 const char* const referencePattern =
@@ -65,17 +65,39 @@ QString scanMarkupToken(QString token)
         }
         // Glyph words are drawn right to left without mirroring: brackets swap here.
         switch (c.unicode()) {
-        case '(': out += QLatin1String(") "); break;
-        case ')': out += QLatin1String("( "); break;
-        case '[': out += QLatin1String("] "); break;
-        case ']': out += QLatin1String("[ "); break;
-        case '{': out += QLatin1String("} "); break;
-        case '}': out += QLatin1String("{ "); break;
-        case ',': out += QLatin1String("<302_44>"); break;
-        case 0x00D7: out += QLatin1String("<303_336> "); break;
-        case 0x06DE: out += QLatin1String("<303_333> "); break;
-        case 0x06E9: out += QLatin1String("<303_334> "); break;
-        case 0x061F: out += QLatin1String("? "); break;
+        case '(':
+            out += QLatin1String(") ");
+            break;
+        case ')':
+            out += QLatin1String("( ");
+            break;
+        case '[':
+            out += QLatin1String("] ");
+            break;
+        case ']':
+            out += QLatin1String("[ ");
+            break;
+        case '{':
+            out += QLatin1String("} ");
+            break;
+        case '}':
+            out += QLatin1String("{ ");
+            break;
+        case ',':
+            out += QLatin1String("<302_44>");
+            break;
+        case 0x00D7:
+            out += QLatin1String("<303_336> ");
+            break;
+        case 0x06DE:
+            out += QLatin1String("<303_333> ");
+            break;
+        case 0x06E9:
+            out += QLatin1String("<303_334> ");
+            break;
+        case 0x061F:
+            out += QLatin1String("? ");
+            break;
         default:
             out += c;
             out += QLatin1Char(' ');
@@ -94,8 +116,8 @@ void ZomelProcessor::ensureHonorifics()
         const char* formula;
         int code;
     } table[] = {
-        {"رضى الله عنهما", 526},       {"رضى الله عنهم", 527},       {"رضى الله عنها", 528},
-        {"رضى الله عنهن", 531},        {"رضى الله عنه", 529},        {"رضى الله تعالى عنهما", 526},
+        {"رضى الله عنهما", 526},      {"رضى الله عنهم", 527},       {"رضى الله عنها", 528},
+        {"رضى الله عنهن", 531},       {"رضى الله عنه", 529},        {"رضى الله تعالى عنهما", 526},
         {"رضى الله تعالى عنهم", 527}, {"رضى الله تعالى عنها", 528}, {"رضى الله تعالى عنهن", 531},
         {"رضى الله تعالى عنه", 529},  {"عليهما السلام", 535},       {"عليهم السلام", 539},
         {"عليها السلام", 537},        {"عليهن السلام", 538},        {"عليه السلام", 536},

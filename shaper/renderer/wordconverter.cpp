@@ -23,7 +23,10 @@ const int kasratanCode = 0x73;
 const int shaddaCode = 0x76;
 const int tatweelCode = 0xDC;
 
-bool inRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+bool inRange(int v, int lo, int hi)
+{
+    return v >= lo && v <= hi;
+}
 
 // The five decimal digits of a glyph's property number.
 struct Digits {
@@ -60,7 +63,8 @@ public:
     // A mark that the glyph word cannot carry is counted, never lost unseen.
     void dropMark(int code, const char* why) const
     {
-        owner.reportOnce(0x10000 + code, QStringLiteral(".***   Z-U-NM-LOGIK: Zeichen %1 %2").arg(code).arg(QLatin1String(why)));
+        owner.reportOnce(0x10000 + code,
+                         QStringLiteral(".***   Z-U-NM-LOGIK: Zeichen %1 %2").arg(code).arg(QLatin1String(why)));
     }
 
     int codeClass(int code) const
@@ -573,7 +577,9 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
                 if (c == nodotCode)
                     out += QLatin1String(" nodot");
                 else
-                    report(QStringLiteral(".***   Z-U-NM-LOGIK: Zeichen %1  nicht belegt! %2").arg(c).arg(segmentText(seg)));
+                    report(QStringLiteral(".***   Z-U-NM-LOGIK: Zeichen %1  nicht belegt! %2")
+                               .arg(c)
+                               .arg(segmentText(seg)));
                 ++i;
                 continue;
             }

@@ -14,8 +14,7 @@
 
 using RXZomelShaper::CmykColor;
 
-Array<float> ZomelProcessor::shapeWord(const QString& glyphWord, float pointSize, const CmykColor& colour,
-                                       float* width)
+Array<float> ZomelProcessor::shapeWord(const QString& glyphWord, float pointSize, const CmykColor& colour, float* width)
 {
     if (engine.isNull()) {
         if (width)
@@ -37,8 +36,8 @@ void ZomelProcessor::paintShapedWord(QPainter* painter, const ShapedWordKey& key
     // offset, and drawn by whole pixels, which gives the same pixels.
     const QTransform& t = painter->deviceTransform();
     QPaintEngine* engine = painter->paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || t.type() > QTransform::TxTranslate ||
-        painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
+    if (!engine || engine->type() != QPaintEngine::Raster || t.type() > QTransform::TxTranslate
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
         renderGlyphCommands(painter, entry.commands, glyphSets, x, y);
         return;
     }
@@ -292,7 +291,8 @@ QString ZomelProcessor::imageToHtml(const QImage& image, const QString& valign, 
     buffer.open(QIODevice::ReadWrite);
     if (!image.save(&buffer, "PNG") || buffer.data().isEmpty())
         return QString();
-    QString html = QStringLiteral("<img style=\"vertical-align: $IMAGE_VALIGN\" src=\"data:image/png;base64,$IMAGE_DATA\"/>");
+    QString html =
+        QStringLiteral("<img style=\"vertical-align: $IMAGE_VALIGN\" src=\"data:image/png;base64,$IMAGE_DATA\"/>");
     html.replace(QLatin1String("$IMAGE_DATA"), QString::fromLatin1(buffer.data().toBase64()));
     html.replace(QLatin1String("$IMAGE_VALIGN"), valign);
     return html;

@@ -15,12 +15,12 @@ class ZomelProcessor;
 struct WordInspection {
     QString glyphWord;
     Array<float> commands;
-    float width = 0;   // w, in pixels
+    float width = 0; // w, in pixels
     // 1.14 w by 1.98 s, as the word images are cut; over and under a letter that
     // reaches past it, grown by the room a vowel takes on that letter, and over
     // a high sign that the font hangs above it.
     QRectF box;
-    QPointF origin;    // of the command stream inside the box
+    QPointF origin; // of the command stream inside the box
     QVector<GlyphInk> ink;
     int marksWanted = 0; // mark tokens of the glyph word
     int marksPlaced = 0; // mark records of the stream

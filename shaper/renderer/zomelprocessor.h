@@ -29,7 +29,7 @@ class RXZip;
 namespace RXZomelShaper {
 class GlyphCodeTable;
 class ShaperEngine;
-}
+} // namespace RXZomelShaper
 
 struct ShapedWordKey {
     QString word;

@@ -17,7 +17,7 @@ using RXZomelShaper::ShaperEngine;
 
 QList<Tile> makeTextTiles(ZomelProcessor* processor, const QString& text, float size, CmykColor colour, int spacing)
 {
-    static const QStringList joinsBefore = {QStringLiteral(":"), QStringLiteral("."), QStringLiteral("("),
+    static const QStringList joinsBefore = {QStringLiteral(":"), QStringLiteral("."),        QStringLiteral("("),
                                             QStringLiteral("["), QStringLiteral("<302_44>"), QStringLiteral("{")};
     static const QStringList closers = {QStringLiteral(")"), QStringLiteral("]"), QStringLiteral("}")};
     QList<Tile> result;
@@ -84,8 +84,8 @@ int decimalOrZero(const QString& text)
 
 } // namespace
 
-int renderTextTiles(QList<Tile>* tiles, const QString& text, ZomelProcessor* processor, float size,
-                    CmykColor colour, bool forScreen, float ringOffset, bool literal)
+int renderTextTiles(QList<Tile>* tiles, const QString& text, ZomelProcessor* processor, float size, CmykColor colour,
+                    bool forScreen, float ringOffset, bool literal)
 {
     QString shaped; // the glyph word that is set in the ring
     int number = 0;

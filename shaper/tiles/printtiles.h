@@ -11,8 +11,8 @@
 class ZomelProcessor;
 
 // spacing: the gap after an ordinary word, in percent of size.
-QList<Tile> makeTextTiles(ZomelProcessor* processor, const QString& text, float size,
-                          RXZomelShaper::CmykColor colour, int spacing);
+QList<Tile> makeTextTiles(ZomelProcessor* processor, const QString& text, float size, RXZomelShaper::CmykColor colour,
+                          int spacing);
 
 // Appends the note-number tile (and joins it to the tile before it); returns 1.
 int renderTextTiles(QList<Tile>* tiles, const QString& text, ZomelProcessor* processor, float size,

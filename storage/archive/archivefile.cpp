@@ -48,8 +48,8 @@ Ref<IArchiveFile> ArchiveFile::create(ArchiveFolder* folder, const QString& sour
     return ref;
 }
 
-Ref<IArchiveFile> ArchiveFile::makeStored(ArchiveFolder* folder, const QString& name, int size,
-                                          quint16 streamId, qint64 firstChunk, QIODevice* device)
+Ref<IArchiveFile> ArchiveFile::makeStored(ArchiveFolder* folder, const QString& name, int size, quint16 streamId,
+                                          qint64 firstChunk, QIODevice* device)
 {
     auto* file = new ArchiveFile;
     file->m_streamID = streamId;
@@ -82,8 +82,8 @@ bool ArchiveFile::extract(const QString& path, QPointer<OperationProgress> progr
     bool ok = extract(&out, progress);
     ok = out.flush() && ok;
     // Ordinary permissions: nobody but the owner writes an extracted file.
-    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                       | QFile::ReadGroup | QFile::ReadOther);
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
+                       | QFile::ReadOther);
     out.close();
     return ok;
 }
@@ -235,8 +235,8 @@ int ArchiveFile::inflateToFile(const QList<QByteArray>& chunks, qint64 size, con
     }
     if (!out.flush() || written != size)
         return chunks.size();
-    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                       | QFile::ReadGroup | QFile::ReadOther);
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
+                       | QFile::ReadOther);
     return -1;
 }
 
@@ -272,7 +272,8 @@ bool ArchiveFile::store(ChunkWriter& writer)
         const qint64 got = src.read(buf.data(), want);
         if (got <= 0)
             return false; // read error, or the source shrank since it was added
-        const qint64 at = writeChunk(writer, m_streamID, qCompress(reinterpret_cast<const uchar*>(buf.constData()), int(got), -1));
+        const qint64 at =
+            writeChunk(writer, m_streamID, qCompress(reinterpret_cast<const uchar*>(buf.constData()), int(got), -1));
         if (at < 0)
             return false;
         if (first < 0)

@@ -26,8 +26,8 @@ public:
     // has a file of that name.
     static Ref<IArchiveFile> create(ArchiveFolder* folder, const QString& sourcePath, quint16 streamId);
     // An entry read from a manifest.
-    static Ref<IArchiveFile> makeStored(ArchiveFolder* folder, const QString& name, int size,
-                                        quint16 streamId, qint64 firstChunk, QIODevice* device);
+    static Ref<IArchiveFile> makeStored(ArchiveFolder* folder, const QString& name, int size, quint16 streamId,
+                                        qint64 firstChunk, QIODevice* device);
 
     // For extraction in parallel: the raw chunk data of a stored entry, read with
     // the same checks as extract(); false on anything unexpected (the caller then

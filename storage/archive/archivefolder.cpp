@@ -8,7 +8,6 @@
 
 #include <deque>
 
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -127,8 +126,7 @@ bool ArchiveFolder::extractInto(const QString& path, QPointer<OperationProgress>
     return extractInto(path, progress, base);
 }
 
-bool ArchiveFolder::extractInto(const QString& path, QPointer<OperationProgress> progress,
-                                const QString& base)
+bool ArchiveFolder::extractInto(const QString& path, QPointer<OperationProgress> progress, const QString& base)
 {
     QList<rxzip::ExtractTarget> plan;
     rxzip::CreatedPaths created;
@@ -252,8 +250,7 @@ bool extractTargets(const QList<ExtractTarget>& plan, QPointer<OperationProgress
         }
         const qint64 size = file->size();
         const QString path = t.path;
-        inFlight.push_back({file, path, chunks,
-                            QtConcurrent::run(&pool, [chunks, size, path]() {
+        inFlight.push_back({file, path, chunks, QtConcurrent::run(&pool, [chunks, size, path]() {
                                 return ArchiveFile::inflateToFile(chunks, size, path);
                             })});
         if (int(inFlight.size()) >= window)

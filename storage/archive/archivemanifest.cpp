@@ -54,15 +54,15 @@ void readFile(const QDomElement& e, ArchiveFolder* folder, QIODevice* device)
 {
     bool ok = false;
     const uint id = e.attribute(kStreamID).toUInt(&ok);
-    ArchiveFile::makeStored(folder, e.attribute(kName), int(numberAttribute(e, kFileSize)),
-                            quint16(ok ? id : 0), numberAttribute(e, kFirstChunk), device);
+    ArchiveFile::makeStored(folder, e.attribute(kName), int(numberAttribute(e, kFileSize)), quint16(ok ? id : 0),
+                            numberAttribute(e, kFirstChunk), device);
 }
 
 void readFolder(const QDomNode& node, ArchiveFolder* parent, Ref<IArchiveFolder>* out, QIODevice* device)
 {
     const QString name = node.toElement().attribute(kName);
-    Ref<IArchiveFolder> folder = parent ? parent->getOrCreateSubFolder(name)
-                                        : ArchiveFolder::create(name, Ref<IArchiveFolder>());
+    Ref<IArchiveFolder> folder =
+        parent ? parent->getOrCreateSubFolder(name) : ArchiveFolder::create(name, Ref<IArchiveFolder>());
     auto* self = static_cast<ArchiveFolder*>(folder.get());
     for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (child.nodeName() == kFolder)

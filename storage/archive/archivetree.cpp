@@ -31,8 +31,7 @@ bool addTree(RXZip& zip, const QString& dir, const Ref<IArchiveFolder>& folder, 
     return true;
 }
 
-bool createFromDir(const QString& archivePath, const QString& dir, QString* error,
-                   QPointer<OperationProgress> progress)
+bool createFromDir(const QString& archivePath, const QString& dir, QString* error, QPointer<OperationProgress> progress)
 {
     if (!QFileInfo(dir).isDir()) {
         if (error)

@@ -62,8 +62,7 @@ struct FreeChunkMaps {
 
 // One per save: links consecutive chunks of one stream and takes space from the index.
 struct ChunkWriter {
-    ChunkWriter(QIODevice* device, const Ref<FreeChunkMaps>& freeChunks)
-        : device(device), freeChunks(freeChunks) {}
+    ChunkWriter(QIODevice* device, const Ref<FreeChunkMaps>& freeChunks) : device(device), freeChunks(freeChunks) {}
 
     QIODevice* device;
     int lastChunkPos = -1;

@@ -19,8 +19,8 @@ const QString kSaveCaption = QStringLiteral("حفظ:");
 const QString kDeleting = QStringLiteral("إجراء الحذف..");
 const QString kAdding = QStringLiteral("إجراء الإضافة..");
 
-const QFile::Permissions kOrdinaryPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-    | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+const QFile::Permissions kOrdinaryPermissions =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
 
 int largestStreamId(IArchiveFolder* folder)
 {
@@ -58,10 +58,7 @@ QList<Ref<IArchiveFile>> byStreamId(const QHash<QString, Ref<IArchiveFile>>& tab
 }
 } // namespace
 
-RXZip::RXZip(QObject* parent)
-    : QObject(parent), m_file(new QFile(this)), m_freeChunks(new FreeChunkMaps)
-{
-}
+RXZip::RXZip(QObject* parent) : QObject(parent), m_file(new QFile(this)), m_freeChunks(new FreeChunkMaps) {}
 
 RXZip::~RXZip() = default;
 
@@ -330,8 +327,7 @@ bool RXZip::extractAll(const QString& dir, QPointer<OperationProgress> progress)
     const Array<Ref<IArchiveFolder>> subs = folders();
     for (int i = 0; i < subs.size(); ++i) {
         auto* folder = dynamic_cast<ArchiveFolder*>(subs[i].get());
-        if (!folder || !isSafeEntryName(folder->name())
-            || !folder->planInto(d + folder->name(), base, &plan, &created))
+        if (!folder || !isSafeEntryName(folder->name()) || !folder->planInto(d + folder->name(), base, &plan, &created))
             return fail();
     }
     created.noteFiles(plan);
@@ -453,7 +449,8 @@ void RXZip::moveManifestBack(const QByteArray& manifest)
 
 QString RXZip::manifestLimitMessage(int bytes)
 {
-    return QStringLiteral("the archive's manifest takes %1 bytes, over its limit of %2 bytes; store fewer files or shorter names")
+    return QStringLiteral(
+               "the archive's manifest takes %1 bytes, over its limit of %2 bytes; store fewer files or shorter names")
         .arg(bytes)
         .arg(BinDataStream::maxStringBytes);
 }

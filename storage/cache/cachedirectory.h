@@ -24,8 +24,7 @@ namespace cachefile {
 // gives the reason of a refusal; `decode` makes an Entry of a mapped one.
 // Beside the file, its checksums: of the count and directory, checked with
 // it, and of each entry's record, checked by the caller on every read.
-template <typename Entry>
-class Directory {
+template <typename Entry> class Directory {
 public:
     using Decode = Entry (*)(const char* entry);
 
@@ -192,7 +191,7 @@ private:
     const char* lookupPlace;
     mutable QMutex mutex;
     mutable QMutex repairing;
-    mutable int failedAt = -1; // the generation whose repair failed
+    mutable int failedAt = -1;  // the generation whose repair failed
     mutable int generation = 0; // builds seen through forget()
     mutable bool isRead = false;
     mutable bool isValid = false;

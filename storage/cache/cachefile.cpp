@@ -11,7 +11,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-
 namespace cachefile {
 
 Writer::Writer(const QString& path) : file(path), targetPath(path) {}
@@ -124,8 +123,7 @@ bool finishBuild(Writer& out, const char* mark, qint32 count, const QByteArray& 
     return true;
 }
 
-bool startBuild(Writer& out, IAppHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount,
-                QString* why)
+bool startBuild(Writer& out, IAppHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount, QString* why)
 {
     if (!out.open()) {
         qDebug() << "failed to open destination file for writing.\r\n";
@@ -176,7 +174,8 @@ bool readTable(const QString& path, const char* mark, qint64 recordSize, const c
     if (head.left(4) != QByteArray(mark, 4))
         return refuse(QStringLiteral("no layout mark: a file of the 32-bit layout or no cache"));
     if (getInt32(head.constData() + 4) != kLayoutVersion)
-        return refuse(QStringLiteral("layout version %1, not %2").arg(getInt32(head.constData() + 4)).arg(kLayoutVersion));
+        return refuse(
+            QStringLiteral("layout version %1, not %2").arg(getInt32(head.constData() + 4)).arg(kLayoutVersion));
     const qint32 n = getInt32(head.constData() + 8);
     if (n <= 0 || kHeaderSize + recordSize * n > size)
         return refuse(QStringLiteral("%1 count %2 does not fit %3 bytes").arg(QLatin1String(noun)).arg(n).arg(size));

@@ -85,8 +85,7 @@ bool putString(QByteArray& out, const QString& text);
 // export. False, with the reason on the debug output, when any of that fails
 // or there is nothing to export.
 // `why` gets the reason, with the target named, for the start-up step's log line.
-bool startBuild(Writer& out, IAppHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount,
-                QString* why);
+bool startBuild(Writer& out, IAppHost* host, const QString& countSql, QSqlDatabase* db, qint32* rowCount, QString* why);
 
 // The common end of a build: the directory goes in after the count, then the
 // file is committed and its checksums written beside it: of the first

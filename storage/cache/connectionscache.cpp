@@ -38,7 +38,7 @@ bool ConnectionsCache::loadItems()
     const int rows = q.next() ? q.value(0).toInt() : 0;
     q.finish();
     host->logMessage(QStringLiteral("bool ConnectionsCache::loadItems()"),
-               QStringLiteral("Connections Buffer size = %1").arg(rows + 1));
+                     QStringLiteral("Connections Buffer size = %1").arg(rows + 1));
 
     QFuture<bool> job = QtConcurrent::run(host->jobPool(), this, &ConnectionsCache::loadConnections);
     {
@@ -99,8 +99,7 @@ bool ConnectionsCache::waitLoaded(const QString& caller)
     return ok;
 }
 
-QList<int> ConnectionsCache::getConnections(QString connId, qint32 indexId, qint32 isAttached,
-                                            qint32 attachmentNumber)
+QList<int> ConnectionsCache::getConnections(QString connId, qint32 indexId, qint32 isAttached, qint32 attachmentNumber)
 {
     if (!waitLoaded(QStringLiteral("QList<int> ConnectionsCache::getConnections(QString, qint32, qint32, qint32)")))
         return QList<int>();
@@ -108,8 +107,8 @@ QList<int> ConnectionsCache::getConnections(QString connId, qint32 indexId, qint
         const Ref<TextConnection> c = connections.value(order);
         if (c.isNull())
             return false;
-        return (indexId == -1 || c->indexId == indexId) && (isAttached == -1 || c->isAttached == isAttached) &&
-               (attachmentNumber == -1 || c->attachmentNumber == attachmentNumber);
+        return (indexId == -1 || c->indexId == indexId) && (isAttached == -1 || c->isAttached == isAttached)
+               && (attachmentNumber == -1 || c->attachmentNumber == attachmentNumber);
     };
     QList<int> result;
     auto found = connIdOrders.constFind(connId);

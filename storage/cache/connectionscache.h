@@ -48,8 +48,8 @@ public:
     QList<int> getIndexIDs() const;
 
 private:
-    QMutex mutex;     // held by the job for its whole run
-    QMutex jobLock;   // guards loadJob
+    QMutex mutex;   // held by the job for its whole run
+    QMutex jobLock; // guards loadJob
     QFuture<bool> loadJob;
     bool jobStarted = false;
     QAtomicInt _isLoaded; // set last by the job, read without the lock

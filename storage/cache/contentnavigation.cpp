@@ -53,8 +53,8 @@ qint32 firstTextOfNode(QSqlDatabase db, qint32 nodeId)
 
 qint32 nodeIntroText(QSqlDatabase db, qint32 nodeId)
 {
-    return firstValue(db,
-                      QStringLiteral("select TextNumber from dtText where ContentNodeID = %1 and CachedHNUM = 0").arg(nodeId));
+    return firstValue(
+        db, QStringLiteral("select TextNumber from dtText where ContentNodeID = %1 and CachedHNUM = 0").arg(nodeId));
 }
 
 } // namespace contentnav

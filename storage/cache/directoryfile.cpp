@@ -43,8 +43,7 @@ struct Piece {
 
 } // namespace
 
-bool checkDirectory(const QString& path, const DirectoryLayout& layout, int threads, MappedDirectory* out,
-                    QString* why)
+bool checkDirectory(const QString& path, const DirectoryLayout& layout, int threads, MappedDirectory* out, QString* why)
 {
     auto refuse = [why](const QString& reason) {
         if (why)
@@ -65,7 +64,8 @@ bool checkDirectory(const QString& path, const DirectoryLayout& layout, int thre
     const qint32 n = getInt32(head + 8);
     const qint64 tableEnd = kHeaderSize + layout.entrySize * n;
     if (n <= 0 || tableEnd > size)
-        return refuse(QStringLiteral("%1 count %2 does not fit %3 bytes").arg(QLatin1String(layout.noun)).arg(n).arg(size));
+        return refuse(
+            QStringLiteral("%1 count %2 does not fit %3 bytes").arg(QLatin1String(layout.noun)).arg(n).arg(size));
     if (!d.file.map(tableEnd))
         return refuse(QStringLiteral("short directory"));
     d.table = d.file.data() + kHeaderSize;

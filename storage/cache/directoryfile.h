@@ -14,8 +14,8 @@ namespace cachefile {
 
 struct DirectoryLayout {
     const char* mark;
-    qint64 entrySize;  // the text number is an entry's first 32 bits
-    const char* noun;  // names an entry in a refusal
+    qint64 entrySize; // the text number is an entry's first 32 bits
+    const char* noun; // names an entry in a refusal
     // Checks entries [from, to) of `table` (the whole directory of `count`
     // entries, mapped),
     // each against the one before it; the entries before `from` are checked

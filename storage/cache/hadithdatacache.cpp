@@ -30,8 +30,7 @@ qint64 recordEnd(const char* p)
 
 // The writer puts the records back to back; a reader only needs them in
 // order and inside the file.
-bool checkEntries(const char* table, qint32 count, qint32 from, qint32 to, qint64 size, qint32* filledEnd,
-                  QString* why)
+bool checkEntries(const char* table, qint32 count, qint32 from, qint32 to, qint64 size, qint32* filledEnd, QString* why)
 {
     *filledEnd = to;
     for (qint32 i = from; i < to; ++i) {
@@ -86,7 +85,8 @@ HadithDataCache::Entry decodeEntry(const char* p)
 } // namespace
 
 HadithDataCache::HadithDataCache(IAppHost* host, const QString& path)
-    : host(host), path(path), directory(host, kLayout, decodeEntry, "bool HadithDataCache::open()", "bool HadithDataCache::getTextData(...)"),
+    : host(host), path(path),
+      directory(host, kLayout, decodeEntry, "bool HadithDataCache::open()", "bool HadithDataCache::getTextData(...)"),
       file(path)
 {
 }
@@ -120,7 +120,8 @@ bool HadithDataCache::open()
     }
     failure.clear();
     QString why;
-    if (directory.openOrBuild(path, [this]() { return build(path); }, &why))
+    if (directory.openOrBuild(
+            path, [this]() { return build(path); }, &why))
         return true;
     if (failure.isEmpty())
         failure = why;
@@ -205,9 +206,9 @@ bool HadithDataCache::build(const QString& target)
     // its entry and no row is written where nothing can reach it.
     QSqlDatabase db;
     qint32 n = 0;
-    if (!cachefile::startBuild(
-            out, host, QStringLiteral("select count(textNumber) from dtXmlText where textNumber is not null"), &db,
-            &n, &failure))
+    if (!cachefile::startBuild(out, host,
+                               QStringLiteral("select count(textNumber) from dtXmlText where textNumber is not null"),
+                               &db, &n, &failure))
         return false;
     QVector<qint32> keys;
     {
@@ -216,7 +217,8 @@ bool HadithDataCache::build(const QString& target)
         if (!numbers.exec(QStringLiteral("select textNumber from dtXmlText where textNumber is not null "
                                          "order by textNumber"))) {
             qDebug() << "error in database query execution.\r\n";
-            failure = QStringLiteral("%1: the text numbers could not be read (%2)").arg(target, numbers.lastError().text());
+            failure =
+                QStringLiteral("%1: the text numbers could not be read (%2)").arg(target, numbers.lastError().text());
             return false;
         }
         keys.reserve(n);
@@ -272,16 +274,19 @@ bool HadithDataCache::build(const QString& target)
         return false;
     }
     if (k < n) {
-        failure = target + QStringLiteral(": ") + QStringLiteral("%1 rows counted but %2 read; the cache is not written").arg(n).arg(k);
+        failure = target + QStringLiteral(": ")
+                  + QStringLiteral("%1 rows counted but %2 read; the cache is not written").arg(n).arg(k);
         host->logMessage(QLatin1String(kPlace), failure);
         return false;
     }
     if (target != path)
-        return cachefile::finishBuild(out, kMark, n, dir, cachefile::kHeaderSize + kEntrySize * n, recordSums, target, kPlace, host, &failure);
+        return cachefile::finishBuild(out, kMark, n, dir, cachefile::kHeaderSize + kEntrySize * n, recordSums, target,
+                                      kPlace, host, &failure);
     // Readers wait while the file and its checksums are replaced, then read
     // both anew, also after a failure half-way.
     const cachefile::RecordFile::Replacing replacing = file.replacing();
-    const bool finished = cachefile::finishBuild(out, kMark, n, dir, cachefile::kHeaderSize + kEntrySize * n, recordSums, target, kPlace, host, &failure);
+    const bool finished = cachefile::finishBuild(out, kMark, n, dir, cachefile::kHeaderSize + kEntrySize * n,
+                                                 recordSums, target, kPlace, host, &failure);
     directory.forget();
     return finished;
 }
@@ -323,8 +328,9 @@ HadithDataCache::Read HadithDataCache::readOnce(qint32 textNumber, QString* cons
         return Read::Damaged;
     }
     if (checksum::crcOf(bytes) != recordSum) {
-        host->logMessage(QStringLiteral("bool HadithDataCache::getTextData(...)"),
-                   QStringLiteral("%1: the record of text %2 does not match its checksum").arg(path).arg(textNumber));
+        host->logMessage(
+            QStringLiteral("bool HadithDataCache::getTextData(...)"),
+            QStringLiteral("%1: the record of text %2 does not match its checksum").arg(path).arg(textNumber));
         return Read::Damaged;
     }
     // Every count is checked before any output is touched; only the strings
@@ -345,8 +351,8 @@ HadithDataCache::Read HadithDataCache::readOnce(qint32 textNumber, QString* cons
     return Read::Found;
 }
 
-bool HadithDataCache::getTextData(qint32 textNumber, QString* tokenizedWords, QString* headWords,
-                                  QString* clearedText, QString* ctHeadWords, QString* subtokens) const
+bool HadithDataCache::getTextData(qint32 textNumber, QString* tokenizedWords, QString* headWords, QString* clearedText,
+                                  QString* ctHeadWords, QString* subtokens) const
 {
     QString* const outputs[5] = {tokenizedWords, headWords, clearedText, ctHeadWords, subtokens};
     int generation = 0;

@@ -57,9 +57,9 @@ public:
     }
 
     struct Entry {
-        qint64 offset;      // of the first string
+        qint64 offset; // of the first string
         qint32 textNumber;
-        quint32 sizes[5];   // each string's stored size, its count included
+        quint32 sizes[5]; // each string's stored size, its count included
     };
     // Checks the directory of a file as open() does (its mark and version,
     // entry count against the size, ascending text numbers, records in file

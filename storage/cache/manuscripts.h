@@ -10,7 +10,7 @@
 
 struct ManuscriptInfo {
     qint32 referenceId = 0;
-    QString name;  // the siglum
+    QString name; // the siglum
     QString title;
     QList<QPair<QString, QString>> properties; // (label, text) in document order
     bool isNull = true;

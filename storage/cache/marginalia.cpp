@@ -10,12 +10,45 @@
 namespace {
 
 const char* const kSigla[] = {
-    "ب",          "ح",          "د",          "ر",          "س",          "ش",          "ص",
-    "ص[ـ]*ل",     "ظ\\s*1",     "ظ\\s*10",    "ظ\\s*11",    "ظ\\s*12",    "ظ\\s*13",    "ظ\\s*14",
-    "ظ\\s*15",    "ظ\\s*3",     "ظ\\s*5",     "ظ\\s*7",     "ظ\\s*8",     "ظ\\s*9",     "ع",
-    "ع[ـ]*س",     "ف",          "ف\\s*1",     "ق",          "ك",          "ك[ـ]*و\\s*11", "ك[ـ]*و\\s*12",
-    "ك[ـ]*و\\s*15", "ك[ـ]*و\\s*16", "ك[ـ]*و\\s*18", "ك[ـ]*و\\s*23", "ك[ـ]*و\\s*24", "ك[ـ]*و\\s*29", "ل",
-    "م",          "م[ـ]*ح",     "ن",          "الميمنية",
+    "ب",
+    "ح",
+    "د",
+    "ر",
+    "س",
+    "ش",
+    "ص",
+    "ص[ـ]*ل",
+    "ظ\\s*1",
+    "ظ\\s*10",
+    "ظ\\s*11",
+    "ظ\\s*12",
+    "ظ\\s*13",
+    "ظ\\s*14",
+    "ظ\\s*15",
+    "ظ\\s*3",
+    "ظ\\s*5",
+    "ظ\\s*7",
+    "ظ\\s*8",
+    "ظ\\s*9",
+    "ع",
+    "ع[ـ]*س",
+    "ف",
+    "ف\\s*1",
+    "ق",
+    "ك",
+    "ك[ـ]*و\\s*11",
+    "ك[ـ]*و\\s*12",
+    "ك[ـ]*و\\s*15",
+    "ك[ـ]*و\\s*16",
+    "ك[ـ]*و\\s*18",
+    "ك[ـ]*و\\s*23",
+    "ك[ـ]*و\\s*24",
+    "ك[ـ]*و\\s*29",
+    "ل",
+    "م",
+    "م[ـ]*ح",
+    "ن",
+    "الميمنية",
 };
 static_assert(sizeof(kSigla) / sizeof(kSigla[0]) == 39, "the sigla table has 39 entries");
 
@@ -129,8 +162,8 @@ QString linkSigla(const QString& note)
         QString clean = hit.trimmed();
         clean.remove(QChar(0x0640));
         clean.remove(QLatin1Char(' '));
-        if (clean.startsWith(QLatin1Char('/')) || clean.startsWith(QLatin1Char('@')) ||
-            clean.startsWith(QLatin1String("--")))
+        if (clean.startsWith(QLatin1Char('/')) || clean.startsWith(QLatin1Char('@'))
+            || clean.startsWith(QLatin1String("--")))
             out += clean;
         else
             out += QStringLiteral("<a href=\"%1\">").arg(clean) + clean + QStringLiteral("</a>");

@@ -103,7 +103,8 @@ bool RelationsCache::open()
     }
     failure.clear();
     QString why;
-    if (filled.openOrBuild(path, [this]() { return build(path); }, &why))
+    if (filled.openOrBuild(
+            path, [this]() { return build(path); }, &why))
         return true;
     if (failure.isEmpty())
         failure = why;
@@ -130,7 +131,8 @@ bool RelationsCache::build(const QString& target)
         if (!numbers.exec(QStringLiteral("select distinct TextNumber from dtText where TextNumber is not null "
                                          "order by TextNumber"))) {
             qDebug() << "error in database query execution.\r\n";
-            failure = QStringLiteral("%1: the text numbers could not be read (%2)").arg(target, numbers.lastError().text());
+            failure =
+                QStringLiteral("%1: the text numbers could not be read (%2)").arg(target, numbers.lastError().text());
             return false;
         }
         while (numbers.next())
@@ -184,8 +186,8 @@ bool RelationsCache::build(const QString& target)
         }
         return true;
     };
-    const bool readAll = textruns::forRuns<QVector<qint32>>(
-        host, textruns::cut(host, keys, 2000), read, [&](QVector<qint32>& rows) {
+    const bool readAll =
+        textruns::forRuns<QVector<qint32>>(host, textruns::cut(host, keys, 2000), read, [&](QVector<qint32>& rows) {
             for (int i = 0; !full && i + 4 < rows.size(); i += 5) {
                 const qint32 textNumber = rows.at(i);
                 if (haveCurrent && textNumber != current)
@@ -214,16 +216,19 @@ bool RelationsCache::build(const QString& target)
         return false;
     }
     if (slotsUsed < n) {
-        failure = target + QStringLiteral(": ") + QStringLiteral("%1 texts counted, %2 written; the cache is not written").arg(n).arg(slotsUsed);
+        failure = target + QStringLiteral(": ")
+                  + QStringLiteral("%1 texts counted, %2 written; the cache is not written").arg(n).arg(slotsUsed);
         host->logMessage(QLatin1String(kPlace), failure);
         return false;
     }
     if (target != path)
-        return cachefile::finishBuild(out, kMark, n, dir, cachefile::kHeaderSize + kSlotSize * n, recordSums, target, kPlace, host, &failure);
+        return cachefile::finishBuild(out, kMark, n, dir, cachefile::kHeaderSize + kSlotSize * n, recordSums, target,
+                                      kPlace, host, &failure);
     // Readers wait while the file and its checksums are replaced, then read
     // both anew, also after a failure half-way.
     const cachefile::RecordFile::Replacing replacing = file.replacing();
-    const bool finished = cachefile::finishBuild(out, kMark, n, dir, cachefile::kHeaderSize + kSlotSize * n, recordSums, target, kPlace, host, &failure);
+    const bool finished = cachefile::finishBuild(out, kMark, n, dir, cachefile::kHeaderSize + kSlotSize * n, recordSums,
+                                                 target, kPlace, host, &failure);
     filled.forget();
     return finished;
 }
@@ -262,8 +267,9 @@ RelationsCache::Read RelationsCache::readOnce(qint32 textNumber, QVector<Item>& 
         return Read::Damaged;
     }
     if (checksum::crcOf(bytes) != recordSum) {
-        host->logMessage(QStringLiteral("RelationsCache"),
-                   QStringLiteral("%1: the items of text %2 do not match their checksum").arg(path).arg(textNumber));
+        host->logMessage(
+            QStringLiteral("RelationsCache"),
+            QStringLiteral("%1: the items of text %2 do not match their checksum").arg(path).arg(textNumber));
         return Read::Damaged;
     }
     items.resize(found.count);

@@ -23,10 +23,8 @@ QStringList parseMarkedWords(QString text)
 
 TextData::TextData(qint32 textNumber, QString headWords, QString tokenizedWords, QString clearedText,
                    QString ctHeadWords, QString subtokens)
-    : textNumber(textNumber),
-      headWords(parseMarkedWords(std::move(headWords))),
-      tokenizedWords(parseMarkedWords(std::move(tokenizedWords))),
-      clearedText(std::move(clearedText))
+    : textNumber(textNumber), headWords(parseMarkedWords(std::move(headWords))),
+      tokenizedWords(parseMarkedWords(std::move(tokenizedWords))), clearedText(std::move(clearedText))
 {
     ctHeadWords.remove(QLatin1Char(' '));
     for (const QString& piece : ctHeadWords.split(QLatin1Char(','), Qt::SkipEmptyParts))

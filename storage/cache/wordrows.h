@@ -10,17 +10,17 @@
 namespace wordrows {
 
 struct Run {
-    QByteArray strings;           // each string as the file holds it: 16-bit count, UTF-8
+    QByteArray strings; // each string as the file holds it: 16-bit count, UTF-8
     QVector<qint32> textNumbers;
-    QVector<qint32> sizes;        // five per text
-    QVector<quint32> sums;        // one per text, over its five strings
-    QString refusal;              // why the run cannot be written
+    QVector<qint32> sizes; // five per text
+    QVector<quint32> sums; // one per text, over its five strings
+    QString refusal;       // why the run cannot be written
 };
 
 enum class Outcome {
-    Read,      // `run` holds the rows
-    Declined,  // not a plain connection, a statement that failed, or a value that is
-               // not plain text (a number, a blob, invalid UTF-8): read it the usual way
+    Read,     // `run` holds the rows
+    Declined, // not a plain connection, a statement that failed, or a value that is
+              // not plain text (a number, a blob, invalid UTF-8): read it the usual way
 };
 
 // Runs `sql` (its two parameters bound to `first` and `last`; columns:

@@ -36,10 +36,9 @@ QString uniqueConnectionName(const char* purpose)
         .arg(g_connectionSerial.fetchAndAddRelaxed(1) + 1);
 }
 
-}  // namespace
+} // namespace
 
-struct Database::ThreadConnections
-{
+struct Database::ThreadConnections {
     QMutex mutex;
     QHash<Qt::HANDLE, QString> names;
 
@@ -81,8 +80,7 @@ namespace {
 // Every database whose connection this thread holds, released when the thread
 // ends: Qt deletes a thread's storage as it finishes, before a wait() on it
 // returns (pool threads, Qt threads and adopted ones alike).
-struct HeldByThread
-{
+struct HeldByThread {
     std::vector<std::weak_ptr<void>> held;
     std::vector<void (*)(const std::shared_ptr<void>&)> releasers;
     ~HeldByThread()
@@ -102,7 +100,7 @@ HeldByThread& heldByThisThread()
     return *held.localData();
 }
 
-}  // namespace
+} // namespace
 
 QString Database::key()
 {
@@ -145,8 +143,8 @@ bool Database::encipherPlainFile(const QString& path, const QString& key, QStrin
         return fail(QStringLiteral("not a plain SQLite database: %1").arg(path));
     // The key's bytes as the driver passes them.
     const QByteArray bytes = key.toLatin1();
-    const int rc = sql::encipherPlainDatabase(QFile::encodeName(path).constData(), bytes.constData(), bytes.size(),
-                                              settleLater);
+    const int rc =
+        sql::encipherPlainDatabase(QFile::encodeName(path).constData(), bytes.constData(), bytes.size(), settleLater);
     if (rc != SQLITE_OK)
         return fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errstr(rc))).arg(rc));
     return true;
@@ -322,4 +320,4 @@ QString Database::property(const QString& name)
     return query.value(0).toString();
 }
 
-}  // namespace zvn
+} // namespace zvn

@@ -11,12 +11,11 @@
 
 namespace zvn {
 
-class Database
-{
+class Database {
 public:
-    static const char* const kConnectionName;   // "Velmora"
-    static const char* const kDriverName;       // "XQSQLITE"
-    static const char* const kBuiltInKey;       // "QKR"
+    static const char* const kConnectionName; // "Velmora"
+    static const char* const kDriverName;     // "XQSQLITE"
+    static const char* const kBuiltInKey;     // "QKR"
 
     // The database key: ZVN_DB_KEY from the environment, else the built-in key.
     static QString key();
@@ -42,7 +41,7 @@ public:
 
     // dtProperties: one row per name. Values go in as bound parameters.
     bool setProperty(const QString& name, const QString& value);
-    QString property(const QString& name);   // null when absent or on failure
+    QString property(const QString& name); // null when absent or on failure
 
     // True when the file begins with "SQLite format 3\0", judged after a file
     // left by an interrupted re-key has been put back.
@@ -75,7 +74,7 @@ private:
     struct ThreadConnections;
     std::shared_ptr<ThreadConnections> m_threadConnections;
     QMutex m_settlerLock;
-    std::thread m_settler;   // syncs the file enciphered at first use
+    std::thread m_settler; // syncs the file enciphered at first use
 };
 
-}  // namespace zvn
+} // namespace zvn

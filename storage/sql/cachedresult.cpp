@@ -168,4 +168,4 @@ bool QSqlCachedResult2::fetchLast()
     return fetch(cachedRows() - 1);
 }
 
-}  // namespace zvn::sql
+} // namespace zvn::sql

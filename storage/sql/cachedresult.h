@@ -8,8 +8,7 @@
 
 namespace zvn::sql {
 
-class QSqlCachedResult2 : public QSqlResult
-{
+class QSqlCachedResult2 : public QSqlResult {
 public:
     using ValueCache = QVector<QVariant>;
 
@@ -46,9 +45,9 @@ private:
 
     ValueCache m_cache;
     int m_colCount = 0;
-    int m_rowCacheEnd = 0;   // values in use (random-access mode)
+    int m_rowCacheEnd = 0; // values in use (random-access mode)
     bool m_forwardOnly = false;
     bool m_atEnd = false;
 };
 
-}  // namespace zvn::sql
+} // namespace zvn::sql

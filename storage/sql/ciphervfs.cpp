@@ -55,8 +55,8 @@ int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, 
         }
         if (!f->slot)
             f->slot = std::make_shared<KeySlot>();
-    } else if (flags & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB
-                        | SQLITE_OPEN_SUBJOURNAL)) {
+    } else if (flags
+               & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB | SQLITE_OPEN_SUBJOURNAL)) {
         // Nobody reads these after us: a random key of their own.
         unsigned char key[16];
         sqlite3_randomness(sizeof key, key);
@@ -68,18 +68,54 @@ int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, 
     return SQLITE_OK;
 }
 
-int vfsDelete(sqlite3_vfs*, const char* name, int syncDir) { return g_root->xDelete(g_root, name, syncDir); }
-int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return g_root->xAccess(g_root, name, flags, out); }
-int vfsFullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return g_root->xFullPathname(g_root, name, n, out); }
-void* vfsDlOpen(sqlite3_vfs*, const char* name) { return g_root->xDlOpen(g_root, name); }
-void vfsDlError(sqlite3_vfs*, int n, char* msg) { g_root->xDlError(g_root, n, msg); }
-void (*vfsDlSym(sqlite3_vfs*, void* h, const char* sym))(void) { return g_root->xDlSym(g_root, h, sym); }
-void vfsDlClose(sqlite3_vfs*, void* h) { g_root->xDlClose(g_root, h); }
-int vfsRandomness(sqlite3_vfs*, int n, char* out) { return g_root->xRandomness(g_root, n, out); }
-int vfsSleep(sqlite3_vfs*, int us) { return g_root->xSleep(g_root, us); }
-int vfsCurrentTime(sqlite3_vfs*, double* t) { return g_root->xCurrentTime(g_root, t); }
-int vfsGetLastError(sqlite3_vfs*, int n, char* msg) { return g_root->xGetLastError ? g_root->xGetLastError(g_root, n, msg) : 0; }
-int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* t) { return g_root->xCurrentTimeInt64(g_root, t); }
+int vfsDelete(sqlite3_vfs*, const char* name, int syncDir)
+{
+    return g_root->xDelete(g_root, name, syncDir);
+}
+int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* out)
+{
+    return g_root->xAccess(g_root, name, flags, out);
+}
+int vfsFullPathname(sqlite3_vfs*, const char* name, int n, char* out)
+{
+    return g_root->xFullPathname(g_root, name, n, out);
+}
+void* vfsDlOpen(sqlite3_vfs*, const char* name)
+{
+    return g_root->xDlOpen(g_root, name);
+}
+void vfsDlError(sqlite3_vfs*, int n, char* msg)
+{
+    g_root->xDlError(g_root, n, msg);
+}
+void (*vfsDlSym(sqlite3_vfs*, void* h, const char* sym))(void)
+{
+    return g_root->xDlSym(g_root, h, sym);
+}
+void vfsDlClose(sqlite3_vfs*, void* h)
+{
+    g_root->xDlClose(g_root, h);
+}
+int vfsRandomness(sqlite3_vfs*, int n, char* out)
+{
+    return g_root->xRandomness(g_root, n, out);
+}
+int vfsSleep(sqlite3_vfs*, int us)
+{
+    return g_root->xSleep(g_root, us);
+}
+int vfsCurrentTime(sqlite3_vfs*, double* t)
+{
+    return g_root->xCurrentTime(g_root, t);
+}
+int vfsGetLastError(sqlite3_vfs*, int n, char* msg)
+{
+    return g_root->xGetLastError ? g_root->xGetLastError(g_root, n, msg) : 0;
+}
+int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* t)
+{
+    return g_root->xCurrentTimeInt64(g_root, t);
+}
 
 void registerVfs()
 {
@@ -112,7 +148,7 @@ void registerVfs()
     sqlite3_vfs_register(&g_vfs, 0);
 }
 
-}  // namespace
+} // namespace
 
 CipherFile* fileOf(sqlite3* db, const char* schema)
 {
@@ -126,7 +162,7 @@ CipherFile* fileOf(sqlite3* db, const char* schema)
     return f->kind == Kind::Page ? f : nullptr;
 }
 
-}  // namespace zvn::sql::ciphervfs
+} // namespace zvn::sql::ciphervfs
 
 namespace zvn::sql {
 
@@ -180,4 +216,4 @@ bool hasKey(sqlite3* db)
     return f && f->slot->load() != nullptr;
 }
 
-}  // namespace zvn::sql
+} // namespace zvn::sql

@@ -47,4 +47,4 @@ bool recoverInterruptedRekey(const char* path);
 // Whether the main database of db is read through a key.
 bool hasKey(sqlite3* db);
 
-}  // namespace zvn::sql
+} // namespace zvn::sql

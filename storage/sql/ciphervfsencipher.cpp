@@ -34,7 +34,7 @@ namespace {
 std::mutex g_pendingLock;
 std::unordered_map<std::string, std::unique_ptr<RawFile>> g_pending;
 
-}  // namespace
+} // namespace
 
 std::string fullPath(const char* path)
 {
@@ -85,7 +85,7 @@ int settleLocked(const std::string& path, sqlite3_file* via)
     return rc;
 }
 
-}  // namespace
+} // namespace
 
 int settleBeforeWriting(CipherFile* f)
 {
@@ -127,8 +127,7 @@ bool putInPlace(const std::string& from, const std::string& to)
 
 // Writes the chunks handed to it on a thread of its own, so that reading and
 // enciphering the next chunk goes on while this one is written.
-class ChunkWriter
-{
+class ChunkWriter {
 public:
     explicit ChunkWriter(sqlite3_file* out) : m_out(out)
     {
@@ -171,7 +170,11 @@ public:
     }
 
 private:
-    struct Job { unsigned char* data; int n; sqlite3_int64 off; };
+    struct Job {
+        unsigned char* data;
+        int n;
+        sqlite3_int64 off;
+    };
     void run()
     {
         std::unique_lock<std::mutex> lock(m_lock);
@@ -220,7 +223,7 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
     const std::string newPath = path + kNewSuffix;
     const std::string plainPath = path + kPlainSuffix;
     if (pathExists(plainPath) || pathExists(path + kRekeySuffix))
-        return SQLITE_BUSY;   // another process's encipherment is not on disk yet
+        return SQLITE_BUSY; // another process's encipherment is not on disk yet
     removeIfThere(newPath);
     auto out = std::make_unique<RawFile>();
     rc = out->open(newPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MAIN_DB);
@@ -236,7 +239,7 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
             const int n = static_cast<int>(std::min<sqlite3_int64>(kStreamChunk, size - pos));
             unsigned char* chunk = writer.take();
             if (!chunk)
-                break;   // the writer's failure comes from finish()
+                break; // the writer's failure comes from finish()
             rc = readRun(in, chunk, n, pos);
             if (rc != SQLITE_OK)
                 break;
@@ -270,7 +273,7 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
             kept = false;
         }
         if (!kept)
-            rc = out->sync();   // no second name: on disk before the rename
+            rc = out->sync(); // no second name: on disk before the rename
     }
     if (rc == SQLITE_OK && !putInPlace(newPath, path))
         rc = SQLITE_IOERR;
@@ -278,7 +281,7 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
         out->close();
         removeIfThere(newPath);
         if (kept)
-            ::unlink(plainPath.c_str());   // still the plain file's second name
+            ::unlink(plainPath.c_str()); // still the plain file's second name
         return rc;
     }
     if (!kept) {
@@ -290,9 +293,9 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
     return SQLITE_OK;
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace zvn::sql::ciphervfs
+} // namespace zvn::sql::ciphervfs
 
 namespace zvn::sql {
 
@@ -338,4 +341,4 @@ int settleEncipherment(const char* path)
     return settleLocked(fullPath(path), nullptr);
 }
 
-}  // namespace zvn::sql
+} // namespace zvn::sql

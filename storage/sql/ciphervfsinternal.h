@@ -18,20 +18,19 @@ namespace zvn::sql::ciphervfs {
 
 inline const char kVfsName[] = "zvn-cipher";
 inline const char kRekeySuffix[] = "-zvnrekey";
-inline const char kNewSuffix[] = "-zvnnew";       // an enciphered copy being written
-inline const char kPlainSuffix[] = "-zvnplain";   // the plain file, kept until its enciphered copy is on disk
+inline const char kNewSuffix[] = "-zvnnew";     // an enciphered copy being written
+inline const char kPlainSuffix[] = "-zvnplain"; // the plain file, kept until its enciphered copy is on disk
 constexpr int kCopyChunk = 1 << 16;
-constexpr int kStreamChunk = 1 << 20;   // a multiple of every page size
+constexpr int kStreamChunk = 1 << 20; // a multiple of every page size
 constexpr sqlite3_int64 kPendingByte = 0x40000000;
 
 using KeyPtr = std::shared_ptr<const CipherKey>;
 
 // The key of one database file as one connection sees it. Journals of that
 // database hold the same slot, so they follow a change of key.
-struct KeySlot
-{
-    KeyPtr key;                     // null: plain
-    std::atomic<int> pageSize{0};   // learnt from plain header bytes, 0 unknown
+struct KeySlot {
+    KeyPtr key;                   // null: plain
+    std::atomic<int> pageSize{0}; // learnt from plain header bytes, 0 unknown
 
     KeyPtr load() const { return std::atomic_load(&key); }
     void store(KeyPtr k)
@@ -43,18 +42,20 @@ struct KeySlot
 
 enum class Kind { Plain, Page, Stream };
 
-struct CipherFile
-{
+struct CipherFile {
     sqlite3_file base;
     sqlite3_file* real = nullptr;
     Kind kind = Kind::Plain;
     std::shared_ptr<KeySlot> slot;
-    const char* dbName = nullptr;   // registry key while this is a main database
+    const char* dbName = nullptr; // registry key while this is a main database
     std::string path;
-    std::vector<unsigned char> buffer;   // enciphered copy of a write; grows, never shrinks
+    std::vector<unsigned char> buffer; // enciphered copy of a write; grows, never shrinks
 };
 
-inline CipherFile* cf(sqlite3_file* f) { return reinterpret_cast<CipherFile*>(f); }
+inline CipherFile* cf(sqlite3_file* f)
+{
+    return reinterpret_cast<CipherFile*>(f);
+}
 
 // The default VFS, set at registration.
 extern sqlite3_vfs* g_root;
@@ -78,8 +79,7 @@ CipherFile* fileOf(sqlite3* db, const char* schema);
 // ---- the re-key copy (ciphervfsrekey.cpp) ----
 
 // A file opened through the default VFS, closed with the object.
-struct RawFile
-{
+struct RawFile {
     sqlite3_file* file = nullptr;
     ~RawFile() { close(); }
     int open(const std::string& path, int flags)
@@ -133,4 +133,4 @@ std::string fullPath(const char* path);
 // Syncs a pending encipherment of f's file before its first write.
 int settleBeforeWriting(CipherFile* f);
 
-}  // namespace zvn::sql::ciphervfs
+} // namespace zvn::sql::ciphervfs

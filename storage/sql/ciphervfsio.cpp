@@ -11,7 +11,10 @@ sqlite3_io_methods g_io;
 
 namespace {
 
-bool validPageSize(int n) { return n >= 512 && n <= 65536 && (n & (n - 1)) == 0; }
+bool validPageSize(int n)
+{
+    return n >= 512 && n <= 65536 && (n & (n - 1)) == 0;
+}
 
 // Page-relative positions need the page size. It is learnt from the header;
 // until then a whole aligned page tells it, and below offset 512 it does not
@@ -102,9 +105,18 @@ int ioWrite(sqlite3_file* file, const void* buf, int amt, sqlite3_int64 off)
     return f->real->pMethods->xWrite(f->real, f->buffer.data(), amt, off);
 }
 
-int ioTruncate(sqlite3_file* f, sqlite3_int64 size) { return cf(f)->real->pMethods->xTruncate(cf(f)->real, size); }
-int ioSync(sqlite3_file* f, int flags) { return cf(f)->real->pMethods->xSync(cf(f)->real, flags); }
-int ioFileSize(sqlite3_file* f, sqlite3_int64* size) { return cf(f)->real->pMethods->xFileSize(cf(f)->real, size); }
+int ioTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    return cf(f)->real->pMethods->xTruncate(cf(f)->real, size);
+}
+int ioSync(sqlite3_file* f, int flags)
+{
+    return cf(f)->real->pMethods->xSync(cf(f)->real, flags);
+}
+int ioFileSize(sqlite3_file* f, sqlite3_int64* size)
+{
+    return cf(f)->real->pMethods->xFileSize(cf(f)->real, size);
+}
 int ioLock(sqlite3_file* file, int lock)
 {
     CipherFile* f = cf(file);
@@ -115,9 +127,18 @@ int ioLock(sqlite3_file* file, int lock)
     }
     return f->real->pMethods->xLock(f->real, lock);
 }
-int ioUnlock(sqlite3_file* f, int lock) { return cf(f)->real->pMethods->xUnlock(cf(f)->real, lock); }
-int ioCheckReserved(sqlite3_file* f, int* out) { return cf(f)->real->pMethods->xCheckReservedLock(cf(f)->real, out); }
-bool sameWord(const char* a, const char* b) { return a && b && sqlite3_stricmp(a, b) == 0; }
+int ioUnlock(sqlite3_file* f, int lock)
+{
+    return cf(f)->real->pMethods->xUnlock(cf(f)->real, lock);
+}
+int ioCheckReserved(sqlite3_file* f, int* out)
+{
+    return cf(f)->real->pMethods->xCheckReservedLock(cf(f)->real, out);
+}
+bool sameWord(const char* a, const char* b)
+{
+    return a && b && sqlite3_stricmp(a, b) == 0;
+}
 
 // "PRAGMA key" and "hexkey" key the database file like sqlite3_key; a re-key
 // needs a transaction of its own, so its pragmas are refused rather than
@@ -163,15 +184,21 @@ int ioFileControl(sqlite3_file* file, int op, void* arg)
     }
     return f->real->pMethods->xFileControl(f->real, op, arg);
 }
-int ioSectorSize(sqlite3_file* f) { return cf(f)->real->pMethods->xSectorSize(cf(f)->real); }
-int ioDeviceCharacteristics(sqlite3_file* f) { return cf(f)->real->pMethods->xDeviceCharacteristics(cf(f)->real); }
+int ioSectorSize(sqlite3_file* f)
+{
+    return cf(f)->real->pMethods->xSectorSize(cf(f)->real);
+}
+int ioDeviceCharacteristics(sqlite3_file* f)
+{
+    return cf(f)->real->pMethods->xDeviceCharacteristics(cf(f)->real);
+}
 
-}  // namespace
+} // namespace
 
 void initIoMethods()
 {
     std::memset(&g_io, 0, sizeof g_io);
-    g_io.iVersion = 1;   // no shared memory, no mmap
+    g_io.iVersion = 1; // no shared memory, no mmap
     g_io.xClose = ioClose;
     g_io.xRead = ioRead;
     g_io.xWrite = ioWrite;
@@ -186,4 +213,4 @@ void initIoMethods()
     g_io.xDeviceCharacteristics = ioDeviceCharacteristics;
 }
 
-}  // namespace zvn::sql::ciphervfs
+} // namespace zvn::sql::ciphervfs

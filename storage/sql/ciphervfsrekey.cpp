@@ -11,7 +11,10 @@
 
 namespace zvn::sql::ciphervfs {
 
-int removeFile(const std::string& path) { return g_root->xDelete(g_root, path.c_str(), 1); }
+int removeFile(const std::string& path)
+{
+    return g_root->xDelete(g_root, path.c_str(), 1);
+}
 
 bool pathExists(const std::string& path)
 {
@@ -21,7 +24,8 @@ bool pathExists(const std::string& path)
 
 bool sameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
            && sa.st_ino == sb.st_ino;
 }
@@ -95,14 +99,13 @@ sqlite3_uint64 getU64(const unsigned char* p)
     return v;
 }
 
-
 // Puts the kept plain file back into db, in place so that the opener's handle
 // stays good; the kept file goes once db holds it again. Redone from the start
 // when interrupted.
 int restorePlain(sqlite3_file* db, const std::string& dbPath, const std::string& plainPath)
 {
     if (sameFile(dbPath, plainPath))
-        return removeIfThere(plainPath);   // the rename never happened
+        return removeIfThere(plainPath); // the rename never happened
     RawFile plain;
     int rc = plain.open(plainPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_JOURNAL);
     sqlite3_int64 size = 0;
@@ -131,8 +134,8 @@ int restoreFromCopy(sqlite3_file* db, RawFile& copy, const std::string& copyPath
     unsigned char header[kRekeyHeader];
     sqlite3_int64 copySize = 0;
     bool complete = copy.size(&copySize) == SQLITE_OK && copySize >= kRekeyHeader
-                    && copy.read(header, kRekeyHeader, 0) == SQLITE_OK
-                    && std::memcmp(header, kRekeyMagic, 8) == 0 && getU32(header + 12) == 1;
+                    && copy.read(header, kRekeyHeader, 0) == SQLITE_OK && std::memcmp(header, kRekeyMagic, 8) == 0
+                    && getU32(header + 12) == 1;
     if (complete) {
         const sqlite3_int64 size = static_cast<sqlite3_int64>(getU64(header + 24));
         if (copySize != kRekeyHeader + size)
@@ -243,7 +246,7 @@ int rewritePages(CipherFile* f, const KeyPtr& oldKey, const KeyPtr& newKey)
     return removeFile(copyPath);
 }
 
-}  // namespace
+} // namespace
 
 // Files left by an interrupted re-key or encipherment, handled when nobody
 // holds a lock on the database (a re-key in progress holds the exclusive one,
@@ -276,7 +279,7 @@ void recoverInterruptedRekey(CipherFile* f)
     db->pMethods->xUnlock(db, SQLITE_LOCK_NONE);
 }
 
-}  // namespace zvn::sql::ciphervfs
+} // namespace zvn::sql::ciphervfs
 
 namespace zvn::sql {
 
@@ -327,4 +330,4 @@ int sqlite3_rekey(sqlite3* db, const void* key, int length)
     return rc;
 }
 
-}  // namespace zvn::sql
+} // namespace zvn::sql

@@ -10,8 +10,7 @@ namespace {
 constexpr std::size_t kMaxPage = 65536;
 
 // out = in ^ ks, a word at a time: this runs for every page read and written.
-inline void xorRun(unsigned char* out, const unsigned char* in, const unsigned char* ks,
-                   std::size_t n)
+inline void xorRun(unsigned char* out, const unsigned char* in, const unsigned char* ks, std::size_t n)
 {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -25,11 +24,10 @@ inline void xorRun(unsigned char* out, const unsigned char* in, const unsigned c
         out[i] = in[i] ^ ks[i];
 }
 
-}  // namespace
+} // namespace
 
 CipherKey::CipherKey(const void* key, int length)
-    : m_key(static_cast<const unsigned char*>(key),
-            static_cast<const unsigned char*>(key) + std::max(length, 0))
+    : m_key(static_cast<const unsigned char*>(key), static_cast<const unsigned char*>(key) + std::max(length, 0))
 {
     if (m_key.empty())
         m_key.push_back(0);
@@ -40,8 +38,8 @@ CipherKey::CipherKey(const void* key, int length)
         m_stream[i] = static_cast<unsigned char>(~m_key[i % n]);
 }
 
-void CipherKey::transformPages(unsigned char* out, const unsigned char* in, std::size_t len,
-                               std::int64_t offset, int pageSize) const
+void CipherKey::transformPages(unsigned char* out, const unsigned char* in, std::size_t len, std::int64_t offset,
+                               int pageSize) const
 {
     if (pageSize <= 0 || static_cast<std::size_t>(pageSize) > m_stream.size())
         pageSize = static_cast<int>(kMaxPage);
@@ -56,8 +54,7 @@ void CipherKey::transformPages(unsigned char* out, const unsigned char* in, std:
     }
 }
 
-void CipherKey::transformStream(unsigned char* out, const unsigned char* in, std::size_t len,
-                                std::int64_t offset) const
+void CipherKey::transformStream(unsigned char* out, const unsigned char* in, std::size_t len, std::int64_t offset) const
 {
     const std::size_t period = m_stream.size();
     std::size_t pos = static_cast<std::size_t>(offset % static_cast<std::int64_t>(period));
@@ -88,4 +85,4 @@ int headerPageSize(const unsigned char* header)
     return size;
 }
 
-}  // namespace zvn::sql
+} // namespace zvn::sql

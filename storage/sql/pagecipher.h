@@ -9,8 +9,7 @@
 
 namespace zvn::sql {
 
-class CipherKey
-{
+class CipherKey {
 public:
     // key must hold at least one byte.
     CipherKey(const void* key, int length);
@@ -19,11 +18,10 @@ public:
 
     // buf[0] sits at file offset `offset`; pages are pageSize bytes
     // (512..65536). out may equal in.
-    void transformPages(unsigned char* out, const unsigned char* in, std::size_t len,
-                        std::int64_t offset, int pageSize) const;
+    void transformPages(unsigned char* out, const unsigned char* in, std::size_t len, std::int64_t offset,
+                        int pageSize) const;
     // Position is the byte offset in the file.
-    void transformStream(unsigned char* out, const unsigned char* in, std::size_t len,
-                         std::int64_t offset) const;
+    void transformStream(unsigned char* out, const unsigned char* in, std::size_t len, std::int64_t offset) const;
 
 private:
     std::vector<unsigned char> m_key;
@@ -38,4 +36,4 @@ void transformPage(unsigned char* page, int pageSize, const void* key, int lengt
 // A valid SQLite page size from the header bytes 16-17 (1 means 65536), or 0.
 int headerPageSize(const unsigned char* header);
 
-}  // namespace zvn::sql
+} // namespace zvn::sql

@@ -44,8 +44,14 @@ inline QString valueText(sqlite3_value* value)
     return QString(static_cast<const QChar*>(text), sqlite3_value_bytes16(value) / 2);
 }
 
-QString driverText(const char* text) { return QCoreApplication::translate("QSQLiteDriver", text); }
-QString resultText(const char* text) { return QCoreApplication::translate("QSQLiteResult", text); }
+QString driverText(const char* text)
+{
+    return QCoreApplication::translate("QSQLiteDriver", text);
+}
+QString resultText(const char* text)
+{
+    return QCoreApplication::translate("QSQLiteResult", text);
+}
 
 QVariant::Type typeOfName(const QString& declared)
 {
@@ -87,7 +93,7 @@ QMap<QString, QString> optionMap(const QString& options)
     return map;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------- driver ----------------
 
@@ -122,8 +128,8 @@ bool QSQLiteDriver::hasFeature(DriverFeature feature) const
     }
 }
 
-bool QSQLiteDriver::open(const QString& db, const QString&, const QString& password, const QString&,
-                         int, const QString& options)
+bool QSQLiteDriver::open(const QString& db, const QString&, const QString& password, const QString&, int,
+                         const QString& options)
 {
     if (isOpen())
         close();
@@ -201,8 +207,8 @@ bool QSQLiteDriver::runTransactionStatement(const QString& sql, const char* fail
         return false;
     QSqlQuery query(createResult());
     if (!query.exec(sql)) {
-        setLastError(QSqlError(driverText(failure), query.lastError().databaseText(),
-                               QSqlError::TransactionError, QStringLiteral("-1")));
+        setLastError(QSqlError(driverText(failure), query.lastError().databaseText(), QSqlError::TransactionError,
+                               QStringLiteral("-1")));
         return false;
     }
     return true;
@@ -284,7 +290,7 @@ QSqlIndex tableInfo(const QSQLiteDriver* driver, const QString& table, bool keys
     return index;
 }
 
-}  // namespace
+} // namespace
 
 QSqlRecord QSQLiteDriver::record(const QString& table) const
 {
@@ -323,8 +329,8 @@ bool QSQLiteDriver::rekey(const QString& newKey)
     const QByteArray key = newKey.toLatin1();
     if (sqlite3_rekey(m_connection, key.constData(), key.size()) == SQLITE_OK)
         return true;
-    setLastError(QSqlError(driverText("Error rekey database"), sqliteMessage(m_connection),
-                           QSqlError::UnknownError, QStringLiteral("-1")));
+    setLastError(QSqlError(driverText("Error rekey database"), sqliteMessage(m_connection), QSqlError::UnknownError,
+                           QStringLiteral("-1")));
     setOpenError(true);
     return false;
 }
@@ -614,12 +620,11 @@ void registerSqliteDriver()
     static std::once_flag once;
     std::call_once(once, [] {
         cipherVfsName();
-        QSqlDatabase::registerSqlDriver(QString::fromLatin1(sqliteDriverName()),
-                                        new QSqlDriverCreator<QSQLiteDriver>);
+        QSqlDatabase::registerSqlDriver(QString::fromLatin1(sqliteDriverName()), new QSqlDriverCreator<QSQLiteDriver>);
         // Qt keeps registered creators to the end without deleting them;
         // registering none in its place deletes ours before Qt's table goes.
         std::atexit([] { QSqlDatabase::registerSqlDriver(QString::fromLatin1(sqliteDriverName()), nullptr); });
     });
 }
 
-}  // namespace zvn::sql
+} // namespace zvn::sql

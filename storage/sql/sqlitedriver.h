@@ -15,8 +15,7 @@ namespace zvn::sql {
 
 class QSQLiteResult;
 
-class QSQLiteDriver : public QSqlDriver
-{
+class QSQLiteDriver : public QSqlDriver {
     Q_OBJECT
     friend class QSQLiteResult;
 
@@ -27,8 +26,8 @@ public:
     ~QSQLiteDriver() override;
 
     bool hasFeature(DriverFeature feature) const override;
-    bool open(const QString& db, const QString& user, const QString& password,
-              const QString& host, int port, const QString& options) override;
+    bool open(const QString& db, const QString& user, const QString& password, const QString& host, int port,
+              const QString& options) override;
     void close() override;
     QSqlResult* createResult() const override;
     bool beginTransaction() override;
@@ -53,8 +52,7 @@ private:
     int m_busyTimeout = 0;
 };
 
-class QSQLiteResult : public QSqlCachedResult2
-{
+class QSQLiteResult : public QSqlCachedResult2 {
 public:
     explicit QSQLiteResult(const QSQLiteDriver* driver);
     ~QSQLiteResult() override;
@@ -93,6 +91,9 @@ private:
 void registerSqliteDriver();
 
 // The driver name.
-inline const char* sqliteDriverName() { return "XQSQLITE"; }
+inline const char* sqliteDriverName()
+{
+    return "XQSQLITE";
+}
 
-}  // namespace zvn::sql
+} // namespace zvn::sql

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 class Application : public ProgramFolderTest {};
 
 } // namespace
@@ -117,10 +116,10 @@ TEST(RemoveDiacritics, Table)
         const char* out;
     } cases[] = {
         {"", ""},
-        {"مُحَمَّدٌ", "محمد"},        // damma, fatha, shadda, dammatan
-        {"بِسْمِ", "بسم"},            // kasra, sukun
-        {"ـــ", "ـــ"},               // tatweel stays
-        {"هٰذا", "هٰذا"},             // superscript alef U+0670 stays
+        {"مُحَمَّدٌ", "محمد"},                   // damma, fatha, shadda, dammatan
+        {"بِسْمِ", "بسم"},                     // kasra, sukun
+        {"ـــ", "ـــ"},                     // tatweel stays
+        {"هٰذا", "هٰذا"},                     // superscript alef U+0670 stays
         {"\xd9\x93x\xd9\x8b", "\xd9\x93x"}, // U+0653 stays, U+064B goes
         {"plain text", "plain text"},
     };

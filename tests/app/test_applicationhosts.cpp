@@ -48,8 +48,8 @@ protected:
         static Args args;
         app = new HadithApplication(args.argc, args.argv);
         app->initQueries();
-        ready = app->initializeSettings() && app->checkDatabase() && app->loadIndexer() && app->loadReferences() &&
-                app->initHadithDataCache() && app->initRelationsCache() && app->initConnectionsCache();
+        ready = app->initializeSettings() && app->checkDatabase() && app->loadIndexer() && app->loadReferences()
+                && app->initHadithDataCache() && app->initRelationsCache() && app->initConnectionsCache();
         hosts = app->services();
         addVersesCreators(creators, hosts, hosts);
     }

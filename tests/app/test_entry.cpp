@@ -66,7 +66,10 @@ struct RecordingWindows : ViewerWindows {
         ++invitations;
         return new GotoTEMVODlg(false, nullptr);
     }
-    bool dontShowAgain(QDialog* d) override { return invitationAnswer || qobject_cast<GotoTEMVODlg*>(d)->dontShowAgain; }
+    bool dontShowAgain(QDialog* d) override
+    {
+        return invitationAnswer || qobject_cast<GotoTEMVODlg*>(d)->dontShowAgain;
+    }
     QWidget* createMainWindow() override { return new RecordingMainView(this); }
 };
 
@@ -110,7 +113,8 @@ protected:
     LoadingStepHooks hooks;
 };
 
-const QString Entry::errorText = QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة");
+const QString Entry::errorText =
+    QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة");
 
 } // namespace
 
@@ -251,8 +255,8 @@ TEST_F(Entry, StoredPlacementIsRestored)
     EXPECT_EQ(run(windows), 0);
     EXPECT_FALSE(windows.mainMaximized);
     const QRect s = windows.screenGeometry;
-    EXPECT_EQ(windows.mainGeometry, QRect(int(0.1 * s.width()), int(0.1 * s.height()), int(0.8 * s.width()),
-                                          int(0.8 * s.height())));
+    EXPECT_EQ(windows.mainGeometry,
+              QRect(int(0.1 * s.width()), int(0.1 * s.height()), int(0.8 * s.width()), int(0.8 * s.height())));
     // Stored again on move and resize, in the same form.
     EXPECT_TRUE(preference("InitialMainWindowState").startsWith("S"));
 }

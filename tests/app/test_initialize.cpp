@@ -185,11 +185,16 @@ protected:
     Ref<Indexer> lastIndexer;
 };
 
-const QStringList kLabels{"Zomel processor initialization",   "Hadith data cache initialization",
-                          "Relations cache initialization",   "ContentIndex cache initialization",
-                          "Connections cache initialization", "Indices cache initialization",
-                          "Indexer initialization",           "Text cache initialization",
-                          "Entity processors initialization", "Manuscripts information loading",
+const QStringList kLabels{"Zomel processor initialization",
+                          "Hadith data cache initialization",
+                          "Relations cache initialization",
+                          "ContentIndex cache initialization",
+                          "Connections cache initialization",
+                          "Indices cache initialization",
+                          "Indexer initialization",
+                          "Text cache initialization",
+                          "Entity processors initialization",
+                          "Manuscripts information loading",
                           "Full text search helper initialization."};
 
 } // namespace
@@ -213,8 +218,9 @@ TEST_F(Initialize, StepsRunInOrderWithProgressAndTimings)
     }
     QStringList expected;
     for (int i = 0; i <= 12; ++i)
-        expected << QStringLiteral("%1 %2/12").arg(i <= 10 ? HadithApplication::setupText()
-                                                           : HadithApplication::openingText()).arg(i);
+        expected << QStringLiteral("%1 %2/12")
+                        .arg(i <= 10 ? HadithApplication::setupText() : HadithApplication::openingText())
+                        .arg(i);
     EXPECT_EQ(main, expected);
     const int indexing = progress.indexOf(QStringLiteral("إعداد الفهرسة 0/100"));
     EXPECT_GT(indexing, progress.indexOf(expected.at(7)));
@@ -313,7 +319,8 @@ TEST_F(Initialize, EachFailingStepStopsTheSequenceThere)
         {"indexCaches", &LoadingStepHooks::initIndexCaches, 5, nullptr},
         {"indexer", &LoadingStepHooks::loadIndexer, 6, nullptr},
         {"references", &LoadingStepHooks::loadReferences, 7, nullptr},
-        {"processors", nullptr, 8, "[bool HadithApplication::initialize(bool&)]::failed to initialize entity prrocessors."},
+        {"processors", nullptr, 8,
+         "[bool HadithApplication::initialize(bool&)]::failed to initialize entity prrocessors."},
         {"manuscripts", &LoadingStepHooks::loadManuscriptsInfo, 9,
          "HadithApplication::initialize() failed to load manuscripts information from database."},
         {"fts", &LoadingStepHooks::initFullTextSearchHelper, 10, nullptr},

@@ -44,8 +44,14 @@ TEST_F(Jobs, RegisteredAndRemovedByTheirOwnWatcher)
     Args a;
     HadithApplication app(a.argc, a.argv);
     QSemaphore releaseFirst, releaseSecond;
-    app.addBackgroundTask("loadConnections", QtConcurrent::run([&] { releaseFirst.tryAcquire(1, testutil::kWaitMs); return true; }));
-    app.addBackgroundTask("loadTextCache", QtConcurrent::run([&] { releaseSecond.tryAcquire(1, testutil::kWaitMs); return false; }));
+    app.addBackgroundTask("loadConnections", QtConcurrent::run([&] {
+                              releaseFirst.tryAcquire(1, testutil::kWaitMs);
+                              return true;
+                          }));
+    app.addBackgroundTask("loadTextCache", QtConcurrent::run([&] {
+                              releaseSecond.tryAcquire(1, testutil::kWaitMs);
+                              return false;
+                          }));
     EXPECT_EQ(app.backgroundJobCount(), 2);
     EXPECT_EQ(app.backgroundJobHistory(), 2);
 
@@ -82,7 +88,10 @@ TEST_F(Jobs, UnknownWatcherIsReportedAndChangesNothing)
     Args a;
     HadithApplication app(a.argc, a.argv);
     QSemaphore hold;
-    app.addBackgroundTask("kept", QtConcurrent::run([&] { hold.tryAcquire(1, testutil::kWaitMs); return true; }));
+    app.addBackgroundTask("kept", QtConcurrent::run([&] {
+                              hold.tryAcquire(1, testutil::kWaitMs);
+                              return true;
+                          }));
     QFutureWatcher<bool> stranger;
     QObject::connect(&stranger, SIGNAL(finished()), &app, SLOT(backgroundJobFinished()));
     stranger.setFuture(QtConcurrent::run([] { return true; }));
@@ -101,10 +110,10 @@ TEST_F(Jobs, QuitWaitsForEveryRunningJob)
         HadithApplication app(a.argc, a.argv);
         for (const char* name : {"loadConnections", "loadTextCache"}) {
             app.addBackgroundTask(name, QtConcurrent::run([&] {
-                QThread::msleep(200);
-                finished.ref();
-                return true;
-            }));
+                                      QThread::msleep(200);
+                                      finished.ref();
+                                      return true;
+                                  }));
         }
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
         app.exec();
@@ -126,7 +135,10 @@ TEST_F(Jobs, QuitWithoutJobsLogsOnlyTheEmptyEntries)
         // Bounded: should the closing not end the loop, the test fails, not hangs.
         QTimer backstop;
         backstop.setSingleShot(true);
-        QObject::connect(&backstop, &QTimer::timeout, &app, [&] { ADD_FAILURE() << "the loop did not end"; app.quit(); });
+        QObject::connect(&backstop, &QTimer::timeout, &app, [&] {
+            ADD_FAILURE() << "the loop did not end";
+            app.quit();
+        });
         backstop.start(testutil::kWaitMs);
         app.exec(); // the last window closing ends the loop
     }
@@ -143,10 +155,10 @@ TEST_F(Jobs, TeardownWithoutQuitStillWaits)
     {
         HadithApplication app(a.argc, a.argv);
         app.addBackgroundTask("late", QtConcurrent::run([&] {
-            QThread::msleep(150);
-            finished.ref();
-            return true;
-        }));
+                                  QThread::msleep(150);
+                                  finished.ref();
+                                  return true;
+                              }));
     } // a failed start never runs the event loop
     EXPECT_EQ(finished.loadAcquire(), 1);
 }

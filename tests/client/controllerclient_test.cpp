@@ -21,13 +21,9 @@
 
 namespace {
 
-class FakeApplication : public ControllerClientHost
-{
+class FakeApplication : public ControllerClientHost {
 public:
-    explicit FakeApplication(const QString& folder)
-        : folder(folder)
-    {
-    }
+    explicit FakeApplication(const QString& folder) : folder(folder) {}
     bool readAppFile(const QString& name, QString& text) override
     {
         QFile f(folder + QLatin1Char('/') + name);
@@ -43,8 +39,7 @@ public:
     QList<QNetworkReply*> pending;
 };
 
-class ControllerClientTest : public NetTest
-{
+class ControllerClientTest : public NetTest {
 protected:
     void SetUp() override
     {
@@ -174,8 +169,7 @@ TEST_F(ControllerClientTest, updateWithTheControllerGoneReportsFailureAndStays)
 
 // ---- update check ----------------------------------------------------------
 
-class UpdateCheckTest : public ControllerClientTest
-{
+class UpdateCheckTest : public ControllerClientTest {
 protected:
     void SetUp() override
     {
@@ -211,21 +205,27 @@ protected:
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
         auto conns = {
-            QObject::connect(client.get(), &ControllerClient::updateCheckFailed, &loop, [&](bool m) {
-                outcome = QStringLiteral("failed");
-                if (modeSeen) *modeSeen = m;
-                loop.quit();
-            }),
-            QObject::connect(client.get(), &ControllerClient::updateCheckNoUpdates, &loop, [&](bool m) {
-                outcome = QStringLiteral("noUpdates");
-                if (modeSeen) *modeSeen = m;
-                loop.quit();
-            }),
+            QObject::connect(client.get(), &ControllerClient::updateCheckFailed, &loop,
+                             [&](bool m) {
+                                 outcome = QStringLiteral("failed");
+                                 if (modeSeen)
+                                     *modeSeen = m;
+                                 loop.quit();
+                             }),
+            QObject::connect(client.get(), &ControllerClient::updateCheckNoUpdates, &loop,
+                             [&](bool m) {
+                                 outcome = QStringLiteral("noUpdates");
+                                 if (modeSeen)
+                                     *modeSeen = m;
+                                 loop.quit();
+                             }),
             QObject::connect(client.get(), &ControllerClient::updateCheckUpdatesExist, &loop,
                              [&](bool m, const QString& text) {
                                  outcome = QStringLiteral("updates");
-                                 if (modeSeen) *modeSeen = m;
-                                 if (nextUpdate) *nextUpdate = text;
+                                 if (modeSeen)
+                                     *modeSeen = m;
+                                 if (nextUpdate)
+                                     *nextUpdate = text;
                                  loop.quit();
                                  return agree;
                              }),
@@ -244,8 +244,7 @@ protected:
     std::unique_ptr<ControllerClient> client;
 };
 
-struct ReplyCase
-{
+struct ReplyCase {
     const char* name;
     QByteArray body;
     int status;
@@ -261,8 +260,10 @@ void PrintTo(const ReplyCase& c, std::ostream* os)
 const ReplyCase replyCases[] = {
     {"none", "<update><next-update>none</next-update></update>", 200, "noUpdates", ""},
     {"noneInCapitals", "<update><next-update>NONE</next-update></update>", 200, "noUpdates", ""},
-    {"noneCapitalised", "<?xml version=\"1.0\"?><update><next-update>None</next-update></update>", 200, "noUpdates", ""},
-    {"textUpToZeroByte", QByteArray("<update><next-update>none</next-update></update>\0<junk", 55), 200, "noUpdates", ""},
+    {"noneCapitalised", "<?xml version=\"1.0\"?><update><next-update>None</next-update></update>", 200, "noUpdates",
+     ""},
+    {"textUpToZeroByte", QByteArray("<update><next-update>none</next-update></update>\0<junk", 55), 200, "noUpdates",
+     ""},
     {"blanksAroundNoneMeanAnUpdate", "<update><next-update> none </next-update></update>", 200, "updates", " none "},
     {"versionLowerCased", "<update><next-update>2.0.5-Beta</next-update></update>", 200, "updates", "2.0.5-beta"},
     {"laterChildrenIgnored", "<update><next-update>2.1</next-update><x/></update>", 200, "updates", "2.1"},
@@ -275,9 +276,7 @@ const ReplyCase replyCases[] = {
     {"serverError", "<update><next-update>none</next-update></update>", 500, "failed", ""},
 };
 
-class UpdateCheckReply : public UpdateCheckTest, public ::testing::WithParamInterface<ReplyCase>
-{
-};
+class UpdateCheckReply : public UpdateCheckTest, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(UpdateCheckReply, decidesFromTheFirstChild)
 {
@@ -391,8 +390,7 @@ TEST_F(UpdateCheckTest, serverThatNeverAnswersAtAllStillEndsTheCheck)
 // ---- the updater's side ---------------------------------------------------
 
 // The updater's side: no host, the key file in the program folder, runExe.
-class UpdaterControllerClient : public NetTest
-{
+class UpdaterControllerClient : public NetTest {
 protected:
     void SetUp() override
     {

@@ -15,9 +15,7 @@ QCoreApplication* testApplication()
 }
 
 ScopedEnv::ScopedEnv(const char* n, const QByteArray& value)
-    : name(n)
-    , had(qEnvironmentVariableIsSet(n))
-    , old(qgetenv(n))
+    : name(n), had(qEnvironmentVariableIsSet(n)), old(qgetenv(n))
 {
     if (value.isNull())
         qunsetenv(name);

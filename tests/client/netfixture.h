@@ -13,8 +13,7 @@
 QCoreApplication* testApplication();
 
 // Sets or unsets (null value) an environment variable for the fixture's life.
-class ScopedEnv
-{
+class ScopedEnv {
 public:
     ScopedEnv(const char* name, const QByteArray& value);
     ~ScopedEnv();
@@ -25,8 +24,7 @@ private:
     QByteArray old;
 };
 
-class NetTest : public ::testing::Test
-{
+class NetTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -17,8 +17,7 @@
 
 namespace {
 
-class ProxyProbe : public NetTest
-{
+class ProxyProbe : public NetTest {
 protected:
     void SetUp() override
     {
@@ -47,10 +46,7 @@ protected:
         return spy.first().first().toBool() ? 1 : 0;
     }
 
-    QString proxyTo(const UpdateServer& s) const
-    {
-        return QStringLiteral("127.0.0.1:%1").arg(s.port());
-    }
+    QString proxyTo(const UpdateServer& s) const { return QStringLiteral("127.0.0.1:%1").arg(s.port()); }
 
     UpdateServer server;
     QList<QNetworkReply*> pending;
@@ -79,8 +75,7 @@ TEST_F(ProxyProbe, directAnswerOfOkSetsNoProxy)
     EXPECT_TRUE(log.contains("[void ProxyChecker::replyRecieved()]::Proxy Check successfull: NoProxy\r\n"));
 }
 
-struct PingCase
-{
+struct PingCase {
     const char* name;
     QByteArray body;
     bool accepted;
@@ -102,9 +97,7 @@ const PingCase pingCases[] = {
     {"portalPage", "<html><body>Log in first</body></html>", false},
 };
 
-class PingAnswer : public ProxyProbe, public ::testing::WithParamInterface<PingCase>
-{
-};
+class PingAnswer : public ProxyProbe, public ::testing::WithParamInterface<PingCase> {};
 
 TEST_P(PingAnswer, onlyTheLengthPrefixedOkPasses)
 {
@@ -122,8 +115,7 @@ TEST_P(PingAnswer, onlyTheLengthPrefixedOkPasses)
 INSTANTIATE_TEST_SUITE_P(Bodies, PingAnswer, ::testing::ValuesIn(pingCases),
                          [](const ::testing::TestParamInfo<PingCase>& info) { return info.param.name; });
 
-struct EnvCase
-{
+struct EnvCase {
     const char* name;
     const char* value;
     bool parsed;
@@ -139,7 +131,8 @@ void PrintTo(const EnvCase& c, std::ostream* os)
 }
 
 const EnvCase envCases[] = {
-    {"userPasswordHostPort", "http://zvnuser:s3cret@proxy.example:3128", true, "proxy.example", 3128, "zvnuser", "s3cret"},
+    {"userPasswordHostPort", "http://zvnuser:s3cret@proxy.example:3128", true, "proxy.example", 3128, "zvnuser",
+     "s3cret"},
     // The password keeps its ":"; none of it may land in the user name.
     {"passwordWithColons", "http://zvnuser:s3:cr:et@proxy.example:3128", true, "proxy.example", 3128, "zvnuser",
      "s3:cr:et"},
@@ -154,9 +147,7 @@ const EnvCase envCases[] = {
     {"unset", "", false, "", 0, "", ""},
 };
 
-class HttpProxyValue : public ::testing::TestWithParam<EnvCase>
-{
-};
+class HttpProxyValue : public ::testing::TestWithParam<EnvCase> {};
 
 TEST_P(HttpProxyValue, splitsIntoTheProxysParts)
 {
@@ -212,8 +203,7 @@ TEST_F(ProxyProbe, environmentProxyIsUsedWhenDirectAndSystemFail)
     EXPECT_FALSE(log.contains("s3cret"));
 }
 
-struct SystemCase
-{
+struct SystemCase {
     const char* name;
     int entries; // 0 none, 1 no-proxy only, 2 the server, 3 no-proxy then the server
     bool skipped;
@@ -233,9 +223,7 @@ const SystemCase systemCases[] = {
     {"firstOfTwoIsTriedEvenIfNoProxy", 3, false, 0, false},
 };
 
-class SystemProxyStep : public ProxyProbe, public ::testing::WithParamInterface<SystemCase>
-{
-};
+class SystemProxyStep : public ProxyProbe, public ::testing::WithParamInterface<SystemCase> {};
 
 TEST_P(SystemProxyStep, usesTheFirstProxyTheSystemGives)
 {
@@ -337,8 +325,7 @@ bool waitFor(const std::function<bool()>& done, int ms = 10000)
 
 // The updater's way of probing (updaterProxyCheckerOptions): no pending list,
 // log lines without their place.
-class UpdaterProxyChecker : public NetTest
-{
+class UpdaterProxyChecker : public NetTest {
 protected:
     void SetUp() override
     {
@@ -406,7 +393,8 @@ TEST_F(UpdaterProxyChecker, EnvironmentProxyWithoutLeakingItsPassword)
     const QString text = logText();
     EXPECT_TRUE(text.contains("No System Proxies found. Step Skipped."));
     EXPECT_TRUE(text.contains("Http Proxy Environment Variable Check"));
-    EXPECT_TRUE(text.contains(QStringLiteral("Proxy Check successfull: http://reader@127.0.0.1:%1").arg(server.port())));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Proxy Check successfull: http://reader@127.0.0.1:%1").arg(server.port())));
     EXPECT_FALSE(text.contains("s3cr3t"));
     const QNetworkProxy app = QNetworkProxy::applicationProxy();
     EXPECT_EQ(app.type(), QNetworkProxy::HttpProxy);
@@ -455,8 +443,7 @@ TEST_F(UpdaterProxyChecker, WrongAnswerEndsTheProbe)
 
 TEST(UpdaterProxyValues, HttpProxyForms)
 {
-    struct Case
-    {
+    struct Case {
         const char* value;
         bool ok;
         const char* host;

@@ -8,8 +8,7 @@
 
 #include <memory>
 
-struct ControllerRun
-{
+struct ControllerRun {
     bool finished = false;
     int exitCode = -1;
     QProcess::ExitStatus exitStatus = QProcess::NormalExit;
@@ -17,14 +16,12 @@ struct ControllerRun
 };
 
 // Ends the process (killing it when it still runs) whatever path the test takes.
-struct EndProcess
-{
+struct EndProcess {
     void operator()(QProcess* p) const;
 };
 using RunningProcess = std::unique_ptr<QProcess, EndProcess>;
 
-class ProgramFolder
-{
+class ProgramFolder {
 public:
     ProgramFolder();
 

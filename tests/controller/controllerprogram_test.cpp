@@ -11,17 +11,16 @@
 
 namespace {
 
-struct FlowCase
-{
+struct FlowCase {
     const char* name;
     QStringList viewerPlan;
     QStringList updaterPlan;
     bool marker;
-    QByteArray viewerFile;  // content of "zvnc-zvn"; empty keeps the default
+    QByteArray viewerFile; // content of "zvnc-zvn"; empty keeps the default
     bool noUpdaterFile;
-    QStringList log;        // "%D" stands for the program folder
+    QStringList log; // "%D" stands for the program folder
     QStringList runs;
-    bool journal = false;   // an install journal lies in the folder at start
+    bool journal = false; // an install journal lies in the folder at start
 };
 
 void PrintTo(const FlowCase& c, std::ostream* os)
@@ -41,63 +40,120 @@ const QString tryViewer = QStringLiteral("trying to start process: %D/fakeviewer
 const QString tryUpdater = QStringLiteral("trying to start process: %D/fakeupdater");
 
 const FlowCase flowCases[] = {
-    {"viewerClosesWithoutRequest", {""}, {}, false, {}, false,
+    {"viewerClosesWithoutRequest",
+     {""},
+     {},
+     false,
+     {},
+     false,
      {tryViewer, "Starting ZVN Succeeded", "No message received from ZVN"},
      {"fakeviewer start args=0", "fakeviewer end"}},
-    {"updateThenViewerAgain", {"write 1", ""}, {""}, false, {}, false,
-     {tryViewer, "Starting ZVN Succeeded", "Start Update message received", tryUpdater,
-      "Starting updater succeeded", "updater not running and trying to start ZVN", tryViewer,
-      "Starting ZVN succeeded", "No message received from ZVN"},
-     {"fakeviewer start args=0", "fakeviewer wrote 1", "fakeviewer end", "fakeupdater start args=0",
-      "fakeupdater end", "fakeviewer start args=0", "fakeviewer end"}},
-    {"crashAfterRequestEndsWithoutUpdate", {"write 1 crash"}, {}, false, {}, false,
+    {"updateThenViewerAgain",
+     {"write 1", ""},
+     {""},
+     false,
+     {},
+     false,
+     {tryViewer, "Starting ZVN Succeeded", "Start Update message received", tryUpdater, "Starting updater succeeded",
+      "updater not running and trying to start ZVN", tryViewer, "Starting ZVN succeeded",
+      "No message received from ZVN"},
+     {"fakeviewer start args=0", "fakeviewer wrote 1", "fakeviewer end", "fakeupdater start args=0", "fakeupdater end",
+      "fakeviewer start args=0", "fakeviewer end"}},
+    {"crashAfterRequestEndsWithoutUpdate",
+     {"write 1 crash"},
+     {},
+     false,
+     {},
+     false,
      {tryViewer, "Starting ZVN Succeeded"},
      {"fakeviewer start args=0", "fakeviewer wrote 1", "fakeviewer crash"}},
-    {"viewerLeavesUnknownValue", {"write 7"}, {}, false, {}, false,
+    {"viewerLeavesUnknownValue",
+     {"write 7"},
+     {},
+     false,
+     {},
+     false,
      {tryViewer, "Starting ZVN Succeeded", "State_ZVNRunning and MeeNothing not received, quiting"},
      {"fakeviewer start args=0", "fakeviewer wrote 7", "fakeviewer end"}},
-    {"viewerLeavesRunExe", {"write 2"}, {}, false, {}, false,
+    {"viewerLeavesRunExe",
+     {"write 2"},
+     {},
+     false,
+     {},
+     false,
      {tryViewer, "Starting ZVN Succeeded", "State_ZVNRunning and MeeNothing not received, quiting"},
      {"fakeviewer start args=0", "fakeviewer wrote 2", "fakeviewer end"}},
-    {"updaterLeavingOneEndsSilently", {"write 1"}, {"write 1"}, false, {}, false,
-     {tryViewer, "Starting ZVN Succeeded", "Start Update message received", tryUpdater,
-      "Starting updater succeeded"},
+    {"updaterLeavingOneEndsSilently",
+     {"write 1"},
+     {"write 1"},
+     false,
+     {},
+     false,
+     {tryViewer, "Starting ZVN Succeeded", "Start Update message received", tryUpdater, "Starting updater succeeded"},
      {"fakeviewer start args=0", "fakeviewer wrote 1", "fakeviewer end", "fakeupdater start args=0",
       "fakeupdater wrote 1", "fakeupdater end"}},
-    {"updaterCrashEnds", {"write 1"}, {"crash"}, false, {}, false,
-     {tryViewer, "Starting ZVN Succeeded", "Start Update message received", tryUpdater,
-      "Starting updater succeeded"},
+    {"updaterCrashEnds",
+     {"write 1"},
+     {"crash"},
+     false,
+     {},
+     false,
+     {tryViewer, "Starting ZVN Succeeded", "Start Update message received", tryUpdater, "Starting updater succeeded"},
      {"fakeviewer start args=0", "fakeviewer wrote 1", "fakeviewer end", "fakeupdater start args=0",
       "fakeupdater crash"}},
-    {"markerStartsUpdaterFirst", {""}, {""}, true, {}, false,
+    {"markerStartsUpdaterFirst",
+     {""},
+     {""},
+     true,
+     {},
+     false,
      {"Start Update message received", tryUpdater, "Starting updater succeeded",
       "updater not running and trying to start ZVN", tryViewer, "Starting ZVN succeeded",
       "No message received from ZVN"},
      {"fakeupdater start args=0", "fakeupdater end", "fakeviewer start args=0", "fakeviewer end"}},
     // The updater gets a folder with an install journal before the viewer may.
-    {"journalStartsUpdaterFirst", {""}, {"restore"}, false, {}, false,
+    {"journalStartsUpdaterFirst",
+     {""},
+     {"restore"},
+     false,
+     {},
+     false,
      {"Install journal found, starting updater to restore", tryUpdater, "Starting updater succeeded",
       "updater not running and trying to start ZVN", tryViewer, "Starting ZVN succeeded",
       "No message received from ZVN"},
      {"fakeupdater start args=0", "fakeupdater restored", "fakeupdater end", "fakeviewer start args=0",
       "fakeviewer end"},
      true},
-    {"journalLeftByTheUpdaterKeepsTheViewerOut", {""}, {""}, false, {}, false,
+    {"journalLeftByTheUpdaterKeepsTheViewerOut",
+     {""},
+     {""},
+     false,
+     {},
+     false,
      {"Install journal found, starting updater to restore", tryUpdater, "Starting updater succeeded",
       "Install journal still present, not starting ZVN"},
      {"fakeupdater start args=0", "fakeupdater end"},
      true},
-    {"viewerThatCannotStart", {}, {}, false, "nothere", false,
-     {"trying to start process: %D/nothere", "Starting ZVN Failed"}, {}},
-    {"missingUpdaterFile", {"write 1"}, {}, false, {}, true,
-     {tryViewer, "Starting ZVN Succeeded", "Start Update message received",
-      "trying to start process: %D/", "failed to start updater"},
+    {"viewerThatCannotStart",
+     {},
+     {},
+     false,
+     "nothere",
+     false,
+     {"trying to start process: %D/nothere", "Starting ZVN Failed"},
+     {}},
+    {"missingUpdaterFile",
+     {"write 1"},
+     {},
+     false,
+     {},
+     true,
+     {tryViewer, "Starting ZVN Succeeded", "Start Update message received", "trying to start process: %D/",
+      "failed to start updater"},
      {"fakeviewer start args=0", "fakeviewer wrote 1", "fakeviewer end"}},
 };
 
-class ControllerFlow : public ::testing::TestWithParam<FlowCase>
-{
-};
+class ControllerFlow : public ::testing::TestWithParam<FlowCase> {};
 
 TEST_P(ControllerFlow, logsEachStepAndRunsTheRightChildren)
 {
@@ -147,8 +203,7 @@ TEST(ControllerProgram, startsInstallerDetachedAndEnds)
 
     EXPECT_EQ(folder.logEntries().mid(5),
               QStringList({"Updater not running and run exe received",
-                           "trying to start process: " + folder.file("my installer"),
-                           "running exe succeeded"}));
+                           "trying to start process: " + folder.file("my installer"), "running exe succeeded"}));
 
     // The installer goes on after the controller is gone.
     for (int i = 0; i < 100 && !folder.runs().contains(QStringLiteral("my installer end")); ++i)
@@ -243,8 +298,7 @@ TEST(ControllerProgram, segmentsLeftByACrashedControllerDoNotBlockTheNextStart)
     folder.addChild(QStringLiteral("holder"));
     // Takes both of the controller's segments (the child adds this run's
     // segment suffix, as the controller does) and dies holding them.
-    folder.plan(QStringLiteral("holder"),
-                {"hold ZVN-CONTROLLER-20100101 hold " + folder.key() + " crash"});
+    folder.plan(QStringLiteral("holder"), {"hold ZVN-CONTROLLER-20100101 hold " + folder.key() + " crash"});
     QProcess holder;
     holder.start(folder.file(QStringLiteral("holder")), QStringList());
     ASSERT_TRUE(holder.waitForFinished(5000));
@@ -276,8 +330,8 @@ TEST(StagedFiles, startTheViewerAndTheUpdaterOfTheStage)
     folder.plan(QStringLiteral("ZVNU"), {""});
 
     ASSERT_TRUE(folder.runController().finished);
-    EXPECT_EQ(folder.runs(), QStringList({"ZVN start args=0", "ZVN wrote 1", "ZVN end", "ZVNU start args=0",
-                                          "ZVNU end", "ZVN start args=0", "ZVN end"}));
+    EXPECT_EQ(folder.runs(), QStringList({"ZVN start args=0", "ZVN wrote 1", "ZVN end", "ZVNU start args=0", "ZVNU end",
+                                          "ZVN start args=0", "ZVN end"}));
 }
 
 } // namespace

@@ -8,8 +8,7 @@
 
 namespace {
 
-class FakeElevation : public platform::Elevation
-{
+class FakeElevation : public platform::Elevation {
 public:
     bool versionOk = true;
     int major = 6;
@@ -37,8 +36,7 @@ public:
     }
 };
 
-struct ElevationCase
-{
+struct ElevationCase {
     const char* name;
     QStringList args;
     bool versionOk;
@@ -69,9 +67,7 @@ void PrintTo(const ElevationCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ElevationDecision : public ::testing::TestWithParam<ElevationCase>
-{
-};
+class ElevationDecision : public ::testing::TestWithParam<ElevationCase> {};
 
 TEST_P(ElevationDecision, relaunchesOnlyALimitedToken)
 {

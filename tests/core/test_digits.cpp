@@ -14,7 +14,10 @@ struct ArabicDefaultLocale : ::testing::Test {
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 };
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 } // namespace
 

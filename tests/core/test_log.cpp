@@ -45,8 +45,7 @@ TEST(Log, HeaderWaitsForFirstEntryThatLands)
     ASSERT_TRUE(QDir(dir.path()).mkpath("no/such/folder"));
     writeLog("kept");
     const QString text = QString::fromUtf8(readAll(missingFolder));
-    EXPECT_TRUE(QRegularExpression("^\\r\\n\\d{14}\\r\\nkept\\r\\n$").match(text).hasMatch())
-        << text.toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\r\\n\\d{14}\\r\\nkept\\r\\n$").match(text).hasMatch()) << text.toStdString();
 }
 
 TEST(Log, AppendsAcrossRunsAndWritesUtf8)

@@ -51,10 +51,7 @@ TEST_F(Prefs, LinesSplitAtFirstEqualsKeepingBlanks)
         const char* value;
     } cases[] = {
         {"key ", "  value"}, // the line is trimmed, the parts are not
-        {"a", "b=c"},
-        {"dup", "2"},
-        {"empty", ""},
-        {"", "novalue-key"},
+        {"a", "b=c"},        {"dup", "2"}, {"empty", ""}, {"", "novalue-key"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(p.value(c.key), QString(c.value)) << c.key;
@@ -83,13 +80,8 @@ TEST_F(Prefs, FlagCountForms)
         int count;
         const char* after; // value stored after the read
     } cases[] = {
-        {"0;7", false, 7, "0;7"},
-        {"1;5", true, 5, "1;5"},
-        {"1;٥", true, 5, "1;٥"},
-        {"x;4", false, 4, "x;4"},
-        {"1;x", true, 0, "1;x"},
-        {"9", true, 3, "1;3"},
-        {";;", true, 3, "1;3"},
+        {"0;7", false, 7, "0;7"}, {"1;5", true, 5, "1;5"}, {"1;٥", true, 5, "1;٥"}, {"x;4", false, 4, "x;4"},
+        {"1;x", true, 0, "1;x"},  {"9", true, 3, "1;3"},   {";;", true, 3, "1;3"},
     };
     for (const Case& c : cases) {
         p.setValue("FTSHSettings", QString::fromUtf8(c.stored));

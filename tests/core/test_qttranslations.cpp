@@ -33,8 +33,8 @@ bool hasArabicLetters(const QString& text)
 QStringList standardButtonTexts()
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("x"),
-                    QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No | QMessageBox::Save |
-                        QMessageBox::Close);
+                    QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No | QMessageBox::Save
+                        | QMessageBox::Close);
     QStringList out;
     for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::No,
                                           QMessageBox::Save, QMessageBox::Close})

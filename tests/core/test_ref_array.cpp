@@ -32,7 +32,10 @@ struct SelfHolder {
     int* deaths;
 };
 
-QByteArray hex(const QByteArray& b) { return b.toHex(' '); }
+QByteArray hex(const QByteArray& b)
+{
+    return b.toHex(' ');
+}
 
 } // namespace
 
@@ -172,7 +175,10 @@ TEST(Array, CopiesAliasOneBlock)
     EXPECT_EQ(b[2], 7);
     EXPECT_TRUE(a.sharesWith(b));
     EXPECT_EQ(a.refCount(), 2);
-    { Array<int> c(a); EXPECT_EQ(a.refCount(), 3); }
+    {
+        Array<int> c(a);
+        EXPECT_EQ(a.refCount(), 3);
+    }
     EXPECT_EQ(a.refCount(), 2);
 }
 

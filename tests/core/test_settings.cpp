@@ -63,16 +63,15 @@ TEST_F(WithApp, ScrambleRoundTripIsBuiltInTextByteForByte)
 
 TEST_F(WithApp, KeyElementsAndPathExpansion)
 {
-    const QString path = writeScrambled(
-        "<anything>"
-        "<key name=\"A\" type=\"path\" value=\"$$EXEDir$$/data\"/>"
-        "<key name=\"B\" type=\"path\" value=\"$$EXEDir$$|$$EXEDir$$\"/>"
-        "<key name=\"C\" type=\"Path\" value=\"$$EXEDir$$\"/>"
-        "<key name=\"D\" value=\"first\"/><key name=\"D\" value=\"second\"/>"
-        "<key name=\"NoValue\"/><key value=\"no name\"/>"
-        "<other name=\"E\" value=\"x\"/>"
-        "<group><key name=\"Deep\" value=\"y\"/></group>"
-        "</anything>");
+    const QString path = writeScrambled("<anything>"
+                                        "<key name=\"A\" type=\"path\" value=\"$$EXEDir$$/data\"/>"
+                                        "<key name=\"B\" type=\"path\" value=\"$$EXEDir$$|$$EXEDir$$\"/>"
+                                        "<key name=\"C\" type=\"Path\" value=\"$$EXEDir$$\"/>"
+                                        "<key name=\"D\" value=\"first\"/><key name=\"D\" value=\"second\"/>"
+                                        "<key name=\"NoValue\"/><key value=\"no name\"/>"
+                                        "<other name=\"E\" value=\"x\"/>"
+                                        "<group><key name=\"Deep\" value=\"y\"/></group>"
+                                        "</anything>");
     SettingsMap map;
     ASSERT_TRUE(map.readSettingsFile(path));
     const QString dirPath = applicationDirPath();
@@ -92,7 +91,10 @@ TEST_F(WithApp, UnreadableFilesFailAndKeepTheMap)
     ASSERT_TRUE(map.readSettingsFile(writeScrambled("<s><key name=\"K\" value=\"v\"/></s>")));
 
     const QString empty = dir.filePath("empty.xml");
-    { QFile f(empty); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     EXPECT_FALSE(map.readSettingsFile(empty));
 
     // Plain (unscrambled) XML reads as garbage after the XOR.

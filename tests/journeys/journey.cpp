@@ -44,11 +44,13 @@ void Journey::answerInvitationNo(bool dontShowAgain, const QString& shot)
     XWindowInfo dialog;
     ASSERT_TRUE(x->waitForWindowTitled(invitationTitle, kStartMs, &dialog))
         << "no invitation; windows: " << windowTitles().toStdString() << "\noutput:\n"
-        << folder.output().toStdString() << "\nlog:\n" << folder.viewerLog().right(3000).toStdString();
+        << folder.output().toStdString() << "\nlog:\n"
+        << folder.viewerLog().right(3000).toStdString();
     const Probe probe = folder.probe();
     const auto inDialog = [](const QString& text) {
-        return [text](const UiEntry& e) { return e.kind == QLatin1String("widget") && e.text == text
-                                                 && e.owner == invitationTitle; };
+        return [text](const UiEntry& e) {
+            return e.kind == QLatin1String("widget") && e.text == text && e.owner == invitationTitle;
+        };
     };
     UiEntry box, no;
     ASSERT_TRUE(probe.waitFor(inDialog(QStringLiteral("لا تظهر هذه الرسالة مرة أخرى")), kStepMs, &box))
@@ -61,8 +63,8 @@ void Journey::answerInvitationNo(bool dontShowAgain, const QString& shot)
     if (dontShowAgain) {
         ASSERT_TRUE(x->click(box.centre()));
         UiEntry ticked;
-        EXPECT_TRUE(probe.waitFor(
-            [&](const UiEntry& e) { return inDialog(box.text)(e) && e.has('c'); }, kStepMs, &ticked))
+        EXPECT_TRUE(
+            probe.waitFor([&](const UiEntry& e) { return inDialog(box.text)(e) && e.has('c'); }, kStepMs, &ticked))
             << "the click did not tick the box";
         if (!shot.isEmpty()) {
             EXPECT_TRUE(saveScreen(x->grab(dialog.frame), shot + QStringLiteral("-invitation-ticked")));

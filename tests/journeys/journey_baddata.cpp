@@ -120,7 +120,8 @@ TEST_P(DamagedDatabase, showsTheErrorBoxAndLeavesNothingHalfWritten)
         EXPECT_EQ(added(before, after), QStringList());
     } else {
         // The damage passed the enciphering; the first step that read it failed.
-        EXPECT_TRUE(log.contains(QStringLiteral("\r\nHadithApplication::initialize() failed to "))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("\r\nHadithApplication::initialize() failed to ")))
+            << log.toStdString();
         EXPECT_FALSE(plainDatabase(database)) << "the database is left plain after it was opened";
         EXPECT_EQ(after.value(QStringLiteral("6.bin")).size, before.value(QStringLiteral("6.bin")).size);
     }

@@ -118,8 +118,8 @@ TEST_F(Compare, sideBySideThenClosedAndClosedWhileLoading)
     // they are back is refused (a slow build shows it); once they are, it closes.
     if (!probe.waitFor([&](const UiEntry&) { return !comparisonOpen(); }, kStepMs)) {
         UiEntry again;
-        ASSERT_TRUE(probe.waitFor([&](const UiEntry&) { return comparisonCloseButton(&again) && again.has('e'); },
-                                  kStepMs))
+        ASSERT_TRUE(
+            probe.waitFor([&](const UiEntry&) { return comparisonCloseButton(&again) && again.has('e'); }, kStepMs))
             << "the comparison's close button stayed disabled";
         ASSERT_TRUE(x->click(again.centre()));
     }

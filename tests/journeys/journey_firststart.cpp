@@ -10,12 +10,18 @@ namespace {
 
 // The timing lines of a successful start, in their order.
 const QStringList kSteps = {
-    QStringLiteral("Zomel processor initialization"),   QStringLiteral("Hadith data cache initialization"),
-    QStringLiteral("Relations cache initialization"),   QStringLiteral("ContentIndex cache initialization"),
-    QStringLiteral("Connections cache initialization"), QStringLiteral("Indices cache initialization"),
-    QStringLiteral("Indexer initialization"),           QStringLiteral("Text cache initialization"),
-    QStringLiteral("Entity processors initialization"), QStringLiteral("Manuscripts information loading"),
-    QStringLiteral("Full text search helper initialization."), QStringLiteral("Over all initialization"),
+    QStringLiteral("Zomel processor initialization"),
+    QStringLiteral("Hadith data cache initialization"),
+    QStringLiteral("Relations cache initialization"),
+    QStringLiteral("ContentIndex cache initialization"),
+    QStringLiteral("Connections cache initialization"),
+    QStringLiteral("Indices cache initialization"),
+    QStringLiteral("Indexer initialization"),
+    QStringLiteral("Text cache initialization"),
+    QStringLiteral("Entity processors initialization"),
+    QStringLiteral("Manuscripts information loading"),
+    QStringLiteral("Full text search helper initialization."),
+    QStringLiteral("Over all initialization"),
 };
 
 // The timing lines of `log`, in order, as their labels.
@@ -77,7 +83,8 @@ TEST_F(FirstStart, splashInvitationDeclinedForGoodMaximisedThenNothingRebuilt)
     EXPECT_EQ(main.frame.width(), x->screenSize().width());
     EXPECT_GE(main.frame.height(), x->screenSize().height() - 2);
     EXPECT_TRUE(saveScreen(x->grabScreen(), QStringLiteral("01-first-start-main-window")));
-    EXPECT_TRUE(folder.preferences().contains(QStringLiteral("SiteNotifyState=1"))) << folder.preferences().toStdString();
+    EXPECT_TRUE(folder.preferences().contains(QStringLiteral("SiteNotifyState=1")))
+        << folder.preferences().toStdString();
     EXPECT_EQ(stepsLogged(folder.viewerLog()), kSteps);
 
     closeMainWindow(main);

@@ -42,12 +42,10 @@ PdfInfo pdfInfo(const QString& file)
     if (!poppler(QStringLiteral("pdfinfo"), {file}, &bytes))
         return info;
     const QString out = QString::fromUtf8(bytes);
-    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"),
-                                                             QRegularExpression::MultilineOption)
-                                              .match(out);
-    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("^Page size:\\s+(.+)$"),
-                                                            QRegularExpression::MultilineOption)
-                                             .match(out);
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption).match(out);
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("^Page size:\\s+(.+)$"), QRegularExpression::MultilineOption).match(out);
     info.pages = pages.hasMatch() ? pages.captured(1).toInt() : 0;
     info.pageSize = size.hasMatch() ? size.captured(1).trimmed() : QString();
     return info;
@@ -62,20 +60,20 @@ protected:
         XWindowInfo dialog;
         ASSERT_TRUE(x->waitForWindowTitled(QStringLiteral("إعدادات الطباعة"), kStepMs, &dialog)) << "no page setup";
         const Probe probe = folder.probe();
-        EXPECT_TRUE(probe.waitFor([](const UiEntry& e) { return named(e, "comboBox") && e.text == QLatin1String("A4"); },
-                                  kStepMs))
+        EXPECT_TRUE(probe.waitFor(
+            [](const UiEntry& e) { return named(e, "comboBox") && e.text == QLatin1String("A4"); }, kStepMs))
             << "the paper is not A4";
         ASSERT_TRUE(click([](const UiEntry& e) { return named(e, "comboBox_2"); }));
         ASSERT_TRUE(click([&](const UiEntry& e) {
             return e.kind == QLatin1String("item") && e.className == QLatin1String("QComboBoxListView")
                    && e.text == fontSize;
         }));
-        ASSERT_TRUE(probe.waitFor([&](const UiEntry& e) { return named(e, "comboBox_2") && e.text == fontSize; },
-                                  kStepMs));
+        ASSERT_TRUE(
+            probe.waitFor([&](const UiEntry& e) { return named(e, "comboBox_2") && e.text == fontSize; }, kStepMs));
         EXPECT_TRUE(saveScreen(x->grab(dialog.frame), shot));
         ASSERT_TRUE(clickText(QStringLiteral("widget"), QStringLiteral("حسنا")));
-        ASSERT_TRUE(x->waitForNoWindow([](const XWindowInfo& w) { return w.title == QStringLiteral("إعدادات الطباعة"); },
-                                       kStepMs));
+        ASSERT_TRUE(x->waitForNoWindow(
+            [](const XWindowInfo& w) { return w.title == QStringLiteral("إعدادات الطباعة"); }, kStepMs));
     }
 
     // "إخراج ملف للطباعة", the file named in its save dialog; waits for the whole file.
@@ -84,8 +82,8 @@ protected:
         ASSERT_TRUE(chooseMenu(QStringLiteral("ملف"), QStringLiteral("إخراج ملف للطباعة")));
         XWindowInfo dialog;
         ASSERT_TRUE(x->waitForWindowTitled(QStringLiteral("حفظ ملف للطباعة"), kStepMs, &dialog)) << "no save dialog";
-        ASSERT_TRUE(folder.probe().waitFor(
-            [](const UiEntry& e) { return named(e, "fileNameEdit") && e.has('f'); }, kStepMs))
+        ASSERT_TRUE(
+            folder.probe().waitFor([](const UiEntry& e) { return named(e, "fileNameEdit") && e.has('f'); }, kStepMs))
             << "the file name box has no focus";
         if (!shot.isEmpty()) {
             EXPECT_TRUE(saveScreen(x->grab(dialog.frame), shot));

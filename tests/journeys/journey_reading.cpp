@@ -51,7 +51,9 @@ TEST_F(Reading, treeFirstHadithNextPreviousGoToNotesAndPlaceMarks)
     // Its notes: the sample marks no word of the text as a note's, so the tab is chosen.
     ASSERT_TRUE(clickText(QStringLiteral("tab"), QStringLiteral("الهوامش")));
     EXPECT_TRUE(probe.waitFor(
-        [](const UiEntry& e) { return e.kind == QLatin1String("tab") && e.text == QStringLiteral("الهوامش") && e.has('c'); },
+        [](const UiEntry& e) {
+            return e.kind == QLatin1String("tab") && e.text == QStringLiteral("الهوامش") && e.has('c');
+        },
         kStepMs));
     shoot(QStringLiteral("02-reading-notes-tab"));
 
@@ -80,7 +82,8 @@ TEST_F(Reading, treeFirstHadithNextPreviousGoToNotesAndPlaceMarks)
     // signal for every slot it tries, but for the two the README lists.
     const QString output = folder.output();
     EXPECT_TRUE(output.contains(QStringLiteral("seconds elapsed"))) << "the viewer's standard error is not here";
-    const QStringList listed{QStringLiteral("on_action_View_log()"), QStringLiteral("on_hadithView_textChanged(int,int)")};
+    const QStringList listed{QStringLiteral("on_action_View_log()"),
+                             QStringLiteral("on_hadithView_textChanged(int,int)")};
     for (const QString& line : output.split(QLatin1Char('\n'))) {
         if (!line.contains(QStringLiteral("connectSlotsByName")))
             continue;

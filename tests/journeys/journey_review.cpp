@@ -26,8 +26,8 @@ protected:
             return e.kind == QLatin1String("item") && e.className == QLatin1String("QComboBoxListView")
                    && e.text == kind;
         }));
-        ASSERT_TRUE(folder.probe().waitFor([&](const UiEntry& e) { return named(e, "cbIndex") && e.text == kind; },
-                                           kStepMs));
+        ASSERT_TRUE(
+            folder.probe().waitFor([&](const UiEntry& e) { return named(e, "cbIndex") && e.text == kind; }, kStepMs));
     }
 
     // Types `text` into a places panel of the search page; `fresh` chooses the
@@ -70,19 +70,24 @@ TEST_F(Review, renamedPlaceIsWhatThePlacesPanelResolves)
     // No menu or key offers the review: its action is triggered.
     ASSERT_TRUE(probe.trigger(QStringLiteral("actionFilterIndices"))) << "no index review action";
     ASSERT_TRUE(waitForCurrentTab(kReview)) << "the review did not open";
-    EXPECT_TRUE(probe.waitFor([](const UiEntry& e) { return e.className == QLatin1String("QComboBox")
-                                                            && e.text == QStringLiteral("الأماكن"); },
-                              kStepMs))
+    EXPECT_TRUE(probe.waitFor(
+        [](const UiEntry& e) {
+            return e.className == QLatin1String("QComboBox") && e.text == QStringLiteral("الأماكن");
+        },
+        kStepMs))
         << "the review does not show the places";
-    ASSERT_TRUE(click([](const UiEntry& e) { return e.kind == QLatin1String("item") && e.objectName == QLatin1String("lwItems")
-                                                    && e.text == kOldName; }));
+    ASSERT_TRUE(click([](const UiEntry& e) {
+        return e.kind == QLatin1String("item") && e.objectName == QLatin1String("lwItems") && e.text == kOldName;
+    }));
     ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return named(e, "leItemText") && e.text == kOldName; }, kStepMs));
     ASSERT_TRUE(typeInto("leItemText", kNewName));
     shoot(QStringLiteral("07-review-renaming"));
     ASSERT_TRUE(click([](const UiEntry& e) { return named(e, "pbSave") && e.has('e'); })) << "saving is off";
-    ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return e.kind == QLatin1String("item") && e.objectName == QLatin1String("lwItems")
-                                                            && e.text == kNewName; },
-                              kStepMs))
+    ASSERT_TRUE(probe.waitFor(
+        [](const UiEntry& e) {
+            return e.kind == QLatin1String("item") && e.objectName == QLatin1String("lwItems") && e.text == kNewName;
+        },
+        kStepMs))
         << "the list does not show the new name";
     shoot(QStringLiteral("07-review-renamed"));
 

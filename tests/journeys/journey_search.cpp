@@ -75,7 +75,8 @@ struct Oracle {
                 t.book = q.value(1).toString();
                 t.number = q.value(2).toInt() ? q.value(3).toInt() : 0;
                 t.chapter = q.value(4).toString();
-                for (const QString& w : withoutHarakat(q.value(5).toString()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                for (const QString& w :
+                     withoutHarakat(q.value(5).toString()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                     t.words.insert(w);
                 texts.insert(q.value(0).toInt(), t);
             }
@@ -107,9 +108,9 @@ struct Oracle {
     {
         int found = 0;
         for (auto it = texts.begin(); it != texts.end(); ++it) {
-            const QString head = (it->number ? QStringLiteral("حديث ") + arabicDigits(it->number) + QStringLiteral(" - ")
-                                             : QString())
-                                 + it->book + QStringLiteral(" - ");
+            const QString head =
+                (it->number ? QStringLiteral("حديث ") + arabicDigits(it->number) + QStringLiteral(" - ") : QString())
+                + it->book + QStringLiteral(" - ");
             if (row.startsWith(head) && !it->chapter.isEmpty() && row.endsWith(it->chapter)) {
                 if (found)
                     return 0;
@@ -171,8 +172,8 @@ protected:
         QList<int> listed = listedTexts(expected.size());
         EXPECT_FALSE(listed.contains(0)) << what << ": a row names no text of the sample";
         std::sort(listed.begin(), listed.end());
-        EXPECT_EQ(listed, sorted(expected)) << what << ": listed " << show(listed) << ", the database says "
-                                            << show(sorted(expected));
+        EXPECT_EQ(listed, sorted(expected))
+            << what << ": listed " << show(listed) << ", the database says " << show(sorted(expected));
     }
 
     // Long runs of the hit mark's colour (dark grey lines above and below each
@@ -213,11 +214,10 @@ protected:
     // Chooses the kind of the panel whose index box is `box`.
     bool choosePanel(const UiEntry& box, const QString& kind)
     {
-        return x->click(box.centre())
-               && click([&](const UiEntry& e) {
-                      return e.kind == QLatin1String("item") && e.className == QLatin1String("QComboBoxListView")
-                             && e.text == kind;
-                  })
+        return x->click(box.centre()) && click([&](const UiEntry& e) {
+                   return e.kind == QLatin1String("item") && e.className == QLatin1String("QComboBoxListView")
+                          && e.text == kind;
+               })
                && folder.probe().waitFor(
                    [&](const UiEntry& e) { return named(e, "cbIndex") && e.rect == box.rect && e.text == kind; },
                    kStepMs);
@@ -331,19 +331,23 @@ TEST_F(Searching, fullTextThenWithoutAPlaceThenInsideSavedReopenedDeleted)
     if (connection.text != QStringLiteral("بدون")) {
         // Its list opens on a click; the keys choose in it.
         ASSERT_TRUE(x->click(connection.centre()));
-        ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return e.kind == QLatin1String("item")
-                                                                && e.className == QLatin1String("QComboBoxListView")
-                                                                && e.text == QStringLiteral("بدون"); },
-                                  kStepMs));
+        ASSERT_TRUE(probe.waitFor(
+            [](const UiEntry& e) {
+                return e.kind == QLatin1String("item") && e.className == QLatin1String("QComboBoxListView")
+                       && e.text == QStringLiteral("بدون");
+            },
+            kStepMs));
         ASSERT_TRUE(x->keys({QStringLiteral("Down"), QStringLiteral("Return")}));
-        ASSERT_TRUE(probe.waitFor([](const UiEntry& e) { return named(e, "cbConnType") && e.text == QStringLiteral("بدون"); },
-                                  kStepMs));
+        ASSERT_TRUE(probe.waitFor(
+            [](const UiEntry& e) { return named(e, "cbConnType") && e.text == QStringLiteral("بدون"); }, kStepMs));
     }
     // The new panel's kind box is the one beside its connection box.
     UiEntry secondKind;
-    ASSERT_TRUE(probe.waitFor([&](const UiEntry& e) { return named(e, "cbIndex")
-                                                             && qAbs(e.rect.center().y() - connection.rect.center().y()) < 10; },
-                              kStepMs, &secondKind));
+    ASSERT_TRUE(probe.waitFor(
+        [&](const UiEntry& e) {
+            return named(e, "cbIndex") && qAbs(e.rect.center().y() - connection.rect.center().y()) < 10;
+        },
+        kStepMs, &secondKind));
     ASSERT_TRUE(choosePanel(secondKind, kPlacesPanel));
     ASSERT_TRUE(typeInto("lePlace", kPlace));
     ASSERT_TRUE(x->keys({QStringLiteral("Escape")})); // the completion's list
@@ -386,8 +390,8 @@ TEST_F(Searching, fullTextThenWithoutAPlaceThenInsideSavedReopenedDeleted)
     ASSERT_TRUE(waitForCurrentTab(kSavedName)) << "the tab does not take the saved name";
     const QString saved = QStringLiteral("النتائج المسجلة");
     ASSERT_TRUE(clickText(QStringLiteral("tab"), QStringLiteral("بحث")));
-    EXPECT_TRUE(probe.waitFor([&](const UiEntry& e) { return resultItem(e, saved + QStringLiteral(" / ") + kSavedName); },
-                              kStepMs))
+    EXPECT_TRUE(probe.waitFor(
+        [&](const UiEntry& e) { return resultItem(e, saved + QStringLiteral(" / ") + kSavedName); }, kStepMs))
         << "the saved result is not listed";
     shoot(QStringLiteral("03-search-saved"));
     // The other two results are not saved.
@@ -399,7 +403,8 @@ TEST_F(Searching, fullTextThenWithoutAPlaceThenInsideSavedReopenedDeleted)
     const QStringList stored = savedRows();
     ASSERT_EQ(stored.size(), 2) << stored.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(stored.at(0), kSavedName + QStringLiteral(" visible=1 refs=0"));
-    EXPECT_TRUE(stored.at(1).startsWith(QStringLiteral("نتيجة بحث ١ - ")) && stored.at(1).endsWith(QStringLiteral(" visible=0 refs=1")))
+    EXPECT_TRUE(stored.at(1).startsWith(QStringLiteral("نتيجة بحث ١ - "))
+                && stored.at(1).endsWith(QStringLiteral(" visible=0 refs=1")))
         << stored.at(1).toStdString();
 
     // After a restart it is listed, and opening it runs its search again.

@@ -28,11 +28,12 @@ TEST_F(SearchFromText, selectedWordsFindTheirHadith)
     const int y = text.rect.top() + 50;
     const int from = text.rect.right() - 22;
     const int to = text.rect.right() - 380;
-    ASSERT_TRUE(x->xdo({QStringLiteral("mousemove"), QString::number(from), QString::number(y),
-                        QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                        QString::number((from + to) / 2), QString::number(y), QStringLiteral("sleep"),
-                        QStringLiteral("0.1"), QStringLiteral("mousemove"), QString::number(to), QString::number(y),
-                        QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(
+        x->xdo({QStringLiteral("mousemove"), QString::number(from), QString::number(y), QStringLiteral("mousedown"),
+                QStringLiteral("1"), QStringLiteral("mousemove"), QString::number((from + to) / 2), QString::number(y),
+                QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousemove"), QString::number(to),
+                QString::number(y), QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"),
+                QStringLiteral("1")}));
     ASSERT_TRUE(x->click(QPoint((from + to) / 2, y), 3));
     UiEntry action;
     ASSERT_TRUE(probe.waitFor(QStringLiteral("action"), QStringLiteral("بحث فى النص"), kStepMs, &action))
@@ -59,9 +60,12 @@ TEST_F(SearchFromText, selectedWordsFindTheirHadith)
     ASSERT_TRUE(waitForCurrentTab(QStringLiteral("حديث ١ ") + kBook)) << "the row did not open its hadith";
     ASSERT_TRUE(waitForTextShown());
     // Opened from the result, the pane marks the hits under its result button.
-    EXPECT_TRUE(probe.waitFor([](const UiEntry& e) { return e.className == QLatin1String("ColoredPushButton")
-                                                            && e.text == QStringLiteral("نتيجة البحث") && e.has('c'); },
-                              kStepMs))
+    EXPECT_TRUE(probe.waitFor(
+        [](const UiEntry& e) {
+            return e.className == QLatin1String("ColoredPushButton") && e.text == QStringLiteral("نتيجة البحث")
+                   && e.has('c');
+        },
+        kStepMs))
         << "the hits are not marked";
     shoot(QStringLiteral("04-search-from-text-hit-marked"));
 

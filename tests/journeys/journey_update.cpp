@@ -52,9 +52,9 @@ protected:
                                  + "' softwareID='net.example.zvn.encyclopedia'><replace-file path='" + kNewsFile
                                  + "'/></update></updateSet>";
         // Unsigned: the server signs what it serves with its test key.
-        if (!testpackage::build(package, {{root + "index.xml", testpackage::scramble(index, packageKey())},
-                                          {root + kNewsFile, kNews}},
-                                QByteArray())) {
+        if (!testpackage::build(
+                package, {{root + "index.xml", testpackage::scramble(index, packageKey())}, {root + kNewsFile, kNews}},
+                QByteArray())) {
             *error = QStringLiteral("could not build the package");
             return false;
         }
@@ -62,8 +62,8 @@ protected:
         if (!server.start(QStringLiteral(ZVN_UPDATESERVER),
                           {QStringLiteral("--next-update"), kNewVersion, QStringLiteral("--package"),
                            kNewVersion + QLatin1Char('=') + package},
-                          scratch.path(), {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("HOME=") + scratch.path()},
-                          output)) {
+                          scratch.path(),
+                          {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("HOME=") + scratch.path()}, output)) {
             *error = QStringLiteral("the update server did not start");
             return false;
         }
@@ -140,7 +140,8 @@ TEST_F(Update, offeredAcceptedInstalledInItsWindowViewerBackAsNewVersion)
     EXPECT_TRUE(probe.waitFor(
         [](const UiEntry& e) {
             // Its line break reads as blanks here.
-            return e.kind == QLatin1String("widget") && e.text.startsWith(QStringLiteral("تم العثور على تحديثات لSandrel "))
+            return e.kind == QLatin1String("widget")
+                   && e.text.startsWith(QStringLiteral("تم العثور على تحديثات لSandrel "))
                    && e.text.endsWith(QStringLiteral(" هل تريد تحديث الموسوعة الآن؟"));
         },
         kStepMs))
@@ -154,9 +155,11 @@ TEST_F(Update, offeredAcceptedInstalledInItsWindowViewerBackAsNewVersion)
     // The updater's window runs the update and ends with its outcome.
     XWindowInfo updater;
     const bool shown = x->waitForWindow(isUpdater, kStartMs, &updater);
-    const bool done = shown && probe.waitFor(
-        [](const UiEntry& e) { return named(e, "btnClose") && e.text == QStringLiteral("إنهاء") && e.has('e'); },
-        kStartMs);
+    const bool done =
+        shown
+        && probe.waitFor(
+            [](const UiEntry& e) { return named(e, "btnClose") && e.text == QStringLiteral("إنهاء") && e.has('e'); },
+            kStartMs);
     const QList<QImage> frames = x->stopRecording();
     ASSERT_TRUE(shown) << "no updater window; windows: " << windowTitles().toStdString() << "\noutput:\n"
                        << folder.output().toStdString();

@@ -12,7 +12,7 @@ struct UiEntry {
     QString className;
     QString objectName;
     QString text;
-    QRect rect; // screen coordinates
+    QRect rect;    // screen coordinates
     QString flags; // c checked/current, e enabled, f focus, s selected, a active window
     QString owner; // the window's title; for an item, its path in the view
     bool has(char flag) const { return flags.contains(QLatin1Char(flag)); }

@@ -19,8 +19,7 @@ bool writeFile(const QString& path, const QByteArray& content, bool executable =
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
         return false;
     f.close();
-    return !executable
-           || f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    return !executable || f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 }
 
 QByteArray readFile(const QString& path)
@@ -65,21 +64,24 @@ bool ProgramFolder::layOut(QString* error)
     }
     for (const char* folder : {"home", "tmp", "runtime", "bin"})
         QDir(root.path()).mkpath(QLatin1String(folder));
-    QFile::setPermissions(root.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // The controller's message segment is named by this file.
     bool ok = writeFile(path(QStringLiteral("zvnc-k")), "ZVN-MSG-journey-" + segmentSuffix.toLatin1() + "\n");
     // The controller starts the viewer through this launcher, which loads the
     // journeys' probe into it and notes its exit status (the controller does
     // not pass it on).
-    ok = ok && writeFile(path(QStringLiteral("zvn-run")),
-                         "#!/bin/sh\nLD_PRELOAD=\"$ZVN_JOURNEY_PROBE_LIB\" \"$(dirname \"$0\")/ZVN\"\n"
-                         "echo $? > \"$(dirname \"$0\")/ZVN.exit\"\n",
-                         true);
+    ok = ok
+         && writeFile(path(QStringLiteral("zvn-run")),
+                      "#!/bin/sh\nLD_PRELOAD=\"$ZVN_JOURNEY_PROBE_LIB\" \"$(dirname \"$0\")/ZVN\"\n"
+                      "echo $? > \"$(dirname \"$0\")/ZVN.exit\"\n",
+                      true);
     ok = ok && writeFile(path(QStringLiteral("zvnc-zvn")), "zvn-run\n");
     // A browser that only notes what it was asked to open.
-    ok = ok && writeFile(root.filePath(QStringLiteral("bin/xdg-open")),
-                         "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/../browser.txt\"\n", true);
+    ok = ok
+         && writeFile(root.filePath(QStringLiteral("bin/xdg-open")),
+                      "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/../browser.txt\"\n", true);
     if (!ok)
         *error = QStringLiteral("could not write the program folder's files");
     return ok;
@@ -97,7 +99,8 @@ bool ProgramFolder::startController(const XSession& x)
         << QStringLiteral("TMPDIR=") + root.filePath(QStringLiteral("tmp"))
         << QStringLiteral("XDG_RUNTIME_DIR=") + root.filePath(QStringLiteral("runtime"))
         // The update check at every start meets a closed local port, never the network.
-        << QStringLiteral("ZVN_UPDATE_BASE=") + (updateBase.isEmpty() ? QStringLiteral("http://127.0.0.1:9") : updateBase)
+        << QStringLiteral("ZVN_UPDATE_BASE=")
+               + (updateBase.isEmpty() ? QStringLiteral("http://127.0.0.1:9") : updateBase)
         << QStringLiteral("LANG=C.UTF-8") << QStringLiteral("QT_QPA_PLATFORM=xcb")
         << QStringLiteral("ZVN_JOURNEY_PROBE=") + probeSocket()
         << QStringLiteral("ZVN_JOURNEY_PROBE_LIB=") + probeLibraries() << extraEnvironment;

@@ -86,9 +86,9 @@ QList<XWindowInfo> listWindows(Display* d)
         XTranslateCoordinates(d, id, root, 0, 0, &x, &y, &child);
         info.rect = QRect(x, y, a.width, a.height);
         const QList<unsigned long> extents = longProperty(d, id, atom(d, "_NET_FRAME_EXTENTS"));
-        info.frame = extents.size() == 4 ? info.rect.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]),
-                                                              int(extents[3]))
-                                         : info.rect;
+        info.frame = extents.size() == 4
+                         ? info.rect.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]))
+                         : info.rect;
         info.viewable = a.map_state == IsViewable;
         const QList<unsigned long> state = longProperty(d, id, atom(d, "_NET_WM_STATE"));
         info.maximized = state.contains(maxH) && state.contains(maxV);
@@ -106,8 +106,8 @@ QImage grabArea(Display* d, const QRect& wanted)
     const QRect area = wanted.intersected(screen);
     if (area.isEmpty())
         return QImage();
-    XImage* xi = XGetImage(d, DefaultRootWindow(d), area.x(), area.y(), unsigned(area.width()),
-                           unsigned(area.height()), AllPlanes, ZPixmap);
+    XImage* xi = XGetImage(d, DefaultRootWindow(d), area.x(), area.y(), unsigned(area.width()), unsigned(area.height()),
+                           AllPlanes, ZPixmap);
     if (!xi)
         return QImage();
     QImage image(area.size(), QImage::Format_RGB32);
@@ -174,12 +174,12 @@ bool XSession::start(QString* error)
         *error = QStringLiteral("no pipe");
         return false;
     }
-    const bool started = server.start(QStringLiteral("/usr/bin/Xvfb"),
-                                      {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-auth"),
-                                       authFile, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                       QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")},
-                                      folder, {QStringLiteral("PATH=/usr/bin:/bin")}, folder + QStringLiteral("/Xvfb.log"),
-                                      fds[1]);
+    const bool started =
+        server.start(QStringLiteral("/usr/bin/Xvfb"),
+                     {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-auth"), authFile,
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1280x800x24")},
+                     folder, {QStringLiteral("PATH=/usr/bin:/bin")}, folder + QStringLiteral("/Xvfb.log"), fds[1]);
     ::close(fds[1]);
     QByteArray number;
     if (started) {
@@ -216,7 +216,8 @@ bool XSession::start(QString* error)
     }
 
     QStringList wmEnvironment = environment();
-    wmEnvironment << QStringLiteral("HOME=") + folder + QStringLiteral("/wm-home") << QStringLiteral("PATH=/usr/bin:/bin");
+    wmEnvironment << QStringLiteral("HOME=") + folder + QStringLiteral("/wm-home")
+                  << QStringLiteral("PATH=/usr/bin:/bin");
     if (!windowManager.start(QStringLiteral("/usr/bin/openbox"), {QStringLiteral("--sm-disable")}, folder,
                              wmEnvironment, folder + QStringLiteral("/openbox.log"))
         || !waitForWindowManager(dpy, 15000)) {
@@ -371,7 +372,8 @@ QList<QImage> XSession::stopRecording()
 
 bool saveScreen(const QImage& image, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("ZVN_BINARY_DIR", QStringLiteral(".")) + QStringLiteral("/screens/journeys");
+    const QString dir =
+        qEnvironmentVariable("ZVN_BINARY_DIR", QStringLiteral(".")) + QStringLiteral("/screens/journeys");
     QDir().mkpath(dir);
     return !image.isNull() && image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

@@ -110,7 +110,8 @@ TEST(HelpPages, EveryLinkFromTheIndexFindsItsTarget)
             ASSERT_TRUE(t.url.isLocalFile()) << "leaves the data folder: " << t.url.toString().toStdString();
             const QString target = QFileInfo(t.url.toLocalFile()).canonicalFilePath();
             ASSERT_FALSE(target.isEmpty()) << "missing: " << t.url.toString().toStdString();
-            EXPECT_TRUE(target.startsWith(QFileInfo(data.path()).canonicalFilePath() + QLatin1Char('/'))) << target.toStdString();
+            EXPECT_TRUE(target.startsWith(QFileInfo(data.path()).canonicalFilePath() + QLatin1Char('/')))
+                << target.toStdString();
             ++(t.picture ? pictures : links);
             if (target.endsWith(QLatin1String(".htm")) && !seen.contains(target)) {
                 seen.insert(target);

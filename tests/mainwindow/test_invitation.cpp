@@ -47,5 +47,6 @@ TEST_F(Invitation, InvitationButtonsRecordTheCheckBox)
 TEST(WebNetwork, RedirectLinkKeepsTheSourceUnescaped)
 {
     const QUrl url = webNetworkRedirectUrl("temvo", "ZVN-Windows-2.0.0");
-    EXPECT_EQ(url.toString(), QString("http://%1/redir/?to=temvo&source=ZVN-Windows-2.0.0").arg(webNetworkRedirectHost));
+    EXPECT_EQ(url.toString(),
+              QString("http://%1/redir/?to=temvo&source=ZVN-Windows-2.0.0").arg(webNetworkRedirectHost));
 }

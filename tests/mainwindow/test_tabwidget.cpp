@@ -245,19 +245,21 @@ TEST_F(TabWidget, TwelveTabsAndTheFifthEntry)
 
 TEST_F(TabWidget, WheelStepsWithoutWrapping)
 {
-    struct Case { int current; int delta; int expected; };
+    struct Case {
+        int current;
+        int delta;
+        int expected;
+    };
     const Case cases[] = {
-        {0, 120, 0},   // away from the user on the first tab
-        {0, -120, 1},
-        {2, 120, 1},
-        {2, -15, 3},   // a fine-grained wheel still steps once
-        {4, -120, 4},  // towards the user on the last tab
+        {0, 120, 0},                            // away from the user on the first tab
+        {0, -120, 1}, {2, 120, 1}, {2, -15, 3}, // a fine-grained wheel still steps once
+        {4, -120, 4},                           // towards the user on the last tab
         {3, 0, 3},
     };
     for (const Case& c : cases) {
         tabs.setCurrentIndex(c.current);
-        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, c.delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, c.delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(tabs.tabBar(), &event);
         EXPECT_EQ(tabs.currentIndex(), c.expected) << c.current << " " << c.delta;
         // An ignored wheel event would go on to scroll the parent.

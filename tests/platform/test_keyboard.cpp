@@ -71,10 +71,10 @@ TEST(KeyboardLayout, LocksTheFirstArabicGroupAndPutsTheEarlierOneBack)
 {
     const struct {
         const char* layouts;
-        int before;       // the group locked when the program starts
+        int before; // the group locked when the program starts
         const char* platform;
         bool activated;
-        int during;       // the group locked while it runs
+        int during; // the group locked while it runs
         const char* why;
     } cases[] = {
         {"us,ara", 0, "xcb", true, 1, "Arabic second"},

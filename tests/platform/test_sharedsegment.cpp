@@ -10,7 +10,10 @@
 
 namespace {
 
-QString uniqueKey() { return "zvn-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString uniqueKey()
+{
+    return "zvn-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 // Creates the segment in a child that dies without detaching, as a crash would.
 void leaveStaleSegment(const QString& key)
@@ -71,7 +74,8 @@ TEST(SharedSegment, KeysTakeTheSuffixFromTheEnvironment)
 {
     const QByteArray saved = qgetenv("ZVN_SEGMENT_SUFFIX");
     ASSERT_FALSE(saved.isEmpty()) << "the test main gives every run its own segment names";
-    EXPECT_EQ(segmentKey(QStringLiteral("ZVN-SI-2010-SM")), QStringLiteral("ZVN-SI-2010-SM-") + QString::fromLocal8Bit(saved));
+    EXPECT_EQ(segmentKey(QStringLiteral("ZVN-SI-2010-SM")),
+              QStringLiteral("ZVN-SI-2010-SM-") + QString::fromLocal8Bit(saved));
 
     struct Case {
         const char* suffix; // nullptr: unset

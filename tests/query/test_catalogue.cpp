@@ -106,8 +106,8 @@ TEST(Catalogue, FailingEntityStatementStopsTheBuild)
     Ref<Indexer> ix;
     EXPECT_FALSE(loadIndexer(host, c.names, c.sql, ix));
     ASSERT_EQ(host.log.size(), 2);
-    EXPECT_TRUE(host.log.at(0).startsWith(QStringLiteral("Famous Entity creation failed.\r\nsql: ") + c.sql.famousTextIds +
-                                          QStringLiteral("\r\n")));
+    EXPECT_TRUE(host.log.at(0).startsWith(QStringLiteral("Famous Entity creation failed.\r\nsql: ")
+                                          + c.sql.famousTextIds + QStringLiteral("\r\n")));
     EXPECT_TRUE(host.log.at(0).contains(QStringLiteral("dtFamous")));
     EXPECT_EQ(host.log.at(1), QStringLiteral("HadithApplication::initialize() failed to create/load indexer data."));
     EXPECT_EQ(host.indexValues.last(), 45);
@@ -201,7 +201,7 @@ TEST(Catalogue, AReadStartedAheadIsTakenByTheStep)
     }
     {
         IndexerReadAhead ahead;
-        ahead.start(path + QStringLiteral(".other"));   // missing: nothing starts
+        ahead.start(path + QStringLiteral(".other")); // missing: nothing starts
         Ref<Indexer> unused;
         IndexerFileStatus status;
         EXPECT_FALSE(ahead.take(path + QStringLiteral(".other"), &unused, &status));

@@ -106,8 +106,7 @@ TEST(IndexerFile, RoundTripIsByteForByte)
     // The empty-named relation survives and is found by the empty name.
     ASSERT_FALSE(back->getRelation(QString()).isNull());
     EXPECT_EQ(vec(back->getRelation(QString())->getTargets(8)), (std::vector<int>{2}));
-    EXPECT_EQ(vec(back->getRelation(QStringLiteral("text-chains-inverse"))->getTargets(8)),
-              (std::vector<int>{3, 1}));
+    EXPECT_EQ(vec(back->getRelation(QStringLiteral("text-chains-inverse"))->getTargets(8)), (std::vector<int>{3, 1}));
 }
 
 TEST(IndexerFile, EveryTruncationIsRefused)
@@ -132,21 +131,20 @@ TEST(IndexerFile, DamagedContentIsRefused)
         {"duplicate entity number",
          header2 + hex("00000001 00000001 6100 00000000") + hex("00000001 00000001 6200 00000000")},
         {"relation to a missing entity",
-         hex("00000001 00000001 00000002 00000002") + hex("00000001 00000001 6100 00000000") +
-             hex("00000001 00000001 7200 00000001 00000009 00000000 00000000 00000000")},
-        {"negative array count",
-         hex("00000001 00000000 00000002 00000001") + hex("00000001 00000001 6100 ffffffff")},
+         hex("00000001 00000001 00000002 00000002") + hex("00000001 00000001 6100 00000000")
+             + hex("00000001 00000001 7200 00000001 00000009 00000000 00000000 00000000")},
+        {"negative array count", hex("00000001 00000000 00000002 00000001") + hex("00000001 00000001 6100 ffffffff")},
         {"array count beyond the file",
          hex("00000001 00000000 00000002 00000001") + hex("00000001 00000001 6100 00001000 00000001")},
         {"name length beyond the file",
          hex("00000001 00000000 00000002 00000001") + hex("00000001 7fffffff 6100 00000000")},
         {"entity count beyond the file", hex("7fffffff 00000000 00000002 00000001")},
         {"offsets past the targets",
-         hex("00000001 00000001 00000002 00000002") + hex("00000001 00000001 6100 00000001 00000005") +
-             hex("00000001 00000001 7200 00000001 00000001 00000001 00000005 00000001 00000005 00000001 00000002")},
+         hex("00000001 00000001 00000002 00000002") + hex("00000001 00000001 6100 00000001 00000005")
+             + hex("00000001 00000001 7200 00000001 00000001 00000001 00000005 00000001 00000005 00000001 00000002")},
         {"offsets and rows differ in number",
-         hex("00000001 00000001 00000002 00000002") + hex("00000001 00000001 6100 00000001 00000005") +
-             hex("00000001 00000001 7200 00000001 00000001 00000001 00000005 00000001 00000005 00000000")},
+         hex("00000001 00000001 00000002 00000002") + hex("00000001 00000001 6100 00000001 00000005")
+             + hex("00000001 00000001 7200 00000001 00000001 00000001 00000005 00000001 00000005 00000000")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

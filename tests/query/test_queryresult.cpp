@@ -105,10 +105,10 @@ TEST(QueryResult, AddRemoveAndMembership)
 {
     Ref<Entity> e = entityOf(13);
     Ref<QueryResult> r = emptyOf(e);
-    EXPECT_FALSE(r->add(5));               // not an element
+    EXPECT_FALSE(r->add(5)); // not an element
     EXPECT_EQ(r->count(), 0);
     EXPECT_TRUE(r->add(101));
-    EXPECT_TRUE(r->add(101));              // already set: still true
+    EXPECT_TRUE(r->add(101)); // already set: still true
     EXPECT_EQ(r->addList({102, 102, 7}), 2);
     EXPECT_EQ(r->count(), 2);
     EXPECT_TRUE(r->contains(102));

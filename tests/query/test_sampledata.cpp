@@ -80,8 +80,8 @@ TEST(SampleCorpus, QueriesMatchBruteForceSql)
     QStringList list;
     for (int t : sa)
         list << QString::number(t);
-    std::set<int> expectedChains =
-        sqlSet(host, QStringLiteral("select ChainID from dtSanadChainRel where TextNumber in (%1)").arg(list.join(',')));
+    std::set<int> expectedChains = sqlSet(
+        host, QStringLiteral("select ChainID from dtSanadChainRel where TextNumber in (%1)").arg(list.join(',')));
     std::set<int> chainEntity(ix->getEntity(names.chains)->ids.data(),
                               ix->getEntity(names.chains)->ids.data() + ix->getEntity(names.chains)->ids.size());
     for (auto it = expectedChains.begin(); it != expectedChains.end();)
@@ -94,7 +94,8 @@ TEST(SampleCorpus, QueriesMatchBruteForceSql)
     const std::set<int> back = members(ix->getRelation(names.textChainsInverse)->Query(viaRelation->toArray()));
     const std::set<int> withChains =
         sqlSet(host, QStringLiteral("select distinct TextNumber from dtSanadChainRel where ChainID in (select ChainID "
-                                    "from dtSanadChainRel where TextNumber in (%1))").arg(list.join(',')));
+                                    "from dtSanadChainRel where TextNumber in (%1))")
+                         .arg(list.join(',')));
     std::set<int> withChainsInText;
     for (int t : withChains)
         if (texts.count(t))

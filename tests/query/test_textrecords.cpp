@@ -94,8 +94,9 @@ TEST(TextRecords, UnreadableTextTableIsLoggedOnlyByTheWaitingCaller)
     opener.join();
     EXPECT_EQ(x.cache.getTextNumber(1, 1), -1);
     EXPECT_EQ(x.cache.getTextRecord(2), nullptr);
-    EXPECT_EQ(x.host.log, QStringList{QStringLiteral(
-                              "[TextRecord* HadithApplication::getTextRecord(qint32)]::loadTextCacheItems returned false")});
+    EXPECT_EQ(x.host.log,
+              QStringList{QStringLiteral(
+                  "[TextRecord* HadithApplication::getTextRecord(qint32)]::loadTextCacheItems returned false")});
 }
 
 TEST(TextRecords, UnreadableReferencesFailWithoutAJob)

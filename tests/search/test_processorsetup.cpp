@@ -89,8 +89,9 @@ TEST(ProcessorSetup, ConstructsInOrderAndLoadsInKeyOrder)
                            "MatenNamesProcessor", "GarhProcessor", "SacredTextProcessor", "ContentIndexProcessor",
                            "ConnectionsProcessor", "PoetProcessor", "FamousProcessor"}));
     EXPECT_EQ(registry.size(), 15);
-    const QStringList keyOrder{"chains", "communities", "connections", "content", "dates", "duals", "famous", "garh",
-                               "matenNames", "places", "poet", "sacred", "strange-words", "text", "verses"};
+    const QStringList keyOrder{"chains", "communities", "connections",   "content",    "dates",
+                               "duals",  "famous",      "garh",          "matenNames", "places",
+                               "poet",   "sacred",      "strange-words", "text",       "verses"};
     QStringList loads;
     for (const QString& k : keyOrder)
         loads << QStringLiteral("load %1").arg(k);

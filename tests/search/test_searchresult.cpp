@@ -32,8 +32,8 @@ TEST(SearchResult, SetDataChecksTheShape)
     const QueryTerms terms{{{QStringLiteral("_entityType"), QStringLiteral("text")}}};
     ASSERT_TRUE(r.setData(cells({{1, 2}, {1, 2}, {3, 4}}), terms, 0));
     EXPECT_EQ(r.rowCount(), 2);
-    EXPECT_FALSE(r.setData(cells({{1}, {1}}), {}, 5));              // one array short
-    EXPECT_FALSE(r.setData(cells({{1, 2}, {1, 2}, {3}}), {}, 5));   // lengths 2, 2, 1
+    EXPECT_FALSE(r.setData(cells({{1}, {1}}), {}, 5));            // one array short
+    EXPECT_FALSE(r.setData(cells({{1, 2}, {1, 2}, {3}}), {}, 5)); // lengths 2, 2, 1
     EXPECT_EQ(r.rowCount(), 2);
     EXPECT_EQ(r.terms, terms);
     EXPECT_EQ(r.termIndex, 0);
@@ -123,8 +123,7 @@ TEST(HitMarksAndLabels, ConstructedEmptyAndLinkLabels)
 
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
     const QString lam(QChar(0x0644));
-    EXPECT_EQ(connectionLabel(QStringLiteral("12") + lam + QStringLiteral("3"), 1, 2),
-              QStringLiteral("١٢ل٢"));
+    EXPECT_EQ(connectionLabel(QStringLiteral("12") + lam + QStringLiteral("3"), 1, 2), QStringLiteral("١٢ل٢"));
     EXPECT_EQ(connectionLabel(QStringLiteral("12"), 0, 5), QStringLiteral("١٢"));
     EXPECT_EQ(connectionLabel(QStringLiteral("12"), 1, 0), QStringLiteral("١٢ل"));
     QLocale::setDefault(QLocale::c());

@@ -194,7 +194,9 @@ namespace {
 Ref<Indexer> chainIndexer()
 {
     Ref<Indexer> ix(new Indexer());
-    auto e = [&](const char* name, QVector<int> ids) { return ix->addEntity(QString::fromUtf8(name), Array<int>(ids)); };
+    auto e = [&](const char* name, QVector<int> ids) {
+        return ix->addEntity(QString::fromUtf8(name), Array<int>(ids));
+    };
     Ref<Entity> text = e("text", {1, 2, 3}), chains = e("chains", {10, 11}), persons = e("persons", {100, 101, 102});
     auto rel = [&](const char* name, Ref<Entity> a, Ref<Entity> b, QVector<int> f, QVector<int> t) {
         Array<int> fi, ta, of;

@@ -54,8 +54,7 @@ protected:
     {
         QWidget* vp = area.viewport();
         QMouseEvent e(type, pos, vp->mapToGlobal(pos), button,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
-                      Qt::NoModifier);
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
         QCoreApplication::sendEvent(vp, &e);
     }
     int v() { return area.verticalScrollBar()->value(); }
@@ -95,8 +94,8 @@ TEST_F(Drag, RightButtonDoesNotDrag)
 
 TEST_F(Drag, WheelAlsoScrollsSidewaysByHalfItsTurn)
 {
-    QWheelEvent e(QPointF(50, 50), area.viewport()->mapToGlobal(QPoint(50, 50)), QPoint(),
-                  QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent e(QPointF(50, 50), area.viewport()->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, -120),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(area.viewport(), &e);
     EXPECT_GT(v(), 300);
     EXPECT_EQ(h(), 360);

@@ -22,7 +22,10 @@ QValidator::State check(const QValidator& v, QString text)
 TEST_F(Validators, TextValidatorAdmitsArabicLettersHarakatAndBlanks)
 {
     TextValidator v;
-    struct Case { const char16_t* text; QValidator::State expected; };
+    struct Case {
+        const char16_t* text;
+        QValidator::State expected;
+    };
     const Case cases[] = {
         {u"", QValidator::Acceptable},
         {u"   ", QValidator::Acceptable},

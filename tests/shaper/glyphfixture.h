@@ -59,7 +59,11 @@ inline QByteArray outlineFile(const QVector<FixtureOutline>& outlines, int decla
 // A square of side `side` with its top-left corner at (x, y).
 inline FixtureOutline squareOutline(int number, double x, double y, double side)
 {
-    return FixtureOutline{number, {FixtureContour{QPointF(x, y), {FixtureSegment{1, {QPointF(x + side, y), QPointF(x + side, y + side), QPointF(x, y + side)}}}}}};
+    return FixtureOutline{
+        number,
+        {FixtureContour{
+            QPointF(x, y),
+            {FixtureSegment{1, {QPointF(x + side, y), QPointF(x + side, y + side), QPointF(x, y + side)}}}}}};
 }
 
 class FakeArchiveFile : public IArchiveFile {

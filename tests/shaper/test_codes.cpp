@@ -56,8 +56,8 @@ CodeFile sampleFile()
 {
     CodeFile f;
     // name, code, properties, slots, width, dots a1..a3, b1..b3, c1..c3, anchors d, e, f, g
-    f.glyphs << record("B/Dots-i", {601, 10203, 2, 450, 5, 6, 7, 10, 11, 12, -20, -21, -22, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
-                                    11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    f.glyphs << record("B/Dots-i", {601, 10203, 2, 450, 5, 6,  7,  10, 11, 12, -20, -21, -22, 1,  2,  3, 4,
+                                    5,   6,     7, 8,   9, 10, 11, 12, 13, 14, 15,  16,  17,  18, 19, 20});
     f.glyphs << record("  Kashida-Long/X  ", {320, 0, 9, 100});
     f.glyphs << record("caf\xe9", {1, 0, 1, 10});
     f.codes.insert(0x46, record("B/dots-i", {1, 3, 0, 0}));
@@ -231,7 +231,7 @@ TEST(GlyphCodeTable, MapsWindows1256BytesToTheCodePage)
         int code;
     } const cases[] = {
         {"ب", 0x99}, {"ل", 0xEA}, {"ي", 0xF8}, {"ى", 0xF6}, {"ء", 0x91}, {"ـ", 0x81}, {"ّ", 0x82},
-        {"ْ", 0x83}, {"،", 0x2C}, {"؟", 0x3F}, {"«", 0xFB}, {" ", 0x20}, {"x", 0},    {"1", 0},
+        {"ْ", 0x83},  {"،", 0x2C}, {"؟", 0x3F}, {"«", 0xFB}, {" ", 0x20}, {"x", 0},    {"1", 0},
     };
     for (const Case& c : cases) {
         const QByteArray b = cp1256->fromUnicode(QString::fromUtf8(c.text));

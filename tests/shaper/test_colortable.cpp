@@ -36,8 +36,10 @@ TEST(ColorTable, LinesAreReadWithTheFirstDefinitionWinning)
         const char* name;
         const char* value;
     } const cases[] = {
-        {"Frame", "0 1 0 0"}, {"x", "SystemPalette::A,B"}, {"name", "0 0 0 1"}, {"two words", "0 0 1 0"},
-        {"", "1 1 1 1"},      {"empty", ""},                 {"eq", "a=b"},
+        {"Frame", "0 1 0 0"}, {"x", "SystemPalette::A,B"},
+        {"name", "0 0 0 1"},  {"two words", "0 0 1 0"},
+        {"", "1 1 1 1"},      {"empty", ""},
+        {"eq", "a=b"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(t->value(QString::fromUtf8(c.name)), QString::fromUtf8(c.value)) << c.name;

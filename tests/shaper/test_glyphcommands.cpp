@@ -76,8 +76,8 @@ TEST(GlyphCommands, SectionsMoveTheOriginFromTheBase)
 {
     const QList<float> section5 = {9, 5, 5, 0, 1, 0, 0, -1, -1, -1, -1};
     const QList<float> section1 = {9, 1, 1, 0, 0, 1, 0, -1, -1, -1, -1};
-    const QList<float> stream = section5 + QList<float>{6, 0, 0, 7, 10, 0, 5} + section1 +
-                                QList<float>{10, 6, 0, 0, 7, 0, 10, 5};
+    const QList<float> stream =
+        section5 + QList<float>{6, 0, 0, 7, 10, 0, 5} + section1 + QList<float>{10, 6, 0, 0, 7, 0, 10, 5};
     const QList<RecordedFill> fills = paint(stream, 100, 200);
     ASSERT_EQ(fills.size(), 2);
     // The section start and the MoveTo both go to the section's origin.
@@ -134,8 +134,8 @@ TEST(GlyphCommands, GlyphsFillScaledAtTheOriginWithoutTouchingThePath)
 {
     const Ref<GlyphSetRegistry> sets = squareSet();
     // A path left open, a glyph of set 204 drawn in magenta, then the path filled.
-    const QList<float> stream = {4, 0, 6, 0, 0, 7, 10, 0, 7, 10, 10, 1, 0, 1, 0, 0,
-                                 3, 204, 7, 500, 2000, 30, 40, 1, 2, 5};
+    const QList<float> stream = {4, 0, 6, 0, 0,   7, 10,  0,    7,  10, 10, 1, 0,
+                                 1, 0, 0, 3, 204, 7, 500, 2000, 30, 40, 1,  2, 5};
     const QList<RecordedFill> fills = paint(stream, 100, 100, sets);
     ASSERT_EQ(fills.size(), 2);
     EXPECT_EQ(fills[0].path.boundingRect(), QRectF(130, 140 - 200, 50, 200));
@@ -174,9 +174,9 @@ TEST(GlyphCommands, PainterStateIsLeftAsFound)
 
 TEST(GlyphCommands, DescriptionListsRecordsWithTheBaseAdded)
 {
-    const QList<float> stream = {9, 1, 2, 0, 0, 0, 1, -1, -1, -1, -1, 1, 0.5f, 0, 0, 1, 3, 302, 44, 100, 100, 1.5f, 2, 1,
-                                 4, 1, 6, 1, 2, 7, 3, 4, 8, 1, 2, 3, 4, 5, 6, 14, 0, 0, 10, 20, 11, 13, 12,
-                                 205, 1, 1, 1, 0, 0, 0.12f, 1, 0, 5, 2, 10};
+    const QList<float> stream = {9,   1,    2,  0,  0,  0,  1,  -1,  -1, -1, -1, 1, 0.5f, 0,     0, 1, 3, 302, 44, 100,
+                                 100, 1.5f, 2,  1,  4,  1,  6,  1,   2,  7,  3,  4, 8,    1,     2, 3, 4, 5,   6,  14,
+                                 0,   0,    10, 20, 11, 13, 12, 205, 1,  1,  1,  0, 0,    0.12f, 1, 0, 5, 2,   10};
     const QStringList expected = {
         "StartSection(x: 11, y:22)",
         "PushColor(C:0.5, M:0, Y:0, K:1)",

@@ -48,8 +48,8 @@ TEST(GlyphMap, LinesNumberTheCodesInFileOrder)
         QHash<int, int> expected;
     } const cases[] = {
         {"5\n7-9\n", {{5, 0}, {7, 1}, {8, 2}, {9, 3}}},
-        {"4\n6\n4\n", {{4, 2}, {6, 1}}},     // a repeated code keeps its last place
-        {" 6 \n\n\n2\n", {{6, 0}, {2, 1}}},  // lines trimmed, empty lines skipped
+        {"4\n6\n4\n", {{4, 2}, {6, 1}}},    // a repeated code keeps its last place
+        {" 6 \n\n\n2\n", {{6, 0}, {2, 1}}}, // lines trimmed, empty lines skipped
         // A reversed range, text that is no number or a range with a part
         // missing is damage: the whole map is refused.
         {"12-10\n3\n", {}},
@@ -127,7 +127,8 @@ TEST(GlyphSetRegistry, LoadsSetsFromTheArchiveFolder)
                 outlineFile({squareOutline(0, 0, 0, 10), squareOutline(1, 0, 0, 20), squareOutline(2, 0, 0, 30),
                              squareOutline(3, 0, 0, 40)}));
     folder->add(QStringLiteral("0302-sa302_2.gmp"), "5\n7-9\n");
-    folder->add(QStringLiteral("0204-sa204_2.pth"), outlineFile({squareOutline(37, 0, 0, 7), squareOutline(2, 0, 0, 3)}));
+    folder->add(QStringLiteral("0204-sa204_2.pth"),
+                outlineFile({squareOutline(37, 0, 0, 7), squareOutline(2, 0, 0, 3)}));
     Ref<GlyphSetRegistry> registry = registryWith(folder);
 
     ASSERT_TRUE(registry->registerGlyphSet(302, QStringLiteral("302"), true));

@@ -45,7 +45,8 @@ TEST(GlyphStreamBuilder, RelativeStepsFollowThePenWithTheVerticalFactor)
     // Glyph positions are relative; the pen stays.
     c.putGlyph(302, 44, 100, 100, -1.f, 2.f, 1);
     c.putGlyphEx(205, 3, 10, 10, 0.f, 1.f, 0.12f, 1.f);
-    EXPECT_EQ(c.pendingFloats().mid(10), (QList<float>{3, 302, 44, 100, 100, 3, -5, 1, 12, 205, 3, 10, 10, 4, -4, 0.12f, 1}));
+    EXPECT_EQ(c.pendingFloats().mid(10),
+              (QList<float>{3, 302, 44, 100, 100, 3, -5, 1, 12, 205, 3, 10, 10, 4, -4, 0.12f, 1}));
     EXPECT_EQ(c.pen()[0], 4.0);
 }
 

@@ -47,8 +47,7 @@ inline bool acquireWithin(QSemaphore& s, int n = 1, int ms = kWaitMs)
 }
 
 // True when the future finished within ms (it is not cancelled otherwise).
-template <typename T>
-bool finishesWithin(const QFuture<T>& f, int ms = kWaitMs)
+template <typename T> bool finishesWithin(const QFuture<T>& f, int ms = kWaitMs)
 {
     QDeadlineTimer deadline(ms);
     while (!f.isFinished()) {

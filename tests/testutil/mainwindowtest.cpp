@@ -16,9 +16,9 @@
 namespace mwtest {
 
 namespace {
-QList<QPointer<QTimer> >& drivers()
+QList<QPointer<QTimer>>& drivers()
 {
-    static QList<QPointer<QTimer> > list;
+    static QList<QPointer<QTimer>> list;
     return list;
 }
 } // namespace

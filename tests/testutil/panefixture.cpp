@@ -83,7 +83,7 @@ bool start()
     QApplication::setLayoutDirection(Qt::RightToLeft);
     const QStringList arabicFamilies = QFontDatabase().families(QFontDatabase::Arabic);
     QString family = arabicFamilies.contains(QStringLiteral("DejaVu Sans")) ? QStringLiteral("DejaVu Sans")
-                                                                           : arabicFamilies.value(0);
+                                                                            : arabicFamilies.value(0);
     if (!family.isEmpty())
         QApplication::setFont(QFont(family, 10));
     bool ok = true;

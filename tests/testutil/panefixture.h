@@ -15,8 +15,8 @@ namespace panetest {
 // The application, or null when the sample data is missing or the start failed.
 HadithApplication* app();
 // Fails the test without an application (the build always writes the sample data).
-#define PANE_APP_OR_FAIL()                                                                                            \
-    if (!panetest::app())                                                                                             \
+#define PANE_APP_OR_FAIL()                                                                                             \
+    if (!panetest::app())                                                                                              \
         FAIL() << "no sample data or the start failed";
 
 // Starts the load and waits (bounded) for its end; false when it did not end.

@@ -109,8 +109,8 @@ public:
     std::unique_ptr<IQueryWidgetHost> host;
 };
 
-PanelsEnvironment* environment = static_cast<PanelsEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new PanelsEnvironment));
+PanelsEnvironment* environment =
+    static_cast<PanelsEnvironment*>(::testing::AddGlobalTestEnvironment(new PanelsEnvironment));
 
 } // namespace
 

@@ -14,8 +14,7 @@
 namespace testutil {
 
 // The bytes an index (or its builder) writes to a cache file.
-template <typename Index>
-QByteArray savedBytes(const Index& index)
+template <typename Index> QByteArray savedBytes(const Index& index)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);

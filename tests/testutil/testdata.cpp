@@ -30,8 +30,7 @@ bool copyTree(const QString& from, const QString& to)
     if (!QDir().mkpath(to))
         return false;
     bool ok = true;
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(it.filePath());
@@ -90,8 +89,8 @@ bool copySampleData(const QString& folder, const QStringList& names)
     for (const QString& n : names) {
         const QString source = from + QLatin1Char('/') + n;
         ok = (QFileInfo(source).isDir() ? copyTree(source, folder + QLatin1Char('/') + n)
-                                         : copyFile(source, folder + QLatin1Char('/') + n))
-            && ok;
+                                        : copyFile(source, folder + QLatin1Char('/') + n))
+             && ok;
     }
     return ok;
 }

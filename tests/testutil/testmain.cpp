@@ -13,8 +13,8 @@
 
 int main(int argc, char** argv)
 {
-    const QByteArray unique = "t" + QByteArray::number(qint64(getpid())) + "-"
-        + QUuid::createUuid().toByteArray(QUuid::Id128).left(12);
+    const QByteArray unique =
+        "t" + QByteArray::number(qint64(getpid())) + "-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(12);
     qputenv("ZVN_SEGMENT_SUFFIX", unique);
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/zvn-test-home-XXXXXX"));

@@ -11,14 +11,14 @@ namespace testutil {
 struct ClosedBox {
     QString className;
     QString title;
-    QString text; // a message box's text; empty for other dialogs
+    QString text;        // a message box's text; empty for other dialogs
     QStringList buttons; // a message box's button texts
 };
 
 struct UiCloserOptions {
-    int intervalMs = 20;          // how often modal widgets are looked for
+    int intervalMs = 20;           // how often modal widgets are looked for
     int closeWindowsAfterMs = 200; // from then on shown windows are closed
-    int quitAfterMs = 5000;       // last resort: the event loop is told to quit
+    int quitAfterMs = 5000;        // last resort: the event loop is told to quit
 };
 
 // Arms the closer; the timings count from the moment the application exists.

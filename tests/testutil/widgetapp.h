@@ -32,8 +32,7 @@ QString screenPath(const QString& name);
 void armSlowCloser();
 
 // Runs `act` on the first visible top-level widget of type T; one call, one widget.
-template <class T>
-void onNextShown(std::function<void(T*)> act)
+template <class T> void onNextShown(std::function<void(T*)> act)
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(5);

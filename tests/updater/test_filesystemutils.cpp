@@ -16,8 +16,7 @@
 namespace {
 
 // Records what an operation reports, and lets a test act on a report.
-struct ProgressLog
-{
+struct ProgressLog {
     explicit ProgressLog(OperationProgress* progress)
     {
         QObject::connect(progress, &OperationProgress::progressCaptionChange,
@@ -62,8 +61,7 @@ QStringList tree(const QString& root)
     return paths;
 }
 
-class FileSystemUtilsTest : public ::testing::Test
-{
+class FileSystemUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -235,8 +233,8 @@ TEST_F(FileSystemUtilsTest, FolderThatCannotBeMadeIsLogged)
     const QString blocked = dir.filePath("blocker");
     ASSERT_TRUE(writeBytes(blocked, "not a folder"));
     EXPECT_FALSE(FileSystemUtils::copyDirectory(blocked + "/inside", source, {}, progress));
-    EXPECT_TRUE(log->text().contains("[FileSystemUtils::copyDirectory] failed to make directory: " + blocked
-                                     + "/inside/S/"))
+    EXPECT_TRUE(
+        log->text().contains("[FileSystemUtils::copyDirectory] failed to make directory: " + blocked + "/inside/S/"))
         << log->text().toStdString();
 }
 
@@ -272,8 +270,7 @@ TEST_F(FileSystemUtilsTest, RemoveDirFailuresNameTheFolder)
     EXPECT_FALSE(FileSystemUtils::removeDir(source));
     EXPECT_TRUE(QFileInfo::exists(source + "/inner/.secret"));
     EXPECT_FALSE(QFileInfo::exists(source + "/inner/plain"));
-    EXPECT_TRUE(log->text().contains("[FileSystemUtils::removeDir] failed to remove directory " + source
-                                     + "/inner"));
+    EXPECT_TRUE(log->text().contains("[FileSystemUtils::removeDir] failed to remove directory " + source + "/inner"));
 }
 
 TEST_F(FileSystemUtilsTest, RemoveDirTakesLinksNotWhatTheyPointTo)
@@ -298,8 +295,8 @@ TEST_F(FileSystemUtilsTest, LinksAreCopiedAsLinksAndFoldersKeepTheirModes)
     ASSERT_TRUE(QFile::link("bin/run.sh", source + "/current"));
     ASSERT_TRUE(QFile::link(outside, source + "/elsewhere"));
     ASSERT_TRUE(QFile::link(source + "/gone", source + "/dangling"));
-    const QFile::Permissions privateMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
-        | QFile::WriteUser | QFile::ExeUser;
+    const QFile::Permissions privateMode =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     ASSERT_TRUE(QFile::setPermissions(source + "/bin", privateMode));
 
     ASSERT_TRUE(copy());
@@ -341,8 +338,8 @@ TEST_F(FileSystemUtilsTest, PruneTakesWhatTheReferenceLacksOrHoldsAsAnotherKind)
     ASSERT_TRUE(QFile::link(outside, source + "/added-link"));
 
     ASSERT_TRUE(FileSystemUtils::pruneDirectory(source, reference, {"backup"}));
-    EXPECT_EQ(tree(source), (QStringList{".hidden", "backup/", "backup/snap/", "backup/snap/x", "same.txt", "sub/",
-                                         "sub/kept.txt"}));
+    EXPECT_EQ(tree(source),
+              (QStringList{".hidden", "backup/", "backup/snap/", "backup/snap/x", "same.txt", "sub/", "sub/kept.txt"}));
     EXPECT_EQ(readBytes(outside + "/precious"), QByteArray("keep"));
     EXPECT_FALSE(FileSystemUtils::pruneDirectory(source, dir.filePath("missing"), {}));
 }

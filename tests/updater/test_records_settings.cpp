@@ -14,15 +14,14 @@
 
 namespace {
 
-struct ArabicDefaultLocale
-{
+struct ArabicDefaultLocale {
     ArabicDefaultLocale() { QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt)); }
     ~ArabicDefaultLocale() { QLocale::setDefault(QLocale::c()); }
 };
 
-struct EnvValue
-{
-    EnvValue(const char* name, const QByteArray& value) : name(name), old(qgetenv(name)), had(qEnvironmentVariableIsSet(name))
+struct EnvValue {
+    EnvValue(const char* name, const QByteArray& value)
+        : name(name), old(qgetenv(name)), had(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value);
     }
@@ -47,15 +46,14 @@ std::string show(const Version& v)
 
 TEST(UpdaterVersion, TextParsesOnlyThreeWholeNumbers)
 {
-    const struct
-    {
+    const struct {
         const char* text;
         Version expected;
     } cases[] = {
         {"2.0.5", Version(2, 0, 5)},
-        {"2..0.5", Version(2, 0, 5)},     // empty parts dropped
+        {"2..0.5", Version(2, 0, 5)}, // empty parts dropped
         {".2.0.5.", Version(2, 0, 5)},
-        {"3.1.7.9", Version(3, 1, 7)},    // further parts ignored
+        {"3.1.7.9", Version(3, 1, 7)}, // further parts ignored
         {"1.4.12", Version(1, 4, 12)},
         {"2.0", Version()},
         {"2.x.5", Version()},
@@ -88,8 +86,7 @@ TEST(UpdaterRecords, SnapshotNamesDifferWithinOneSecond)
               QStringLiteral("20261231235959999")); // 24-hour clock
 }
 
-class UpdaterFilesTest : public ::testing::Test
-{
+class UpdaterFilesTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return dir.filePath(name); }
     bool put(const QString& name, const QByteArray& bytes) { return writeBytes(path(name), bytes); }
@@ -121,8 +118,7 @@ TEST_F(UpdaterFilesTest, VersionFileThatCannotBeWrittenReportsFalse)
 TEST_F(UpdaterFilesTest, VersionTextIsTheRootTextWhateverItsName)
 {
     UpdaterFolder folder(dir.path());
-    const struct
-    {
+    const struct {
         const char* content;
         const char* version;
     } cases[] = {
@@ -186,7 +182,8 @@ TEST_F(UpdaterFilesTest, SettingsWithoutExclusionListOrReadableVersion)
     UpdateSettings settings;
     ASSERT_TRUE(UpdaterFolder(dir.path()).fillSettings(settings, QStringLiteral("ZVNU.exe")));
     EXPECT_EQ(settings.version, Version());
-    EXPECT_EQ(settings.backupExclusions, (QStringList{"backup", "temp", "downloads", "ZVNU.exe", "ZVNU.log", "ZVNC.log"}));
+    EXPECT_EQ(settings.backupExclusions,
+              (QStringList{"backup", "temp", "downloads", "ZVNU.exe", "ZVNU.log", "ZVNC.log"}));
 
     // No version file: the updater stops with nothing filled but the folder.
     ASSERT_TRUE(QFile::remove(path("zvn-ver.xml")));

@@ -32,8 +32,7 @@ QByteArray record(qint32 index, qint32 length, const QByteArray& digest)
     return bytes;
 }
 
-struct JournalEntry
-{
+struct JournalEntry {
     qint32 index;
     qint32 length;
     QByteArray digest;
@@ -56,8 +55,7 @@ QList<JournalEntry> readJournal(const QString& path)
     return entries;
 }
 
-class SafeFileTest : public ::testing::Test
-{
+class SafeFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -87,7 +85,9 @@ TEST_F(SafeFileTest, JournalRecordIsTwentyEightBigEndianBytes)
 {
     const QByteArray bytes = SafeFile::journalRecord(2, QByteArray("abc"));
     ASSERT_EQ(bytes.size(), 28);
-    EXPECT_EQ(bytes.left(12), QByteArray::fromHex("00000002" "00000003" "00000010"));
+    EXPECT_EQ(bytes.left(12), QByteArray::fromHex("00000002"
+                                                  "00000003"
+                                                  "00000010"));
     EXPECT_EQ(bytes.mid(12), md5("abc"));
 }
 
@@ -131,13 +131,12 @@ TEST_F(SafeFileTest, DamageCutsBackToTheLastGoodChunk)
     QByteArray wrongDigest = md5(chunks[1]);
     wrongDigest[3] = wrongDigest[3] ^ 1;
     const QByteArray r0 = goodRecord(0), r1 = goodRecord(1), r2 = goodRecord(2);
-    const struct
-    {
+    const struct {
         const char* what;
         QByteArray packageBytes;
         QByteArray journalBytes;
-        int proven;   // also the package's length afterwards
-        int records;  // left in the rewritten journal
+        int proven;  // also the package's length afterwards
+        int records; // left in the rewritten journal
     } cases[] = {
         {"all good", all(), r0 + r1 + r2 + goodRecord(3), 208, 4},
         {"index gap 0,1,3", all(), r0 + r1 + record(3, 33, md5(chunks[2])), 170, 2},

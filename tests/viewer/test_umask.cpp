@@ -37,8 +37,7 @@ QCoreApplication* app()
 using testutil::fileBytes;
 using testutil::putFile;
 
-struct Entry
-{
+struct Entry {
     mode_t mode = 0;
     ino_t inode = 0;
     bool folder = false;
@@ -61,8 +60,7 @@ QMap<QString, Entry> walk(const QString& root)
 }
 
 // The process's umask for one scope; the programs started inside inherit it.
-class Umask
-{
+class Umask {
 public:
     explicit Umask(mode_t mask) : before(::umask(mask)) {}
     ~Umask() { ::umask(before); }
@@ -96,8 +94,7 @@ void serve(int ms)
 
 const char* const PackageVersion = "2.0.1";
 
-class ProgramModes : public ::testing::Test
-{
+class ProgramModes : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -243,9 +240,9 @@ TEST_F(ProgramModes, FirstStartAndUpdateUnderUmaskZeroLeaveNothingWritableByOthe
         QDeadlineTimer deadline(60000 * slow);
         while (updater.state() != QProcess::NotRunning && !deadline.hasExpired())
             serve(50);
-        ASSERT_EQ(updater.state(), QProcess::NotRunning)
-            << "the updater did not end:\n" << output(updater) << "\nlog:\n"
-            << fileBytes(program + "/ZVNU.log").right(3000).toStdString();
+        ASSERT_EQ(updater.state(), QProcess::NotRunning) << "the updater did not end:\n"
+                                                         << output(updater) << "\nlog:\n"
+                                                         << fileBytes(program + "/ZVNU.log").right(3000).toStdString();
         updaterOutput = output(updater);
         EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(updater.exitCode(), 0) << updaterOutput;
@@ -271,11 +268,11 @@ TEST_F(ProgramModes, FirstStartAndUpdateUnderUmaskZeroLeaveNothingWritableByOthe
         const auto was = before.constFind(it.key());
         const bool theirs = was == before.constEnd() || was->inode != e.inode;
         created += theirs ? 1 : 0;
-        EXPECT_EQ(e.mode & S_IWOTH, 0u) << it.key().toStdString() << " is world-writable: "
-                                         << QByteArray::number(e.mode, 8).toStdString();
+        EXPECT_EQ(e.mode & S_IWOTH, 0u) << it.key().toStdString()
+                                        << " is world-writable: " << QByteArray::number(e.mode, 8).toStdString();
         if (theirs) {
-            EXPECT_EQ(e.mode & S_IWGRP, 0u) << it.key().toStdString() << " is group-writable: "
-                                             << QByteArray::number(e.mode, 8).toStdString();
+            EXPECT_EQ(e.mode & S_IWGRP, 0u)
+                << it.key().toStdString() << " is group-writable: " << QByteArray::number(e.mode, 8).toStdString();
         }
     }
     // The walk saw the derived files, the logs and the backup copy.

@@ -175,8 +175,8 @@ TEST_F(ContentBarTest, WheelSlidesTheStripByHalfTheDelta)
     h->setValue(100);
     QSignalSpy scrolls(&strip, &SlideBar2::scrollChanged);
     auto wheel = [&](int delta) {
-        QWheelEvent e(QPointF(50, 15), strip.mapToGlobal(QPoint(50, 15)), QPoint(), QPoint(0, delta),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(50, 15), strip.mapToGlobal(QPoint(50, 15)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(strip.viewport(), &e);
     };
     wheel(120);

@@ -110,8 +110,16 @@ TEST_F(HadithWidgetTest, LinesBreakAtTheWidthAndKeepWithNextRuns)
         {"unbreakable run widens", {word(40, 20, 10, true), word(40, 20, 10, true), word(40)}, 0, {3}, 120},
         {"over-wide word widens to itself", {word(30), word(150), word(30)}, 0, {1, 1, 1}, 150},
         {"no-wrap paragraph stays one line", {word(40), word(40), word(40)}, 1, {3}, 120},
-        {"fixed spaces take the space unit", {word(40), space(2, Tile::FixedWidth), word(40), space(3, Tile::FixedWidth), word(40)}, 0, {3, 2}, 100},
-        {"stretchable spaces take nothing while filling", {word(45), space(1, Tile::MayWiden), word(45), space(1, Tile::MayWiden)}, 0, {4}, 100},
+        {"fixed spaces take the space unit",
+         {word(40), space(2, Tile::FixedWidth), word(40), space(3, Tile::FixedWidth), word(40)},
+         0,
+         {3, 2},
+         100},
+        {"stretchable spaces take nothing while filling",
+         {word(45), space(1, Tile::MayWiden), word(45), space(1, Tile::MayWiden)},
+         0,
+         {4},
+         100},
     };
     for (const Case& c : cases) {
         HadithWidget w;
@@ -171,21 +179,19 @@ TEST_F(HadithWidgetTest, HalfStretchSpacesCentreALine)
 TEST_F(HadithWidgetTest, MarkRangesSkipSpacesAndRefuseWhatLiesBeyond)
 {
     // Headwords: 0 = tiles 0-1 (word, space), 1 = tiles 2-3 (mark sign, word), 2 = tiles 4-5 (spaces).
-    const QList<Tile> tiles = {word(20), space(1, Tile::FixedWidth), word(10, 20, 0, false, Tile::Mark), word(20),
-                               space(1, Tile::FixedWidth), space(1, Tile::FixedWidth)};
+    const QList<Tile> tiles = {word(20), space(1, Tile::FixedWidth), word(10, 20, 0, false, Tile::Mark),
+                               word(20), space(1, Tile::FixedWidth), space(1, Tile::FixedWidth)};
     const QList<int> heads = {0, 2, 4};
     struct Case {
         int first, count, from, to;
     };
     const Case cases[] = {
-        {0, 1, 0, 0},   // trailing space trimmed
-        {0, 2, 0, 3},
-        {1, 1, 2, 3},   // a leading sign belongs to the mark
-        {1, 2, 2, 3},   // ends with the final headword: last tile of the text, trimmed back
-        {2, 1, -1, -1}, // only spaces
-        {2, 2, -1, -1}, // beyond the headwords
-        {0, 0, -1, -1},
-        {-1, 1, -1, -1},
+        {0, 1, 0, 0},                 // trailing space trimmed
+        {0, 2, 0, 3},   {1, 1, 2, 3}, // a leading sign belongs to the mark
+        {1, 2, 2, 3},                 // ends with the final headword: last tile of the text, trimmed back
+        {2, 1, -1, -1},               // only spaces
+        {2, 2, -1, -1},               // beyond the headwords
+        {0, 0, -1, -1}, {-1, 1, -1, -1},
     };
     QList<TextMark> marks;
     for (const Case& c : cases)

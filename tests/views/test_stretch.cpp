@@ -30,8 +30,8 @@ std::unique_ptr<TextData> textOf(const QList<QPair<int, QString>>& words)
     QString marked, subtokens;
     for (int w = 0; w < words.size(); ++w) {
         marked += QStringLiteral("<w>") + words.at(w).second + QStringLiteral("</w>");
-        subtokens += (w ? QStringLiteral(";") : QString()) +
-                     QStringLiteral("%1:%2").arg(words.at(w).first).arg(words.at(w).second.size());
+        subtokens += (w ? QStringLiteral(";") : QString())
+                     + QStringLiteral("%1:%2").arg(words.at(w).first).arg(words.at(w).second.size());
     }
     return std::make_unique<TextData>(1, marked, marked, QString(), QString(), subtokens);
 }
@@ -41,10 +41,8 @@ TEST(StretchFlag, VerseLineKeepsItsMarksInAndCentresItsWords)
     testutil::ensureWidgetApp();
     if (renderer().failed)
         FAIL() << "no shaper archive";
-    auto text = textOf({{10, QString()},
-                        {32, QString::fromUtf8("قِفا")},
-                        {32, QString::fromUtf8("نبكِ")},
-                        {12, QString()}});
+    auto text =
+        textOf({{10, QString()}, {32, QString::fromUtf8("قِفا")}, {32, QString::fromUtf8("نبكِ")}, {12, QString()}});
     QList<Tile> tiles;
     QList<TextParagraph> paragraphs;
     QList<int> starts;

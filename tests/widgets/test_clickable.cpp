@@ -41,8 +41,10 @@ TEST_F(SmallWidgets, LabelClicksOnReleaseOfItsOwnPress)
     QStringList order;
     ClickableLabel* sender = nullptr;
     QObject::connect(&label, QOverload<>::of(&ClickableLabel::clicked), [&] { order << "plain"; });
-    QObject::connect(&label, QOverload<ClickableLabel*>::of(&ClickableLabel::clicked),
-                     [&](ClickableLabel* that) { order << "that"; sender = that; });
+    QObject::connect(&label, QOverload<ClickableLabel*>::of(&ClickableLabel::clicked), [&](ClickableLabel* that) {
+        order << "that";
+        sender = that;
+    });
 
     // A release with no press before it says nothing.
     QTest::mouseRelease(&label, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));

@@ -78,9 +78,8 @@ TEST_F(ComboBoxTest, OnlyAReleaseStrictlyInsideTheArrowZoneOpensThePopup)
         bool opens;
     };
     const Case cases[] = {
-        {{5, 12}, true},   {{1, 1}, true},     {{14, 22}, true},
-        {{0, 12}, false},  {{15, 12}, false},  {{5, 0}, false},
-        {{5, 23}, false},  {{16, 12}, false},  {{80, 12}, false},
+        {{5, 12}, true}, {{1, 1}, true},   {{14, 22}, true},  {{0, 12}, false},  {{15, 12}, false},
+        {{5, 0}, false}, {{5, 23}, false}, {{16, 12}, false}, {{80, 12}, false},
     };
     for (const Case& k : cases) {
         ComboBox c;

@@ -36,10 +36,10 @@ TEST(ItemsModel, FilterKeepsCaseSensitiveSubstringMatchesOfTheFirstColumn)
         QStringList shown;
     };
     const QList<Case> cases = {
-        {{"abu"}, {"abu bakr"}},                       // "Abu Huraira" differs in case
+        {{"abu"}, {"abu bakr"}}, // "Abu Huraira" differs in case
         {{"ab"}, {"abu bakr", "ibn abbas"}},
-        {{"a", "5"}, {"ibn abbas"}},                   // every given column must match
-        {{"zzz"}, {}},                                 // nothing passes: empty, not everything
+        {{"a", "5"}, {"ibn abbas"}}, // every given column must match
+        {{"zzz"}, {}},               // nothing passes: empty, not everything
         {{}, {"abu bakr", "Abu Huraira", "umar", "ibn abbas"}},
         {{"", ""}, {"abu bakr", "Abu Huraira", "umar", "ibn abbas"}},
     };

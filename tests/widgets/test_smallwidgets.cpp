@@ -49,11 +49,10 @@ TEST_F(SmallWidgetsTest, HotAreasActAsLinksInTheOrderAdded)
         const char* link; // nullptr: no area
     };
     const Case cases[] = {
-        {{10, 10}, "first"},   // top-left border
-        {{59, 39}, "first"},   // bottom-right border
-        {{45, 25}, "first"},   // overlap: the first area added wins
-        {{99, 79}, "second"},
-        {{60, 12}, nullptr},   // just right of the first area, above the second
+        {{10, 10}, "first"},                       // top-left border
+        {{59, 39}, "first"},                       // bottom-right border
+        {{45, 25}, "first"},                       // overlap: the first area added wins
+        {{99, 79}, "second"}, {{60, 12}, nullptr}, // just right of the first area, above the second
         {{150, 90}, nullptr},
     };
     for (const Case& k : cases) {

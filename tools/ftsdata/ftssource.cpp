@@ -26,8 +26,8 @@ private:
 
 } // namespace
 
-bool readFtsSource(const QString& databasePath, const QString& kind, FtsIndexWriter* writer,
-                   FtsSourceCounts* counts, QString* error)
+bool readFtsSource(const QString& databasePath, const QString& kind, FtsIndexWriter* writer, FtsSourceCounts* counts,
+                   QString* error)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {

@@ -13,5 +13,5 @@ struct FtsSourceCounts {
 // kind "text": one record per text (its cleared words, one per head-word
 // position); kind "content": one record per content node (its title).
 // Every book gets a collection named by its access name.
-bool readFtsSource(const QString& databasePath, const QString& kind, FtsIndexWriter* writer,
-                   FtsSourceCounts* counts, QString* error);
+bool readFtsSource(const QString& databasePath, const QString& kind, FtsIndexWriter* writer, FtsSourceCounts* counts,
+                   QString* error);

@@ -75,10 +75,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zvn_ftsdata: %d texts have fewer or more words than head-word positions\n",
                          counts.misaligned);
         if (writer.skippedWords())
-            std::fprintf(stderr, "zvn_ftsdata: %d words longer than %d characters left out\n",
-                         writer.skippedWords(), 1023);
-        std::printf("zvn_ftsdata: %s: %d books, %d records, %d words\n", qPrintable(kind), counts.books,
-                    counts.records, writer.wordCount());
+            std::fprintf(stderr, "zvn_ftsdata: %d words longer than %d characters left out\n", writer.skippedWords(),
+                         1023);
+        std::printf("zvn_ftsdata: %s: %d books, %d records, %d words\n", qPrintable(kind), counts.books, counts.records,
+                    writer.wordCount());
     }
     std::printf("zvn_ftsdata: done in %lld ms\n", static_cast<long long>(timer.elapsed()));
     return 0;

@@ -67,8 +67,8 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    const bool ok = search().save(out.filePath(QStringLiteral("search.png"))) &&
-                    arrow(false).save(out.filePath(QStringLiteral("leftarrow.png"))) &&
-                    arrow(true).save(out.filePath(QStringLiteral("rightarrow.png")));
+    const bool ok = search().save(out.filePath(QStringLiteral("search.png")))
+                    && arrow(false).save(out.filePath(QStringLiteral("leftarrow.png")))
+                    && arrow(true).save(out.filePath(QStringLiteral("rightarrow.png")));
     return ok ? 0 : 1;
 }

@@ -61,8 +61,8 @@ void drawBackground(QPainter& p)
     p.drawRect(QRectF(14.5, 14.5, kWidth - 29, kHeight - 29));
     p.setPen(QPen(kGold, 1));
     p.setBrush(QColor(18, 66, 50));
-    for (QPointF c : {QPointF(12, 12), QPointF(kWidth - 12, 12), QPointF(12, kHeight - 12),
-                      QPointF(kWidth - 12, kHeight - 12)})
+    for (QPointF c :
+         {QPointF(12, 12), QPointF(kWidth - 12, 12), QPointF(12, kHeight - 12), QPointF(kWidth - 12, kHeight - 12)})
         p.drawPath(star(c, 8));
 
     // A rosette behind the title.

@@ -13,8 +13,8 @@ namespace shaperdata {
 
 namespace {
 
-const int markUnit = 5;     // design units per mark unit (size / 2000 against size / 10000)
-const int markNudge = 7;    // the layout moves every mark this far before placing it
+const int markUnit = 5;       // design units per mark unit (size / 2000 against size / 10000)
+const int markNudge = 7;      // the layout moves every mark this far before placing it
 const int lowerMarkShift = 4; // and kasra and kasratan 4 units down (lowerShift 19 - 23)
 
 // Fixed rows of the engine's width tables.
@@ -22,7 +22,7 @@ const QMap<int, int> fixed204 = {{1, 1329}, {5, 1000}, {10, 750}, {224, 164}};
 const QMap<int, int> fixed390 = {{176, 213}, {177, 570}, {178, 570}, {198, 388}, {199, 388}};
 
 struct Mark {
-    int code;       // byte code of the alphabet
+    int code; // byte code of the alphabet
     const char* name;
     int glyph;      // glyph code (set 302)
     int kind;       // 11: anchored above, 12: anchored below
@@ -30,17 +30,25 @@ struct Mark {
 };
 
 const Mark marks[] = {
-    {0x70, "e", 8, 11, 0x064E},      {0x71, "en", 12, 11, 0x064B},    {0x72, "i", 9, 12, 0x0650},
-    {0x73, "in", 20, 12, 0x064D},    {0x74, "o", 10, 11, 0x064F},     {0x75, "on", 13, 11, 0x064C},
-    {0x76, "shadd", 18, 11, 0x0651}, {0x7E, "sukun", 11, 11, 0x0652},
+    {0x70, "e", 8, 11, 0x064E},
+    {0x71, "en", 12, 11, 0x064B},
+    {0x72, "i", 9, 12, 0x0650},
+    {0x73, "in", 20, 12, 0x064D},
+    {0x74, "o", 10, 11, 0x064F},
+    {0x75, "on", 13, 11, 0x064C},
+    {0x76, "shadd", 18, 11, 0x0651},
+    {0x7E, "sukun", 11, 11, 0x0652},
     // A shadda with its vowel above, as the shadda rule joins them ("shadd !e" ->
     // "shadd/e"); their glyphs are the plan's shadda pairs. The font hangs a kasra
     // under the letter, shadda or not, so there is no pair for kasra or kasratan:
     // the rule leaves them apart and each goes to its own anchor.
-    {0xB0, "shadd/e", 18, 11, 0},    {0xB2, "shadd/o", 18, 11, 0},
-    {0xB3, "shadd/en", 18, 11, 0},   {0xB5, "shadd/on", 18, 11, 0},
+    {0xB0, "shadd/e", 18, 11, 0},
+    {0xB2, "shadd/o", 18, 11, 0},
+    {0xB3, "shadd/en", 18, 11, 0},
+    {0xB5, "shadd/on", 18, 11, 0},
     // and with an open tanween above (U+065E, U+0657)
-    {0xB1, "shadd/mark-065e", 18, 11, 0}, {0xB4, "shadd/mark-0657", 18, 11, 0},
+    {0xB1, "shadd/mark-065e", 18, 11, 0},
+    {0xB4, "shadd/mark-0657", 18, 11, 0},
 };
 
 struct Spacing {
@@ -51,12 +59,32 @@ struct Spacing {
 
 // Digits and punctuation; the markup writes them as one-character tokens.
 const Spacing spacings[] = {
-    {0x30, "0", 348}, {0x31, "1", 349}, {0x32, "2", 350}, {0x33, "3", 351}, {0x34, "4", 352},
-    {0x35, "5", 353}, {0x36, "6", 354}, {0x37, "7", 355}, {0x38, "8", 356}, {0x39, "9", 357},
-    {0x28, "(", 40},  {0x29, ")", 41},  {0x2A, "*", 42},  {0x2C, "comma", 44}, {0x2D, "-", 45},
-    {0x2E, ".", 46},  {0x2F, "/", 47},  {0x3A, ":", 58},  {0x3F, "?", 63},
-    {0x26, "guillemet-left", 93}, {0x25, "guillemet-right", 91},
-    {0xA0, "[", 91},  {0xA1, "]", 93},  {0xA2, "{", 123}, {0xA3, "}", 125}, {0xA4, "%", 37},
+    {0x30, "0", 348},
+    {0x31, "1", 349},
+    {0x32, "2", 350},
+    {0x33, "3", 351},
+    {0x34, "4", 352},
+    {0x35, "5", 353},
+    {0x36, "6", 354},
+    {0x37, "7", 355},
+    {0x38, "8", 356},
+    {0x39, "9", 357},
+    {0x28, "(", 40},
+    {0x29, ")", 41},
+    {0x2A, "*", 42},
+    {0x2C, "comma", 44},
+    {0x2D, "-", 45},
+    {0x2E, ".", 46},
+    {0x2F, "/", 47},
+    {0x3A, ":", 58},
+    {0x3F, "?", 63},
+    {0x26, "guillemet-left", 93},
+    {0x25, "guillemet-right", 91},
+    {0xA0, "[", 91},
+    {0xA1, "]", 93},
+    {0xA2, "{", 123},
+    {0xA3, "}", 125},
+    {0xA4, "%", 37},
 };
 
 struct LamAlef {
@@ -66,7 +94,10 @@ struct LamAlef {
 
 // In the order of the alef codes 41..44.
 const LamAlef lamAlefs[] = {
-    {"lam-alef", "l/a"}, {"lam-alef-hamza", "l/a-hmz"}, {"lam-alef-hamza-below", "l/a-hmzb"}, {"lam-alef-madda", "l/a-mad"},
+    {"lam-alef", "l/a"},
+    {"lam-alef-hamza", "l/a-hmz"},
+    {"lam-alef-hamza-below", "l/a-hmzb"},
+    {"lam-alef-madda", "l/a-mad"},
 };
 
 const char* formSuffix(const QString& form)
@@ -178,8 +209,8 @@ void measureFormAnchors(const FontSource& font, const LetterForm& form, int widt
 
 namespace {
 
-GlyphRecordData letterRecord(const GlyphPlan& plan, const FontSource& font, const LetterForm& form,
-                             const QString& name, int slotCount, QStringList& problems)
+GlyphRecordData letterRecord(const GlyphPlan& plan, const FontSource& font, const LetterForm& form, const QString& name,
+                             int slotCount, QStringList& problems)
 {
     GlyphRecordData r;
     r.name = name;
@@ -272,24 +303,42 @@ int markHeight(const GlyphPlan& plan, int glyph)
 const QVector<AlphabetLetter>& alphabetLetters()
 {
     static const QVector<AlphabetLetter> letters = {
-        {0x41, "alef", "a", false},          {0x42, "alef-hamza", "a-hmz", false},
-        {0x43, "alef-hamza-below", "a-hmzb", false}, {0x44, "alef-madda", "a-mad", false},
-        {0x46, "beh", "b", true},            {0x47, "teh", "t", true},
-        {0x48, "theh", "th", true},          {0x4A, "jeem", "j", true},
-        {0x4B, "hah", "h", true},            {0x4C, "khah", "kh", true},
-        {0x4E, "dal", "d", false},           {0x4F, "thal", "dh", false},
-        {0x50, "reh", "r", false},           {0x51, "zain", "z", false},
-        {0x53, "seen", "s", true},           {0x54, "sheen", "sh", true},
-        {0x55, "sad", "sa", true},           {0x56, "dad", "da", true},
-        {0x57, "tah", "ta", true},           {0x58, "zah", "za", true},
-        {0x59, "ain", "ay", true},           {0x5A, "ghain", "gh", true},
-        {0x5B, "feh", "f", true},            {0x5D, "qaf", "q", true},
-        {0x5E, "kaf", "k", true},            {0x5F, "lam", "l", true},
-        {0x60, "meem", "m", true},           {0x61, "noon", "n", true},
-        {0x62, "heh", "ha'", true},          {0x63, "teh-marbuta", "ta'", false},
-        {0x64, "waw", "w", false},           {0x65, "waw-hamza", "w-hmz", false},
-        {0x66, "yeh-hamza", "y-hmz", true},  {0x68, "alef-maksura", "ya", true},
-        {0x69, "yeh", "y", true},            {0x45, "alef-wasla", "a-wsl", false},
+        {0x41, "alef", "a", false},
+        {0x42, "alef-hamza", "a-hmz", false},
+        {0x43, "alef-hamza-below", "a-hmzb", false},
+        {0x44, "alef-madda", "a-mad", false},
+        {0x46, "beh", "b", true},
+        {0x47, "teh", "t", true},
+        {0x48, "theh", "th", true},
+        {0x4A, "jeem", "j", true},
+        {0x4B, "hah", "h", true},
+        {0x4C, "khah", "kh", true},
+        {0x4E, "dal", "d", false},
+        {0x4F, "thal", "dh", false},
+        {0x50, "reh", "r", false},
+        {0x51, "zain", "z", false},
+        {0x53, "seen", "s", true},
+        {0x54, "sheen", "sh", true},
+        {0x55, "sad", "sa", true},
+        {0x56, "dad", "da", true},
+        {0x57, "tah", "ta", true},
+        {0x58, "zah", "za", true},
+        {0x59, "ain", "ay", true},
+        {0x5A, "ghain", "gh", true},
+        {0x5B, "feh", "f", true},
+        {0x5D, "qaf", "q", true},
+        {0x5E, "kaf", "k", true},
+        {0x5F, "lam", "l", true},
+        {0x60, "meem", "m", true},
+        {0x61, "noon", "n", true},
+        {0x62, "heh", "ha'", true},
+        {0x63, "teh-marbuta", "ta'", false},
+        {0x64, "waw", "w", false},
+        {0x65, "waw-hamza", "w-hmz", false},
+        {0x66, "yeh-hamza", "y-hmz", true},
+        {0x68, "alef-maksura", "ya", true},
+        {0x69, "yeh", "y", true},
+        {0x45, "alef-wasla", "a-wsl", false},
     };
     return letters;
 }
@@ -344,8 +393,8 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
                 t.glyphs.append(GlyphRecordData());
                 continue;
             }
-            t.glyphs.append(letterRecord(plan, font, *form, QLatin1String(l.stem) + QLatin1String(formSuffix(f)), 1,
-                                         t.problems));
+            t.glyphs.append(
+                letterRecord(plan, font, *form, QLatin1String(l.stem) + QLatin1String(formSuffix(f)), 1, t.problems));
         }
         t.codes.insert(l.code, CodeRecordData{t.glyphs[base - 1].name, base, l.dual ? 3 : 2, 0});
     }
@@ -381,8 +430,9 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
         const char* stem;
         int first;
     } meemPairs[] = {
-        {"beh-meem", "b/m", 0x46}, {"teh-meem", "t/m", 0x47}, {"theh-meem", "th/m", 0x48}, {"noon-meem", "n/m", 0x61},
-        {"yeh-meem", "y/m", 0x69}, {"yeh-hamza-meem", "y-hmz/m", 0x66}, {"kaf-meem", "k/m", 0x5E}, {"lam-meem", "l/m", 0x5F},
+        {"beh-meem", "b/m", 0x46},  {"teh-meem", "t/m", 0x47}, {"theh-meem", "th/m", 0x48},
+        {"noon-meem", "n/m", 0x61}, {"yeh-meem", "y/m", 0x69}, {"yeh-hamza-meem", "y-hmz/m", 0x66},
+        {"kaf-meem", "k/m", 0x5E},  {"lam-meem", "l/m", 0x5F},
     };
     QVector<LigatureData> pairs;
     for (const auto& p : meemPairs) {
@@ -397,9 +447,8 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
         pairs.append(LigatureData{{p.first, 0x60}, t.glyphs.size() - 1, 4});
     }
     // Entries are looked up in key order.
-    std::sort(pairs.begin(), pairs.end(), [](const LigatureData& a, const LigatureData& b) {
-        return a.components < b.components;
-    });
+    std::sort(pairs.begin(), pairs.end(),
+              [](const LigatureData& a, const LigatureData& b) { return a.components < b.components; });
     t.ligatures = pairs + t.ligatures;
 
     // The lam-alef glyphs close the list; lamAlefBase is the number after them.
@@ -411,8 +460,8 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
                 t.glyphs.append(GlyphRecordData());
                 continue;
             }
-            t.glyphs.append(letterRecord(plan, font, *form, QLatin1String(la.stem) + QLatin1String(formSuffix(f)), 2,
-                                         t.problems));
+            t.glyphs.append(
+                letterRecord(plan, font, *form, QLatin1String(la.stem) + QLatin1String(formSuffix(f)), 2, t.problems));
         }
     }
     t.lamAlefBase = t.glyphs.size() + 1;
@@ -444,11 +493,10 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
         const int glyph = plan.extraMarks.value(c);
         const bool below = plan.extraMarkBelow.value(c);
         const bool high = !below && fontStacksOverVowel(font, c);
-        t.codes.insert(extra[i].code, CodeRecordData{QStringLiteral("mark-%1").arg(c, 4, 16, QLatin1Char('0')), glyph,
-                                                     below ? 12 : 11, 0, markHeight(plan, glyph),
-                                                     high,
-                                                     high ? fontHangHeight(font, c) : 0,
-                                                     below ? fontShiftBelow(font, c) : 0});
+        t.codes.insert(extra[i].code,
+                       CodeRecordData{QStringLiteral("mark-%1").arg(c, 4, 16, QLatin1Char('0')), glyph, below ? 12 : 11,
+                                      0, markHeight(plan, glyph), high, high ? fontHangHeight(font, c) : 0,
+                                      below ? fontShiftBelow(font, c) : 0});
     }
     // Small waw and small yeh stand alone; each has a glyph record of its name, so
     // that the marks on it are drawn on it. So has a tatweel that carries marks.
@@ -473,7 +521,8 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
     }
     WidthTables widths = buildWidthTables(plan);
     // The ornaments stand between words as spacing glyphs of set 303.
-    t.codes.insert(RXZomelShaper::rubElHizbCode, CodeRecordData{QStringLiteral("rub-el-hizb"), 333, 1, widths.w303[33]});
+    t.codes.insert(RXZomelShaper::rubElHizbCode,
+                   CodeRecordData{QStringLiteral("rub-el-hizb"), 333, 1, widths.w303[33]});
     t.codes.insert(RXZomelShaper::sajdahCode, CodeRecordData{QStringLiteral("sajdah"), 334, 1, widths.w303[34]});
     for (const Spacing& s : spacings) {
         const int width = s.glyph > 300 ? widths.w303[s.glyph - 300] : widths.w302[s.glyph];
@@ -525,7 +574,8 @@ QByteArray codeFileBytes(const CodeTableData& t)
         if (it == t.codes.constEnd())
             writeRecord(out, QStringLiteral("leer"), {});
         else
-            writeRecord(out, it->name, {it->glyph, it->kind, it->height, it->width, it->stacks ? 1 : 0, it->hang, it->shift});
+            writeRecord(out, it->name,
+                        {it->glyph, it->kind, it->height, it->width, it->stacks ? 1 : 0, it->hang, it->shift});
     }
     for (const LigatureData& l : t.ligatures) {
         QVector<int> v = {l.glyph, l.rule, l.components.size(), 0};

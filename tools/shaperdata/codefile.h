@@ -45,7 +45,7 @@ struct LigatureData {
 
 struct CodeTableData {
     QVector<GlyphRecordData> glyphs; // glyph number i at index i - 1
-    QMap<int, CodeRecordData> codes;  // byte code -> record; others are "leer"
+    QMap<int, CodeRecordData> codes; // byte code -> record; others are "leer"
     QVector<LigatureData> ligatures;
     QStringList aliases; // "alias=canonical"
     int switchCode1 = 0, switchCode2 = 0, lamCode = 0, lamAlefBase = 0;

@@ -19,7 +19,7 @@ struct FormRecord {
     int record = 0; // 1-based
     int code = 0;   // alphabet code of the letter
     QChar letter;
-    QString form;   // isol, fina, init, medi
+    QString form; // isol, fina, init, medi
     bool dual = false;
     const LetterForm* plan = nullptr;
 };
@@ -132,8 +132,8 @@ QVector<QPair<int, int>> freeLetterSlots(const GlyphPlan& plan)
 }
 
 // Puts a glyph the font draws in context into the next free letter slot.
-GlyphEntry placeInFreeSlot(GlyphPlan& plan, QVector<QPair<int, int>>& free, const QString& name,
-                            const Outline& outline, double advance)
+GlyphEntry placeInFreeSlot(GlyphPlan& plan, QVector<QPair<int, int>>& free, const QString& name, const Outline& outline,
+                           double advance)
 {
     const QPair<int, int> slot = free.takeFirst();
     GlyphEntry e;
@@ -289,7 +289,8 @@ void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, co
         const QVector<PlacedGlyph> shaped = font.shape(text, true);
         double advance = 0;
         const Outline body = clusterOutline(font, shaped, from, to, &advance);
-        const GlyphEntry e = placeInFreeSlot(plan, free, font.glyphName(glyph), body.transformed(1, 1, dx, dy), advance + dx);
+        const GlyphEntry e =
+            placeInFreeSlot(plan, free, font.glyphName(glyph), body.transformed(1, 1, dx, dy), advance + dx);
         LetterForm form;
         form.text = text;
         form.core = QString(f.letter);
@@ -318,8 +319,9 @@ void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, co
         const FormRecord& a = *l.form;
         const QString text = QString(a.letter) + followers.first()->letter + zwj;
         const unsigned to = unsigned(QString(a.letter).toUtf8().size());
-        GlyphRecordData r = makeRecord(a, text, 0, to, l.glyph, l.delta, -l.rise, stem(record(a).name) + QStringLiteral(".c-i"));
-        r.properties = 0; // no kashida, kerning or x- form inside the pair
+        GlyphRecordData r =
+            makeRecord(a, text, 0, to, l.glyph, l.delta, -l.rise, stem(record(a).name) + QStringLiteral(".c-i"));
+        r.properties = 0;                // no kashida, kerning or x- form inside the pair
         inserts[a.record + 1].append(r); // after the medial: init + 2
         setDigit(record(a), 1, 8);
         leaderLetters.insert(a.code);
@@ -330,7 +332,8 @@ void addAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font, co
         const QString text = QString(sample->letter) + b->letter + zwj;
         const unsigned from = unsigned(QString(sample->letter).toUtf8().size());
         const unsigned to = from + unsigned(QString(b->letter).toUtf8().size());
-        GlyphRecordData r = makeRecord(*b, text, from, to, chosen.value(b), 0, 0, stem(record(*b).name) + QStringLiteral(".c-m"));
+        GlyphRecordData r =
+            makeRecord(*b, text, from, to, chosen.value(b), 0, 0, stem(record(*b).name) + QStringLiteral(".c-m"));
         setDigit(r, 1, 0);
         setDigit(r, 4, 0); // it has no "x-" record of its own
         inserts[b->record].append(r);
@@ -404,7 +407,8 @@ void addTailAlternates(CodeTableData& t, GlyphPlan& plan, const FontSource& font
         QHash<unsigned, QVector<const FormRecord*>> by;
         for (const FormRecord* a : ends) {
             const PairShape p = shapePair(font, *a, *b);
-            if (p.first == bodyGlyph(a->plan->fontGlyphs) && p.second != 0 && p.second != bodyGlyph(b->plan->fontGlyphs))
+            if (p.first == bodyGlyph(a->plan->fontGlyphs) && p.second != 0
+                && p.second != bodyGlyph(b->plan->fontGlyphs))
                 by[p.second] << a;
         }
         unsigned best = 0;
@@ -541,7 +545,7 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
     struct Drawn {
         Outline outline;
         double advance = 0;
-        unsigned origin = 0; // the leftmost body glyph
+        unsigned origin = 0;      // the leftmost body glyph
         QVector<unsigned> bodies; // in reading order of the letters
     };
     auto draw = [&](const QString& text, unsigned from, unsigned to) {
@@ -592,79 +596,85 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
     for (const PairContext& c : contexts) {
         const QVector<int> middles = c.middles.isEmpty() ? QVector<int>{0} : c.middles;
         for (int lc : c.leaders)
-        for (int mc : middles)
-        for (int fc : c.followers) {
-            const FormRecord* leader = find(lc, "init");
-            const FormRecord* inner = mc ? find(mc, "medi") : nullptr;
-            const FormRecord* last = find(fc, "fina");
-            const FormRecord* middle = find(fc, "medi");
-            if (!leader || !last || (mc && !inner) || (c.joinedAfter && !middle))
-                continue;
-            const QVector<int> components = mc ? QVector<int>{lc, mc, fc} : QVector<int>{lc, fc};
-            {
-                bool taken = false;
-                for (const LigatureData& l : t.ligatures + pairs)
-                    taken = taken || l.components == components;
-                if (taken)
-                    continue;
-                const int n = components.size();
-                const QString core = QString(leader->letter) + (inner ? QString(inner->letter) : QString()) + last->letter;
-                const unsigned to = unsigned(core.toUtf8().size());
-                const Drawn alone = draw(core, 0, to);
-                QVector<unsigned> plainAlone = {bodyGlyph(leader->plan->fontGlyphs)};
-                if (inner)
-                    plainAlone << bodyGlyph(inner->plan->fontGlyphs);
-                plainAlone << bodyGlyph(last->plan->fontGlyphs);
-                Drawn joined;
-                QVector<unsigned> plainJoined;
-                if (c.joinedAfter) {
-                    joined = draw(core + alef, 0, to);
-                    plainJoined = plainAlone;
-                    plainJoined.last() = bodyGlyph(middle->plan->fontGlyphs);
+            for (int mc : middles)
+                for (int fc : c.followers) {
+                    const FormRecord* leader = find(lc, "init");
+                    const FormRecord* inner = mc ? find(mc, "medi") : nullptr;
+                    const FormRecord* last = find(fc, "fina");
+                    const FormRecord* middle = find(fc, "medi");
+                    if (!leader || !last || (mc && !inner) || (c.joinedAfter && !middle))
+                        continue;
+                    const QVector<int> components = mc ? QVector<int>{lc, mc, fc} : QVector<int>{lc, fc};
+                    {
+                        bool taken = false;
+                        for (const LigatureData& l : t.ligatures + pairs)
+                            taken = taken || l.components == components;
+                        if (taken)
+                            continue;
+                        const int n = components.size();
+                        const QString core =
+                            QString(leader->letter) + (inner ? QString(inner->letter) : QString()) + last->letter;
+                        const unsigned to = unsigned(core.toUtf8().size());
+                        const Drawn alone = draw(core, 0, to);
+                        QVector<unsigned> plainAlone = {bodyGlyph(leader->plan->fontGlyphs)};
+                        if (inner)
+                            plainAlone << bodyGlyph(inner->plan->fontGlyphs);
+                        plainAlone << bodyGlyph(last->plan->fontGlyphs);
+                        Drawn joined;
+                        QVector<unsigned> plainJoined;
+                        if (c.joinedAfter) {
+                            joined = draw(core + alef, 0, to);
+                            plainJoined = plainAlone;
+                            plainJoined.last() = bodyGlyph(middle->plan->fontGlyphs);
+                        }
+                        const bool aloneDiffers = alone.bodies.size() == n && alone.bodies != plainAlone;
+                        const bool joinedDiffers =
+                            c.joinedAfter && joined.bodies.size() == n && joined.bodies != plainJoined;
+                        if (!aloneDiffers && !joinedDiffers)
+                            continue;
+                        if (alone.bodies.size() != n || (c.joinedAfter && joined.bodies.size() != n)
+                            || free.size() < (c.joinedAfter ? 3 : 1)) {
+                            t.problems << QStringLiteral("no pair record for %1").arg(core);
+                            continue;
+                        }
+                        const QString name = stem(*leader) + QLatin1Char('/')
+                                             + (inner ? stem(*inner) + QLatin1Char('/') : QString()) + stem(*last);
+                        GlyphRecordData a =
+                            record(alone, core, core, QStringLiteral("isol"), name + QStringLiteral("-u"));
+                        const GlyphRecordData& lastRecord = t.glyphs[last->record - 1];
+                        // Kerning after the pair and its kashida class are those of its last letter.
+                        setDigit(a, 0, digitValue(lastRecord.properties, 0));
+                        setDigit(a, 3, digitValue(lastRecord.properties, 3));
+                        t.glyphs.append(a);
+                        pairs.append(LigatureData{components, t.glyphs.size(), c.joinedAfter ? 5 : 1});
+                        ++written;
+                        if (trace)
+                            err << a.name << " = " << font.glyphName(alone.bodies.first()) << " "
+                                << font.glyphName(alone.bodies.last()) << "\n";
+                        if (!c.joinedAfter)
+                            continue;
+                        GlyphRecordData j =
+                            record(joined, core + alef, core, QStringLiteral("init"), name + QStringLiteral("-i"));
+                        setDigit(j, 3, digitValue(t.glyphs[middle->record - 1].properties, 3));
+                        // Before a final reh or zain the font draws the pair in forms of
+                        // its own again: the "x-" record, as for single letters.
+                        const Drawn beforeReh = draw(core + reh, 0, to);
+                        GlyphRecordData x;
+                        const bool xForm = beforeReh.bodies.size() == n && beforeReh.bodies != joined.bodies
+                                           && digitValue(t.glyphs[middle->record - 1].properties, 4) == 1;
+                        if (xForm) {
+                            x = record(beforeReh, core + reh, core, QStringLiteral("init"),
+                                       QStringLiteral("x-") + j.name);
+                            setDigit(j, 4, 1);
+                        }
+                        t.glyphs.append(j);
+                        if (xForm)
+                            t.glyphs.append(x);
+                        if (trace)
+                            err << j.name << " = " << font.glyphName(joined.bodies.first()) << " "
+                                << font.glyphName(joined.bodies.last()) << (xForm ? " (and x-)" : "") << "\n";
+                    }
                 }
-                const bool aloneDiffers = alone.bodies.size() == n && alone.bodies != plainAlone;
-                const bool joinedDiffers = c.joinedAfter && joined.bodies.size() == n && joined.bodies != plainJoined;
-                if (!aloneDiffers && !joinedDiffers)
-                    continue;
-                if (alone.bodies.size() != n || (c.joinedAfter && joined.bodies.size() != n)
-                    || free.size() < (c.joinedAfter ? 3 : 1)) {
-                    t.problems << QStringLiteral("no pair record for %1").arg(core);
-                    continue;
-                }
-                const QString name = stem(*leader) + QLatin1Char('/') + (inner ? stem(*inner) + QLatin1Char('/') : QString())
-                                     + stem(*last);
-                GlyphRecordData a = record(alone, core, core, QStringLiteral("isol"), name + QStringLiteral("-u"));
-                const GlyphRecordData& lastRecord = t.glyphs[last->record - 1];
-                // Kerning after the pair and its kashida class are those of its last letter.
-                setDigit(a, 0, digitValue(lastRecord.properties, 0));
-                setDigit(a, 3, digitValue(lastRecord.properties, 3));
-                t.glyphs.append(a);
-                pairs.append(LigatureData{components, t.glyphs.size(), c.joinedAfter ? 5 : 1});
-                ++written;
-                if (trace)
-                    err << a.name << " = " << font.glyphName(alone.bodies.first()) << " " << font.glyphName(alone.bodies.last()) << "\n";
-                if (!c.joinedAfter)
-                    continue;
-                GlyphRecordData j = record(joined, core + alef, core, QStringLiteral("init"), name + QStringLiteral("-i"));
-                setDigit(j, 3, digitValue(t.glyphs[middle->record - 1].properties, 3));
-                // Before a final reh or zain the font draws the pair in forms of
-                // its own again: the "x-" record, as for single letters.
-                const Drawn beforeReh = draw(core + reh, 0, to);
-                GlyphRecordData x;
-                const bool xForm = beforeReh.bodies.size() == n && beforeReh.bodies != joined.bodies
-                                   && digitValue(t.glyphs[middle->record - 1].properties, 4) == 1;
-                if (xForm) {
-                    x = record(beforeReh, core + reh, core, QStringLiteral("init"), QStringLiteral("x-") + j.name);
-                    setDigit(j, 4, 1);
-                }
-                t.glyphs.append(j);
-                if (xForm)
-                    t.glyphs.append(x);
-                if (trace)
-                    err << j.name << " = " << font.glyphName(joined.bodies.first()) << " " << font.glyphName(joined.bodies.last())
-                        << (xForm ? " (and x-)" : "") << "\n";
-            }
-        }
     }
     if (pairs.isEmpty())
         return;
@@ -694,7 +704,8 @@ PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const Font
     for (const FormRecord& f : forms) {
         int d3 = 0;
         if (joinsAfter(f.form)) {
-            const QVector<PlacedGlyph> shaped = font.shape((joinsBefore(f.form) ? QString(zwj) : QString()) + f.letter + tatweel);
+            const QVector<PlacedGlyph> shaped =
+                font.shape((joinsBefore(f.form) ? QString(zwj) : QString()) + f.letter + tatweel);
             const unsigned isolated = font.glyphForChar(f.letter.unicode());
             bool joined = false;
             for (const PlacedGlyph& g : shaped)
@@ -761,7 +772,8 @@ PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const Font
         const QVector<PlacedGlyph> shaped = font.shape(before + a.letter + b.letter, true);
         const unsigned from = unsigned(before.toUtf8().size());
         double advance = 0;
-        const Outline body = clusterOutline(font, shaped, from, from + unsigned(QString(a.letter).toUtf8().size()), &advance);
+        const Outline body =
+            clusterOutline(font, shaped, from, from + unsigned(QString(a.letter).toUtf8().size()), &advance);
         if (body.isEmpty())
             continue;
         const GlyphEntry e = placeInFreeSlot(plan, free, font.glyphName(alternate), body, advance);

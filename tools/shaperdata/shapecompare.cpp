@@ -43,7 +43,10 @@ Joining joiningOf(QChar c)
     return NonJoining;
 }
 
-bool isLetter(QChar c) { return joiningOf(c) != Transparent && (c.isLetter() || c.unicode() == 0x0640); }
+bool isLetter(QChar c)
+{
+    return joiningOf(c) != Transparent && (c.isLetter() || c.unicode() == 0x0640);
+}
 
 bool isArabic(QChar c)
 {
@@ -66,8 +69,7 @@ QVector<Ink> ourInk(ZomelProcessor& r, const QStringList& glyphWords, int pointS
         const WordInspection in = inspectWord(r, glyphWords[w], pointSize);
         for (const GlyphInk& g : in.ink) {
             const QRectF b = g.ink.translated(-in.origin);
-            out << Ink{g.set, g.glyph, g.info, w,
-                       QRectF(b.x() / em, b.y() / em, b.width() / em, b.height() / em)};
+            out << Ink{g.set, g.glyph, g.info, w, QRectF(b.x() / em, b.y() / em, b.width() / em, b.height() / em)};
         }
     }
     return out;
@@ -94,8 +96,8 @@ QVector<FontInk> fontInk(const FontSource& font, const QString& text)
         const QRectF b = font.outline(g.glyph).bounds();
         const QPointF at((g.position.x() - total) / em, -g.position.y() / em);
         out << FontInk{g.glyph, g.cluster,
-                       b.isEmpty() ? QRectF() : QRectF(at.x() + b.x() / em, at.y() + b.y() / em, b.width() / em,
-                                                       b.height() / em),
+                       b.isEmpty() ? QRectF()
+                                   : QRectF(at.x() + b.x() / em, at.y() + b.y() / em, b.width() / em, b.height() / em),
                        at};
     }
     return out;
@@ -212,12 +214,15 @@ QVector<int> vanished(const QVector<Ink>& full, const QVector<Ink>& reduced)
     return out;
 }
 
-QString without(const QString& word, int i) { return word.left(i) + word.mid(i + 1); }
+QString without(const QString& word, int i)
+{
+    return word.left(i) + word.mid(i + 1);
+}
 
 // What each glyph record of the shaper's glyph words covers, in the letters of
 // the word: read off the glyph word's tokens, and the sides its form joins.
 struct OurGlyph {
-    int ink = -1;       // its record in the ink list, -1 for a kashida stroke
+    int ink = -1;        // its record in the ink list, -1 for a kashida stroke
     int firstLetter = 0; // in the word's letter list
     int letters = 1;
     bool before = false, after = false;
@@ -237,8 +242,7 @@ QVector<OurGlyph> ourGlyphs(ZomelProcessor& r, const QStringList& glyphWords, co
     int nextLetter = 0;
     int inkAt = 0;
     auto nextLetterInk = [&](int word) {
-        while (inkAt < ink.size()
-               && (ink[inkAt].info == markInfo || ink[inkAt].info == dotInfo || ink[inkAt].set == 0))
+        while (inkAt < ink.size() && (ink[inkAt].info == markInfo || ink[inkAt].info == dotInfo || ink[inkAt].set == 0))
             ++inkAt;
         if (inkAt < ink.size() && ink[inkAt].word == word)
             return inkAt++;
@@ -298,8 +302,8 @@ QVector<bool> fontJoinsBefore(const QString& word)
             continue;
         if (previous >= 0) {
             const Joining p = joiningOf(word[previous]);
-            joins[i] = (p == DualJoining || p == JoinCausing)
-                       && (j == DualJoining || j == RightJoining || j == JoinCausing);
+            joins[i] =
+                (p == DualJoining || p == JoinCausing) && (j == DualJoining || j == RightJoining || j == JoinCausing);
         }
         previous = i;
     }
@@ -323,12 +327,14 @@ WordComparison compareWord(ZomelProcessor& r, const FontSource& font, const QStr
         const QString rest = without(word, i);
         if (sameFontInk(fontFull, fontInk(font, rest)))
             continue;
-        const QVector<Ink> reduced = rest.trimmed().isEmpty() ? QVector<Ink>() : ourInk(r, r.toGlyphWords(rest), pointSize);
+        const QVector<Ink> reduced =
+            rest.trimmed().isEmpty() ? QVector<Ink>() : ourInk(r, r.toGlyphWords(rest), pointSize);
         if (sameInk(ink, reduced)) {
             result.notDrawn << i;
-            result.notes << QStringLiteral("%1: U+%2 not drawn")
-                                .arg(word)
-                                .arg(QString::number(word[i].unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+            result.notes
+                << QStringLiteral("%1: U+%2 not drawn")
+                       .arg(word)
+                       .arg(QString::number(word[i].unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
             continue;
         }
         if (joiningOf(word[i]) == Transparent)
@@ -432,9 +438,10 @@ WordComparison compareWord(ZomelProcessor& r, const FontSource& font, const QStr
                 fontDraws = fontDraws || (f.cluster == utf8At(i) && !f.box.isEmpty());
             if (fontDraws) {
                 result.notDrawn << i;
-                result.notes << QStringLiteral("%1: U+%2 not drawn")
-                                    .arg(word)
-                                    .arg(QString::number(word[i].unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+                result.notes
+                    << QStringLiteral("%1: U+%2 not drawn")
+                           .arg(word)
+                           .arg(QString::number(word[i].unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
             }
             continue;
         }
@@ -497,12 +504,13 @@ WordComparison compareWord(ZomelProcessor& r, const FontSource& font, const QStr
             m.distance = std::hypot(m.ours.x() - m.font.x(), m.ours.y() - m.font.y());
             m.fontBase = font.glyphName(fontFull[fb].glyph);
             // A plain form is the letter's own glyph, alone or in a joining form.
-            const QString own = QStringLiteral("uni%1").arg(QString::number(word[base].unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+            const QString own = QStringLiteral("uni%1").arg(
+                QString::number(word[base].unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
             const QStringList parts = m.fontBase.split(QLatin1Char('.'));
-            static const QStringList plainForms = {QStringLiteral("init"), QStringLiteral("medi"), QStringLiteral("fina"),
-                                                   QStringLiteral("isol")};
-            m.contextualForm = parts.first() != own || parts.size() > 2
-                               || (parts.size() == 2 && !plainForms.contains(parts.last()));
+            static const QStringList plainForms = {QStringLiteral("init"), QStringLiteral("medi"),
+                                                   QStringLiteral("fina"), QStringLiteral("isol")};
+            m.contextualForm =
+                parts.first() != own || parts.size() > 2 || (parts.size() == 2 && !plainForms.contains(parts.last()));
         }
         result.marks << m;
         if (m.compared && m.distance > markTolerance) {
@@ -510,16 +518,16 @@ WordComparison compareWord(ZomelProcessor& r, const FontSource& font, const QStr
             if (!m.contextualForm)
                 ++result.misplacedOnPlainForms;
             result.notes << QStringLiteral("%1: U+%2 on letter %3 %4 em from the font's place (%5, %6 against %7, %8)")
-                                .arg(word)
-                                .arg(word[i].unicode(), 4, 16, QLatin1Char('0'))
-                                .arg(letterOf[base] + 1)
-                                .arg(m.distance, 0, 'f', 2)
-                                .arg(m.ours.x(), 0, 'f', 2)
-                                .arg(m.ours.y(), 0, 'f', 2)
-                                .arg(m.font.x(), 0, 'f', 2)
-                                .arg(m.font.y(), 0, 'f', 2)
-                             + (m.contextualForm ? QStringLiteral(", the font's contextual form %1").arg(m.fontBase)
-                                                 : QStringLiteral(" on %1").arg(m.fontBase));
+                                    .arg(word)
+                                    .arg(word[i].unicode(), 4, 16, QLatin1Char('0'))
+                                    .arg(letterOf[base] + 1)
+                                    .arg(m.distance, 0, 'f', 2)
+                                    .arg(m.ours.x(), 0, 'f', 2)
+                                    .arg(m.ours.y(), 0, 'f', 2)
+                                    .arg(m.font.x(), 0, 'f', 2)
+                                    .arg(m.font.y(), 0, 'f', 2)
+                                + (m.contextualForm ? QStringLiteral(", the font's contextual form %1").arg(m.fontBase)
+                                                    : QStringLiteral(" on %1").arg(m.fontBase));
         }
     }
     return result;

@@ -15,9 +15,9 @@ class ZomelProcessor;
 namespace shaperdata {
 
 struct MarkPlacement {
-    int index = 0;      // of the mark in the word
-    QPointF ours, font; // ink centre from the base letter's middle on the baseline, em, y down
-    double distance = 0; // em
+    int index = 0;         // of the mark in the word
+    QPointF ours, font;    // ink centre from the base letter's middle on the baseline, em, y down
+    double distance = 0;   // em
     bool compared = false; // false: the base letters of the two sides are not the same
     // The font draws the base letter in a contextual form of its own (a glyph
     // named beyond its plain joining form, "uni062D.init_HaaRaaIsol"), which the
@@ -43,7 +43,6 @@ const double markTolerance = 0.15; // em
 // before it in reading order. Transparent characters never join.
 QVector<bool> fontJoinsBefore(const QString& word);
 
-WordComparison compareWord(ZomelProcessor& renderer, const FontSource& font, const QString& word,
-                           int pointSize = 24);
+WordComparison compareWord(ZomelProcessor& renderer, const FontSource& font, const QString& word, int pointSize = 24);
 
 } // namespace shaperdata

@@ -17,7 +17,7 @@ struct GlyphEntry {
     int slot = 0;
     QString name;
     Outline outline;
-    double advance = 0; // design units
+    double advance = 0;  // design units
     bool merged = false; // its contours were united into polygons
 };
 

@@ -25,7 +25,7 @@ bool readEntry(const QString& dataFolder, const QString& name, QBuffer& buffer)
             return false;
         const Ref<IArchiveFile> file = folders[0]->find(name);
         return !file.isNull() && buffer.open(QIODevice::ReadWrite)
-            && file->extract(&buffer, QPointer<OperationProgress>()) && buffer.seek(0);
+               && file->extract(&buffer, QPointer<OperationProgress>()) && buffer.seek(0);
     }
     // The generator's loose set files (build/tools/shaperdata/glyphs) read as well.
     QFile file(QDir(dataFolder).filePath(name));
@@ -62,7 +62,8 @@ int listCodes(const QStringList& args)
         QString dots;
         for (int j = 1; j <= 3; ++j)
             if (t->dotCode[j][i] > 0)
-                dots += QStringLiteral(" %1:%2(%3,%4)").arg(j).arg(t->dotCode[j][i]).arg(t->dotX[j][i]).arg(t->dotY[j][i]);
+                dots +=
+                    QStringLiteral(" %1:%2(%3,%4)").arg(j).arg(t->dotCode[j][i]).arg(t->dotX[j][i]).arg(t->dotY[j][i]);
         out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7\n")
                    .arg(i, 4)
                    .arg(t->glyphName[i], -20)

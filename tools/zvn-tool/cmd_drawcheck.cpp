@@ -151,8 +151,8 @@ void checkPrint(ZomelProcessor& processor, const Ref<ZomelProcessor>& shared, co
     }
     painter.end();
     const QString prefix = QDir(work).filePath(QStringLiteral("page"));
-    QProcess::execute(QStringLiteral("pdftoppm"),
-                      {QStringLiteral("-r"), QString::number(printer.resolution()), QStringLiteral("-gray"), pdf, prefix});
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(printer.resolution()),
+                                                   QStringLiteral("-gray"), pdf, prefix});
     const int digits = QString::number(document.pages.size()).size();
     for (int pg = 0; pg < document.pages.size(); ++pg) {
         const QString file = QStringLiteral("%1-%2.pgm").arg(prefix).arg(pg + 1, digits, 10, QLatin1Char('0'));
@@ -296,14 +296,14 @@ int drawCheck(const QStringList& args)
                 painter.end();
                 Array<float> cellStream = processor.shapeWord(t.glyphWord, cellEm, kBlack, nullptr);
                 const float w = float(processor.drawWord(nullptr, t.glyphWord, cellSize, 0, 0, kBlack)) / 1.14f;
-                const QVector<GlyphInk> cellInk =
-                    glyphCommandInk(cellStream, processor.glyphSets, float(cell.width() - 2) - 0.07f * w, 1.35f * cellEm);
+                const QVector<GlyphInk> cellInk = glyphCommandInk(cellStream, processor.glyphSets,
+                                                                  float(cell.width() - 2) - 0.07f * w, 1.35f * cellEm);
                 int cut = 0;
                 for (const GlyphInk& g : cellInk)
                     if (g.info == 4 && (g.ink.top() < 0 || g.ink.bottom() > cellHeight)) {
                         ++cut;
-                        out << "  cell mark ink " << g.ink.top() / cellEm - 1.35 << ".." << g.ink.bottom() / cellEm - 1.35
-                            << " em from the baseline\n";
+                        out << "  cell mark ink " << g.ink.top() / cellEm - 1.35 << ".."
+                            << g.ink.bottom() / cellEm - 1.35 << " em from the baseline\n";
                     }
                 if (!own.isEmpty() && (own.width() > t.pixmap.width() + 1 || own.height() > t.pixmap.height() + 1))
                     ++cut;
@@ -316,8 +316,7 @@ int drawCheck(const QStringList& args)
             }
         }
         for (GlyphOutput output : {GlyphOutput::FontOnPdf, GlyphOutput::Outlines})
-            checkPrint(processor, shared, screen, print, printParagraphs, output, work.path(), counts, out,
-                       textNumber);
+            checkPrint(processor, shared, screen, print, printParagraphs, output, work.path(), counts, out, textNumber);
     }
     out << counts.lines << " lines, " << counts.gaps << " gaps too narrow, " << counts.cut << " marks cut off, "
         << counts.away << " marks away from their letter\n";

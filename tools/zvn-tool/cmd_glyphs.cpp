@@ -110,7 +110,8 @@ int drawGlyphs(const QStringList& args)
         const QRectF room = cell.adjusted(6, labelHeight + 2, -6, -6);
         float scale = em;
         if (box.width() > 0 && box.height() > 0)
-            scale = float(qMin<double>(em, qMin(room.width() * 1000 / box.width(), room.height() * 1000 / box.height())));
+            scale =
+                float(qMin<double>(em, qMin(room.width() * 1000 / box.width(), room.height() * 1000 / box.height())));
         const double x = room.center().x() - box.center().x() * scale / 1000;
         const double y = room.center().y() - box.center().y() * scale / 1000;
         const QList<float> stream = {3, float(id), float(codes[i]), scale, scale, 0, 0, 1};
@@ -122,11 +123,12 @@ int drawGlyphs(const QStringList& args)
         err << "cannot write " << args[2] << "\n";
         return 1;
     }
-    out << "set " << id << " from " << from << ": " << mapped << " codes, " << drawn << " drawn, written to "
-        << args[2] << "\n";
+    out << "set " << id << " from " << from << ": " << mapped << " codes, " << drawn << " drawn, written to " << args[2]
+        << "\n";
     return 0;
 }
 
 } // namespace
 
-ZVN_TOOL_GUI_COMMAND("glyphs", "DATAFOLDER SET out.png   draw every glyph of a glyph set in a numbered grid", drawGlyphs);
+ZVN_TOOL_GUI_COMMAND("glyphs", "DATAFOLDER SET out.png   draw every glyph of a glyph set in a numbered grid",
+                     drawGlyphs);

@@ -111,6 +111,6 @@ int runLookup(const QStringList& args)
     return ids.isEmpty() ? 1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 ZVN_TOOL_COMMAND("lookup", "DATAFOLDER INDEX \"text\"", runLookup);

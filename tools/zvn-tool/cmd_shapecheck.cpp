@@ -42,7 +42,8 @@ struct CheckedLine {
 
 QString defaultFont()
 {
-    for (const char* dir : {"/usr/share/fonts/truetype/fonts-hosny-amiri", "/usr/share/fonts/opentype/fonts-hosny-amiri"}) {
+    for (const char* dir :
+         {"/usr/share/fonts/truetype/fonts-hosny-amiri", "/usr/share/fonts/opentype/fonts-hosny-amiri"}) {
         const QString path = QDir(QLatin1String(dir)).filePath(QStringLiteral("Amiri-Regular.ttf"));
         if (QFile::exists(path))
             return path;

@@ -105,7 +105,7 @@ int runEncipher(const QStringList& input)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 ZVN_TOOL_COMMAND("sql", "sql DB \"SELECT ...\" [--key KEY]: rows as tab-separated text", runSql);
 ZVN_TOOL_COMMAND("encipher", "encipher DB [--key KEY]: encipher a plain database in place", runEncipher);

@@ -146,8 +146,8 @@ int runText(const QStringList& args)
     out << "title: " << title << "\n";
     out << "location: " << location << "\n";
     for (int i = 0; i < parts.size(); ++i)
-        out << "  part " << i << ": \"" << parts.at(i) << "\" id " << (i < ids.size() ? QString::number(ids.at(i)) : "-")
-            << "\n";
+        out << "  part " << i << ": \"" << parts.at(i) << "\" id "
+            << (i < ids.size() ? QString::number(ids.at(i)) : "-") << "\n";
     out << "content path: " << textContentPath(host, &contents, textNumber).join(QStringLiteral(" / ")) << "\n";
 
     std::unique_ptr<TextData> data(TextData::create(words, textNumber));

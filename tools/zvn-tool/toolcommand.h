@@ -18,7 +18,7 @@ struct ToolCommandRegistrar {
 
 #define ZVN_TOOL_CONCAT2(a, b) a##b
 #define ZVN_TOOL_CONCAT(a, b) ZVN_TOOL_CONCAT2(a, b)
-#define ZVN_TOOL_COMMAND(name, usage, fn) \
+#define ZVN_TOOL_COMMAND(name, usage, fn)                                                                              \
     static ToolCommandRegistrar ZVN_TOOL_CONCAT(toolCommandRegistrar_, __LINE__)(ToolCommand{name, usage, fn})
-#define ZVN_TOOL_GUI_COMMAND(name, usage, fn) \
+#define ZVN_TOOL_GUI_COMMAND(name, usage, fn)                                                                          \
     static ToolCommandRegistrar ZVN_TOOL_CONCAT(toolCommandRegistrar_, __LINE__)(ToolCommand{name, usage, fn, true})

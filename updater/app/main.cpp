@@ -28,8 +28,7 @@ int main(int argc, char** argv)
     QSharedMemory instance(segmentKey(QStringLiteral("ZVN-SI-2010-SM")));
     if (!createSegment(instance, 1)) {
         // Ends without a log entry, as a second start should; stderr says why.
-        qWarning("ZVNU: not started, the viewer or another updater runs (%s)",
-                 qPrintable(instance.errorString()));
+        qWarning("ZVNU: not started, the viewer or another updater runs (%s)", qPrintable(instance.errorString()));
         return 0;
     }
 

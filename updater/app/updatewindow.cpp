@@ -74,8 +74,7 @@ UpdateWindow::~UpdateWindow()
 bool UpdateWindow::restoreInterruptedInstall(const QString& appDir)
 {
     writeLog(QStringLiteral("[UpdateWindow] install journal found, restoring the snapshot first"));
-    on_progress_descAdded(
-        QStringLiteral("لم يكتمل تحديث سابق: استعادة النسخة الإحتياطية للبيانات قبل البدء .. "));
+    on_progress_descAdded(QStringLiteral("لم يكتمل تحديث سابق: استعادة النسخة الإحتياطية للبيانات قبل البدء .. "));
     QString snapshot;
     if (installjournal::restore(appDir, &snapshot)) {
         writeLog(QStringLiteral("[UpdateWindow] snapshot restored: %1").arg(snapshot));
@@ -83,7 +82,8 @@ bool UpdateWindow::restoreInterruptedInstall(const QString& appDir)
         return true;
     }
     writeLog(QStringLiteral("[UpdateWindow] restoring the snapshot failed: %1").arg(snapshot));
-    on_progress_descAdded(QStringLiteral("\r\nفشلت عملية استرجاع النسخ الاحتياطى. سيعاد المحاولة عند التشغيل التالى.\r\n"));
+    on_progress_descAdded(
+        QStringLiteral("\r\nفشلت عملية استرجاع النسخ الاحتياطى. سيعاد المحاولة عند التشغيل التالى.\r\n"));
     form->lblGeneralStatus->setText(QStringLiteral("فشلت عملية التحديث"));
     form->progressBar->hide();
     form->lblBusyIndicator->hide();
@@ -243,8 +243,7 @@ void UpdateWindow::updateFinished(UpdateResult r)
 void UpdateWindow::on_pbSendReport_clicked()
 {
     const QString appDir = settings.get() ? settings->appDir : QCoreApplication::applicationDirPath();
-    const QString report =
-        zvnu::buildErrorReport(form->teLog->toPlainText(), appDir, QDateTime::currentDateTime());
+    const QString report = zvnu::buildErrorReport(form->teLog->toPlainText(), appDir, QDateTime::currentDateTime());
 
     auto* trans = new Trans(settings, this);
     connect(trans, &Trans::errorReportSendFailed, this, &UpdateWindow::on_errorReportSendFailed);

@@ -15,8 +15,7 @@ class UpdateWindowClass;
 class QMovie;
 class Updater;
 
-class UpdateWindow : public QMainWindow
-{
+class UpdateWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit UpdateWindow(QWidget* parent = nullptr);

@@ -19,8 +19,7 @@ void setStreamFormat(QDataStream& stream)
     stream.setByteOrder(QDataStream::BigEndian);
 }
 
-struct ChunkRecord
-{
+struct ChunkRecord {
     qint32 length;
     QByteArray digest;
 };
@@ -134,8 +133,8 @@ int SafeFile::verifyWithJournal(const QString& path, int* lastIndex)
         rewrite.close();
         // Replaced in one step, so a crash leaves either journal whole;
         // a rewrite that failed to land keeps the old one.
-        if (!written || std::rename(QFile::encodeName(rewriteName).constData(),
-                                    QFile::encodeName(journalName).constData()) != 0)
+        if (!written
+            || std::rename(QFile::encodeName(rewriteName).constData(), QFile::encodeName(journalName).constData()) != 0)
             QFile::remove(rewriteName);
     }
     return int(proven);
@@ -187,8 +186,8 @@ bool SafeFile::appendChunk(const QByteArray& chunk)
         return false;
     // Every write is checked: on a full disk the download must end here,
     // not go on asking for chunks it cannot keep.
-    const bool written =
-        file.seek(heldBytes) && file.write(chunk) == chunk.size() && file.flush() && file.error() == QFileDevice::NoError;
+    const bool written = file.seek(heldBytes) && file.write(chunk) == chunk.size() && file.flush()
+                         && file.error() == QFileDevice::NoError;
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         QFile::resize(filePath, heldBytes);

@@ -8,8 +8,7 @@
 #include <QObject>
 #include <QString>
 
-class SafeFile : public QObject
-{
+class SafeFile : public QObject {
     Q_OBJECT
 public:
     explicit SafeFile(const QString& path, QObject* parent = nullptr);

@@ -67,8 +67,7 @@ QString linkText(const QString& path)
     return QFileInfo(path).symLinkTarget();
 }
 
-bool pruneLevel(const QString& folder, const QString& reference, const QString& relative,
-                const QStringList& exclusions)
+bool pruneLevel(const QString& folder, const QString& reference, const QString& relative, const QStringList& exclusions)
 {
     const QDir dir(folder);
     for (const QFileInfo& entry : dir.entryInfoList(AnyEntry)) {
@@ -79,8 +78,7 @@ bool pruneLevel(const QString& folder, const QString& reference, const QString& 
         const QString counterpart = reference + QLatin1Char('/') + entry.fileName();
         const QFileInfo there(counterpart);
         if (kindOf(there) == here) {
-            if (here == Kind::Folder
-                && !pruneLevel(entry.filePath(), counterpart, rel + QLatin1Char('/'), exclusions))
+            if (here == Kind::Folder && !pruneLevel(entry.filePath(), counterpart, rel + QLatin1Char('/'), exclusions))
                 return false;
             continue;
         }
@@ -103,8 +101,8 @@ bool FileSystemUtils::pruneDirectory(const QString& folder, const QString& refer
     return pruneLevel(QDir::cleanPath(folder), QDir::cleanPath(reference), QString(), exclusions);
 }
 
-bool FileSystemUtils::copyDirectory(const QString& destination, const QString& source,
-                                    const QStringList& exclusions, QPointer<OperationProgress> progress)
+bool FileSystemUtils::copyDirectory(const QString& destination, const QString& source, const QStringList& exclusions,
+                                    QPointer<OperationProgress> progress)
 {
     progress::caption(progress, QStringLiteral("التحضير"));
     progress::update(progress, 0, QString());
@@ -183,8 +181,8 @@ bool FileSystemUtils::copyDirectory(const QString& destination, const QString& s
             }
         }
         if (!copyFile(entry, from, to, progress)) {
-            writeLog(QStringLiteral("[FileSystemUtils::copyDirectory] failed to copy file from %1 to: %2")
-                         .arg(from, to));
+            writeLog(
+                QStringLiteral("[FileSystemUtils::copyDirectory] failed to copy file from %1 to: %2").arg(from, to));
             return false;
         }
     }
@@ -202,15 +200,16 @@ bool FileSystemUtils::copyDirectory(const QString& destination, const QString& s
             return false;
         }
         if (!QFile::link(linkText(from), to)) {
-            writeLog(QStringLiteral("[FileSystemUtils::copyDirectory] failed to copy link from %1 to: %2")
-                         .arg(from, to));
+            writeLog(
+                QStringLiteral("[FileSystemUtils::copyDirectory] failed to copy link from %1 to: %2").arg(from, to));
             return false;
         }
     }
     // Folder modes last, deepest first, so a read-only folder is filled
     // before it becomes read-only.
     for (int i = folderCount - 1; i >= 0; --i)
-        QFile::setPermissions(dest + folderList.at(i), QFileInfo(base + QLatin1Char('/') + folderList.at(i)).permissions());
+        QFile::setPermissions(dest + folderList.at(i),
+                              QFileInfo(base + QLatin1Char('/') + folderList.at(i)).permissions());
 
     progress::update(progress, 100, QString());
     return true;
@@ -224,8 +223,7 @@ bool FileSystemUtils::copyFile(const QString& label, const QString& from, const 
     if (!in.open(QIODevice::ReadOnly))
         return false;
     // The copy keeps the execute bits, never a write bit for others.
-    const QFile::Permissions permissions =
-        in.permissions() & ~(QFile::WriteGroup | QFile::WriteOther);
+    const QFile::Permissions permissions = in.permissions() & ~(QFile::WriteGroup | QFile::WriteOther);
     QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         in.close();

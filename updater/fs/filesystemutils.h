@@ -7,8 +7,7 @@
 
 class OperationProgress;
 
-class FileSystemUtils
-{
+class FileSystemUtils {
 public:
     // Copies the folder `source` (S) under its own name into `destination`,
     // so destination/S/... holds its tree. Exclusions are paths relative to

@@ -11,8 +11,7 @@
 
 class OperationProgress;
 
-class TreeSnapshot
-{
+class TreeSnapshot {
 public:
     // Copies the tree of source into snapshot (made, with its parents);
     // exclusions are paths relative to source, compared exactly. False on

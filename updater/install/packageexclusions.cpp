@@ -18,7 +18,8 @@ bool readInstructions(const Ref<Update>& update, QDomDocument& document)
     if (!paths.isValid())
         return false;
     // Exclusions decide what the restore leaves alone: only a signed list counts.
-    if (SafeFile::verifyWithTable(paths.packageFile, update->chunkTable) < 0 || !UpdateInstaller::checkPackageSignature(paths.packageFile))
+    if (SafeFile::verifyWithTable(paths.packageFile, update->chunkTable) < 0
+        || !UpdateInstaller::checkPackageSignature(paths.packageFile))
         return false;
 
     bool found = false;

@@ -114,9 +114,9 @@ bool UpdateInstaller::checkPackageSignature(const QString& packageFile)
     const PackageSignature::Check check = PackageSignature::verify(packageFile, PackageSignature::publicKey());
     if (check == PackageSignature::Valid)
         return true;
-    const char* reason = check == PackageSignature::Unsigned ? "not signed"
-        : check == PackageSignature::BadSignature             ? "signature does not match"
-                                                              : "unreadable";
+    const char* reason = check == PackageSignature::Unsigned       ? "not signed"
+                         : check == PackageSignature::BadSignature ? "signature does not match"
+                                                                   : "unreadable";
     writeLog(QStringLiteral("[UpdateInstaller] package refused, %1: %2").arg(QLatin1String(reason), packageFile));
     return false;
 }
@@ -166,7 +166,8 @@ Result UpdateInstaller::install(Ref<Update> update, QPointer<OperationProgress> 
     progress::description(progress, QStringLiteral(" تنفيذ إجراءات التحديث .. "));
     QFile instructions(paths.instructionFile);
     if (!instructions.open(QIODevice::ReadOnly)) {
-        writeLog(QStringLiteral("[UpdateInstaller::install] failed to open index.xml file. %1").arg(paths.instructionFile));
+        writeLog(
+            QStringLiteral("[UpdateInstaller::install] failed to open index.xml file. %1").arg(paths.instructionFile));
         lineBreak(progress);
         line(progress, QStringLiteral("فشل البرنامج فى فتح ملف التحديث الذي تم تحميله."));
         removeExtractFolder(paths);
@@ -269,8 +270,7 @@ Result UpdateInstaller::install(Ref<Update> update, QPointer<OperationProgress> 
                              .arg(statements.size()));
                 ++sqlCommands;
                 const QString mark = QStringLiteral("%1 %2 sql %3")
-                                         .arg(update->settings->softwareID.toLower(),
-                                              update->version.versionString())
+                                         .arg(update->settings->softwareID.toLower(), update->version.versionString())
                                          .arg(sqlCommands);
                 if (!processSQLiteCommand(update, database, statements, progress, mark)) {
                     writeLog(QStringLiteral("[UpdateInstaller::install] failed to execute SQLite statements. "
@@ -306,8 +306,8 @@ bool UpdateInstaller::extractPackage(const QString& packagePath, const QString& 
         if (!archive.open(packagePath)) {
             lineBreak(progress);
             line(progress, QStringLiteral("فشلت عملية استخراج الملفات."));
-            writeLog(QStringLiteral("[UpdateInstaller::extractPackage] failed to open update package: %1")
-                         .arg(packagePath));
+            writeLog(
+                QStringLiteral("[UpdateInstaller::extractPackage] failed to open update package: %1").arg(packagePath));
             return false;
         }
         QDir().mkpath(folder);
@@ -344,8 +344,8 @@ bool UpdateInstaller::readExternalSQLiteStatmentsFile(const QString& path, QStri
     return true;
 }
 
-bool UpdateInstaller::processReplaceFileCommand(Ref<Update> update, const QString& extractFolder,
-                                                const QString& path, bool isExe)
+bool UpdateInstaller::processReplaceFileCommand(Ref<Update> update, const QString& extractFolder, const QString& path,
+                                                bool isExe)
 {
     const QString target = pathInside(appDirOf(update), path);
     const QString source = pathInside(extractFolder, path);
@@ -361,7 +361,8 @@ bool UpdateInstaller::processReplaceFileCommand(Ref<Update> update, const QStrin
         if (!targetInfo.isSymLink())
             QFile::setPermissions(target, RemovablePermissions);
         if (!QFile::remove(target)) {
-            writeLog(QStringLiteral("[UpdateInstaller::processReplaceFileCommand] file removal failed: %1").arg(target));
+            writeLog(
+                QStringLiteral("[UpdateInstaller::processReplaceFileCommand] file removal failed: %1").arg(target));
             return false;
         }
     }
@@ -397,14 +398,15 @@ bool UpdateInstaller::processDeleteFolderCommand(Ref<Update> update, const QStri
     if (target.isEmpty())
         return false;
     if (QFileInfo(target).isDir() && !FileSystemUtils::removeDir(target)) {
-        writeLog(QStringLiteral("[UpdateInstaller::processDeleteFolderCommand] directory removal failed: %1").arg(target));
+        writeLog(
+            QStringLiteral("[UpdateInstaller::processDeleteFolderCommand] directory removal failed: %1").arg(target));
         return false;
     }
     return true;
 }
 
-bool UpdateInstaller::processReplaceFolderCommand(Ref<Update> update, const QString& extractFolder,
-                                                  const QString& path, QPointer<OperationProgress> progress)
+bool UpdateInstaller::processReplaceFolderCommand(Ref<Update> update, const QString& extractFolder, const QString& path,
+                                                  QPointer<OperationProgress> progress)
 {
     const QString target = pathInside(appDirOf(update), path);
     const QString source = pathInside(extractFolder, path);
@@ -417,7 +419,8 @@ bool UpdateInstaller::processReplaceFolderCommand(Ref<Update> update, const QStr
     }
     const QString parent = QFileInfo(target).absolutePath();
     if (!FileSystemUtils::copyDirectory(parent, source, QStringList(), progress)) {
-        writeLog(QStringLiteral("[UpdateInstaller::processReplaceFolderCommand] directory copy failed: %1").arg(parent));
+        writeLog(
+            QStringLiteral("[UpdateInstaller::processReplaceFolderCommand] directory copy failed: %1").arg(parent));
         return false;
     }
     return true;
@@ -434,8 +437,9 @@ bool UpdateInstaller::processSetExePermissionCommand(Ref<Update> update, const Q
     if ((p & wanted) == wanted)
         return true;
     if (!QFile::setPermissions(target, p | wanted)) {
-        writeLog(QStringLiteral("[UpdateInstaller::processSetExePermissionCommand] permission setting failed for file: %1")
-                     .arg(target));
+        writeLog(
+            QStringLiteral("[UpdateInstaller::processSetExePermissionCommand] permission setting failed for file: %1")
+                .arg(target));
         return false;
     }
     return true;
@@ -476,7 +480,7 @@ bool UpdateInstaller::processSQLiteCommand(Ref<Update> update, const QString& da
             if (!mark.isEmpty()) {
                 bool applied = false;
                 ok = inTransaction
-                    && query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS zvnu_applied (mark TEXT PRIMARY KEY)"));
+                     && query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS zvnu_applied (mark TEXT PRIMARY KEY)"));
                 if (ok) {
                     query.prepare(QStringLiteral("SELECT 1 FROM zvnu_applied WHERE mark = ?"));
                     query.addBindValue(mark);

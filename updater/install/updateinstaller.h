@@ -10,16 +10,14 @@
 #include <QString>
 #include <QStringList>
 
-class UpdateInstaller
-{
+class UpdateInstaller {
 public:
     // Installs one downloaded package into the program folder. A cancel is
     // no error; the caller tells it from success by the progress flags.
     static Result install(Ref<Update> update, QPointer<OperationProgress> progress);
 
     // Extracts the whole archive into folder.
-    static bool extractPackage(const QString& packagePath, const QString& folder,
-                               QPointer<OperationProgress> progress);
+    static bool extractPackage(const QString& packagePath, const QString& folder, QPointer<OperationProgress> progress);
     // Appends the "sql-stmt" texts of a scrambled SQL file.
     static bool readExternalSQLiteStatmentsFile(const QString& path, QStringList& statements);
 

@@ -27,8 +27,7 @@ bool sodiumReady()
 }
 
 // Hashes what an archive entry extracts to, without a file on disk.
-class HashingDevice : public QIODevice
-{
+class HashingDevice : public QIODevice {
 public:
     HashingDevice()
     {
@@ -57,15 +56,13 @@ private:
     crypto_generichash_state state;
 };
 
-struct Entry
-{
+struct Entry {
     QByteArray path; // UTF-8; folders end with "/"
     bool isFolder = false;
     Ref<IArchiveFile> file;
 };
 
-void collect(const Ref<IArchiveFolder>& folder, const QByteArray& prefix, bool skipSignature,
-             QVector<Entry>& out)
+void collect(const Ref<IArchiveFolder>& folder, const QByteArray& prefix, bool skipSignature, QVector<Entry>& out)
 {
     const Array<Ref<IArchiveFile>> files = folder->files();
     for (int i = 0; i < files.size(); ++i) {

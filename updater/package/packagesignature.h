@@ -9,8 +9,7 @@
 
 class RXZip;
 
-class PackageSignature
-{
+class PackageSignature {
 public:
     static constexpr int PublicKeyLength = 32;
     static constexpr int SeedLength = 32;

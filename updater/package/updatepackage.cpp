@@ -44,13 +44,13 @@ PackagePaths::PackagePaths(const Update& update)
 {
     const UpdateSettings* s = update.settings.get();
     const QString appDir = s ? s->appDir : QString();
-    packageFile = appDir + QLatin1Char('/') + (s ? s->downloadsDir : QString()) + QLatin1Char('/')
-        + update.packageFileName;
+    packageFile =
+        appDir + QLatin1Char('/') + (s ? s->downloadsDir : QString()) + QLatin1Char('/') + update.packageFileName;
     tempFolder = appDir + QLatin1Char('/') + (s ? s->tempDir : QString());
     const QString name = QFileInfo(update.packageFileName).completeBaseName();
     const bool plain = !update.packageFileName.contains(QLatin1Char('/'))
-        && !update.packageFileName.contains(QLatin1Char('\\')) && !name.isEmpty()
-        && name != QLatin1String(".") && name != QLatin1String("..");
+                       && !update.packageFileName.contains(QLatin1Char('\\')) && !name.isEmpty()
+                       && name != QLatin1String(".") && name != QLatin1String("..");
     if (s && plain) {
         folderName = name;
         extractFolder = tempFolder + QLatin1Char('/') + folderName;
@@ -63,5 +63,5 @@ bool updateBlockApplies(const QDomElement& block, const Update& update)
     if (update.settings.isNull())
         return false;
     return block.attribute(QStringLiteral("version")) == update.version.versionString()
-        && block.attribute(QStringLiteral("softwareID")).toLower() == update.settings->softwareID.toLower();
+           && block.attribute(QStringLiteral("softwareID")).toLower() == update.settings->softwareID.toLower();
 }

@@ -29,12 +29,11 @@ bool readScrambledXml(const QString& path, QDomDocument& document);
 // name without its last suffix; empty when that could not serve as one
 // folder (a separator in it, "." or ".."), so nothing is extracted or
 // removed outside the temp folder.
-struct PackagePaths
-{
+struct PackagePaths {
     explicit PackagePaths(const Update& update);
     bool isValid() const { return !folderName.isEmpty(); }
 
-    QString packageFile;   // appDir/downloadsDir/packageFileName
+    QString packageFile; // appDir/downloadsDir/packageFileName
     QString folderName;
     QString tempFolder;    // appDir/tempDir
     QString extractFolder; // appDir/tempDir/folderName

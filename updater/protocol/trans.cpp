@@ -116,10 +116,8 @@ Ref<AvailableUpdates> parseAvailableUpdates(const QByteArray& data, Ref<UpdateSe
 }
 
 Trans::Trans(Ref<UpdateSettings> settings, QObject* parent)
-    : QObject(parent)
-    , availableUpdates(new AvailableUpdates)
-    , networkManager(new QNetworkAccessManager(this))
-    , cancelWatch(new QTimer(this))
+    : QObject(parent), availableUpdates(new AvailableUpdates), networkManager(new QNetworkAccessManager(this)),
+      cancelWatch(new QTimer(this))
 {
     cancelWatch->setInterval(TransCancelPollMs);
     connect(cancelWatch, &QTimer::timeout, this, &Trans::checkCancel);
@@ -171,8 +169,7 @@ QByteArray Trans::chunkRequestBody(const QString& softwareID, const Version& ver
     return body;
 }
 
-QByteArray Trans::errorReportRequestBody(const QString& softwareID, const Version& current,
-                                         const QByteArray& report)
+QByteArray Trans::errorReportRequestBody(const QString& softwareID, const Version& current, const QByteArray& report)
 {
     QByteArray body;
     QDataStream out(&body, QIODevice::WriteOnly);
@@ -223,7 +220,7 @@ Result Trans::readMd5Frame(QIODevice* reply, QByteArray& data)
 bool Trans::isPlainFileName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-        && name != QLatin1String(".") && name != QLatin1String("..");
+           && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 QNetworkReply* Trans::post(const QByteArray& body)
@@ -354,8 +351,7 @@ bool Trans::requestAvailableUpdates(QPointer<OperationProgress> channel)
         progress->reportProgress(0, QString());
         emit progress->busyIndicatorProgress();
     }
-    QNetworkReply* reply =
-        postWatched(listRequestBody(settings->softwareID, settings->version), limits.otherReplyMax);
+    QNetworkReply* reply = postWatched(listRequestBody(settings->softwareID, settings->version), limits.otherReplyMax);
     connect(reply, &QNetworkReply::finished, this, &Trans::availableUpdatesDownloadFinished);
     return true;
 }
@@ -376,8 +372,7 @@ void Trans::availableUpdatesDownloadFinished()
     if (reply->error() != QNetworkReply::NoError) {
         if (progress) {
             progress->addNewLine();
-            progress->addDescriptionLine(
-                QStringLiteral("فشلت عملية تحميل التحديثات المتوفرة نتيجة خطأ فى الاتصال !"));
+            progress->addDescriptionLine(QStringLiteral("فشلت عملية تحميل التحديثات المتوفرة نتيجة خطأ فى الاتصال !"));
         }
         writeLog(reply->errorString());
         failed->result = Result(true, 0, QStringLiteral("connection error"));
@@ -547,8 +542,7 @@ void Trans::updateFileInfoDownloadFinished()
     if (!downloadFile->open()) {
         if (progress) {
             progress->addNewLine();
-            progress->addDescriptionLine(
-                QStringLiteral("خطأ: لم يتمكن البرنامج من حفظ ملف التحديث إلى القرص الصلب."));
+            progress->addDescriptionLine(QStringLiteral("خطأ: لم يتمكن البرنامج من حفظ ملف التحديث إلى القرص الصلب."));
         }
         lastResult = Result(true, 0, QStringLiteral("Error opening file for download."));
         failUpdateFile(lastResult);
@@ -568,7 +562,8 @@ void Trans::updateFileInfoDownloadFinished()
     offset = held;
     if (qint64(held) != size64) {
         const qint64 chunk = qMax<qint64>(1, limits.chunkSize);
-        chunkRequestCeiling = int(qMin<qint64>(INT_MAX / 2, limits.requestsPerChunk * ((size64 - held + chunk - 1) / chunk + 1)));
+        chunkRequestCeiling =
+            int(qMin<qint64>(INT_MAX / 2, limits.requestsPerChunk * ((size64 - held + chunk - 1) / chunk + 1)));
         requestNextChunk();
         return;
     }
@@ -650,8 +645,7 @@ void Trans::updateChunkDownloadFinished()
     if (frame.isError) {
         if (progress) {
             progress->addNewLine();
-            progress->addDescriptionLine(
-                QStringLiteral("فشلت عملية التحميل نتيجة خطأ فى البيانات المحملة من الخادم."));
+            progress->addDescriptionLine(QStringLiteral("فشلت عملية التحميل نتيجة خطأ فى البيانات المحملة من الخادم."));
         }
         closeDownloadFile();
         failUpdateFile(frame);

@@ -32,8 +32,7 @@ constexpr int TransCancelPollMs = 100;
 
 // What a server may take of a run. A reply past any limit ends the download
 // with an error; the package held so far stays for the next run to resume.
-struct TransLimits
-{
+struct TransLimits {
     qint32 chunkSize = TransChunkSize;
     // Status word, MD5 frame and slack a chunk reply may carry beyond the chunk.
     qint64 replyMargin = 4096;
@@ -54,8 +53,7 @@ QString TransDiskFullText();
 // The list XML of a list reply's data: "update-list" with "update" children.
 Ref<AvailableUpdates> parseAvailableUpdates(const QByteArray& data, Ref<UpdateSettings> settings);
 
-class Trans : public QObject
-{
+class Trans : public QObject {
     Q_OBJECT
 public:
     explicit Trans(Ref<UpdateSettings> settings, QObject* parent = nullptr);
@@ -79,8 +77,7 @@ public:
     // Request bodies, as sent (tests build the server's side from them).
     static QByteArray listRequestBody(const QString& softwareID, const Version& current);
     static QByteArray updateFileRequestBody(const QString& softwareID, const Version& version);
-    static QByteArray chunkRequestBody(const QString& softwareID, const Version& version, qint32 offset,
-                                       qint32 size);
+    static QByteArray chunkRequestBody(const QString& softwareID, const Version& version, qint32 offset, qint32 size);
     static QByteArray errorReportRequestBody(const QString& softwareID, const Version& current,
                                              const QByteArray& report);
 

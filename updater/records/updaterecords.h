@@ -10,21 +10,16 @@
 #include <QString>
 #include <QStringList>
 
-struct Result
-{
+struct Result {
     Result() = default;
-    Result(bool isError, qint32 code, const QString& message)
-        : isError(isError), code(code), message(message)
-    {
-    }
+    Result(bool isError, qint32 code, const QString& message) : isError(isError), code(code), message(message) {}
 
     bool isError = false;
-    qint32 code = 0;      // nothing reads it
-    QString message;      // English diagnostic, never shown
+    qint32 code = 0; // nothing reads it
+    QString message; // English diagnostic, never shown
 };
 
-struct Version
-{
+struct Version {
     Version() = default;
     Version(qint32 major, qint32 minor, qint32 build) : major(major), minor(minor), build(build) {}
 
@@ -48,8 +43,7 @@ struct Version
     qint32 build = 0;
 };
 
-struct UpdateSettings
-{
+struct UpdateSettings {
     QString appDir;
     QStringList updatableDatabases;
     QStringList backupExclusions;
@@ -61,8 +55,7 @@ struct UpdateSettings
     QString tempDir;
 };
 
-struct Update
-{
+struct Update {
     QString name; // never filled
     Version version;
     QString packageFileName;
@@ -72,16 +65,14 @@ struct Update
     bool runFileAfterExit = false;
 };
 
-struct AvailableUpdates
-{
+struct AvailableUpdates {
     Result result;
     QList<Ref<Update>> updates;
 
     QList<Ref<Update>> getUpdates() const { return updates; }
 };
 
-struct BackupSnapshot
-{
+struct BackupSnapshot {
     // The snapshot folder's name for a start time: "yyyyMMddhhmmsszzz",
     // so two snapshots of one second still differ.
     static QString nameFor(const QDateTime& start);
@@ -92,8 +83,7 @@ struct BackupSnapshot
     Result result;
 };
 
-struct UpdateResult
-{
+struct UpdateResult {
     Version oldVersion;
     Version newVersion;
     Version latestVersion;

@@ -13,8 +13,7 @@ QString fileName();
 QString path(const QString& appDir);
 bool exists(const QString& appDir);
 
-struct Entry
-{
+struct Entry {
     QString snapshot;       // relative to the program folder: backup/<name>/<folder name>
     QStringList exclusions; // what the snapshot left out and the restore leaves alone
 };

@@ -37,10 +37,8 @@ Updater::Updater(Ref<UpdateSettings> s, QObject* parent) : QObject(parent), sett
             Qt::DirectConnection);
     connect(trans, &Trans::availableUpdatesDownloadFailed, this, &Updater::availableUpdatesDownloadFailed,
             Qt::DirectConnection);
-    connect(trans, &Trans::updateFileDownloadSuccess, this, &Updater::updateFileDownloadSuccess,
-            Qt::DirectConnection);
-    connect(trans, &Trans::updateFileDownloadFailed, this, &Updater::updateFileDownloadFailed,
-            Qt::DirectConnection);
+    connect(trans, &Trans::updateFileDownloadSuccess, this, &Updater::updateFileDownloadSuccess, Qt::DirectConnection);
+    connect(trans, &Trans::updateFileDownloadFailed, this, &Updater::updateFileDownloadFailed, Qt::DirectConnection);
 }
 
 Updater::~Updater() = default;
@@ -257,8 +255,9 @@ bool Updater::verifyPackages()
         case UpdateInstaller::PackageVersion::Found:
             break;
         case UpdateInstaller::PackageVersion::Damaged:
-            refuse(QStringLiteral("ملف التحديث %1 غير موقع أو تالف؛ لن يتم تركيبه ولم يتغير شىء.").arg(shown(u->version)),
-                   QStringLiteral("update package is corrupted."));
+            refuse(
+                QStringLiteral("ملف التحديث %1 غير موقع أو تالف؛ لن يتم تركيبه ولم يتغير شىء.").arg(shown(u->version)),
+                QStringLiteral("update package is corrupted."));
             return false;
         case UpdateInstaller::PackageVersion::Unclear:
             refuse(QStringLiteral("ملف التحديث %1 لا يحدد إصدارًا واحدًا؛ لن يتم تركيبه ولم يتغير شىء.")
@@ -491,7 +490,7 @@ Ref<BackupSnapshot> Updater::takeBackupSnapshot(QStringList exclusions)
 
     const QString appName = QFileInfo(QDir::cleanPath(settings->appDir)).fileName();
     const QString target = settings->appDir + QLatin1Char('/') + settings->backupDir + QLatin1Char('/') + snap->name
-        + QLatin1Char('/') + appName;
+                           + QLatin1Char('/') + appName;
     snapshot = snap; // so a failure can drop what was copied
     const bool ok = TreeSnapshot::take(settings->appDir, target, exclusions, progress);
     if (ok) {
@@ -515,8 +514,8 @@ Result Updater::restoreBackup(Ref<BackupSnapshot> snap, QStringList exclusions)
     text(QStringLiteral("استعادة النسخة الإحتياطية للبيانات .. "));
     QString appDir = QDir::cleanPath(settings->appDir);
     const QFileInfo appInfo(appDir);
-    const QString source = settings->appDir + QLatin1Char('/') + settings->backupDir + QLatin1Char('/') + snap->name +
-                           QLatin1Char('/') + appInfo.fileName();
+    const QString source = settings->appDir + QLatin1Char('/') + settings->backupDir + QLatin1Char('/') + snap->name
+                           + QLatin1Char('/') + appInfo.fileName();
     const QString target = appInfo.absolutePath();
     // A copy of a folder that is not there "succeeds" with nothing copied;
     // a lost snapshot must not pass for a restored program folder. What the

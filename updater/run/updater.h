@@ -12,8 +12,7 @@
 
 class Trans;
 
-class Updater : public QObject
-{
+class Updater : public QObject {
     Q_OBJECT
 public:
     Updater(Ref<UpdateSettings> settings, QObject* parent);

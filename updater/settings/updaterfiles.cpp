@@ -27,8 +27,7 @@ QString updaterUpdateUrl()
 
 QString versionFileText(const QString& version)
 {
-    return QStringLiteral("<?xml version='1.0' encoding='utf-8' standalone='yes'?><version>%1</version>")
-        .arg(version);
+    return QStringLiteral("<?xml version='1.0' encoding='utf-8' standalone='yes'?><version>%1</version>").arg(version);
 }
 
 QString updaterExecutableName()
@@ -120,8 +119,10 @@ bool UpdaterFolder::writeVersionFile(const QString& version) const
     const QByteArray& text = wanted;
     if (file.write(text) != text.size())
         return false;
-    const QFile::Permissions mode = QFile::exists(target) ? QFile::permissions(target)
-        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions mode = QFile::exists(target)
+                                        ? QFile::permissions(target)
+                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                              | QFile::ReadGroup | QFile::ReadOther;
     if (!file.commit())
         return false;
     QFile::setPermissions(target, mode);

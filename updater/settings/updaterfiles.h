@@ -32,8 +32,7 @@ bool writeVersionFile(const QString& version);
 
 // One folder's updater files. The program uses the program folder; tests
 // point it elsewhere.
-class UpdaterFolder
-{
+class UpdaterFolder {
 public:
     UpdaterFolder();
     explicit UpdaterFolder(const QString& dir);

@@ -71,8 +71,7 @@ Array<Array<int>> noMarks()
 
 // Serialises into memory, then hands the bytes to the cache writer, which puts
 // them into place only once they are all on disk.
-template <typename Fill>
-bool writeDerivedFile(const QString& path, Fill fill)
+template <typename Fill> bool writeDerivedFile(const QString& path, Fill fill)
 {
     QByteArray bytes;
     {
@@ -151,9 +150,7 @@ __attribute__((target_clones("popcnt", "default"))) int setBitsOfWords(const uns
 class SetPositions {
 public:
     explicit SetPositions(const QueryResult& r)
-        : bytes(r.bits.data()),
-          byteCount(r.bits.size()),
-          ids(r.entity.isNull() ? nullptr : r.entity->ids.data()),
+        : bytes(r.bits.data()), byteCount(r.bits.size()), ids(r.entity.isNull() ? nullptr : r.entity->ids.data()),
           limit(std::min({qint64(r.elementCount), qint64(r.bits.size()) * 8,
                           qint64(r.entity.isNull() ? 0 : r.entity->ids.size())})),
           fullWords(int(std::min(limit / 64, qint64(r.bits.size()) / 8)))
@@ -176,8 +173,7 @@ public:
         return kept >= 64 ? v : v & ((quint64(1) << kept) - 1);
     }
 
-    template <typename F>
-    void each(int fromWord, int toWord, F f) const
+    template <typename F> void each(int fromWord, int toWord, F f) const
     {
         for (int w = fromWord; w < toWord; ++w) {
             for (quint64 b = word(w); b; b &= b - 1)
@@ -396,14 +392,9 @@ ChainRows chainRows(const QueryResult& texts, const QueryResult& chains, const R
 
 ChainsProcessor::ChainsProcessor(IProcessorHost* app, IChainsHost* services, const CatalogueNames& names,
                                  qint32 entityNumber)
-    : EntityProcessor(app, names.chains, entityNumber),
-      services(services),
-      textName(names.text),
-      chainsPersons(names.chainsPersons),
-      chainsPersonsInverse(names.chainsPersonsInverse),
-      textChains(names.textChains),
-      textChainsInverse(names.textChainsInverse),
-      textConnections(names.textConnections),
+    : EntityProcessor(app, names.chains, entityNumber), services(services), textName(names.text),
+      chainsPersons(names.chainsPersons), chainsPersonsInverse(names.chainsPersonsInverse),
+      textChains(names.textChains), textChainsInverse(names.textChainsInverse), textConnections(names.textConnections),
       connectionsText(names.connectionsText)
 {
 }
@@ -551,7 +542,8 @@ bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath
                 if (read(in, mapped) && in.status() == QDataStream::Ok && in.atEnd() && reader.matches())
                     return true;
             }
-            services->logMessage(QLatin1String(kLoadPlace), QStringLiteral("%1 is damaged; building it again").arg(path));
+            services->logMessage(QLatin1String(kLoadPlace),
+                                 QStringLiteral("%1 is damaged; building it again").arg(path));
             if (attempt > 0 || !rebuild(services->database(), path))
                 return false;
         }
@@ -693,7 +685,8 @@ QVariant ChainsProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
         const Ref<Relation> textToConns = indexer->getRelation(textConnections);
         const Ref<Relation> connToTexts = indexer->getRelation(connectionsText);
         if (textToConns.isNull() || connToTexts.isNull()) {
-            services->logMessage(QLatin1String(kResultPlace), QStringLiteral("the indexer lacks the connection relations"));
+            services->logMessage(QLatin1String(kResultPlace),
+                                 QStringLiteral("the indexer lacks the connection relations"));
             return QVariant();
         }
         Array<Ref<ColumnDefinition>> columns(3);
@@ -746,19 +739,17 @@ QVariant ChainsProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
     return v;
 }
 
-HighlightedString ChainsProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row,
-                                               qint32 kind)
+HighlightedString ChainsProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row, qint32 kind)
 {
-    if (result.isNull() || column < 0 || column >= result->data.size() || row < 0 ||
-        row >= result->data[column].size())
+    if (result.isNull() || column < 0 || column >= result->data.size() || row < 0 || row >= result->data[column].size())
         return HighlightedString();
     const int id = result->data[column][row];
     switch (kind) {
     case 1: {
         const Ref<Indexer> indexer = app->getIndexer();
         const Ref<Relation> chainToPersons = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(chainsPersons);
-        const ChainQuery q = result->queryValues.isEmpty() ? ChainQuery()
-                                                           : queryCache.value(result->queryValues.at(0).toString());
+        const ChainQuery q =
+            result->queryValues.isEmpty() ? ChainQuery() : queryCache.value(result->queryValues.at(0).toString());
         const Array<int> persons = chainToPersons.isNull() ? Array<int>(0) : chainToPersons->getTargets(id);
         QStringList names;
         for (int i = 0; i < persons.size(); ++i)

@@ -11,7 +11,8 @@
 #include <QSet>
 
 namespace {
-const char kViewPlace[] = "virtual HighlightedString DualsProcessor::getViewText(Ref<SearchResult>, qint32, qint32, qint32)";
+const char kViewPlace[] =
+    "virtual HighlightedString DualsProcessor::getViewText(Ref<SearchResult>, qint32, qint32, qint32)";
 
 struct TermRoles {
     int person;
@@ -33,14 +34,9 @@ qint64 pairKey(int text, int partner)
 } // namespace
 
 DualsProcessor::DualsProcessor(IProcessorHost* app, const CatalogueNames& names, qint32 entityNumber)
-    : EntityProcessor(app, names.duals, entityNumber),
-      textName(names.text),
-      chainsName(names.chains),
-      personsName(names.persons),
-      chainsPersons(names.chainsPersons),
-      chainsPersonsInverse(names.chainsPersonsInverse),
-      textChains(names.textChains),
-      textChainsInverse(names.textChainsInverse)
+    : EntityProcessor(app, names.duals, entityNumber), textName(names.text), chainsName(names.chains),
+      personsName(names.persons), chainsPersons(names.chainsPersons), chainsPersonsInverse(names.chainsPersonsInverse),
+      textChains(names.textChains), textChainsInverse(names.textChainsInverse)
 {
 }
 
@@ -77,7 +73,9 @@ QVariant DualsProcessor::queryDuals(const QueryTerm& term, Ref<QueryResult>& tex
         if (r.asMaster && r.asStudent) {
             title = QStringLiteral("فهرس %1 عن (%2) %3").arg(kind, person, QStringLiteral("شيخًا وتلميذًا"));
         } else {
-            const QString role = r.asMaster ? QStringLiteral("تلاميذ") : r.asStudent ? QStringLiteral("شيوخ") : QString();
+            const QString role = r.asMaster    ? QStringLiteral("تلاميذ")
+                                 : r.asStudent ? QStringLiteral("شيوخ")
+                                               : QString();
             title = QStringLiteral("فهرس %1 عن %2 (%3)").arg(kind, role, person);
         }
     }
@@ -85,7 +83,8 @@ QVariant DualsProcessor::queryDuals(const QueryTerm& term, Ref<QueryResult>& tex
         return answer;
 
     const Ref<Indexer> indexer = app->getIndexer();
-    const Ref<Relation> personToChains = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(chainsPersonsInverse);
+    const Ref<Relation> personToChains =
+        indexer.isNull() ? Ref<Relation>() : indexer->getRelation(chainsPersonsInverse);
     if (personToChains.isNull())
         return QVariant();
     Array<int> personChains;
@@ -174,9 +173,8 @@ int DualsProcessor::comparePairs(void* userData, const void* a, const void* b)
     return 0;
 }
 
-QVariant DualsProcessor::getSearchResult(const QueryTerms& terms, qint32 termIndex,
-                                         const Ref<QueryResult>& restriction, Ref<SearchResult>& result,
-                                         QString& title)
+QVariant DualsProcessor::getSearchResult(const QueryTerms& terms, qint32 termIndex, const Ref<QueryResult>& restriction,
+                                         Ref<SearchResult>& result, QString& title)
 {
     if (termIndex < 0 || termIndex >= terms.size())
         return QVariant();
@@ -229,11 +227,10 @@ ChainsProcessor* DualsProcessor::chainsProcessor() const
     return dynamic_cast<ChainsProcessor*>(p.get());
 }
 
-HighlightedString DualsProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row,
-                                              qint32 kind)
+HighlightedString DualsProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row, qint32 kind)
 {
-    if (kind != 1 || result.isNull() || column < 0 || column >= result->data.size() || row < 0 ||
-        row >= result->data[column].size())
+    if (kind != 1 || result.isNull() || column < 0 || column >= result->data.size() || row < 0
+        || row >= result->data[column].size())
         return HighlightedString();
     ChainsProcessor* chains = chainsProcessor();
     // The registry lives as long as the application, so the pointer stays good.

@@ -13,7 +13,8 @@
 #include <QSqlRecord>
 
 namespace {
-const char kViewPlace[] = "virtual HighlightedString GarhProcessor::getViewText(Ref<SearchResult>, qint32, qint32, qint32)";
+const char kViewPlace[] =
+    "virtual HighlightedString GarhProcessor::getViewText(Ref<SearchResult>, qint32, qint32, qint32)";
 const char kInfoPlace[] = "virtual bool GarhProcessor::getEntitiesInfo(qint32, Ref<TextData>, Ref<MarksListInfo>)";
 const char kGradeSql[] =
     "select GradeStatement from dtGarhGrade where GradeID = (Select GradeID from dtGarh where GarhID = ?)";
@@ -42,10 +43,11 @@ bool ensureGarhRelations(Indexer& indexer, QSqlDatabase db, const QString& name,
     const Ref<Entity> garh = entity(name, sql.entityIds, QStringLiteral("EntityID"));
     if (garh.isNull())
         return false;
-    if (indexer.getRelation(r.textGarh).isNull() &&
-        indexer.createRelation(db, sql.textRelation, QStringLiteral("TextNumber"), QStringLiteral("EntityID"),
+    if (indexer.getRelation(r.textGarh).isNull()
+        && indexer
+               .createRelation(db, sql.textRelation, QStringLiteral("TextNumber"), QStringLiteral("EntityID"),
                                indexer.getEntity(textName), garh, r.textGarh)
-            .isNull())
+               .isNull())
         return false;
     if (indexer.getRelation(r.garhText).isNull() && indexer.createInverse(r.textGarh, r.garhText).isNull())
         return false;
@@ -84,12 +86,8 @@ bool ensureGarhRelations(Indexer& indexer, QSqlDatabase db, const QString& name,
 
 GarhProcessor::GarhProcessor(IProcessorHost* app, IChainsHost* services, const CatalogueNames& names,
                              const QString& name, qint32 entityNumber, const Relations& relations, qint32 indexID)
-    : EntityProcessor(app, name, entityNumber),
-      relations(relations),
-      indexID(indexID),
-      services(services),
-      textName(names.text),
-      chainsName(names.chains)
+    : EntityProcessor(app, name, entityNumber), relations(relations), indexID(indexID), services(services),
+      textName(names.text), chainsName(names.chains)
 {
 }
 
@@ -98,8 +96,8 @@ GarhProcessor::~GarhProcessor() = default;
 GarhProcessor::Relations GarhProcessor::relationNames(const QString& n, const QString& t)
 {
     const QString dash = QStringLiteral("-");
-    return {n + dash + t,      t + dash + n,      n + dash + kGrade,  n + dash + kJudger,
-            n + dash + kRawy,  kGrade + dash + n, kJudger + dash + n, kRawy + dash + n};
+    return {n + dash + t,     t + dash + n,      n + dash + kGrade,  n + dash + kJudger,
+            n + dash + kRawy, kGrade + dash + n, kJudger + dash + n, kRawy + dash + n};
 }
 
 bool GarhProcessor::backgroundLoad()
@@ -118,8 +116,8 @@ QVariant GarhProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, QS
     return queryStatements(term, texts, statements, title);
 }
 
-QVariant GarhProcessor::queryStatements(const QueryTerm& term, Ref<QueryResult>& texts,
-                                        Ref<QueryResult>& statements, QString& title)
+QVariant GarhProcessor::queryStatements(const QueryTerm& term, Ref<QueryResult>& texts, Ref<QueryResult>& statements,
+                                        QString& title)
 {
     int kind = 0, id = 0;
     QString relationName;
@@ -127,8 +125,8 @@ QVariant GarhProcessor::queryStatements(const QueryTerm& term, Ref<QueryResult>&
         const char* key;
         const QString& relation;
         int kind;
-    } choices[] = {{"gradeID", relations.gradeGarh, 1}, {"rawyID", relations.rawyGarh, 2},
-                   {"judgerID", relations.judgerGarh, 3}};
+    } choices[] = {
+        {"gradeID", relations.gradeGarh, 1}, {"rawyID", relations.rawyGarh, 2}, {"judgerID", relations.judgerGarh, 3}};
     // A later key wins: critic over narrator over grade.
     for (const auto& c : choices) {
         const QString key = QLatin1String(c.key);
@@ -207,11 +205,9 @@ ChainsProcessor* GarhProcessor::chainsProcessor() const
     return dynamic_cast<ChainsProcessor*>(p.get());
 }
 
-HighlightedString GarhProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row,
-                                             qint32 kind)
+HighlightedString GarhProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row, qint32 kind)
 {
-    if (result.isNull() || column < 0 || column >= result->data.size() || row < 0 ||
-        row >= result->data[column].size())
+    if (result.isNull() || column < 0 || column >= result->data.size() || row < 0 || row >= result->data[column].size())
         return HighlightedString();
     const int id = result->data[column][row];
     QString text;
@@ -234,8 +230,8 @@ HighlightedString GarhProcessor::getViewText(const Ref<SearchResult>& result, qi
 
 Ref<HitMarks> GarhProcessor::getHitText(const Ref<SearchResult>& result, qint32 row)
 {
-    if (result.isNull() || result->data.size() < 4 || row < 0 || row >= result->data[0].size() ||
-        row >= result->data[3].size())
+    if (result.isNull() || result->data.size() < 4 || row < 0 || row >= result->data[0].size()
+        || row >= result->data[3].size())
         return Ref<HitMarks>();
     const int statement = result->data[0][row];
     const int text = result->data[3][row];
@@ -257,8 +253,8 @@ bool GarhProcessor::getEntitiesInfo(qint32, const Ref<TextData>&, const Ref<Mark
     QList<QStringList> rows;
     for (int id : qAsConst(info->entityIds)) {
         QVariantList persons, grade;
-        if (!selectById(QStringLiteral("select JudgerID, RawyID from dtGarh where GarhID = ?"), id, persons) ||
-            persons.size() < 2)
+        if (!selectById(QStringLiteral("select JudgerID, RawyID from dtGarh where GarhID = ?"), id, persons)
+            || persons.size() < 2)
             return false;
         QStringList row{chains->personNames.value(persons.at(0).toInt()),
                         chains->personNames.value(persons.at(1).toInt())};
@@ -295,6 +291,6 @@ Ref<EntityProcessor> createGarhProcessor(IProcessorHost* app, IChainsHost* servi
     if (!ensureGarhRelations(*indexer, db, name, names.text, relations, sql))
         return Ref<EntityProcessor>();
     const Ref<Entity> garh = indexer->getEntity(name);
-    return Ref<EntityProcessor>(new GarhProcessor(app, services, names, name, garh.isNull() ? -1 : garh->number,
-                                                  relations, indexId));
+    return Ref<EntityProcessor>(
+        new GarhProcessor(app, services, names, name, garh.isNull() ? -1 : garh->number, relations, indexId));
 }

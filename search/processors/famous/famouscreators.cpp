@@ -5,9 +5,10 @@
 
 void addFamousCreators(ProcessorCreators& table, IFamousHost* famousHost)
 {
-    table.insert(QStringLiteral("FamousProcessor"), [famousHost](const ProcessorRow& row, const ProcessorInputs& inputs) {
-        if (!famousHost)
-            return Ref<EntityProcessor>();
-        return Ref<EntityProcessor>(new FamousProcessor(inputs.app, row.name, inputs.entityNumber, famousHost));
-    });
+    table.insert(
+        QStringLiteral("FamousProcessor"), [famousHost](const ProcessorRow& row, const ProcessorInputs& inputs) {
+            if (!famousHost)
+                return Ref<EntityProcessor>();
+            return Ref<EntityProcessor>(new FamousProcessor(inputs.app, row.name, inputs.entityNumber, famousHost));
+        });
 }

@@ -6,8 +6,7 @@
 
 IFamousHost::~IFamousHost() = default;
 
-FamousProcessor::FamousProcessor(IProcessorHost* app, const QString& name, qint32 entityNumber,
-                                 IFamousHost* famousHost)
+FamousProcessor::FamousProcessor(IProcessorHost* app, const QString& name, qint32 entityNumber, IFamousHost* famousHost)
     : EntityProcessor(app, name, entityNumber), famousHost(famousHost)
 {
 }
@@ -40,7 +39,8 @@ QVariant FamousProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, 
     const Ref<Relation> toTexts = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(names.famousText);
     Ref<QueryResult> found = indexer.isNull() ? Ref<QueryResult>() : indexer->createEmptyResult(names.famous);
     if (toTexts.isNull() || found.isNull()) {
-        famousHost->logMessage(QStringLiteral("FamousProcessor::query"), QStringLiteral("famous entity or relation missing"));
+        famousHost->logMessage(QStringLiteral("FamousProcessor::query"),
+                               QStringLiteral("famous entity or relation missing"));
         return QVariant();
     }
 
@@ -88,8 +88,7 @@ QVariant FamousProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
     return value;
 }
 
-HighlightedString FamousProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row,
-                                               qint32 kind)
+HighlightedString FamousProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row, qint32 kind)
 {
     if (kind != 1)
         return HighlightedString();

@@ -8,8 +8,7 @@ namespace {
 
 using HostFor = std::function<std::shared_ptr<IPcseHost>(const ProcessorInputs&)>;
 
-template <class P>
-ProcessorCreateFn pcseCreator(HostFor hostFor)
+template <class P> ProcessorCreateFn pcseCreator(HostFor hostFor)
 {
     return [hostFor](const ProcessorRow& row, const ProcessorInputs& inputs) {
         if (inputs.sql.size() < 2)

@@ -24,12 +24,8 @@ bool validCell(const Ref<SearchResult>& result, qint32 column, qint32 row)
 PCSEProcessor::PCSEProcessor(IProcessorHost* app, std::shared_ptr<IPcseHost> host, const QString& name,
                              qint32 entityNumber, qint32 indexID, const QString& idKey,
                              const QString& entityTextRelation, const QString& textEntityRelation)
-    : EntityProcessor(app, name, entityNumber),
-      indexID(indexID),
-      idKey(idKey),
-      entityTextRelation(entityTextRelation),
-      textEntityRelation(textEntityRelation),
-      host(std::move(host))
+    : EntityProcessor(app, name, entityNumber), indexID(indexID), idKey(idKey), entityTextRelation(entityTextRelation),
+      textEntityRelation(textEntityRelation), host(std::move(host))
 {
 }
 
@@ -163,16 +159,15 @@ Ref<HitMarks> PCSEProcessor::getHitText(const Ref<SearchResult>& result, qint32 
     return hits;
 }
 
-bool PCSEProcessor::fillEntitiesInfo(qint32, const Ref<TextData>&, const Ref<MarksListInfo>& info,
-                                     const QString& table, const QString& key, const QStringList& fields,
-                                     const QStringList& titles)
+bool PCSEProcessor::fillEntitiesInfo(qint32, const Ref<TextData>&, const Ref<MarksListInfo>& info, const QString& table,
+                                     const QString& key, const QStringList& fields, const QStringList& titles)
 {
     if (info.isNull())
         return false;
     info->columnTitles = titles;
     // Table, key and fields are this class's constants; only the id is a value.
-    const QString sql =
-        QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from %1 where %2 = ?").arg(table, key);
+    const QString sql = QStringLiteral("select ") + fields.join(QStringLiteral(", "))
+                        + QStringLiteral(" from %1 where %2 = ?").arg(table, key);
     QSqlQuery q(host->database());
     if (!q.prepare(sql))
         return false;
@@ -208,13 +203,12 @@ struct Kind {
 
 const Kind& strangeWords()
 {
-    static const Kind k{"wordID",
-                        "dtStrangeWords2",
-                        {QStringLiteral("الكلمة"), QStringLiteral("الجذر"), QStringLiteral("المعنى"),
-                         QStringLiteral("المصدر")},
-                        {QStringLiteral("WordText"), QStringLiteral("Root"), QStringLiteral("Meaning"),
-                         QStringLiteral("Source")},
-                        {0, 1, 2, 3}};
+    static const Kind k{
+        "wordID",
+        "dtStrangeWords2",
+        {QStringLiteral("الكلمة"), QStringLiteral("الجذر"), QStringLiteral("المعنى"), QStringLiteral("المصدر")},
+        {QStringLiteral("WordText"), QStringLiteral("Root"), QStringLiteral("Meaning"), QStringLiteral("Source")},
+        {0, 1, 2, 3}};
     return k;
 }
 
@@ -232,8 +226,7 @@ const Kind& dates()
 
 const Kind& communities()
 {
-    static const Kind k{"commID", "dtCommunities2", {QStringLiteral("القبيلة/الجماعة")}, {QStringLiteral("Name")},
-                        {0}};
+    static const Kind k{"commID", "dtCommunities2", {QStringLiteral("القبيلة/الجماعة")}, {QStringLiteral("Name")}, {0}};
     return k;
 }
 
@@ -252,8 +245,8 @@ void fillConstants(PCSEProcessor& p, const Kind& k)
 bool describe(PCSEProcessor& p, const Kind& k, qint32 textNumber, const Ref<TextData>& textData,
               const Ref<MarksListInfo>& info)
 {
-    const bool ok = p.fillEntitiesInfo(textNumber, textData, info, QLatin1String(k.table), p.idKey, p.fieldNames,
-                                       p.columnTitles);
+    const bool ok =
+        p.fillEntitiesInfo(textNumber, textData, info, QLatin1String(k.table), p.idKey, p.fieldNames, p.columnTitles);
     if (ok)
         info->labelColumns.append(k.labels);
     return ok;
@@ -261,18 +254,18 @@ bool describe(PCSEProcessor& p, const Kind& k, qint32 textNumber, const Ref<Text
 
 } // namespace
 
-#define ZVN_PCSE_KIND(Class, kindFn)                                                                               \
-    Class::Class(IProcessorHost* app, std::shared_ptr<IPcseHost> host, const QString& name, qint32 entityNumber,  \
-                 qint32 indexID, const QString& entityTextRelation, const QString& textEntityRelation)             \
-        : PCSEProcessor(app, std::move(host), name, entityNumber, indexID, QLatin1String(kindFn().idKey),         \
-                        entityTextRelation, textEntityRelation)                                                    \
-    {                                                                                                              \
-        fillConstants(*this, kindFn());                                                                            \
-    }                                                                                                              \
-    Class::~Class() = default;                                                                                     \
-    bool Class::getEntitiesInfo(qint32 textNumber, const Ref<TextData>& textData, const Ref<MarksListInfo>& info)  \
-    {                                                                                                              \
-        return describe(*this, kindFn(), textNumber, textData, info);                                              \
+#define ZVN_PCSE_KIND(Class, kindFn)                                                                                   \
+    Class::Class(IProcessorHost* app, std::shared_ptr<IPcseHost> host, const QString& name, qint32 entityNumber,       \
+                 qint32 indexID, const QString& entityTextRelation, const QString& textEntityRelation)                 \
+        : PCSEProcessor(app, std::move(host), name, entityNumber, indexID, QLatin1String(kindFn().idKey),              \
+                        entityTextRelation, textEntityRelation)                                                        \
+    {                                                                                                                  \
+        fillConstants(*this, kindFn());                                                                                \
+    }                                                                                                                  \
+    Class::~Class() = default;                                                                                         \
+    bool Class::getEntitiesInfo(qint32 textNumber, const Ref<TextData>& textData, const Ref<MarksListInfo>& info)      \
+    {                                                                                                                  \
+        return describe(*this, kindFn(), textNumber, textData, info);                                                  \
     }
 
 ZVN_PCSE_KIND(StrangeWordsProcessor, strangeWords)
@@ -304,8 +297,9 @@ bool ensureIndexRelation(IProcessorHost* app, IPcseHost* host, const QString& na
     }
     if (indexer->getRelation(textEntityRelation).isNull()) {
         const Ref<Entity> text = indexer->getEntity(host->textEntityName());
-        if (indexer->createRelation(db, textRangesSql, QStringLiteral("TextNumber"), QStringLiteral("EntityID"), text,
-                                    entity, textEntityRelation)
+        if (indexer
+                ->createRelation(db, textRangesSql, QStringLiteral("TextNumber"), QStringLiteral("EntityID"), text,
+                                 entity, textEntityRelation)
                 .isNull())
             return false;
     }

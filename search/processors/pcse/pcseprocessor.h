@@ -75,18 +75,16 @@ public:
 
 class CommunitiesProcessor : public PCSEProcessor {
 public:
-    CommunitiesProcessor(IProcessorHost* app, std::shared_ptr<IPcseHost> host, const QString& name,
-                         qint32 entityNumber, qint32 indexID, const QString& entityTextRelation,
-                         const QString& textEntityRelation);
+    CommunitiesProcessor(IProcessorHost* app, std::shared_ptr<IPcseHost> host, const QString& name, qint32 entityNumber,
+                         qint32 indexID, const QString& entityTextRelation, const QString& textEntityRelation);
     ~CommunitiesProcessor() override;
     bool getEntitiesInfo(qint32 textNumber, const Ref<TextData>& textData, const Ref<MarksListInfo>& info) override;
 };
 
 class MatenNamesProcessor : public PCSEProcessor {
 public:
-    MatenNamesProcessor(IProcessorHost* app, std::shared_ptr<IPcseHost> host, const QString& name,
-                        qint32 entityNumber, qint32 indexID, const QString& entityTextRelation,
-                        const QString& textEntityRelation);
+    MatenNamesProcessor(IProcessorHost* app, std::shared_ptr<IPcseHost> host, const QString& name, qint32 entityNumber,
+                        qint32 indexID, const QString& entityTextRelation, const QString& textEntityRelation);
     ~MatenNamesProcessor() override;
     bool getEntitiesInfo(qint32 textNumber, const Ref<TextData>& textData, const Ref<MarksListInfo>& info) override;
 };

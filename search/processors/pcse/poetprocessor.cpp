@@ -51,10 +51,10 @@ PoetProcessor::~PoetProcessor() = default;
 
 bool PoetProcessor::backgroundLoad()
 {
-    poemCache = Ref<IndexCache>(new PCDIndexCache(
-        host->indexCacheHost(), name, QStringLiteral("PoetTextID"),
-        QStringList{QStringLiteral("PoetText"), QStringLiteral("Bahr"), QStringLiteral("Rhyme")},
-        QLatin1String(poemsSql), QList<FormsSource>(), &normalizePoetText));
+    poemCache = Ref<IndexCache>(
+        new PCDIndexCache(host->indexCacheHost(), name, QStringLiteral("PoetTextID"),
+                          QStringList{QStringLiteral("PoetText"), QStringLiteral("Bahr"), QStringLiteral("Rhyme")},
+                          QLatin1String(poemsSql), QList<FormsSource>(), &normalizePoetText));
     return poemCache->init();
 }
 
@@ -85,13 +85,14 @@ QVariant PoetProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, Re
         title = QStringLiteral("فهرس %1").arg(IndexKindsTable::instance().titleOf(name));
 
     const Ref<Indexer> indexer = app ? app->getIndexer() : Ref<Indexer>();
-    const Ref<Relation> inverse = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(QLatin1String(kTextPoetInverse));
+    const Ref<Relation> inverse =
+        indexer.isNull() ? Ref<Relation>() : indexer->getRelation(QLatin1String(kTextPoetInverse));
     if (inverse.isNull() || poemCache.isNull()) {
         // Nothing to search in: no result, so no search result is made either.
         host->logMessage(QStringLiteral("QVariant PoetProcessor::query(QMap<QString,QString>, Ref<QueryResult>&, "
-                                  "Ref<QueryResult>&, QString&)"),
-                   inverse.isNull() ? QStringLiteral("the indexer has no relation \"text-poet-inverse\"")
-                                    : QStringLiteral("the poem cache is not loaded"));
+                                        "Ref<QueryResult>&, QString&)"),
+                         inverse.isNull() ? QStringLiteral("the indexer has no relation \"text-poet-inverse\"")
+                                          : QStringLiteral("the poem cache is not loaded"));
         return QVariant();
     }
 

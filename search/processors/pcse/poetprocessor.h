@@ -32,8 +32,7 @@ public:
 
     // The first column of the first row of table where every condition's
     // column equals its value; null when there is no row.
-    QString selectValue(const QString& table, const QList<QPair<QString, QString>>& conditions,
-                        const QString& column);
+    QString selectValue(const QString& table, const QList<QPair<QString, QString>>& conditions, const QString& column);
 
     // The statement that fills the poem cache.
     static const char* const poemsSql;

@@ -54,8 +54,8 @@ QVariant ContentIndexProcessor::getSearchResult(const QueryTerms& terms, qint32 
 HighlightedString ContentIndexProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row,
                                                      qint32 kind)
 {
-    if (kind != 1 || result.isNull() || column < 0 || column >= result->data.size() || row < 0 ||
-        row >= result->data[column].size())
+    if (kind != 1 || result.isNull() || column < 0 || column >= result->data.size() || row < 0
+        || row >= result->data[column].size())
         return HighlightedString();
     return HighlightedString(QStringList{host->getTextTitle(result->data[column][row])}, Array<Array<int>>(0));
 }

@@ -29,7 +29,7 @@ QVariant SacredTextProcessor::query(const QueryTerm& term, Ref<QueryResult>& res
 {
     const QVariant answer = textProcessor->query(term, result, title);
     host->waitForTextCache(QStringLiteral("QVariant SacredTextProcessor::query(QMap<QString, QString>, "
-                                       "Ref<QueryResult>&, QString&)"));
+                                          "Ref<QueryResult>&, QString&)"));
     if (!result.isNull())
         result = result->And(sacredTexts);
     return answer;
@@ -39,8 +39,9 @@ QVariant SacredTextProcessor::getSearchResult(const QueryTerms& terms, qint32 te
                                               const Ref<QueryResult>& restriction, Ref<SearchResult>& searchResult,
                                               QString& title)
 {
-    host->waitForTextCache(QStringLiteral("QVariant SacredTextProcessor::getSearchResult(QList<QMap<QString, QString> >, "
-                                       "qint32, Ref<QueryResult>, Ref<SearchResult>&, QString&)"));
+    host->waitForTextCache(
+        QStringLiteral("QVariant SacredTextProcessor::getSearchResult(QList<QMap<QString, QString> >, "
+                       "qint32, Ref<QueryResult>, Ref<SearchResult>&, QString&)"));
     const Ref<QueryResult> scope = restriction.isNull() ? sacredTexts : restriction->And(sacredTexts);
     return textProcessor->getSearchResult(terms, termIndex, scope, searchResult, title);
 }

@@ -18,8 +18,7 @@ void logTo(const ProcessorInputs& in, const QString& message)
 ITextProcessorHost* textHost(ITextProcessorHost* host, const ProcessorRow& row, const ProcessorInputs& in)
 {
     if (!host)
-        logTo(in,
-                   QStringLiteral("%1: the application offers no full-text services").arg(QLatin1String(row.className)));
+        logTo(in, QStringLiteral("%1: the application offers no full-text services").arg(QLatin1String(row.className)));
     return host;
 }
 
@@ -32,12 +31,13 @@ void addTextCreators(ProcessorCreators& table, ITextProcessorHost* services)
         return host ? Ref<EntityProcessor>(new TextProcessor(in.app, host, row.name, in.entityNumber))
                     : Ref<EntityProcessor>();
     });
-    table.insert(QStringLiteral("ContentIndexProcessor"), [services](const ProcessorRow& row, const ProcessorInputs& in) {
-        ITextProcessorHost* host = textHost(services, row, in);
-        return host ? Ref<EntityProcessor>(new ContentIndexProcessor(in.app, host, row.name, in.entityNumber,
-                                                                     fixedCatalogueNames().contentText))
-                    : Ref<EntityProcessor>();
-    });
+    table.insert(QStringLiteral("ContentIndexProcessor"),
+                 [services](const ProcessorRow& row, const ProcessorInputs& in) {
+                     ITextProcessorHost* host = textHost(services, row, in);
+                     return host ? Ref<EntityProcessor>(new ContentIndexProcessor(
+                                in.app, host, row.name, in.entityNumber, fixedCatalogueNames().contentText))
+                                 : Ref<EntityProcessor>();
+                 });
     table.insert(QStringLiteral("SacredTextProcessor"), [services](const ProcessorRow& row, const ProcessorInputs& in) {
         ITextProcessorHost* host = textHost(services, row, in);
         if (!host)

@@ -39,8 +39,8 @@ SSearchParameters* parametersOf(const Ref<SearchResult>& result)
 
 TextProcessor::TextProcessor(IProcessorHost* app, ITextProcessorHost* host, const QString& name, qint32 entityNumber,
                              IRTSearch* engine)
-    : EntityProcessor(app, name, entityNumber), rts(engine ? engine : crtSearchNew()), dataFolder(host->dataFile(QStringLiteral("collections"))),
-      host(host)
+    : EntityProcessor(app, name, entityNumber), rts(engine ? engine : crtSearchNew()),
+      dataFolder(host->dataFile(QStringLiteral("collections"))), host(host)
 {
     const QString base = dataFolder + QLatin1Char('/') + name + QLatin1Char('/');
     if (host->dictionaryWithCollections(base + QStringLiteral("dic")))
@@ -133,8 +133,7 @@ QVariant TextProcessor::query(const QueryTerm& term, Ref<QueryResult>& result, Q
                     .arg(host->indexKindTitle(name), elideText(searchString),
                          (flags & SearchAllWords) ? QStringLiteral("كل الكلمات") : QStringLiteral("بعض الكلمات"),
                          (flags & phrase) == phrase ? QStringLiteral("متقارب") : QStringLiteral("متباعد"),
-                         (flags & SearchCompleteWords) ? QStringLiteral("كلمات كاملة")
-                                                       : QStringLiteral("كلمات جزئية"));
+                         (flags & SearchCompleteWords) ? QStringLiteral("كلمات كاملة") : QStringLiteral("كلمات جزئية"));
     }
 
     SSearchParameters* params = nullptr;
@@ -173,7 +172,7 @@ QVariant TextProcessor::query(const QueryTerm& term, Ref<QueryResult>& result, Q
 }
 
 Ref<QueryResult> TextProcessor::restrictedHits(const QueryTerm& term, const Ref<QueryResult>& restriction,
-                                              QString& title, QVariant& answer)
+                                               QString& title, QVariant& answer)
 {
     Ref<QueryResult> r;
     answer = query(term, r, title);
@@ -212,8 +211,7 @@ QVariant TextProcessor::getSearchResult(const QueryTerms& terms, qint32 termInde
 
 HighlightedString TextProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row, qint32 kind)
 {
-    if (result.isNull() || column < 0 || column >= result->data.size() || row < 0 ||
-        row >= result->data[column].size())
+    if (result.isNull() || column < 0 || column >= result->data.size() || row < 0 || row >= result->data[column].size())
         return HighlightedString();
     const qint32 textNumber = result->data[column][row];
     if (kind == 1)
@@ -225,8 +223,7 @@ HighlightedString TextProcessor::getViewText(const Ref<SearchResult>& result, qi
     return HighlightedString();
 }
 
-bool TextProcessor::wordMarks(qint32 textNumber, SSearchParameters* params, QVector<int>& wordIds,
-                              QVector<int>& marks)
+bool TextProcessor::wordMarks(qint32 textNumber, SSearchParameters* params, QVector<int>& wordIds, QVector<int>& marks)
 {
     const TextRecord* record = host->getTextRecord(textNumber);
     qint32 recordIndex = 0;
@@ -286,8 +283,8 @@ HighlightedString TextProcessor::getHitText(qint32 textNumber, SSearchParameters
             }
             s += QLatin1Char(' ');
             // A run close enough to the last one joins its window.
-            if (j >= runEnd && j + 1 < windowEnd && marks[j + 1] != 0 && runs <= maxSnippetRuns - 1 &&
-                windowEnd - windowStart <= maxMergedWindow) {
+            if (j >= runEnd && j + 1 < windowEnd && marks[j + 1] != 0 && runs <= maxSnippetRuns - 1
+                && windowEnd - windowStart <= maxMergedWindow) {
                 runStart = j + 1;
                 runEnd = runEndFrom(runStart);
                 windowEnd = std::min(n, runEnd + snippetContext);

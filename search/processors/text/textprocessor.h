@@ -56,7 +56,7 @@ public:
     bool collectionsLoaded() const { return collectionsReady.load(); }
     bool readyToSearch() override { return collectionsLoaded(); }
     std::unique_ptr<IRTSearch> rts; // the dictionary alone until engine() is called
-    QString dataFolder; // the data folder's "collections"
+    QString dataFolder;             // the data folder's "collections"
 
 protected:
     // The term's hits (by this processor's query) inside the restriction, with

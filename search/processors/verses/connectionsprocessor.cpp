@@ -18,8 +18,8 @@ QStringList columnTitles()
 
 bool cellInRange(const Ref<SearchResult>& result, qint32 column, qint32 row)
 {
-    return !result.isNull() && column >= 0 && column < result->data.size() && row >= 0 &&
-           row < result->data[column].size();
+    return !result.isNull() && column >= 0 && column < result->data.size() && row >= 0
+           && row < result->data[column].size();
 }
 
 // A value that is not a number counts as 0.
@@ -193,8 +193,7 @@ Ref<HitMarks> ConnectionsProcessor::getHitText(const Ref<SearchResult>& result, 
     return Ref<HitMarks>(new HitMarks(name, result->data[2][row]));
 }
 
-void ConnectionsProcessor::appendOrderRows(int order, int& lastIndexId, QList<QStringList>& rows,
-                                           QList<int>* rowTexts)
+void ConnectionsProcessor::appendOrderRows(int order, int& lastIndexId, QList<QStringList>& rows, QList<int>* rowTexts)
 {
     const Ref<Indexer> indexer = app->getIndexer();
     const Ref<Relation> connectionTexts =

@@ -64,8 +64,8 @@ QString surahNameOf(int verseId)
 
 bool cellInRange(const Ref<SearchResult>& result, qint32 column, qint32 row)
 {
-    return !result.isNull() && column >= 0 && column < result->data.size() && row >= 0 &&
-           row < result->data[column].size();
+    return !result.isNull() && column >= 0 && column < result->data.size() && row >= 0
+           && row < result->data[column].size();
 }
 
 } // namespace
@@ -206,12 +206,12 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
     if (parts.isNull())
         return false;
     const Ref<Entity> textEntity = indexer->getEntity(fixedCatalogueNames().text);
-    if (textEntity.isNull() ||
-        indexer->addRelation(partsTextRelationName, parts, textEntity, partNumbers, textNumbers, offsets).isNull())
+    if (textEntity.isNull()
+        || indexer->addRelation(partsTextRelationName, parts, textEntity, partNumbers, textNumbers, offsets).isNull())
         return false;
     const Ref<Entity> verses = indexer->getEntity(fixedCatalogueNames().verses);
-    if (verses.isNull() ||
-        indexer->addRelation(partsVersesRelationName, parts, verses, partNumbers, verseIds, offsets).isNull())
+    if (verses.isNull()
+        || indexer->addRelation(partsVersesRelationName, parts, verses, partNumbers, verseIds, offsets).isNull())
         return false;
     return true;
 }
@@ -230,7 +230,7 @@ bool VersesProcessor::load(const QString& path)
         versesIndex.clear();
         // Refused rather than trusted; the next start builds it again.
         host->logMessage(QStringLiteral("bool VersesProcessor::load(QString)"),
-                   QStringLiteral("%1 is damaged; it is built again at the next start").arg(path));
+                         QStringLiteral("%1 is damaged; it is built again at the next start").arg(path));
         QFile::remove(path);
         return false;
     }
@@ -240,8 +240,8 @@ bool VersesProcessor::load(const QString& path)
 bool VersesProcessor::waitLoaded(const QString& where)
 {
     loadFuture.waitForFinished();
-    const bool ok = loadFuture.isFinished() && !loadFuture.isCanceled() && loadFuture.resultCount() > 0 &&
-                    loadFuture.result();
+    const bool ok =
+        loadFuture.isFinished() && !loadFuture.isCanceled() && loadFuture.resultCount() > 0 && loadFuture.result();
     if (!ok)
         host->logMessage(where, QStringLiteral("VersesProcessor not loaded"));
     return ok;
@@ -272,8 +272,7 @@ QVariant VersesProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, 
         title = term.value(QStringLiteral("queryTitle"));
     } else {
         const SurahNamesTable& surahs = SurahNamesTable::instance();
-        const QString wordsPiece =
-            p.isEmpty() ? QString() : QStringLiteral("(%1) في ").arg(elideText(p));
+        const QString wordsPiece = p.isEmpty() ? QString() : QStringLiteral("(%1) في ").arg(elideText(p));
         const QString versePiece = verseGiven ? QStringLiteral("الآية رقم (%1) ").arg(n) : QString();
         const QString surahPiece = surah != 0 ? QStringLiteral("سورة (%1)").arg(surahs.nameAt(surah))
                                               : QStringLiteral("(%1)").arg(surahs.nameAt(0));
@@ -347,7 +346,7 @@ QVariant VersesProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
     const Ref<Relation> textVerses = app->getIndexer()->getRelation(fixedCatalogueNames().textVerses);
     if (textVerses.isNull()) {
         host->logMessage(QLatin1String(kSearchResultPlace),
-                   QStringLiteral("the indexer has no relation \"%1\"").arg(fixedCatalogueNames().textVerses));
+                         QStringLiteral("the indexer has no relation \"%1\"").arg(fixedCatalogueNames().textVerses));
         return QVariant();
     }
 
@@ -367,8 +366,7 @@ QVariant VersesProcessor::getSearchResult(const QueryTerms& terms, qint32 termIn
     return value;
 }
 
-HighlightedString VersesProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row,
-                                               qint32 kind)
+HighlightedString VersesProcessor::getViewText(const Ref<SearchResult>& result, qint32 column, qint32 row, qint32 kind)
 {
     if (!waitLoaded(QLatin1String(kViewTextPlace)))
         return HighlightedString();

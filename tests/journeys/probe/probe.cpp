@@ -39,10 +39,17 @@ QString clean(QString text)
 QString line(const char* kind, const QObject* o, const QString& text, const QRect& r, const QString& flags,
              const QString& owner)
 {
-    return QStringList{QLatin1String(kind), QLatin1String(o->metaObject()->className()), clean(o->objectName()),
-                       clean(text), QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),
-                       QString::number(r.height()), flags, clean(owner)}
-               .join(QLatin1Char('\t'));
+    return QStringList{QLatin1String(kind),
+                       QLatin1String(o->metaObject()->className()),
+                       clean(o->objectName()),
+                       clean(text),
+                       QString::number(r.x()),
+                       QString::number(r.y()),
+                       QString::number(r.width()),
+                       QString::number(r.height()),
+                       flags,
+                       clean(owner)}
+        .join(QLatin1Char('\t'));
 }
 
 // A cell's text; a result table's cells hold their lines with their marks.
@@ -108,8 +115,8 @@ void listItems(QStringList& out, const QAbstractItemView* view, const QModelInde
                     flags += QLatin1Char('s');
                 if (view->currentIndex() == cell)
                     flags += QLatin1Char('f');
-                out << line("item", view, cellText(cell), global(view->viewport(), r),
-                            flags, column == 0 ? here : here + QStringLiteral(" #") + QString::number(column));
+                out << line("item", view, cellText(cell), global(view->viewport(), r), flags,
+                            column == 0 ? here : here + QStringLiteral(" #") + QString::number(column));
             }
         }
         // Children of collapsed rows have no place on the screen.
@@ -127,8 +134,7 @@ QStringList snapshot()
         if (!w->isVisible())
             continue;
         const QString owner = w->window()->windowTitle();
-        out << line(w->isWindow() ? "window" : "widget", w, widgetText(w), global(w, w->rect()), widgetFlags(w),
-                    owner);
+        out << line(w->isWindow() ? "window" : "widget", w, widgetText(w), global(w, w->rect()), widgetFlags(w), owner);
         if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
             if (view->model())
                 listItems(out, view, view->rootIndex(), QString(), budget);

@@ -72,8 +72,10 @@ protected:
     {
         ensureDialogsApp();
         places = new FakeIndex(QStringLiteral("places"), {QStringLiteral("المكان")},
-                               {{9, {QStringLiteral("المدينة")}}, {3, {QStringLiteral("بدر")}},
-                                {5, {QStringLiteral("مكة")}}, {8, {QStringLiteral("مكة المكرمة")}}});
+                               {{9, {QStringLiteral("المدينة")}},
+                                {3, {QStringLiteral("بدر")}},
+                                {5, {QStringLiteral("مكة")}},
+                                {8, {QStringLiteral("مكة المكرمة")}}});
         words = new FakeIndex(QStringLiteral("strange-words"),
                               {QStringLiteral("الجذر"), QStringLiteral("الكلمة"), QStringLiteral("المعنى")},
                               {{1, {QStringLiteral("جذر"), QStringLiteral("ب"), QStringLiteral("م")}}});

@@ -33,12 +33,12 @@ public slots:
 struct VetoCase {
     const char* name;
     const char* initial;
-    const char* typed;       // replaces the text; null keeps the initial text
+    const char* typed; // replaces the text; null keeps the initial text
     bool withChecker;
     std::function<bool(QString&)> rule;
     bool okEnabled;
-    int exitCode;            // after one OK: 1 accepted, -1 still open
-    const char* accepted;    // getInputText afterwards
+    int exitCode;         // after one OK: 1 accepted, -1 still open
+    const char* accepted; // getInputText afterwards
 };
 
 TEST(InputBox, VetoFlows)

@@ -21,12 +21,20 @@ TEST(MessageBoxAnswerer, AnswersOnlyTheBoxesOfItsOwnWindow)
     QWidget first, second;
     QWidget* inner = new QWidget(&first);
     QStringList askedFirst, askedSecond;
-    setMessageBoxAnswerer(&first, [&](const MessageBoxRequest& r) { askedFirst << r.text; return 1; });
-    setMessageBoxAnswerer(&second, [&](const MessageBoxRequest& r) { askedSecond << r.text; return 2; });
+    setMessageBoxAnswerer(&first, [&](const MessageBoxRequest& r) {
+        askedFirst << r.text;
+        return 1;
+    });
+    setMessageBoxAnswerer(&second, [&](const MessageBoxRequest& r) {
+        askedSecond << r.text;
+        return 2;
+    });
 
     const QStringList buttons = {QStringLiteral("نعم"), QStringLiteral("لا"), QStringLiteral("إلغاء")};
-    EXPECT_EQ(showMessageBox(inner, QMessageBox::Question, QStringLiteral("أ"), QStringLiteral("من الداخل"), buttons), 1);
-    EXPECT_EQ(showMessageBox(&second, QMessageBox::Question, QStringLiteral("ب"), QStringLiteral("من الثانية"), buttons), 2);
+    EXPECT_EQ(showMessageBox(inner, QMessageBox::Question, QStringLiteral("أ"), QStringLiteral("من الداخل"), buttons),
+              1);
+    EXPECT_EQ(
+        showMessageBox(&second, QMessageBox::Question, QStringLiteral("ب"), QStringLiteral("من الثانية"), buttons), 2);
     EXPECT_EQ(askedFirst, QStringList{QStringLiteral("من الداخل")});
     EXPECT_EQ(askedSecond, QStringList{QStringLiteral("من الثانية")});
 

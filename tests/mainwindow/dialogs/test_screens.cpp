@@ -43,8 +43,8 @@ QStringList calligraphy(const QString& text, int size, const QColor& colour, int
 QStringList marked(const QString& text, int size, const QColor& colour, int perWord)
 {
     const QString tag = QStringLiteral("[%1%2:").arg(size).arg(colour == QColor(Qt::red)    ? "r"
-                                                                : colour == QColor(Qt::blue) ? "u"
-                                                                                              : "k");
+                                                               : colour == QColor(Qt::blue) ? "u"
+                                                                                            : "k");
     if (!perWord)
         return {tag + text + QLatin1Char(']')};
     QStringList out;
@@ -104,8 +104,7 @@ TEST(ManuscriptsIndex, PageHasOneTablePerBookFourSiglaARow)
         list << manuscript(2, QString::fromUtf8(n));
     list << manuscript(1, QStringLiteral("ص")) << manuscript(1, QStringLiteral("ص"));
     auto title = [](qint32 book) { return book == 1 ? QStringLiteral("البخارى") : QString(); };
-    const QString body =
-        bodyOf(manuscriptsIndexHtml(list, QStringLiteral("شكر <b>جزيل</b>"), title, marked));
+    const QString body = bodyOf(manuscriptsIndexHtml(list, QStringLiteral("شكر <b>جزيل</b>"), title, marked));
     const QString expected =
         QStringLiteral("<span style='color:red;font-size:18pt;text-align:center;display:block;'>[20r:المخطوطات]"
                        "</span><br/>[16k:شكر]<b>[16k:جزيل]</b>")

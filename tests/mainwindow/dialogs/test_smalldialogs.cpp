@@ -27,9 +27,9 @@ QList<IndexItem> threeWords()
 
 struct MergeCase {
     const char* name;
-    int items;                          // how many of threeWords
+    int items; // how many of threeWords
     std::function<void(SelectMergeBaseDlg&)> act;
-    int result;                         // exec's answer
+    int result; // exec's answer
     int mergeBase;
 };
 
@@ -46,7 +46,12 @@ TEST(SelectMergeBaseDlg, AcceptsOnlyThroughOk)
     };
     const MergeCase cases[] = {
         {"OK at once takes the first", 3, ok, QDialog::Accepted, 0},
-        {"third row then OK", 3, [&](SelectMergeBaseDlg& d) { pickRow(2)(d); ok(d); }, QDialog::Accepted, 2},
+        {"third row then OK", 3,
+         [&](SelectMergeBaseDlg& d) {
+             pickRow(2)(d);
+             ok(d);
+         },
+         QDialog::Accepted, 2},
         {"a pick then Cancel", 3,
          [&](SelectMergeBaseDlg& d) {
              pickRow(1)(d);

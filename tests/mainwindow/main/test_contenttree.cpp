@@ -53,8 +53,8 @@ protected:
     void menuCommand(const QString& entry)
     {
         QTreeWidgetItem* current = tree()->currentItem();
-        const QPoint pos = current ? tree()->visualItemRect(current).center()
-                                   : QPoint(5, tree()->viewport()->height() - 5);
+        const QPoint pos =
+            current ? tree()->visualItemRect(current).center() : QPoint(5, tree()->viewport()->height() - 5);
         QMetaObject::invokeMethod(window.get(), "on_treeWidget_customContextMenuRequested", Q_ARG(QPoint, pos));
         QMenu* menu = nullptr;
         for (QMenu* m : tree()->findChildren<QMenu*>())
@@ -80,8 +80,8 @@ protected:
         QString title;
         onNextDialog("InputBox", [&title, typed, keys, shown](QWidget* w) {
             auto* box = static_cast<InputBox*>(w);
-            title = box->windowTitle() + QLatin1Char('|') + box->form()->lblPrompt->text() + QLatin1Char('|') +
-                    box->form()->lineEdit->text();
+            title = box->windowTitle() + QLatin1Char('|') + box->form()->lblPrompt->text() + QLatin1Char('|')
+                    + box->form()->lineEdit->text();
             if (keys) {
                 box->form()->lineEdit->selectAll();
                 QTest::keyClicks(box->form()->lineEdit, typed);
@@ -206,8 +206,8 @@ TEST_F(ContentTree, ContextMenuOffersOpenOnlyBelowTheBooks)
     QStringList entries;
     for (QAction* a : menu->actions())
         entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(entries, (QStringList{"فتح", "-", "عرض أول حديث", "عرض حديث ...", "عرض آخر حديث", "-", "عكس التحديد",
-                                    "-", "تحديد الكل", "إلغاء تحديد الكل"}));
+    EXPECT_EQ(entries, (QStringList{"فتح", "-", "عرض أول حديث", "عرض حديث ...", "عرض آخر حديث", "-", "عكس التحديد", "-",
+                                    "تحديد الكل", "إلغاء تحديد الكل"}));
     EXPECT_FALSE(menu->actions().at(0)->isEnabled()) << "on a book";
     menu->close();
 
@@ -256,8 +256,8 @@ TEST_F(ContentTree, OpenAndDoubleClickShowTheFirstTextOfANode)
         {muslim, 26, "a book's own introduction"},
     };
     for (const Case& c : cases) {
-        QMetaObject::invokeMethod(window.get(), "on_treeWidget_itemDoubleClicked", Q_ARG(QTreeWidgetItem*, item(c.node)),
-                                  Q_ARG(int, 0));
+        QMetaObject::invokeMethod(window.get(), "on_treeWidget_itemDoubleClicked",
+                                  Q_ARG(QTreeWidgetItem*, item(c.node)), Q_ARG(int, 0));
         EXPECT_EQ(currentText(), c.text) << c.why;
         ASSERT_TRUE(waitLoaded());
     }

@@ -28,8 +28,7 @@ QStringList menuItems(QMenu* menu)
     return out;
 }
 
-class Frame : public MainWindowTest {
-};
+class Frame : public MainWindowTest {};
 
 } // namespace
 

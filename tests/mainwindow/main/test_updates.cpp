@@ -87,8 +87,8 @@ protected:
         const int before = server.requests().size();
         window = newMainView();
         window->show();
-        return waitFor([&]() { return server.requests().size() > before; }, 10000) &&
-               waitFor([&]() { return window->form()->actionUpdate->isEnabled(); }, 10000);
+        return waitFor([&]() { return server.requests().size() > before; }, 10000)
+               && waitFor([&]() { return window->form()->actionUpdate->isEnabled(); }, 10000);
     }
     // The user's check from the file menu.
     bool userCheck()
@@ -96,8 +96,8 @@ protected:
         const int before = server.requests().size();
         window->form()->actionUpdate->trigger();
         EXPECT_FALSE(window->form()->actionUpdate->isEnabled()) << "no overlapping checks";
-        return waitFor([&]() { return server.requests().size() > before; }, 10000) &&
-               waitFor([&]() { return !asked.isEmpty() || !window->isVisible(); }, 10000);
+        return waitFor([&]() { return server.requests().size() > before; }, 10000)
+               && waitFor([&]() { return !asked.isEmpty() || !window->isVisible(); }, 10000);
     }
     qint32 message() const
     {
@@ -143,18 +143,18 @@ TEST_F(Updates, TheOutcomeIsRecordedWhileAJobReadsTheDatabase)
     std::promise<void> reading, release;
     std::shared_future<void> released = release.get_future().share();
     app()->addBackgroundTask(QStringLiteral("reader"), QtConcurrent::run([&reading, released]() {
-        QSqlDatabase db = app()->database()->get();
-        QSqlQuery hold(db);
-        hold.exec(QStringLiteral("begin"));
-        QSqlQuery rows(db);
-        rows.exec(QStringLiteral("select name from dtProperties"));
-        rows.next();
-        reading.set_value();
-        released.wait();
-        rows.finish();
-        hold.exec(QStringLiteral("commit"));
-        return true;
-    }));
+                                 QSqlDatabase db = app()->database()->get();
+                                 QSqlQuery hold(db);
+                                 hold.exec(QStringLiteral("begin"));
+                                 QSqlQuery rows(db);
+                                 rows.exec(QStringLiteral("select name from dtProperties"));
+                                 rows.next();
+                                 reading.set_value();
+                                 released.wait();
+                                 rows.finish();
+                                 hold.exec(QStringLiteral("commit"));
+                                 return true;
+                             }));
     reading.get_future().wait();
     const bool checked = newWindowChecked(); // before the reader lets go
     EXPECT_EQ(property("LUCState"), QStringLiteral("successfull"));
@@ -204,8 +204,7 @@ struct FailureCase {
     bool dialog;
 };
 
-class SilentFailure : public Updates, public ::testing::WithParamInterface<FailureCase> {
-};
+class SilentFailure : public Updates, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SilentFailure, DialogOnlyAfterAMonthOfFailures)
 {

@@ -54,7 +54,8 @@ QList<int> sorted(QList<int> v)
 QList<int> textsWithWord(const QString& word)
 {
     QSqlQuery q(app()->getDatabase());
-    q.prepare(QStringLiteral("SELECT TextNumber FROM dtXmlText WHERE (' ' || clearedText || ' ') LIKE ('% ' || ? || ' %')"));
+    q.prepare(
+        QStringLiteral("SELECT TextNumber FROM dtXmlText WHERE (' ' || clearedText || ' ') LIKE ('% ' || ? || ' %')"));
     q.addBindValue(word);
     QList<int> out;
     if (q.exec())
@@ -308,7 +309,8 @@ TEST_F(SearchFromWindow, SearchInsideAResultThenSaveRestartReopenAndDelete)
     second->form()->btnSaveSearchResult->click();
     EXPECT_TRUE(boxSeen);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].text, QStringLiteral("اسم نتيجة البحث موجود من قبل\r\nمن فضلك أدخل اسم نتيجة للبحث لاتمام الحفظ"));
+    EXPECT_EQ(asked[0].text,
+              QStringLiteral("اسم نتيجة البحث موجود من قبل\r\nمن فضلك أدخل اسم نتيجة للبحث لاتمام الحفظ"));
     EXPECT_EQ(storedRow(secondId), qMakePair(1, 0));
     EXPECT_EQ(storedRow(firstId), qMakePair(0, 1)); // result 2 counts a reference on row 1
     EXPECT_EQ(childTexts(savedGroup()), QStringList{QStringLiteral("الإيمان فى المدينة")});
@@ -396,8 +398,7 @@ TEST_F(SearchFromWindow, ARowStoredForASearchInsideGoesOnceNoOpenResultNeedsIt)
             "('{left-inside}', 'نتيجة بحث ٣ - ٢٠٢٦', 2, '{left}', NULL, '<Parameters></Parameters>', 0, 0)",
         };
         for (const char* r : rows)
-            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO dtSearchResults VALUES ") + QString::fromUtf8(r)))
-                << r;
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO dtSearchResults VALUES ") + QString::fromUtf8(r))) << r;
     }
     answerBoxes({0});
     window.reset();

@@ -86,8 +86,8 @@ QStringList asciiDigitTexts(QWidget* root)
             continue;
         if (auto* label = qobject_cast<QLabel*>(w)) {
             const QString text = Qt::mightBeRichText(label->text())
-                ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
-                : label->text();
+                                     ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                     : label->text();
             check(QStringLiteral("label ") + label->objectName(), text);
         } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
             QAbstractItemModel* model = header->model();

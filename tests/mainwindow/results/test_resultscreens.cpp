@@ -31,8 +31,8 @@ QString screenPath(const QString& name)
 
 QMap<QString, QString> wordTerm(const QString& word)
 {
-    return {{"_entityType", "text"}, {"_connectionType", "and"}, {"searchString", word}, {"allWords", "true"},
-            {"exactSequence", "false"}, {"completeWords", "true"}};
+    return {{"_entityType", "text"}, {"_connectionType", "and"}, {"searchString", word},
+            {"allWords", "true"},    {"exactSequence", "false"}, {"completeWords", "true"}};
 }
 
 } // namespace
@@ -46,7 +46,8 @@ TEST(ResultScreens, AFullTextResultShowsItsRowsWithRedHitsInCalligraphy)
 
     // The rows are the texts whose harakat-free text holds the word.
     QSqlQuery q(app()->getDatabase());
-    q.prepare(QStringLiteral("SELECT TextNumber FROM dtXmlText WHERE (' ' || clearedText || ' ') LIKE ('% ' || ? || ' %')"));
+    q.prepare(
+        QStringLiteral("SELECT TextNumber FROM dtXmlText WHERE (' ' || clearedText || ' ') LIKE ('% ' || ? || ' %')"));
     q.addBindValue(word);
     ASSERT_TRUE(q.exec());
     QList<int> expected;

@@ -138,7 +138,9 @@ TEST(SearchStoreXml, DamagedParametersKeepWhatWasReadBefore)
 TEST(SearchStoreBlob, DomainDataIsBigEndianModeThenNodes)
 {
     const QByteArray blob = SearchResultStore::writeDomainData(2, {5, 300});
-    EXPECT_EQ(blob, QByteArray::fromHex("00000002" "00000005" "0000012c"));
+    EXPECT_EQ(blob, QByteArray::fromHex("00000002"
+                                        "00000005"
+                                        "0000012c"));
     EXPECT_TRUE(SearchResultStore::writeDomainData(2, {}).isEmpty());
 
     const struct {
@@ -150,8 +152,16 @@ TEST(SearchStoreBlob, DomainDataIsBigEndianModeThenNodes)
         {QByteArray(), true, 2, {}},
         {QByteArray::fromHex("00000001"), true, 1, {}},
         {blob, true, 2, {5, 300}},
-        {QByteArray::fromHex("00000003" "00000005"), false, 0, {}},
-        {QByteArray::fromHex("00000002" "0005"), false, 0, {}}, // half an integer
+        {QByteArray::fromHex("00000003"
+                             "00000005"),
+         false,
+         0,
+         {}},
+        {QByteArray::fromHex("00000002"
+                             "0005"),
+         false,
+         0,
+         {}}, // half an integer
     };
     for (const auto& c : cases) {
         int mode = -1;
@@ -182,9 +192,11 @@ TEST(SearchScope, ContentTreeScopeLeavesOutWholeUncheckedBranches)
 
     // One book unchecked: every text of its chapters goes, though they were never loaded.
     const int book = sqlCount(QStringLiteral("SELECT ID FROM dtContentIndex WHERE ParentID = 0 ORDER BY ID"));
-    const QList<int> underBook = sqlInts(QStringLiteral(
-        "WITH RECURSIVE sub(id) AS (SELECT %1 UNION SELECT c.ID FROM dtContentIndex c JOIN sub ON c.ParentID = sub.id) "
-        "SELECT TextNumber FROM dtText WHERE ContentNodeID IN (SELECT id FROM sub)").arg(book));
+    const QList<int> underBook =
+        sqlInts(QStringLiteral("WITH RECURSIVE sub(id) AS (SELECT %1 UNION SELECT c.ID FROM dtContentIndex c JOIN sub "
+                               "ON c.ParentID = sub.id) "
+                               "SELECT TextNumber FROM dtText WHERE ContentNodeID IN (SELECT id FROM sub)")
+                    .arg(book));
     ASSERT_FALSE(underBook.isEmpty());
     SearchDomain withoutBook = treeScope({book});
     ASSERT_FALSE(withoutBook.isNull);
@@ -216,8 +228,8 @@ TEST(SearchScope, ChainGivesItsTermsNewestFirstOverTheFirstSearchsTexts)
     add("A", "a", first);
     add("B", "b", insideScope("A"));
     add("C", "c", insideScope("B"));
-    add("X", "x", insideScope("Y"));  // Y is missing
-    add("P", "p", insideScope("Q"));  // P and Q name each other
+    add("X", "x", insideScope("Y")); // Y is missing
+    add("P", "p", insideScope("Q")); // P and Q name each other
     add("Q", "q", insideScope("P"));
     const searchscope::RecordLookup lookup = [&](const QString& id, SearchResultRecord& out) {
         if (!records.contains(id))
@@ -421,9 +433,11 @@ TEST(SearchStore, ADamagedRowIsSkippedAndLoggedNotEverySavedSearch)
     ASSERT_TRUE(store.insertSearchResult(good1, "one", term("a"), treeScope({2}), true));
     ASSERT_TRUE(store.insertSearchResult(good2, "three", term("c"), treeScope(), true));
     QSqlQuery q(app()->getDatabase());
-    q.prepare(QStringLiteral("INSERT INTO dtSearchResults VALUES (?, 'two', 1, '', ?, '<Parameters></Parameters>', 1, 0)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO dtSearchResults VALUES (?, 'two', 1, '', ?, '<Parameters></Parameters>', 1, 0)"));
     q.addBindValue(bad);
-    q.addBindValue(QByteArray::fromHex("00000003" "00000004"));
+    q.addBindValue(QByteArray::fromHex("00000003"
+                                       "00000004"));
     ASSERT_TRUE(q.exec());
 
     const QList<SearchResultRecord> rows = store.getSearchResults();
@@ -449,8 +463,9 @@ TEST(SearchStore, AStoredChainThatComesBackOnItselfIsRefusedNotFollowedForever)
     clearStore();
     // P was searched inside Q and Q inside P: a damaged table.
     QSqlQuery q(app()->getDatabase());
-    for (const char* row : {"('{P}', 'P', 2, '{Q}', NULL, '<Parameters><Term><Param Key=\"k\" Value=\"p\"/></Term></Parameters>', 1, 1)",
-                            "('{Q}', 'Q', 2, '{P}', NULL, '<Parameters><Term><Param Key=\"k\" Value=\"q\"/></Term></Parameters>', 0, 1)"})
+    for (const char* row :
+         {"('{P}', 'P', 2, '{Q}', NULL, '<Parameters><Term><Param Key=\"k\" Value=\"p\"/></Term></Parameters>', 1, 1)",
+          "('{Q}', 'Q', 2, '{P}', NULL, '<Parameters><Term><Param Key=\"k\" Value=\"q\"/></Term></Parameters>', 0, 1)"})
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO dtSearchResults VALUES %1").arg(QLatin1String(row))));
     SearchResultStore store(app());
     const searchscope::RecordLookup lookup = [&store](const QString& id, SearchResultRecord& out) {

@@ -165,9 +165,7 @@ TEST(ResultDelegate, SizeHintShapesEachTextOnce)
 {
     PANE_APP_OR_FAIL();
     const QStringList texts = {QStringLiteral("abc"), QStringLiteral("abcdefgh"), QStringLiteral("abcde")};
-    CellsHost host([&](qint32 column, qint32 row) {
-        return plainCell({texts.at((row + column) % texts.size())});
-    });
+    CellsHost host([&](qint32 column, qint32 row) { return plainCell({texts.at((row + column) % texts.size())}); });
     Table t(host.result(12, 2), 1000);
     for (int pass = 0; pass < 2; ++pass)
         for (int row = 0; row < 12; ++row)

@@ -21,8 +21,7 @@ public:
     SampleHost()
     {
         zvn::sql::registerSqliteDriver();
-        copied = QFile::copy(testutil::sampleData() + QStringLiteral("/6.bin"),
-                             dir.filePath(QStringLiteral("6.bin")));
+        copied = QFile::copy(testutil::sampleData() + QStringLiteral("/6.bin"), dir.filePath(QStringLiteral("6.bin")));
         QFile(dir.filePath(QStringLiteral("6.bin"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
     ~SampleHost() override
@@ -80,9 +79,10 @@ TEST(SampleIndexes, EveryListAndOccurrenceMatchesTheDatabase)
 {
     SampleHost host;
     ASSERT_TRUE(host.copied);
-    std::unique_ptr<ITextIndex> lists[] = {std::make_unique<PlacesIndex>(&host), std::make_unique<CommunitiesIndex>(&host),
-                                           std::make_unique<DatesIndex>(&host), std::make_unique<StrangeWordsIndex>(&host),
-                                           std::make_unique<MatenNamesIndex>(&host)};
+    std::unique_ptr<ITextIndex> lists[] = {
+        std::make_unique<PlacesIndex>(&host), std::make_unique<CommunitiesIndex>(&host),
+        std::make_unique<DatesIndex>(&host), std::make_unique<StrangeWordsIndex>(&host),
+        std::make_unique<MatenNamesIndex>(&host)};
     for (const auto& list : lists) {
         const QList<IndexItem> items = list->items();
         const int distinct = host.scalar(QStringLiteral("select count(distinct EntityID) from dtRelations r join "

@@ -116,7 +116,8 @@ public:
         QList<int> ids;
         QSqlQuery q(getDatabase(nullptr));
         q.exec(QStringLiteral("select EntityID from dtRelations where IndexID = 2 and TextNumber = %1 "
-                              "order by RangeStart").arg(textNumber));
+                              "order by RangeStart")
+                   .arg(textNumber));
         while (q.next())
             ids << q.value(0).toInt();
         return ids;
@@ -131,10 +132,7 @@ public:
 
 class TextIndexTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setLogFilePath(host.dir.filePath(QStringLiteral("test.log")));
-    }
+    void SetUp() override { setLogFilePath(host.dir.filePath(QStringLiteral("test.log"))); }
 
     QString logText() const
     {
@@ -166,10 +164,16 @@ TEST(TextIndexClasses, NamesTitlesAndColumns)
     };
     Row rows[] = {
         {std::make_unique<PlacesIndex>(nullptr), "places", "الأماكن", "اسم المكان: ", {u("المكان")}},
-        {std::make_unique<CommunitiesIndex>(nullptr), "communities", "القبائل", "اسم القبيلة/الجماعة: ",
+        {std::make_unique<CommunitiesIndex>(nullptr),
+         "communities",
+         "القبائل",
+         "اسم القبيلة/الجماعة: ",
          {u("القبيلة/الجماعة")}},
         {std::make_unique<DatesIndex>(nullptr), "dates", "الأيام التاريخية", "اليوم التاريخى: ", {u("اليوم التاريخى")}},
-        {std::make_unique<StrangeWordsIndex>(nullptr), "strange-words", "الألفاظ الغريبة", "المعنى: ",
+        {std::make_unique<StrangeWordsIndex>(nullptr),
+         "strange-words",
+         "الألفاظ الغريبة",
+         "المعنى: ",
          {u("الجذر"), u("الكلمة"), u("المعنى")}},
         {std::make_unique<MatenNamesIndex>(nullptr), "matenNames", "أعلام المتن", "علم المتن: ", {u("اسم العلم")}},
     };

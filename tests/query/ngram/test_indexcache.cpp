@@ -49,7 +49,7 @@ QByteArray hex(const char* spaced)
     return QByteArray::fromHex(QByteArray(spaced).replace(' ', "").replace('|', ""));
 }
 
-}  // namespace
+} // namespace
 
 TEST(PCDIndexCache, BuildWritesTheExampleAndLoadReadsIt)
 {
@@ -151,7 +151,8 @@ TEST(PCDIndexCache, MissingDamagedOrForeignFilesAreRebuiltAtFirstUse)
         QByteArray bytes; // empty: the file is removed
     };
     QByteArray foreign = hex(kPcdExample);
-    foreign.replace(foreign.indexOf(QByteArray::fromHex("006e0061006d0065")), 8, QByteArray::fromHex("006e006f006d0065"));
+    foreign.replace(foreign.indexOf(QByteArray::fromHex("006e0061006d0065")), 8,
+                    QByteArray::fromHex("006e006f006d0065"));
     // The id count follows the field count and the one name (4 + 4 + 8 bytes).
     QByteArray hugeCount = good;
     hugeCount.replace(16, 4, QByteArray::fromHex("7fffffff"));

@@ -41,7 +41,7 @@ QStringList cacheFiles(const CacheHost& host)
     return QDir(host.dataPath()).entryList({"*.ng"}, QDir::Files, QDir::Name);
 }
 
-}  // namespace
+} // namespace
 
 TEST(InitIndexCaches, BuildsEveryMissingFileInKeyOrder)
 {
@@ -125,8 +125,9 @@ TEST(InitIndexCaches, AFailingCacheStopsTheStep)
         EXPECT_FALSE(initIndexCaches(host, caches)) << c.cache;
         EXPECT_EQ(caches.size(), 9);
         EXPECT_EQ(host->progressLines, progressUpTo(c.initialised)) << c.cache;
-        EXPECT_EQ(host->log, QStringList{QStringLiteral("HadithApplication::initialize() failed to initialize %1 cache.")
-                                             .arg(c.cache)});
+        EXPECT_EQ(
+            host->log,
+            QStringList{QStringLiteral("HadithApplication::initialize() failed to initialize %1 cache.").arg(c.cache)});
         EXPECT_EQ(cacheFiles(*host).size(), c.initialised) << c.cache;
     }
 }
@@ -144,24 +145,24 @@ TEST(InitIndexCaches, LookupsOfEveryCache)
     };
     const Case cases[] = {
         {"places", "name", "مكة", {1}},
-        {"places", "Name", "مَكَّة", {1}},           // harakat removed before comparing
-        {"places", "name", "بكة", {1}},             // an alternate form
-        {"places", "name", "المسجد", {3}},          // a substring
-        {"places", "name", "ال", {2, 3, 1}},        // main-query order, each element once
-        {"places", "name", "يتيم", {}},             // a form without a main row is dropped
-        {"places", "name", "مكان", {}},             // not in the index
-        {"places", "name", "يثرب ", {}},            // trailing blanks are searched as typed
-        {"places", "name", "", {1, 2, 3}},          // blank: every id ascending
-        {"dates", "name", "بدر", {1}},              // main row and form: listed once
+        {"places", "Name", "مَكَّة", {1}},      // harakat removed before comparing
+        {"places", "name", "بكة", {1}},      // an alternate form
+        {"places", "name", "المسجد", {3}},   // a substring
+        {"places", "name", "ال", {2, 3, 1}}, // main-query order, each element once
+        {"places", "name", "يتيم", {}},      // a form without a main row is dropped
+        {"places", "name", "مكان", {}},      // not in the index
+        {"places", "name", "يثرب ", {}},     // trailing blanks are searched as typed
+        {"places", "name", "", {1, 2, 3}},   // blank: every id ascending
+        {"dates", "name", "بدر", {1}},       // main row and form: listed once
         {"dates", "name", "غزوة", {1}},
         {"communities", "name", "هاشم", {2}},
         {"matenNames", "name", "الصديق", {1}},
         {"strange-words", "wordtext", "غَرِيب", {1}},
         {"strange-words", "root", "غرب", {1}},
-        {"persons", "name", "علي", {2}},            // no normaliser: the stored harakat stay
+        {"persons", "name", "علي", {2}}, // no normaliser: the stored harakat stay
         {"persons", "name", "عَلِيّ", {1}},
-        {"persons", "name", "zayd", {}},            // case counts
-        {"persons", "name", "", {1, 2, 3}},         // only narrators of chains of texts
+        {"persons", "name", "zayd", {}},    // case counts
+        {"persons", "name", "", {1, 2, 3}}, // only narrators of chains of texts
         {"garhGrades", "gradestatement", "ثقة ثبت", {2}},
         {"garhGrades", "gradestatement", "ثقة", {1, 2, 4, 4}},
         {"garhGrades", "gradestatement", "كذاب", {5}},
@@ -225,9 +226,8 @@ public:
     {
         if (QThread::currentThread() == thread)
             return CacheHost::database();
-        const QString name = QStringLiteral("threaded-%1-%2")
-                                 .arg(quintptr(this))
-                                 .arg(quintptr(QThread::currentThreadId()));
+        const QString name =
+            QStringLiteral("threaded-%1-%2").arg(quintptr(this)).arg(quintptr(QThread::currentThreadId()));
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (!db.isValid()) {
             QMutexLocker lock(&mutex);
@@ -256,7 +256,7 @@ QMap<QString, QByteArray> builtFiles(const CacheHost& host)
     return files;
 }
 
-}  // namespace
+} // namespace
 
 // Built side by side, every file is the one a build of one cache after
 // another writes over the same rows, byte for byte.
@@ -302,8 +302,9 @@ TEST(InitIndexCaches, AFailingCacheStopsTheStepOnAllCores)
         QMap<QString, Ref<IndexCache>> caches;
         EXPECT_FALSE(initIndexCaches(host, caches)) << c.cache;
         EXPECT_EQ(host->progressLines, progressUpTo(c.initialised)) << c.cache;
-        EXPECT_EQ(host->log, QStringList{QStringLiteral("HadithApplication::initialize() failed to initialize %1 cache.")
-                                             .arg(c.cache)});
+        EXPECT_EQ(
+            host->log,
+            QStringList{QStringLiteral("HadithApplication::initialize() failed to initialize %1 cache.").arg(c.cache)});
         QStringList expected;
         for (int i = 0; i < c.initialised; ++i)
             expected.append(kKeyOrder.at(i) + ".ng");

@@ -77,7 +77,8 @@ bool inPlaceRead(const QByteArray& prefix, const QByteArray& bytes, zvn::RunKeys
     const QString path = dir.filePath(QStringLiteral("keys.bin"));
     {
         QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(prefix + bytes) != prefix.size() + bytes.size())
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || out.write(prefix + bytes) != prefix.size() + bytes.size())
             return false;
     }
     const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
@@ -104,8 +105,8 @@ void expectSameAsMap(const zvn::RunKeys& keys, const PairMap& map, const char* w
         EXPECT_EQ(keys.value(a, b), it.value()) << what << " " << a << "," << b;
         // neighbours wrap at the extremes, where the streams put keys on purpose
         const auto step = [](int v, int d) { return int(quint32(v) + quint32(d)); };
-        for (const auto& probe : {qMakePair(a, step(b, 1)), qMakePair(a, step(b, -1)), qMakePair(step(a, 1), b),
-                                  qMakePair(b, a)})
+        for (const auto& probe :
+             {qMakePair(a, step(b, 1)), qMakePair(a, step(b, -1)), qMakePair(step(a, 1), b), qMakePair(b, a)})
             EXPECT_EQ(keys.value(probe.first, probe.second, -7), map.value(probe, -7)) << what;
         for (int max : {0, 1, 2, 1000}) {
             QList<int> expected;
@@ -127,7 +128,7 @@ void expectSameAsMap(const zvn::RunKeys& keys, const PairMap& map, const char* w
     EXPECT_EQ(mine.toHex(), theirs.toHex()) << what;
 }
 
-}  // namespace
+} // namespace
 
 TEST(RunKeys, ReadsWhatAMapOfPairsReads)
 {
@@ -158,7 +159,8 @@ TEST(RunKeys, ReadsWhatAMapOfPairsReads)
     std::mt19937 random(38);
     QList<std::array<qint32, 3>> rows;
     for (int i = 0; i < 40000; ++i)
-        rows.append(std::array<qint32, 3>{{qint32(random() % 300), qint32(random() % 500) - 20, qint32(random() % 1000)}});
+        rows.append(
+            std::array<qint32, 3>{{qint32(random() % 300), qint32(random() % 500) - 20, qint32(random() % 1000)}});
     PairMap map;
     ASSERT_TRUE(referenceRead(records(rows), map));
     zvn::RunKeys keys;
@@ -181,7 +183,8 @@ TEST(RunKeys, ReadInPlaceFromAMappedFileAnswersAsTheMap)
         std::mt19937 random(5);
         PairMap distinct;
         while (distinct.size() < 50000)
-            distinct.insert(qMakePair(qint32(random() % 4000) - 100, qint32(random() % 9000) - 3), distinct.size() % 777);
+            distinct.insert(qMakePair(qint32(random() % 4000) - 100, qint32(random() % 9000) - 3),
+                            distinct.size() % 777);
         for (auto it = distinct.constEnd(); it != distinct.constBegin();) {
             --it;
             written.append(std::array<qint32, 3>{{it.key().first, it.key().second, it.value()}});
@@ -195,8 +198,12 @@ TEST(RunKeys, ReadInPlaceFromAMappedFileAnswersAsTheMap)
         {"largest first, as written", {{{9, 2, 0}}, {{9, 1, 1}}, {{3, 7, 2}}, {{0, 0, 3}}}, true},
         {"ascending", {{{0, 0, 3}}, {{3, 7, 2}}, {{9, 1, 1}}, {{9, 2, 0}}}, false},
         {"a key twice in written order", {{{9, 2, 0}}, {{9, 2, 1}}, {{3, 7, 2}}}, false},
-        {"negative halves in signed order, as written", {{{5, 1, 0}}, {{0, 2, 1}}, {{0, -1, 1}}, {{-3, 4, 2}}, {{-3, -4, 3}}}, true},
-        {"extremes, as written", {{{2147483647, -2147483647 - 1, 0}}, {{0, 0, 2}}, {{-2147483647 - 1, 2147483647, 1}}}, true},
+        {"negative halves in signed order, as written",
+         {{{5, 1, 0}}, {{0, 2, 1}}, {{0, -1, 1}}, {{-3, 4, 2}}, {{-3, -4, 3}}},
+         true},
+        {"extremes, as written",
+         {{{2147483647, -2147483647 - 1, 0}}, {{0, 0, 2}}, {{-2147483647 - 1, 2147483647, 1}}},
+         true},
         {"50,000 keys over several blocks, as written", written, true},
         {"the same keys shuffled", shuffled, false},
     };
@@ -342,7 +349,7 @@ struct ReferenceIndex {
     }
 };
 
-}  // namespace
+} // namespace
 
 // A generated index as the bulk builder writes it, read into the lean form:
 // every run of every level, found through NGram::find from its tokens, gives
@@ -352,8 +359,8 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
 {
     std::mt19937 random(1000);
     QStringList vocabulary;
-    for (const char* w : {"قال", "حدثنا", "عن", "أبي", "هريرة", "رسول", "الله", "صلى", "عليه", "وسلم", "إنما",
-                          "الأعمال", "بالنيات", "من", "كان", "يؤمن", "باليوم", "الآخر", "فليقل", "خيرا"})
+    for (const char* w : {"قال",  "حدثنا",   "عن",      "أبي", "هريرة", "رسول", "الله",   "صلى",   "عليه",  "وسلم",
+                          "إنما", "الأعمال", "بالنيات", "من",  "كان",   "يؤمن", "باليوم", "الآخر", "فليقل", "خيرا"})
         vocabulary << QString::fromUtf8(w);
     NGramBuilder<QString> builder;
     NGram<QString> added;
@@ -385,67 +392,67 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
     }
     // Read from the bytes in memory, and from the file mapped, its run keys in place.
     for (const bool fromFile : {false, true}) {
-    SCOPED_TRACE(fromFile ? "read from the mapped file" : "read from memory");
-    NGram<QString> index;
-    if (fromFile) {
-        const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
-        ASSERT_TRUE(mapped);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        zvn::BufferedReader buffered(&file);
-        QDataStream in(&buffered);
-        zvn::setCacheStreamFormat(in);
-        ASSERT_TRUE(index.load(in, mapped));
-        ASSERT_TRUE(in.atEnd());
-    } else {
-        QDataStream in(bytes);
-        zvn::setCacheStreamFormat(in);
-        ASSERT_TRUE(index.load(in));
-    }
-    EXPECT_EQ(index.unigrams.postings.isInPlace(), fromFile);
-    for (int l = 1; l < index.levelCount(); ++l) {
-        EXPECT_EQ(index.levels.at(l)->keys.isInPlace(), fromFile) << l;
-        EXPECT_EQ(index.levels.at(l)->postings.isInPlace(), fromFile) << l;
-    }
-    ASSERT_EQ(index.levelCount(), ref.levels.size());
-    EXPECT_EQ(index.unigrams.dictionary, ref.dictionary);
-    EXPECT_EQ(index.unigrams.counts, ref.counts);
-    QVector<QString> tokenOf(ref.counts.size());
-    for (auto it = ref.dictionary.constBegin(); it != ref.dictionary.constEnd(); ++it) {
-        tokenOf[it.value()] = it.key();
-        EXPECT_EQ(index.find({it.key()}), ref.postings.at(it.value())) << qPrintable(it.key());
-    }
-
-    // Each run's tokens, decoded through the reference's keys level by level.
-    QVector<QVector<QList<QString>>> runTokens(ref.levels.size());
-    long runs = 0;
-    for (int l = 1; l < ref.levels.size(); ++l) {
-        const ReferenceIndex::Level& level = ref.levels.at(l);
-        const NGramIndex& lean = *index.levels.at(l);
-        ASSERT_EQ(lean.keys.size(), level.keys.size()) << l;
-        EXPECT_EQ(lean.counts, level.counts) << l;
-        runTokens[l].resize(level.counts.size());
-        for (auto it = level.keys.constBegin(); it != level.keys.constEnd(); ++it) {
-            QList<QString> tokens = l == 1 ? QList<QString>{tokenOf.at(it.key().first)}
-                                           : runTokens[l - 1].at(it.key().first);
-            tokens.append(tokenOf.at(it.key().second));
-            runTokens[l][it.value()] = tokens;
-            ASSERT_EQ(lean.keys.value(it.key().first, it.key().second), it.value());
-            ASSERT_EQ(lean.postingsOf(it.value()), level.postings.at(it.value()));
-            ++runs;
+        SCOPED_TRACE(fromFile ? "read from the mapped file" : "read from memory");
+        NGram<QString> index;
+        if (fromFile) {
+            const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+            ASSERT_TRUE(mapped);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            zvn::BufferedReader buffered(&file);
+            QDataStream in(&buffered);
+            zvn::setCacheStreamFormat(in);
+            ASSERT_TRUE(index.load(in, mapped));
+            ASSERT_TRUE(in.atEnd());
+        } else {
+            QDataStream in(bytes);
+            zvn::setCacheStreamFormat(in);
+            ASSERT_TRUE(index.load(in));
         }
-        for (int r = 0; r < runTokens[l].size(); ++r)
-            ASSERT_EQ(index.find(runTokens[l][r]), level.postings.at(r)) << l << " run " << r;
-    }
-    EXPECT_GT(runs, 5000);
-    // Runs that never occur: an unknown word, and a known pair reversed.
-    EXPECT_TRUE(index.find({vocabulary.at(0), QStringLiteral("غير")}).isEmpty());
-    EXPECT_EQ(streamed([&](QDataStream& out) { index.save(out); }).toHex(), bytes.toHex());
+        EXPECT_EQ(index.unigrams.postings.isInPlace(), fromFile);
+        for (int l = 1; l < index.levelCount(); ++l) {
+            EXPECT_EQ(index.levels.at(l)->keys.isInPlace(), fromFile) << l;
+            EXPECT_EQ(index.levels.at(l)->postings.isInPlace(), fromFile) << l;
+        }
+        ASSERT_EQ(index.levelCount(), ref.levels.size());
+        EXPECT_EQ(index.unigrams.dictionary, ref.dictionary);
+        EXPECT_EQ(index.unigrams.counts, ref.counts);
+        QVector<QString> tokenOf(ref.counts.size());
+        for (auto it = ref.dictionary.constBegin(); it != ref.dictionary.constEnd(); ++it) {
+            tokenOf[it.value()] = it.key();
+            EXPECT_EQ(index.find({it.key()}), ref.postings.at(it.value())) << qPrintable(it.key());
+        }
 
-    // An index read and then added to answers as one built by adds alone.
-    NGram<QString> more = std::move(index);
-    ASSERT_TRUE(more.add(3001, more3001));
-    EXPECT_EQ(streamed([&](QDataStream& out) { more.save(out); }).toHex(), addedBytes.toHex());
+        // Each run's tokens, decoded through the reference's keys level by level.
+        QVector<QVector<QList<QString>>> runTokens(ref.levels.size());
+        long runs = 0;
+        for (int l = 1; l < ref.levels.size(); ++l) {
+            const ReferenceIndex::Level& level = ref.levels.at(l);
+            const NGramIndex& lean = *index.levels.at(l);
+            ASSERT_EQ(lean.keys.size(), level.keys.size()) << l;
+            EXPECT_EQ(lean.counts, level.counts) << l;
+            runTokens[l].resize(level.counts.size());
+            for (auto it = level.keys.constBegin(); it != level.keys.constEnd(); ++it) {
+                QList<QString> tokens =
+                    l == 1 ? QList<QString>{tokenOf.at(it.key().first)} : runTokens[l - 1].at(it.key().first);
+                tokens.append(tokenOf.at(it.key().second));
+                runTokens[l][it.value()] = tokens;
+                ASSERT_EQ(lean.keys.value(it.key().first, it.key().second), it.value());
+                ASSERT_EQ(lean.postingsOf(it.value()), level.postings.at(it.value()));
+                ++runs;
+            }
+            for (int r = 0; r < runTokens[l].size(); ++r)
+                ASSERT_EQ(index.find(runTokens[l][r]), level.postings.at(r)) << l << " run " << r;
+        }
+        EXPECT_GT(runs, 5000);
+        // Runs that never occur: an unknown word, and a known pair reversed.
+        EXPECT_TRUE(index.find({vocabulary.at(0), QStringLiteral("غير")}).isEmpty());
+        EXPECT_EQ(streamed([&](QDataStream& out) { index.save(out); }).toHex(), bytes.toHex());
+
+        // An index read and then added to answers as one built by adds alone.
+        NGram<QString> more = std::move(index);
+        ASSERT_TRUE(more.add(3001, more3001));
+        EXPECT_EQ(streamed([&](QDataStream& out) { more.save(out); }).toHex(), addedBytes.toHex());
     }
 
     // A file cut anywhere is refused when read in place, as from memory.

@@ -21,9 +21,7 @@ QByteArray hex(const char* spaced)
     return QByteArray::fromHex(QByteArray(spaced).replace(' ', "").replace('|', "").replace(',', ""));
 }
 
-
-template <typename T>
-bool loaded(const QByteArray& bytes, NGram<T>& index)
+template <typename T> bool loaded(const QByteArray& bytes, NGram<T>& index)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -38,7 +36,7 @@ const char* const kExample88 =
     "00 00 00 01, 00 00 00 01, 00 00 00 07 | 00 00 00 01, 00 00 00 01, 00 00 00 07 | 00 00 00 01 | 00 00 00 01 | "
     "00 00 00 00, 00 00 00 01, 00 00 00 00 | 00 00 00 01, 00 00 00 01, 00 00 00 07";
 
-}  // namespace
+} // namespace
 
 TEST(NGram, StreamFormMatchesTheExampleAndRoundTrips)
 {
@@ -111,8 +109,7 @@ TEST(NGram, FindAnswersExactRunsOnly)
         QList<int> expected;
     };
     const Case cases[] = {
-        {"b c", {1, 2}}, {"a c", {}},  {"c", {1, 2}},   {"a b c d", {}},
-        {"a b c", {1}},  {"", {}},     {"x", {}},       {"c b", {}},
+        {"b c", {1, 2}}, {"a c", {}}, {"c", {1, 2}}, {"a b c d", {}}, {"a b c", {1}}, {"", {}}, {"x", {}}, {"c b", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(index.find(words(c.tokens)), c.expected) << c.tokens;

@@ -15,8 +15,7 @@
 
 namespace {
 
-template <typename T>
-struct Case {
+template <typename T> struct Case {
     const char* name;
     QList<QPair<int, QList<T>>> sequences;
 };
@@ -38,8 +37,7 @@ QList<QPair<int, QList<T>>> drawn(unsigned seed, int count, int alphabet, int lo
     return out;
 }
 
-template <typename T>
-void expectSameStream(const Case<T>& c)
+template <typename T> void expectSameStream(const Case<T>& c)
 {
     NGram<T> reference;
     NGramBuilder<T> builder;

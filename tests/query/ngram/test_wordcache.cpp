@@ -34,20 +34,20 @@ struct WordCase {
 
 // Grades: 1 "ثقة", 2 "ثقة ثبت", 3 "صدوق ربما وهم", 4 "ثبت ثقة ثقة", 5 "كذاب".
 const WordCase kGradeCases[] = {
-    {"ثقة", {1, 2, 4, 4}},     // every exact occurrence, twice in grade 4
-    {"ثقة ثبت", {2}},           // adjacent and in order
+    {"ثقة", {1, 2, 4, 4}}, // every exact occurrence, twice in grade 4
+    {"ثقة ثبت", {2}},      // adjacent and in order
     {"ثبت ثقة", {4}},
     {"ثقة ثقة", {4}},
-    {"  ثقة   ثبت ", {2}},      // extra spaces change nothing
-    {"ثق", {}},                 // part of a word
-    {"صدوق وهم", {}},           // a word between them
+    {"  ثقة   ثبت ", {2}}, // extra spaces change nothing
+    {"ثق", {}},            // part of a word
+    {"صدوق وهم", {}},      // a word between them
     {"ثبت ثقة ثبت", {}},
     {"وهم", {3}},
-    {"", {1, 2, 3, 4, 5}},      // blank: every id ascending
+    {"", {1, 2, 3, 4, 5}}, // blank: every id ascending
     {"   ", {1, 2, 3, 4, 5}},
 };
 
-}  // namespace
+} // namespace
 
 TEST(WordNGramIndexCache, LooksUpWholeWordsAndPhrases)
 {
@@ -139,10 +139,10 @@ TEST(CharNGramIndexCache, LooksUpCharacterRuns)
         QList<int> expected;
     };
     const Case cases[] = {
-        {"", {}},               // empty: no ids, unlike the word cache
-        {"م", {3, 1, 1, 1}},    // one character: every occurrence, rows in query order
+        {"", {}},            // empty: no ids, unlike the word cache
+        {"م", {3, 1, 1, 1}}, // one character: every occurrence, rows in query order
         {"مكة", {3, 1}},
-        {"مَكَّة", {3, 1}},      // harakat removed from the typed text too
+        {"مَكَّة", {3, 1}}, // harakat removed from the typed text too
         {"ثرب", {2}},
         {"كم", {}},
     };

@@ -235,7 +235,7 @@ TEST(FTSHelper, EditDistanceCountsUnitEdits)
         const char* b;
         int distance;
     } const cases[] = {
-        {"", "", 0}, {"abc", "", 3}, {"", "ab", 2}, {"kitten", "sitting", 3},
+        {"", "", 0},        {"abc", "", 3},    {"", "ab", 2},       {"kitten", "sitting", 3},
         {"قال", "قالت", 1}, {"قال", "مال", 1}, {"flaw", "lawn", 2}, {"same", "same", 0},
     };
     for (const Case& c : cases) {
@@ -381,7 +381,8 @@ TEST(FTSHelper, SampleCorpusCompletesAndContinuesItsPhrases)
     EXPECT_GT(helper.wordsById.size(), 100);
     EXPECT_TRUE(helper.getSuggestions(true, words("بالني"), 0, false).contains(QStringLiteral("بالنيات")));
     EXPECT_TRUE(helper.getSuggestions(false, words("الأعمال"), 0, false).contains(QStringLiteral("الأعمال بالنيات")));
-    EXPECT_TRUE(helper.getSuggestions(true, words("الأعمال بالني"), 1, false).contains(QStringLiteral("الأعمال بالنيات")));
+    EXPECT_TRUE(
+        helper.getSuggestions(true, words("الأعمال بالني"), 1, false).contains(QStringLiteral("الأعمال بالنيات")));
 }
 
 // The character index as built over the sample's words: every run of one to
@@ -579,8 +580,8 @@ TEST(FTSHelper, SampleIndexesLookUpAsThePlainReadOfTheirFile)
             if (it != level.keys.constBegin() && std::prev(it).key().first == a)
                 continue;
             QList<int> expected;
-            for (auto s = it; s != level.keys.constEnd() && s.key().first == a
-                              && expected.size() < FTSHelper::maxNextWords; ++s)
+            for (auto s = it;
+                 s != level.keys.constEnd() && s.key().first == a && expected.size() < FTSHelper::maxNextWords; ++s)
                 expected.append(s.key().second);
             ASSERT_EQ(lean.keys.successors(a, FTSHelper::maxNextWords), expected) << l << " " << a;
             followed += expected.size() > 1;

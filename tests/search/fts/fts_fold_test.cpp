@@ -31,8 +31,8 @@ TEST(FtsFold, Cases)
         {u"\u0647\u064F\u06E5", u"\u0647\u064F", "small waw left out"},
         {u"\u0642\u064E\u0627\u0644\u064E\u06D6 \u06DD", u"\u0642\u064E\u0627\u0644\u064E \u06DD",
          "pause sign left out, end-of-verse sign kept"},
-        {u"\u0643\u064E\u0644\u0650\u0645\u064E\u0629\u064D\u08F2", u"\u0643\u064E\u0644\u0650\u0645\u064E\u0629\u064D\u064D",
-         "open kasratan as kasratan"},
+        {u"\u0643\u064E\u0644\u0650\u0645\u064E\u0629\u064D\u08F2",
+         u"\u0643\u064E\u0644\u0650\u0645\u064E\u0629\u064D\u064D", "open kasratan as kasratan"},
         {u"\u0622\u0645\u0646", u"\u0622\u0645\u0646", "alef madda is a letter of its own"},
     };
     for (const Case& c : cases)

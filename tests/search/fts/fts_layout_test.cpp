@@ -242,9 +242,18 @@ TEST(FtsLayout, DamagedFilesAreRefused)
         {"record list past the end", false, [&](TinyIndex& t) { setInt(t.rcd, 8, 40); }},
         {"header not a whole number of offsets", false, [&](TinyIndex& t) { setInt(t.rcd, 0, 13); }},
         {"header beyond the file", false, [&](TinyIndex& t) { setInt(t.rcd, 0, 400); }},
-        {"fewer records than record ids", false, [](TinyIndex& t) { t.rid = ints({1, 2, 3}); }},
-        {"record id not positive", false, [](TinyIndex& t) { t.rid = ints({100, -1}); }},
-        {"record id twice", false, [](TinyIndex& t) { t.rid = ints({200, 200}); }},
+        {"fewer records than record ids", false,
+         [](TinyIndex& t) {
+             t.rid = ints({1, 2, 3});
+         }},
+        {"record id not positive", false,
+         [](TinyIndex& t) {
+             t.rid = ints({100, -1});
+         }},
+        {"record id twice", false,
+         [](TinyIndex& t) {
+             t.rid = ints({200, 200});
+         }},
         {"posting beyond the records", false, [&](TinyIndex& t) { setInt(t.wrd, 20, 2); }},
         {"negative posting", false, [&](TinyIndex& t) { setInt(t.wrd, 24, -1); }},
         {"posting lists cut short", false, [](TinyIndex& t) { t.wrd.chop(8); }},

@@ -13,8 +13,8 @@
 namespace {
 
 struct Corpus {
-    QMap<qint32, QString> collectionNames;          // collection id -> name
-    QMap<qint32, QList<QStringList>> recordWords;   // collection id -> words per record index
+    QMap<qint32, QString> collectionNames;        // collection id -> name
+    QMap<qint32, QList<QStringList>> recordWords; // collection id -> words per record index
 };
 
 struct FixtureIndex {
@@ -97,19 +97,33 @@ TEST(FtsQuery, FixtureMatchesTheOracle)
 {
     FixtureIndex f;
     const QStringList queries = {
-        "الأعمال",                  // with and without harakat in the texts, and with a tatweel
-        "الأَعْمَالُ",               // the text's own harakat
-        "الأَعمال",                  // some of them
+        "الأعمال", // with and without harakat in the texts, and with a tatweel
+        "الأَعْمَالُ", // the text's own harakat
+        "الأَعمال", // some of them
         "الأعمال بالنيات",
-        "بالنيات الأعمال",           // order matters only for the phrase
+        "بالنيات الأعمال", // order matters only for the phrase
         "إنما الأعمال بالنيات",
-        "الأعمال الخواتيم",          // second term matches only inside a word
-        "ما", "ما ما", "ما ما ما ما",
-        "م", "مَ", "ُ",               // one character, a haraka alone
-        "من", "لم", "سلم", "مسلم", "المسلم",
-        "يؤمن بالله", "يؤمن", "الدين النصيحة",
-        "ه", "ال", "لل", "للّه",
-        "q", "الأعمال q",            // a letter of the alphabet that no word has
+        "الأعمال الخواتيم", // second term matches only inside a word
+        "ما",
+        "ما ما",
+        "ما ما ما ما",
+        "م",
+        "مَ",
+        "ُ", // one character, a haraka alone
+        "من",
+        "لم",
+        "سلم",
+        "مسلم",
+        "المسلم",
+        "يؤمن بالله",
+        "يؤمن",
+        "الدين النصيحة",
+        "ه",
+        "ال",
+        "لل",
+        "للّه",
+        "q",
+        "الأعمال q", // a letter of the alphabet that no word has
     };
     // Candidate words checked one by one, then the trie walked for every term.
     for (size_t limit : {size_t(1) << 30, size_t(0)}) {
@@ -270,7 +284,7 @@ namespace {
 
 // Record ids of every collection that the engine finds for a query as given.
 std::map<qint32, std::set<int>> engineHits(CRTSearch& engine, const QList<qint32>& collections, const QString& query,
-                                          int flags)
+                                           int flags)
 {
     std::map<qint32, std::set<int>> out;
     SSearchParameters p{nullptr, nullptr, 0, flags};
@@ -290,8 +304,8 @@ std::map<qint32, std::set<int>> engineHits(CRTSearch& engine, const QList<qint32
 // The sample texts as the full-text writer took them, by book (REFID).
 struct SampleTexts {
     QString data;
-    QList<QStringList> books;                       // REFID, access name
-    QMap<qint32, QList<QStringList>> entries;       // per book: head-word entries per record
+    QList<QStringList> books;                 // REFID, access name
+    QMap<qint32, QList<QStringList>> entries; // per book: head-word entries per record
     bool load()
     {
         data = qEnvironmentVariable("ZVN_SAMPLE_DATA");
@@ -345,16 +359,10 @@ TEST(FtsQuery, FoldingKeepsEveryHitOfThePlainTexts)
         bool adds; // does the folding add hits on this corpus?
     };
     const Case cases[] = {
-        {"في", true},               // the corpus writes فى: a final yeh typed as the text would have it in ي
-        {"على", true},              // alef maksura also stands for a yeh inside a word: عليه
-        {"النبي", true},
-        {"الله", false},
-        {"قال رسول الله", false},
-        {"حدثنا", false},
-        {"عَلَيْهِ", false},
-        {"الصّلاة", false},
-        {"رسول", false},
-        {"شَدِيدُ", false},
+        {"في", true},  // the corpus writes فى: a final yeh typed as the text would have it in ي
+        {"على", true}, // alef maksura also stands for a yeh inside a word: عليه
+        {"النبي", true}, {"الله", false},   {"قال رسول الله", false}, {"حدثنا", false},
+        {"عَلَيْهِ", false}, {"الصّلاة", false}, {"رسول", false},          {"شَدِيدُ", false},
     };
     for (const Case& c : cases) {
         for (int flags : {0, 1, 2, 3, 5, 7}) {
@@ -368,15 +376,16 @@ TEST(FtsQuery, FoldingKeepsEveryHitOfThePlainTexts)
                     if (!plain(records[r]))
                         continue;
                     ++plainRecords;
-                    const bool before = oracle::legacy::hit(query.split(' '), records[r], flags & 1, flags & 2, flags & 4);
+                    const bool before =
+                        oracle::legacy::hit(query.split(' '), records[r], flags & 1, flags & 2, flags & 4);
                     const bool now = got.count(b) && got.at(b).count(r);
                     EXPECT_TRUE(!before || now) << "record " << r << " of book " << b << " lost";
                     if (now && !before) {
                         ++added;
                         bool folded = false;
-                        oracle::marks(oracle::Query{oracle::terms(query), bool(flags & 1), bool(flags & 2),
-                                                    bool(flags & 4)},
-                                      oracle::positions(records[r]), &folded);
+                        oracle::marks(
+                            oracle::Query{oracle::terms(query), bool(flags & 1), bool(flags & 2), bool(flags & 4)},
+                            oracle::positions(records[r]), &folded);
                         EXPECT_TRUE(folded) << "record " << r << " of book " << b << " gained without a fold";
                     }
                 }
@@ -422,17 +431,20 @@ TEST(FtsQuery, QuranicScriptMatchesTheOracle)
         {u"\u0631\u064E\u0628\u0650\u0651", 40, "رَبِّ typed kasra before shadda"},
         {u"\u0631\u0628 \u0627\u0644\u0639\u0627\u0644\u0645\u064A\u0646", 40, "رب العالمين: article and a typed alef"},
         {u"\u0631\u0628 \u0671\u0644\u0639\u0644\u0645\u064A\u0646", 40, "رب ٱلعلمين: wasla, no alef"},
-        {u"\u0628\u0633\u0645 \u0627\u0644\u0644\u0647 \u0627\u0644\u0631\u062D\u0645\u0646 \u0627\u0644\u0631\u062D\u064A\u0645", 41,
-         "بسم الله الرحمن الرحيم"},
+        {u"\u0628\u0633\u0645 \u0627\u0644\u0644\u0647 \u0627\u0644\u0631\u062D\u0645\u0646 "
+         u"\u0627\u0644\u0631\u062D\u064A\u0645",
+         41, "بسم الله الرحمن الرحيم"},
         {u"\u0628\u0650\u0633\u0652\u0645\u0650", 41, "sukun typed as U+0652"},
         {u"\u0628\u0650\u0633\u06E1\u0645\u0650", 41, "sukun as the mushaf's U+06E1"},
         {u"\u0627\u0644\u0631\u062D\u0645\u0627\u0646", 40, "الرحمان: alef for the superscript alef"},
         {u"\u0645\u0627\u0644\u0643 \u064A\u0648\u0645 \u0627\u0644\u062F\u064A\u0646", 40, "مالك يوم الدين"},
         {u"\u0645\u0644\u0643 \u064A\u0648\u0645 \u0627\u0644\u062F\u064A\u0646", 40, "ملك يوم الدين"},
-        {u"\u0645\u064E\u0670\u0644\u0650\u0643\u0650 \u064A\u064E\u0648\u06E1\u0645\u0650 \u0671\u0644\u062F\u0651\u0650\u064A\u0646\u0650", 40,
-         "the verse pasted"},
+        {u"\u0645\u064E\u0670\u0644\u0650\u0643\u0650 \u064A\u064E\u0648\u06E1\u0645\u0650 "
+         u"\u0671\u0644\u062F\u0651\u0650\u064A\u0646\u0650",
+         40, "the verse pasted"},
         {u"\u0645\u064E\u0627\u0644\u0650\u0643\u0650", 40, "مَالِكِ with its alef written"},
-        {u"\u0627\u0644\u0635\u0631\u0627\u0637 \u0627\u0644\u0645\u0633\u062A\u0642\u064A\u0645", 40, "الصراط المستقيم"},
+        {u"\u0627\u0644\u0635\u0631\u0627\u0637 \u0627\u0644\u0645\u0633\u062A\u0642\u064A\u0645", 40,
+         "الصراط المستقيم"},
         {u"\u0627\u0644\u0636\u0627\u0644\u064A\u0646", 40, "الضالين: the madda sign left out"},
         {u"\u0625\u064A\u0627\u0643 \u0646\u0639\u0628\u062F", 40, "إياك نعبد"},
         {u"\u0641\u064E\u0635\u064E\u0644\u0650\u0651", 41, "فَصَلِّ kasra before shadda"},
@@ -503,12 +515,18 @@ TEST(FtsQuery, SampleDataMatchesTheOracle)
             corpus.recordWords[b[0].toInt()];
         }
         for (const QStringList& t : kind == "text" ? texts : titles)
-            corpus.recordWords[t[0].toInt()].append(kind == "text" ? oracle::positions(t[1].split(' ', Qt::SkipEmptyParts))
-                                                                   : oracle::words(t[1]));
-        const QStringList queries = kind == "text"
-            ? QStringList{"الأعمال بالنيات", "إِنَّمَا الأَعْمَالُ بِالنِّيَّاتِ", "النبي", "قال رسول الله",
-                          "عن", "ع", "حدثنا", "الله", "صلاة الصلاة"}
-            : QStringList{"كتاب", "باب", "الإيمان", "ب", "كتاب الإيمان"};
+            corpus.recordWords[t[0].toInt()].append(
+                kind == "text" ? oracle::positions(t[1].split(' ', Qt::SkipEmptyParts)) : oracle::words(t[1]));
+        const QStringList queries = kind == "text" ? QStringList{"الأعمال بالنيات",
+                                                                 "إِنَّمَا الأَعْمَالُ بِالنِّيَّاتِ",
+                                                                 "النبي",
+                                                                 "قال رسول الله",
+                                                                 "عن",
+                                                                 "ع",
+                                                                 "حدثنا",
+                                                                 "الله",
+                                                                 "صلاة الصلاة"}
+                                                   : QStringList{"كتاب", "باب", "الإيمان", "ب", "كتاب الإيمان"};
         int found = 0;
         for (const QString& q : queries)
             for (int flags : kAllFlags)
@@ -553,6 +571,5 @@ TEST(FtsQuery, LargeDictionaryMatchesTheOracle)
         for (int flags : {1, 3, 5, 7})
             found += expectOracle(engine, corpus, QString::fromUtf8(q), flags);
     EXPECT_GT(found, 0);
-    EXPECT_EQ(engine.GetRecordText(1, 0).split(' ', Qt::SkipEmptyParts).mid(0, 3),
-              corpus.recordWords[1][0].mid(0, 3));
+    EXPECT_EQ(engine.GetRecordText(1, 0).split(' ', Qt::SkipEmptyParts).mid(0, 3), corpus.recordWords[1][0].mid(0, 3));
 }

@@ -55,8 +55,8 @@ inline QString fold(const QString& text)
                 s[base] = QChar(0x0624);
             else if (u == 0x0654 && (b == 0x064A || b == 0x0649))
                 s[base] = QChar(0x0626);
-        } else if (u == 0x0653 || u == 0x0656 || (u >= 0x06D6 && u <= 0x06ED && u != 0x06DD && u != 0x06DE
-                                                   && u != 0x06E9))
+        } else if (u == 0x0653 || u == 0x0656
+                   || (u >= 0x06D6 && u <= 0x06ED && u != 0x06DD && u != 0x06DE && u != 0x06E9))
             continue;
         else
             s += c;

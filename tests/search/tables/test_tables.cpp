@@ -92,10 +92,13 @@ TEST(SurahNamesTable, EntriesByIndex)
     // The index is the surah's number; 0 stands for all of them.
     const SurahNamesTable& t = SurahNamesTable::instance();
     EXPECT_EQ(t.count(), 115);
-    struct Case { int index; const char* name; };
+    struct Case {
+        int index;
+        const char* name;
+    };
     const Case cases[] = {
-        {0, "كل السور"}, {1, "الفاتحة"}, {2, "البقرة"}, {3, "آل عمران"}, {9, "التوبة"}, {36, "يس"},
-        {38, "ص"}, {50, "ق"}, {96, "العلق"}, {112, "الإخلاص"}, {114, "الناس"},
+        {0, "كل السور"}, {1, "الفاتحة"}, {2, "البقرة"}, {3, "آل عمران"},  {9, "التوبة"},  {36, "يس"},
+        {38, "ص"},       {50, "ق"},      {96, "العلق"}, {112, "الإخلاص"}, {114, "الناس"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(t.nameAt(c.index), QString::fromUtf8(c.name)) << c.index;

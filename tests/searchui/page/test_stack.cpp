@@ -8,7 +8,6 @@
 #include "searchui/xpushbutton.h"
 #include "tests/searchui/page/stackfixture.h"
 
-
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
@@ -59,13 +58,20 @@ TEST_F(StackTest, EachKindMakesItsOwnFreshWidget)
         const char* className;
     };
     const QList<Case> cases{
-        {IndexKindsTable::Text, "FullTextQW"},          {IndexKindsTable::Sacred, "SacredQW"},
-        {IndexKindsTable::Contents, "ContentsQW"},      {IndexKindsTable::Famous, "FamousQW"},
-        {IndexKindsTable::Chains, "ChainsQW"},          {IndexKindsTable::Duals, "DualsQW"},
-        {IndexKindsTable::Connections, "TohfaQW"},      {IndexKindsTable::StrangeWords, "StrangeWordsQW"},
-        {IndexKindsTable::Places, "PlacesQW"},          {IndexKindsTable::Dates, "DatesQW"},
-        {IndexKindsTable::Communities, "CommunitiesQW"}, {IndexKindsTable::MatenNames, "MatenNamesQW"},
-        {IndexKindsTable::Garh, "GarhQW"},              {IndexKindsTable::Poet, "PoetryQW"},
+        {IndexKindsTable::Text, "FullTextQW"},
+        {IndexKindsTable::Sacred, "SacredQW"},
+        {IndexKindsTable::Contents, "ContentsQW"},
+        {IndexKindsTable::Famous, "FamousQW"},
+        {IndexKindsTable::Chains, "ChainsQW"},
+        {IndexKindsTable::Duals, "DualsQW"},
+        {IndexKindsTable::Connections, "TohfaQW"},
+        {IndexKindsTable::StrangeWords, "StrangeWordsQW"},
+        {IndexKindsTable::Places, "PlacesQW"},
+        {IndexKindsTable::Dates, "DatesQW"},
+        {IndexKindsTable::Communities, "CommunitiesQW"},
+        {IndexKindsTable::MatenNames, "MatenNamesQW"},
+        {IndexKindsTable::Garh, "GarhQW"},
+        {IndexKindsTable::Poet, "PoetryQW"},
         {IndexKindsTable::Verses, "VersesQW"},
     };
     QWContainer panel(nullptr, true, true, host, 1, false);
@@ -114,16 +120,14 @@ TEST_F(StackTest, FrameHeaderAndConnectionOfItsTerm)
         bool closable, combo;
         int type;
         bool locked;
-        int pick;                 // -1: leave the combo
-        const char* connection;   // the term's "_connectionType"
+        int pick;               // -1: leave the combo
+        const char* connection; // the term's "_connectionType"
         bool comboEnabled;
     };
     const QList<Case> cases{
         {false, false, 1, false, -1, "and", true}, // hidden, not disabled
-        {true, true, 1, false, -1, "and", true},
-        {true, true, 1, false, 1, "without", true},
-        {true, true, 2, false, 0, "and", true},
-        {true, true, 2, true, -1, "without", false},
+        {true, true, 1, false, -1, "and", true},   {true, true, 1, false, 1, "without", true},
+        {true, true, 2, false, 0, "and", true},    {true, true, 2, true, -1, "without", false},
     };
     for (const Case& c : cases) {
         QWContainer panel(nullptr, c.closable, c.combo, host, c.type, c.locked);
@@ -162,8 +166,8 @@ TEST_F(StackTest, StackScenarios)
     struct Step {
         Step(Op op, int position = -1, const QString& text = QString()) : op(op), position(position), text(text) {}
         Op op;
-        int position;  // Fill: the kind
-        QString text;  // Fill: what is typed
+        int position; // Fill: the kind
+        QString text; // Fill: what is typed
     };
     struct Expected {
         QString entity;
@@ -178,22 +182,28 @@ TEST_F(StackTest, StackScenarios)
     };
     const QString poem = QStringLiteral("قفا نبك");
     const QList<Case> cases{
-        {"one panel",
-         {{Fill, IndexKindsTable::Poet, poem}},
-         {{"poet", "and"}},
-         {true},
-         0},
+        {"one panel", {{Fill, IndexKindsTable::Poet, poem}}, {{"poet", "and"}}, {true}, 0},
         {"four kinds in order",
-         {{Fill, IndexKindsTable::Places, QStringLiteral("مكة")}, {More},
-          {Fill, IndexKindsTable::MatenNames, QStringLiteral("موسى")}, {More},
-          {Fill, IndexKindsTable::Poet, poem}, {SetWithout}, {More},
+         {{Fill, IndexKindsTable::Places, QStringLiteral("مكة")},
+          {More},
+          {Fill, IndexKindsTable::MatenNames, QStringLiteral("موسى")},
+          {More},
+          {Fill, IndexKindsTable::Poet, poem},
+          {SetWithout},
+          {More},
           {Fill, IndexKindsTable::Sacred, QStringLiteral("الصلاة")}},
          {{"places", "and"}, {"matenNames", "and"}, {"poet", "without"}, {"sacred", "without"}},
          {true, false, false, true},
          0},
         {"the second says without: every later one is locked to it",
-         {{Fill, IndexKindsTable::Poet, poem}, {More}, {Fill, IndexKindsTable::Poet, poem}, {SetWithout}, {More},
-          {Fill, IndexKindsTable::Poet, poem}, {More}, {Fill, IndexKindsTable::Verses}},
+         {{Fill, IndexKindsTable::Poet, poem},
+          {More},
+          {Fill, IndexKindsTable::Poet, poem},
+          {SetWithout},
+          {More},
+          {Fill, IndexKindsTable::Poet, poem},
+          {More},
+          {Fill, IndexKindsTable::Verses}},
          {{"poet", "and"}, {"poet", "without"}, {"poet", "without"}, {"verses", "without"}},
          {true, false, true, true},
          0},
@@ -203,8 +213,15 @@ TEST_F(StackTest, StackScenarios)
          {true, false},
          0},
         {"closing hands editing back; without changed to and unlocks the next",
-         {{Fill, IndexKindsTable::Poet, poem}, {More}, {Fill, IndexKindsTable::Poet, poem}, {SetWithout}, {More},
-          {Close}, {SetAnd}, {More}, {Fill, IndexKindsTable::Verses}},
+         {{Fill, IndexKindsTable::Poet, poem},
+          {More},
+          {Fill, IndexKindsTable::Poet, poem},
+          {SetWithout},
+          {More},
+          {Close},
+          {SetAnd},
+          {More},
+          {Fill, IndexKindsTable::Verses}},
          {{"poet", "and"}, {"poet", "and"}, {"verses", "and"}},
          {true, false, false},
          0},
@@ -219,7 +236,9 @@ TEST_F(StackTest, StackScenarios)
          {true, false},
          0},
         {"a failed resolve adds no panel",
-         {{Fill, IndexKindsTable::Sacred, QString()}, {More}, {Fill, IndexKindsTable::Sacred, QStringLiteral("الصلاة")}},
+         {{Fill, IndexKindsTable::Sacred, QString()},
+          {More},
+          {Fill, IndexKindsTable::Sacred, QStringLiteral("الصلاة")}},
          {{"sacred", "and"}},
          {true},
          0},
@@ -245,14 +264,14 @@ TEST_F(StackTest, StackScenarios)
                 break;
             case More:
                 // "مد" names two places: the pick list comes up once, here.
-            {
-                PickListWatch watch([&pickLists](ResolveDialog* d) {
-                    ++pickLists;
-                    PickListWatch::pickFirst(d);
-                });
-                stack.on_btnMore_clicked();
-                break;
-            }
+                {
+                    PickListWatch watch([&pickLists](ResolveDialog* d) {
+                        ++pickLists;
+                        PickListWatch::pickFirst(d);
+                    });
+                    stack.on_btnMore_clicked();
+                    break;
+                }
             case Close:
                 last->closeButton()->click();
                 EXPECT_FALSE(last->isVisible());
@@ -312,10 +331,16 @@ TEST_F(StackTest, TermsCarryThePanelsValuesInOrder)
     stack.searchButton()->click();
     const Request request = requestOf(spy);
     const Request expected{
-        {{"_entityType", "places"}, {"placeID", "1"}, {"place", QStringLiteral("مكة")},
-         {"queryTitle", QStringLiteral("فهرس الأماكن والبلدان عن (مكة)")}, {"_connectionType", "and"}},
-        {{"_entityType", "matenNames"}, {"matenNameID", "12"}, {"matenName", QStringLiteral("ابن عمر")},
-         {"queryTitle", QStringLiteral("فهرس أعلام المتن عن (ابن عمر)")}, {"_connectionType", "without"}},
+        {{"_entityType", "places"},
+         {"placeID", "1"},
+         {"place", QStringLiteral("مكة")},
+         {"queryTitle", QStringLiteral("فهرس الأماكن والبلدان عن (مكة)")},
+         {"_connectionType", "and"}},
+        {{"_entityType", "matenNames"},
+         {"matenNameID", "12"},
+         {"matenName", QStringLiteral("ابن عمر")},
+         {"queryTitle", QStringLiteral("فهرس أعلام المتن عن (ابن عمر)")},
+         {"_connectionType", "without"}},
     };
     EXPECT_EQ(request, expected);
 }

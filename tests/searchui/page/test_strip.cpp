@@ -260,8 +260,8 @@ Pixels paint(XPushButton& b)
 
 bool near(const QColor& a, const QColor& b, int tolerance = 12)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 } // namespace
 
@@ -281,20 +281,30 @@ TEST_F(StripTest, CloseCrossClicksOnlyOnALeftReleaseInside)
     };
     const QPoint in(8, 8), out(40, 8);
     const QList<Case> cases{
-        {"click", {{Step::Enter, in, Qt::NoButton}, {Step::Press, in, Qt::LeftButton}, {Step::Release, in, Qt::LeftButton}},
-         1, false, true},
+        {"click",
+         {{Step::Enter, in, Qt::NoButton}, {Step::Press, in, Qt::LeftButton}, {Step::Release, in, Qt::LeftButton}},
+         1,
+         false,
+         true},
         {"out and back in",
-         {{Step::Enter, in, Qt::NoButton}, {Step::Press, in, Qt::LeftButton}, {Step::Move, out, Qt::NoButton},
-          {Step::Move, in, Qt::NoButton}, {Step::Release, in, Qt::LeftButton}},
-         1, false, true},
+         {{Step::Enter, in, Qt::NoButton},
+          {Step::Press, in, Qt::LeftButton},
+          {Step::Move, out, Qt::NoButton},
+          {Step::Move, in, Qt::NoButton},
+          {Step::Release, in, Qt::LeftButton}},
+         1,
+         false,
+         true},
         {"released outside",
-         {{Step::Enter, in, Qt::NoButton}, {Step::Press, in, Qt::LeftButton}, {Step::Move, out, Qt::NoButton},
+         {{Step::Enter, in, Qt::NoButton},
+          {Step::Press, in, Qt::LeftButton},
+          {Step::Move, out, Qt::NoButton},
           {Step::Release, out, Qt::LeftButton}},
-         0, false, false},
-        {"right button",
-         {{Step::Press, in, Qt::RightButton}, {Step::Release, in, Qt::RightButton}}, 0, false, false},
-        {"middle button held",
-         {{Step::Press, in, Qt::MiddleButton}, {Step::Move, out, Qt::NoButton}}, 0, false, false},
+         0,
+         false,
+         false},
+        {"right button", {{Step::Press, in, Qt::RightButton}, {Step::Release, in, Qt::RightButton}}, 0, false, false},
+        {"middle button held", {{Step::Press, in, Qt::MiddleButton}, {Step::Move, out, Qt::NoButton}}, 0, false, false},
         {"hover then leave", {{Step::Enter, in, Qt::NoButton}, {Step::Leave, in, Qt::NoButton}}, 0, false, false},
     };
     for (const Case& c : cases) {
@@ -366,7 +376,7 @@ TEST_F(StripTest, CloseCrossGeometryOfASeventeenPixelButton)
     EXPECT_TRUE(near(p.at(8, 13), QColor(192, 192, 192))) << qPrintable(p.at(8, 13).name());
     for (QPoint c : {QPoint(5, 5), QPoint(8, 8), QPoint(11, 11), QPoint(11, 5), QPoint(5, 11)})
         EXPECT_GT(p.at(c.x(), c.y()).green(), 120) << c.x() << "," << c.y(); // white on red
-    EXPECT_GT(p.at(4, 8).red(), 180); // the red fill beside the cross
+    EXPECT_GT(p.at(4, 8).red(), 180);                                        // the red fill beside the cross
     EXPECT_LT(p.at(4, 8).green(), 110);
     EXPECT_NE(p.at(15, 8), p.at(14, 8)); // nothing past the box
     EXPECT_EQ(p.at(0, 0), p.at(16, 16));

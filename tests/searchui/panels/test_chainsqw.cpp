@@ -34,7 +34,7 @@ protected:
     }
 };
 
-const QString kYahya = QStringLiteral("يحيى بن سعيد الأنصارى");   // 3
+const QString kYahya = QStringLiteral("يحيى بن سعيد الأنصارى");     // 3
 const QString kMuhammad = QStringLiteral("محمد بن إبراهيم التيمى"); // 4
 const QString kSufyan = QStringLiteral("سفيان بن عيينة");           // 2
 
@@ -165,8 +165,7 @@ TEST_F(ChainsPanel, BlankAddOffersEveryNarratorInIdOrder)
     EXPECT_EQ(seen.title, QStringLiteral("فهرس السلاسل"));
     EXPECT_EQ(seen.prompt, QStringLiteral("اختر الاسم من القائمة"));
     ASSERT_GT(seen.offered.size(), 100);
-    EXPECT_EQ(seen.offered.mid(0, 3),
-              (QStringList{QStringLiteral("عبد الله بن الزبير الحميدى"), kSufyan, kYahya}));
+    EXPECT_EQ(seen.offered.mid(0, 3), (QStringList{QStringLiteral("عبد الله بن الزبير الحميدى"), kSufyan, kYahya}));
     EXPECT_EQ(w.persons(), (QList<int>{2}));
 
     // Several matches go to the pick list; a cancelled one adds nothing.
@@ -193,8 +192,9 @@ TEST_F(ChainsPanel, SearchStartAddsTheTypedNameOrRefuses)
         QString typed;
         QString text;
     };
-    for (const Case& c : {Case{QString(), QStringLiteral("يجب تحديد اسم راوٍ أو أكثر للبحث فى فهرس السلاسل")},
-                          Case{QStringLiteral("ززززز"), QStringLiteral("لم يتم العثور على اسم راوٍ يحتوى النص المكتوب.")}}) {
+    for (const Case& c :
+         {Case{QString(), QStringLiteral("يجب تحديد اسم راوٍ أو أكثر للبحث فى فهرس السلاسل")},
+          Case{QStringLiteral("ززززز"), QStringLiteral("لم يتم العثور على اسم راوٍ يحتوى النص المكتوب.")}}) {
         armFastCloser();
         ChainsQW w(nullptr, appHost());
         w.form()->lePersonName->setText(c.typed);

@@ -71,7 +71,8 @@ TEST_F(FullTextPanel, ChoicesAndTypedLineGiveTheTerm)
         QString searchString;
     };
     const QList<Case> cases{
-        {"new panel", [](Form*) {}, QStringLiteral("إنما الأعمال"), "true", "true", "true", QStringLiteral("إنما الأعمال")},
+        {"new panel", [](Form*) {}, QStringLiteral("إنما الأعمال"), "true", "true", "true",
+         QStringLiteral("إنما الأعمال")},
         {"apart, some, partial",
          [](Form* f) {
              f->rbDistFar->setChecked(true);
@@ -79,8 +80,8 @@ TEST_F(FullTextPanel, ChoicesAndTypedLineGiveTheTerm)
              f->rbPartialWords->setChecked(true);
          },
          QStringLiteral("الأعمال النيات"), "false", "false", "false", QStringLiteral("الأعمال النيات")},
-        {"apart, all words", [](Form* f) { f->rbDistFar->setChecked(true); }, QStringLiteral("الأعمال النيات"),
-         "true", "false", "true", QStringLiteral("الأعمال النيات")},
+        {"apart, all words", [](Form* f) { f->rbDistFar->setChecked(true); }, QStringLiteral("الأعمال النيات"), "true",
+         "false", "true", QStringLiteral("الأعمال النيات")},
         {"back to in sequence forces all words",
          [](Form* f) {
              f->rbDistFar->setChecked(true);
@@ -88,10 +89,9 @@ TEST_F(FullTextPanel, ChoicesAndTypedLineGiveTheTerm)
              f->rbDistNear->setChecked(true);
          },
          QStringLiteral("بدء الوحى"), "true", "true", "true", QStringLiteral("بدء الوحى")},
-        {"tatweel, double blank and final yeh", [](Form*) {}, QStringLiteral("النبـــي  صلـى"), "true", "true",
-         "true", QStringLiteral("النبى صلى")},
-        {"harakat are kept", [](Form*) {}, QStringLiteral("إِنَّمَا"), "true", "true", "true",
-         QStringLiteral("إِنَّمَا")},
+        {"tatweel, double blank and final yeh", [](Form*) {}, QStringLiteral("النبـــي  صلـى"), "true", "true", "true",
+         QStringLiteral("النبى صلى")},
+        {"harakat are kept", [](Form*) {}, QStringLiteral("إِنَّمَا"), "true", "true", "true", QStringLiteral("إِنَّمَا")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,9 +143,8 @@ TEST_F(FullTextPanel, LineTakesArabicLettersHarakatAndBlanksOnly)
     const QValidator* v = w.form()->leInput->validator();
     ASSERT_NE(v, nullptr);
     const QList<QPair<QString, bool>> cases{
-        {QStringLiteral("إِنَّمَا الأعمال"), true}, {QStringLiteral("النبـى"), true},
-        {QStringLiteral("حديث 12"), false},         {QStringLiteral("حديث ١٢"), false},
-        {QStringLiteral("abc"), false},             {QStringLiteral("الأعمال،"), false},
+        {QStringLiteral("إِنَّمَا الأعمال"), true},  {QStringLiteral("النبـى"), true}, {QStringLiteral("حديث 12"), false},
+        {QStringLiteral("حديث ١٢"), false},      {QStringLiteral("abc"), false},   {QStringLiteral("الأعمال،"), false},
         {QStringLiteral("مَٰلِكِ يَوۡمِ ٱلدِّينِ"), true}, // a verse pasted from the mushaf
     };
     for (const auto& c : cases) {

@@ -96,8 +96,7 @@ TEST_F(MissingData, EveryLookupPanelRefusesWithABoxAndALogLine)
         {"maten names", [&] { return typed(new MatenNamesQW(nullptr, &broken), QStringLiteral("موسى")); },
          QStringLiteral("فهرس أعلام المتن"), "[QueryWidget] index cache 'matenNames' doesn't exist"},
         {"strange words", [&] { return typed(new StrangeWordsQW(nullptr, &broken), QStringLiteral("درع")); },
-         QStringLiteral("فهرس الألفاظ الغريبة"),
-         "[StrangeWordsQW:Resolve] could not get indexCache for strangewords."},
+         QStringLiteral("فهرس الألفاظ الغريبة"), "[StrangeWordsQW:Resolve] could not get indexCache for strangewords."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

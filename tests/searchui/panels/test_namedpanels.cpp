@@ -48,8 +48,8 @@ TEST_F(NamedPanels, DualsTermAndItsSearch)
         const char* isMaster;
         const char* isStudent;
     };
-    for (const Case& c : {Case{true, false, "true", "false"}, Case{false, true, "false", "true"},
-                          Case{true, true, "true", "true"}}) {
+    for (const Case& c :
+         {Case{true, false, "true", "false"}, Case{false, true, "false", "true"}, Case{true, true, "true", "true"}}) {
         DualsQW w(nullptr, appHost());
         w.form()->chkIsMaster->setChecked(c.master);
         w.form()->chkIsStudent->setChecked(c.student);
@@ -110,10 +110,10 @@ TEST_F(NamedPanels, GarhModesGiveTheirKeysAndFindTexts)
         QString label;
     };
     const QList<Case> cases{
-        {[](Form* f) { return f->rbJudgment; }, QStringLiteral("صدوق"), QString(), "0", "gradeID", "5",
-         "gradeStatment", QStringLiteral("صدوق ربما وهم"), QStringLiteral("الحكم")},
-        {[](Form* f) { return f->rbJudgment; }, QStringLiteral("ثقة حافظ"), QStringLiteral("ثقة حافظ"), "0",
-         "gradeID", "3", "gradeStatment", QStringLiteral("ثقة حافظ"), QStringLiteral("الحكم")},
+        {[](Form* f) { return f->rbJudgment; }, QStringLiteral("صدوق"), QString(), "0", "gradeID", "5", "gradeStatment",
+         QStringLiteral("صدوق ربما وهم"), QStringLiteral("الحكم")},
+        {[](Form* f) { return f->rbJudgment; }, QStringLiteral("ثقة حافظ"), QStringLiteral("ثقة حافظ"), "0", "gradeID",
+         "3", "gradeStatment", QStringLiteral("ثقة حافظ"), QStringLiteral("الحكم")},
         {[](Form* f) { return f->rbRawy; }, QStringLiteral("مالك بن أنس"), QString(), "1", "rawyID", "8", "rawy",
          QStringLiteral("مالك بن أنس"), QStringLiteral("الراوى")},
         {[](Form* f) { return f->rbJudger; }, QStringLiteral("معين"), QString(), "2", "judgerID", "131", "judger",
@@ -224,7 +224,7 @@ TEST_F(NamedPanels, CommunitiesAndDatesResolveOverEveryNameForm)
         {"dates", QStringLiteral("العاشر"), "1", QStringLiteral("العاشر من المحرم")},
         {"dates", QStringLiteral("رمضـان"), "4", QStringLiteral("شهر رمضان")},
         {"dates", QStringLiteral("ذي الحجة"), "2", QStringLiteral("التاسع من ذى الحجة")}, // final yeh
-        {"dates", QStringLiteral("رَمَضَان"), "4", QStringLiteral("شهر رمضان")}, // harakat ignored
+        {"dates", QStringLiteral("رَمَضَان"), "4", QStringLiteral("شهر رمضان")},             // harakat ignored
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -261,9 +261,9 @@ TEST_F(NamedPanels, CommunitiesBlankOffersEveryEntryAndCompleterEveryForm)
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.title, QStringLiteral("فهرس القبائل والجماعات"));
     EXPECT_EQ(seen.prompt, QStringLiteral("اختر اسم قبيلة/جماعة من القائمة:"));
-    EXPECT_EQ(seen.offered, (QStringList{QStringLiteral("الأنصار"), QStringLiteral("العرب"),
-                                         QStringLiteral("المهاجرون"), QStringLiteral("اليهود"),
-                                         QStringLiteral("بنو إسرائيل")}));
+    EXPECT_EQ(seen.offered,
+              (QStringList{QStringLiteral("الأنصار"), QStringLiteral("العرب"), QStringLiteral("المهاجرون"),
+                           QStringLiteral("اليهود"), QStringLiteral("بنو إسرائيل")}));
     EXPECT_EQ(term.value("commID"), "5");
 
     QCompleter* completer = w.form()->leCommunity->completer();
@@ -304,9 +304,9 @@ TEST_F(NamedPanels, NameLinesRefuseDigitsAndOtherScripts)
     const QList<QLineEdit*> lines{dates.form()->leDate, comm.form()->leCommunity, famous.form()->leName,
                                   garh.form()->leInput, duals.form()->lePersonName};
     const QList<QPair<QString, bool>> cases{
-        {QStringLiteral("يوم عَرَفَة"), true}, {QStringLiteral("عرفـة"), true}, {QStringLiteral("عرفة 9"), false},
-        {QStringLiteral("عرفة ٩"), false},     {QStringLiteral("عرفة ی"), false}, // Farsi yeh
-        {QStringLiteral("ٱلعرب"), true},        // alef wasla: a pasted verse; the normaliser folds it
+        {QStringLiteral("يوم عَرَفَة"), true}, {QStringLiteral("عرفـة"), true},   {QStringLiteral("عرفة 9"), false},
+        {QStringLiteral("عرفة ٩"), false},  {QStringLiteral("عرفة ی"), false}, // Farsi yeh
+        {QStringLiteral("ٱلعرب"), true}, // alef wasla: a pasted verse; the normaliser folds it
         {QStringLiteral("abc"), false},
     };
     for (QLineEdit* line : lines) {

@@ -40,8 +40,8 @@ TEST_F(WordPanels, ContentsModesGiveKeysAndTitle)
          QStringLiteral("متطابق")},
         {[](Form* f) { f->rbAllWords->setChecked(true); }, QStringLiteral("الإيمان  خمس"), "true", "false", "false",
          QStringLiteral("الإيمان خمس"), QStringLiteral("كل الكلمات")},
-        {[](Form* f) { f->rbAnyWord->setChecked(true); }, QStringLiteral("الوحـى الإيمان"), "false", "false",
-         "false", QStringLiteral("الوحى الإيمان"), QStringLiteral("أي كلمة")},
+        {[](Form* f) { f->rbAnyWord->setChecked(true); }, QStringLiteral("الوحـى الإيمان"), "false", "false", "false",
+         QStringLiteral("الوحى الإيمان"), QStringLiteral("أي كلمة")},
         {[](Form*) {}, QStringLiteral("النبي"), "true", "true", "true", QStringLiteral("النبى"),
          QStringLiteral("متطابق")},
     };

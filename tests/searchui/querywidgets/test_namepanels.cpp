@@ -78,8 +78,8 @@ TEST_F(NamePanelsTest, SingleMatchSubmitsTheMatchedFormWithAsciiId)
         QString id;
     };
     const QList<Case> cases{
-        {QStringLiteral("مَكة"), QStringLiteral("مكة"), "1"},        // harakat ignored
-        {QStringLiteral("يثر"), QStringLiteral("يثرب"), "2"},        // part of a form
+        {QStringLiteral("مَكة"), QStringLiteral("مكة"), "1"},  // harakat ignored
+        {QStringLiteral("يثر"), QStringLiteral("يثرب"), "2"}, // part of a form
         {QStringLiteral("  المدينة "), QStringLiteral("المدينة"), "2"},
     };
     for (const Case& c : cases) {
@@ -124,7 +124,8 @@ TEST_F(NamePanelsTest, NoMatchShowsTheKindsBoxAndKeepsTheStoredEntry)
         QString text;
     };
     const QList<Case> cases{
-        {true, QStringLiteral("فهرس الأماكن والبلدان"), QStringLiteral("لم يتم العثور على اسم مكان/بلد يحوى النص المحدد.")},
+        {true, QStringLiteral("فهرس الأماكن والبلدان"),
+         QStringLiteral("لم يتم العثور على اسم مكان/بلد يحوى النص المحدد.")},
         {false, QStringLiteral("فهرس أعلام المتن"),
          QStringLiteral("لم يتم العثور على اسم علم المتن الذي يحتوى نص البحث المحدد.")},
     };

@@ -36,8 +36,8 @@ protected:
 
 TEST_F(ResolveDialogTest, FilteredChoiceReportsThePositionInTheCallersList)
 {
-    ResolveDialog d(QStringList{QStringLiteral("مكة"), QStringLiteral("المدينة"), QStringLiteral("مكة المكرمة")},
-                    "t", QString(), nullptr);
+    ResolveDialog d(QStringList{QStringLiteral("مكة"), QStringLiteral("المدينة"), QStringLiteral("مكة المكرمة")}, "t",
+                    QString(), nullptr);
     d.form()->leFilter->setText(QStringLiteral("مكة"));
     EXPECT_EQ(shownRows(d), (QStringList{QStringLiteral("مكة"), QStringLiteral("مكة المكرمة")}));
     setCurrentRow(d, 1);

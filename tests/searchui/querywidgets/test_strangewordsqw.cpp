@@ -98,10 +98,10 @@ TEST_F(StrangeWordsTest, SingleMatchIsTakenWithoutAsking)
         QString id;
     };
     const QList<Case> cases{
-        {false, QStringLiteral("دَرْع"), QStringLiteral("درع"), "4"},  // harakat ignored
-        {false, QStringLiteral("عسي"), QStringLiteral("عسى"), "3"},    // final yeh read as alef maksura
-        {false, QStringLiteral("  سى "), QStringLiteral("عسى"), "3"},  // part of a word gives the full word
-        {true, QStringLiteral("عس"), QStringLiteral("عسو"), "3"},      // the root replaces the typed text
+        {false, QStringLiteral("دَرْع"), QStringLiteral("درع"), "4"},   // harakat ignored
+        {false, QStringLiteral("عسي"), QStringLiteral("عسى"), "3"},   // final yeh read as alef maksura
+        {false, QStringLiteral("  سى "), QStringLiteral("عسى"), "3"}, // part of a word gives the full word
+        {true, QStringLiteral("عس"), QStringLiteral("عسو"), "3"},     // the root replaces the typed text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -166,8 +166,10 @@ TEST_F(StrangeWordsTest, EmptyTextOffersTheWholeIndexByAscendingId)
     Offered words;
     onPickList(words, {QStringLiteral("درع")});
     ASSERT_TRUE(byWord.resolveParams());
-    EXPECT_EQ(words.rows, (QList<QStringList>{{QStringLiteral("كاتب")}, {QStringLiteral("مكتب")},
-                                              {QStringLiteral("عسى")}, {QStringLiteral("درع")}}));
+    EXPECT_EQ(
+        words.rows,
+        (QList<QStringList>{
+            {QStringLiteral("كاتب")}, {QStringLiteral("مكتب")}, {QStringLiteral("عسى")}, {QStringLiteral("درع")}}));
     EXPECT_EQ(paramsOf(byWord)["wordID"], "4");
 
     StrangeWordsQW byRoot(nullptr, host);
@@ -213,7 +215,8 @@ TEST_F(StrangeWordsTest, RefusalsKeepTheStoredEntry)
 TEST_F(StrangeWordsTest, CompleterFollowsTheModeAndClosesOnSubmit)
 {
     StrangeWordsQW w(nullptr, host);
-    const QStringList words{QStringLiteral("كاتب"), QStringLiteral("مكتب"), QStringLiteral("عسى"), QStringLiteral("درع")};
+    const QStringList words{QStringLiteral("كاتب"), QStringLiteral("مكتب"), QStringLiteral("عسى"),
+                            QStringLiteral("درع")};
     EXPECT_EQ(completions(w), words);
     w.form()->rbRoot->setChecked(true);
     EXPECT_EQ(completions(w), (QStringList{QStringLiteral("كتب"), QStringLiteral("كتب"), QStringLiteral("عسو"),
@@ -242,11 +245,8 @@ TEST_F(StrangeWordsTest, LineEditTakesOnlyArabicLettersAndSpaces)
     const QValidator* v = w.form()->leWord->validator();
     ASSERT_NE(v, nullptr);
     const QList<QPair<QString, bool>> cases{
-        {QStringLiteral("عَسى درع"), true},
-        {QStringLiteral("عسى 12"), false},
-        {QStringLiteral("عسى٣"), false},
-        {QStringLiteral("عسى،"), false},
-        {QStringLiteral("abc"), false},
+        {QStringLiteral("عَسى درع"), true}, {QStringLiteral("عسى 12"), false}, {QStringLiteral("عسى٣"), false},
+        {QStringLiteral("عسى،"), false},   {QStringLiteral("abc"), false},
     };
     for (const auto& c : cases) {
         QString text = c.first;

@@ -51,13 +51,14 @@ protected:
     {
         testutil::ensureWidgetApp(testutil::kArabicLocale);
         dir = new QTemporaryDir;
-        makeFixtureDatabase(QStringLiteral("tohfa-fixture"), *dir,
-                            {
-                                "create table dtConnectionIndex (IndexID integer, Title text, IndexName text)",
-                                "insert into dtConnectionIndex values (5, 'تحفة الأشراف', 'التحفة'), (2, 'إتحاف المهرة', 'الإتحاف')",
-                                "create table dtConnections (connOrder integer, IndexID integer, ConnID text, isAttached integer,"
-                                " attachmentNumber integer)",
-                            });
+        makeFixtureDatabase(
+            QStringLiteral("tohfa-fixture"), *dir,
+            {
+                "create table dtConnectionIndex (IndexID integer, Title text, IndexName text)",
+                "insert into dtConnectionIndex values (5, 'تحفة الأشراف', 'التحفة'), (2, 'إتحاف المهرة', 'الإتحاف')",
+                "create table dtConnections (connOrder integer, IndexID integer, ConnID text, isAttached integer,"
+                " attachmentNumber integer)",
+            });
         host = new FixtureHost;
         books.cache = new ConnectionsCache(host);
         ASSERT_TRUE(books.cache->loadItems());
@@ -91,12 +92,12 @@ TEST(ConnectionIDValidatorTest, AcceptsDigitsWithUpToTwoMarks)
         {QStringLiteral("١٢ب٣"), QValidator::Acceptable},
         {QStringLiteral("١٢ / ٤"), QValidator::Acceptable},
         {QStringLiteral("١٢بج"), QValidator::Acceptable},
-        {QStringLiteral("١٢بجد"), QValidator::Invalid},  // a third mark
-        {QStringLiteral("ب١٢"), QValidator::Invalid},    // must start with a digit
+        {QStringLiteral("١٢بجد"), QValidator::Invalid}, // a third mark
+        {QStringLiteral("ب١٢"), QValidator::Invalid},   // must start with a digit
         {QStringLiteral(" ١٢"), QValidator::Invalid},
         {QStringLiteral("/"), QValidator::Invalid},
-        {QStringLiteral("١٢س"), QValidator::Invalid},    // not a mark
-        {QStringLiteral("12"), QValidator::Invalid},     // ASCII digits only through the corrector
+        {QStringLiteral("١٢س"), QValidator::Invalid}, // not a mark
+        {QStringLiteral("12"), QValidator::Invalid},  // ASCII digits only through the corrector
     };
     for (const auto& c : cases) {
         QString text = c.first;

@@ -60,7 +60,8 @@ TEST_F(VersesTest, VerseNumberRange)
         EXPECT_FALSE(w.resolveParams());
         ASSERT_EQ(testutil::closedBoxes().size(), 1);
         EXPECT_EQ(testutil::closedBoxes().first().title, QStringLiteral("فهرس الآيات"));
-        EXPECT_EQ(testutil::closedBoxes().first().text, QStringLiteral("رقم الآية لا يمكن أن يخرج عن المدى : (1 إلى 286)"));
+        EXPECT_EQ(testutil::closedBoxes().first().text,
+                  QStringLiteral("رقم الآية لا يمكن أن يخرج عن المدى : (1 إلى 286)"));
         EXPECT_EQ(paramsOf(w), before);
         armSlowCloser();
     }

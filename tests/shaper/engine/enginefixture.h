@@ -30,7 +30,10 @@ inline QVector<Record> decode(const Array<float>& stream)
     return out;
 }
 
-inline QVector<Record> decode(const QList<float>& pending) { return decode(Array<float>(pending)); }
+inline QVector<Record> decode(const QList<float>& pending)
+{
+    return decode(Array<float>(pending));
+}
 
 // The records between the opening StartSection and the closing EndSection.
 inline QVector<Record> body(const Array<float>& stream)
@@ -82,7 +85,7 @@ public:
 struct GlyphSpec {
     const char* name;
     int code, slotCount, width;
-    int dot[2][3]; // code, x, y of slots 1 and 2
+    int dot[2][3];     // code, x, y of slots 1 and 2
     int anchors[2][4]; // groups 1..4 of slots 1 and 2
 };
 
@@ -104,8 +107,8 @@ inline Ref<RXZomelShaper::GlyphNameTable> fixtureNames()
         {"l/a-u", 80, 2, 655, {{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0, 0}, {0, 0, 0, 0}}},
     };
     static const CodeSpec codes[] = {
-        {1, "e", 11, 8, 0},     {2, "i", 12, 9, 0},   {3, "shadd", 11, 18, 0},
-        {4, "/", 1, 47, 344},   {5, "dot", 11, 5, 0}, {6, "far", 11, 800, 0},
+        {1, "e", 11, 8, 0},   {2, "i", 12, 9, 0},   {3, "shadd", 11, 18, 0},
+        {4, "/", 1, 47, 344}, {5, "dot", 11, 5, 0}, {6, "far", 11, 800, 0},
     };
     auto* t = new RXZomelShaper::GlyphNameTable;
     int i = 0;
@@ -142,11 +145,11 @@ inline Ref<RXZomelShaper::GlyphNameTable> fixtureNames()
     return Ref<RXZomelShaper::GlyphNameTable>(t);
 }
 
-#define EXPECT_RECORD(actual, ...)                                                                                   \
-    do {                                                                                                             \
-        const Record expected_{__VA_ARGS__};                                                                         \
-        const Record actual_ = (actual);                                                                             \
-        ASSERT_EQ(actual_.size(), expected_.size()) << "record starting " << actual_.value(0);                       \
-        for (int k_ = 0; k_ < expected_.size(); ++k_)                                                                \
-            EXPECT_NEAR(actual_[k_], expected_[k_], 1e-4) << "operand " << k_ << " of record " << expected_[0];      \
+#define EXPECT_RECORD(actual, ...)                                                                                     \
+    do {                                                                                                               \
+        const Record expected_{__VA_ARGS__};                                                                           \
+        const Record actual_ = (actual);                                                                               \
+        ASSERT_EQ(actual_.size(), expected_.size()) << "record starting " << actual_.value(0);                         \
+        for (int k_ = 0; k_ < expected_.size(); ++k_)                                                                  \
+            EXPECT_NEAR(actual_[k_], expected_[k_], 1e-4) << "operand " << k_ << " of record " << expected_[0];        \
     } while (0)

@@ -55,16 +55,16 @@ TEST(ShaperEngine, ShapingFromSeveralThreadsAtOnceOnAFreshEngine)
     RecordingEnv reference;
     int expectedWidth = 0;
     ShaperEngine single(fixtureNames());
-    const Array<float> expected = single.shape(&reference, QStringLiteral("b-u kash-m n2 e +g <vm2_bv>"), 120,
-                                               &expectedWidth, CmykColor());
+    const Array<float> expected =
+        single.shape(&reference, QStringLiteral("b-u kash-m n2 e +g <vm2_bv>"), 120, &expectedWidth, CmykColor());
     std::vector<std::thread> threads;
     std::vector<int> widths(8, 0);
     std::vector<QVector<Record>> results(8);
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
             RecordingEnv env;
-            results[t] = decode(engine.shape(&env, QStringLiteral("b-u kash-m n2 e +g <vm2_bv>"), 120, &widths[t],
-                                             CmykColor()));
+            results[t] =
+                decode(engine.shape(&env, QStringLiteral("b-u kash-m n2 e +g <vm2_bv>"), 120, &widths[t], CmykColor()));
         });
     for (auto& th : threads)
         th.join();
@@ -80,8 +80,14 @@ TEST(ShaperEngine, NumberToGlyphWord)
         const char* in;
         const char* out;
     } cases[] = {
-        {"7", "7"},         {"", ""},           {"//", ""},          {"12/3", "2 1 / 3"},
-        {"10-12", "2 1 - 0 1"}, {"2/255", "2 / 5 5 2"}, {"/12//3-", "2 1 / 3"}, {"1--2", "2 - 1"},
+        {"7", "7"},
+        {"", ""},
+        {"//", ""},
+        {"12/3", "2 1 / 3"},
+        {"10-12", "2 1 - 0 1"},
+        {"2/255", "2 / 5 5 2"},
+        {"/12//3-", "2 1 / 3"},
+        {"1--2", "2 - 1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShaperEngine::numberToGlyphWord(QLatin1String(c.in)), QLatin1String(c.out)) << c.in;
@@ -97,10 +103,10 @@ TEST(ShaperEngine, ParseCmykString)
         float c, m, y, k;
     } cases[] = {
         {"0 1 0.5 0.25", true, 0, 1, 0.5f, 0.25f},
-        {"0 1 0 0 1", false, 9, 9, 9, 9},   // five numbers
-        {"0  1 0 0", false, 9, 9, 9, 9},    // an empty part
-        {" 0 1 0 0", false, 9, 9, 9, 9},    // a blank at the start
-        {"0 1 x 0", false, 9, 9, 9, 9},     // four parts, one no number
+        {"0 1 0 0 1", false, 9, 9, 9, 9}, // five numbers
+        {"0  1 0 0", false, 9, 9, 9, 9},  // an empty part
+        {" 0 1 0 0", false, 9, 9, 9, 9},  // a blank at the start
+        {"0 1 x 0", false, 9, 9, 9, 9},   // four parts, one no number
         {"", false, 9, 9, 9, 9},
     };
     for (const auto& c : cases) {

@@ -144,14 +144,14 @@ TEST(GlyphLayout, MarksTakeAnchorSlotsAndScale)
         int marks;
         float x, y, scale;
     } cases[] = {
-        {"b-u e", 1, -1.35f, -2.0f, 7.5f},  // fatha, slot without a dot on its side: 75 %
-        {"b-u i", 1, -1.1f, 2.7f, 6.5f},    // kasra on the side of the plain dot: 65 %, lowered by 4
-        {"n2 e", 1, -0.85f, -2.5f, 6.5f},   // fatha over a plain dot
+        {"b-u e", 1, -1.35f, -2.0f, 7.5f},    // fatha, slot without a dot on its side: 75 %
+        {"b-u i", 1, -1.1f, 2.7f, 6.5f},      // kasra on the side of the plain dot: 65 %, lowered by 4
+        {"n2 e", 1, -0.85f, -2.5f, 6.5f},     // fatha over a plain dot
         {"n2 shadd", 1, -0.85f, -3.0f, 7.5f}, // shadda keeps 75 % and rises over a high dot
         {"t-u shadd", 1, -1.35f, -2.5f, 7.5f},
-        {"b-u e e", 1, -1.35f, -2.0f, 7.5f}, // one slot: the second mark is dropped
-        {"s-u e i", 2, -1.95f, 3.4f, 7.5f},  // second mark in slot 2
-        {"s-u e !i", 2, -0.95f, 2.4f, 7.5f}, // "!" keeps the slot of the mark before
+        {"b-u e e", 1, -1.35f, -2.0f, 7.5f},  // one slot: the second mark is dropped
+        {"s-u e i", 2, -1.95f, 3.4f, 7.5f},   // second mark in slot 2
+        {"s-u e !i", 2, -0.95f, 2.4f, 7.5f},  // "!" keeps the slot of the mark before
         {"s-u e !e", 2, -3.45f, -2.2f, 7.5f}, // and a bang mark on a dotless slot moves 50 left
         {"s-u noacc e", 1, -1.95f, -3.2f, 7.5f},
         {"<%80;60> s-u e e", 2, -1.95f, -3.2f, 8.0f},
@@ -203,7 +203,8 @@ TEST(GlyphLayout, SpacingGlyphsAndNumberedGlyphs)
 TEST(GlyphLayout, TheWordOpensInTheCallersColour)
 {
     Layout l;
-    const Array<float> stream = l.engine.shape(&l.env, QStringLiteral("b-u"), 100, &l.width, CmykColor(0.1f, 0.2f, 0.3f, 0.4f));
+    const Array<float> stream =
+        l.engine.shape(&l.env, QStringLiteral("b-u"), 100, &l.width, CmykColor(0.1f, 0.2f, 0.3f, 0.4f));
     EXPECT_RECORD(decode(stream).first(), GlyphCommand::StartSection, 0, 0, 0.1f, 0.2f, 0.3f, 0.4f, -1, -1, -1, -1);
     EXPECT_RECORD(decode(stream).last(), GlyphCommand::EndSection);
 }

@@ -42,7 +42,7 @@ TEST(GlyphPlacement, CodeRangesPickSetAndAdvance)
         int letterSet, letterGlyph, markSet, markGlyph;
         int width;
     } cases[] = {
-        {70, 302, 70, 302, 70, 764},     {348, 303, 48, 303, 48, 358}, {650, 204, 50, 302, 50, 1517},
+        {70, 302, 70, 302, 70, 764},     {348, 303, 48, 303, 48, 358},    {650, 204, 50, 302, 50, 1517},
         {800, 204, 200, 302, 200, 1075}, {1078, 390, 178, 390, 178, 570},
     };
     for (const auto& c : cases) {

@@ -123,8 +123,8 @@ TEST(EngineOnSampleData, EveryMarkHangsOnALetterWithAnOutline)
             continue;
         ++marks;
         int width = 0;
-        const QVector<Record> r = body(engine.shape(&env, QStringLiteral("b-u ") + names->codeName[c], 100, &width,
-                                                    CmykColor()));
+        const QVector<Record> r =
+            body(engine.shape(&env, QStringLiteral("b-u ") + names->codeName[c], 100, &width, CmykColor()));
         if (placed(r, 4).size() != 1)
             faults << names->codeName[c] + QStringLiteral(": not placed");
         for (const QString& m : missingGlyphs(placed(r, 4)))
@@ -143,9 +143,9 @@ TEST(EngineOnSampleData, TheMarkupsDecorationsAndNumbersDrawExistingGlyphs)
     ASSERT_TRUE(res.loaded);
     ShaperEngine engine(res.codes);
     RecordingEnv env;
-    for (const char* word : {"<302_44>", "<303_336>", "<303_333>", "<303_526>", "<303_532>", "<glyph390_178_055>",
-                             "<dc204_005>", "<dc204_010>", "<vm2_bv>", "<vm2_mv>", "<vm2_sa_2/255>", "<vm2_sa_>",
-                             "( 1 2 3 )"}) {
+    for (const char* word :
+         {"<302_44>", "<303_336>", "<303_333>", "<303_526>", "<303_532>", "<glyph390_178_055>", "<dc204_005>",
+          "<dc204_010>", "<vm2_bv>", "<vm2_mv>", "<vm2_sa_2/255>", "<vm2_sa_>", "( 1 2 3 )"}) {
         int width = 0;
         const QVector<Record> r = body(engine.shape(&env, QLatin1String(word), 120, &width, CmykColor()));
         EXPECT_FALSE(withCode(r, GlyphCommand::PutGlyph).isEmpty()) << word;

@@ -66,8 +66,8 @@ QPair<double, double> inkInImageAndCanvas(ZomelProcessor& r, const QString& word
 // The words of a line against the font, with what is wrong in a form to read.
 struct LineCheck {
     int words = 0, marks = 0, notDrawn = 0, brokenJoins = 0, misplaced = 0, misplacedOnPlainForms = 0;
-    QStringList faults;      // not drawn, joins broken, marks misplaced on plain forms
-    QStringList contextual;  // marks misplaced on a contextual form of the font's
+    QStringList faults;     // not drawn, joins broken, marks misplaced on plain forms
+    QStringList contextual; // marks misplaced on a contextual form of the font's
 };
 
 LineCheck checkLine(ZomelProcessor& r, const shaperdata::FontSource& font, const QString& line)

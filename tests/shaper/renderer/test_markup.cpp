@@ -13,7 +13,10 @@ QStringList words(const char* text)
     return sharedRenderer().toGlyphWords(QString::fromUtf8(text));
 }
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 } // namespace
 
@@ -25,7 +28,8 @@ TEST(Markup, TextToGlyphWordsTable)
         const char* text;
         QStringList expected;
     } cases[] = {
-        {"honorific after a name", "عن أبى هريرة رضى الله عنه قال",
+        {"honorific after a name",
+         "عن أبى هريرة رضى الله عنه قال",
          {G("عن"), G("أبى"), G("هريرة"), "<303_529>", G("قال")}},
         {"longer formula first", "رضى الله عنهما", {"<303_526>"}},
         {"formula with ta'ala", "رضى الله تعالى عنهن", {"<303_531>"}},
@@ -36,7 +40,8 @@ TEST(Markup, TextToGlyphWordsTable)
         {"comma", "a,b", {"a <302_44>b "}},
         {"Arabic comma", "a،b", {"a <302_44>b "}},
         {"decimal number", "12.5", {"5 . 2 1 "}},
-        {"verse reference", "@س2أ255@(الله لا إله إلا هو*الحى القيوم)",
+        {"verse reference",
+         "@س2أ255@(الله لا إله إلا هو*الحى القيوم)",
          {"<vm2_bv>", G("الله"), G("لا"), G("إله"), G("إلا"), G("هو"), "<vm2_mv>", G("الحى"), G("القيوم"),
           "<vm2_sa_2/255>"}},
         {"verse range reversed", "@س2أ5-7@(قال)", {"<vm2_bv>", G("قال"), "<vm2_sa_2/7-5>"}},

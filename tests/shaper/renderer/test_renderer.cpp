@@ -10,7 +10,10 @@
 
 namespace {
 
-QSet<int> setOf(const QList<int>& ids) { return QSet<int>(ids.begin(), ids.end()); }
+QSet<int> setOf(const QList<int>& ids)
+{
+    return QSet<int>(ids.begin(), ids.end());
+}
 
 class RendererPackage : public ::testing::Test {
 protected:
@@ -149,9 +152,9 @@ TEST(NarrationWords, LookupTable)
         const char* word;
         int glyph;
     } cases[] = {
-        {"حدثنا", 76}, {"أخبرنا", 33}, {"عن", 132}, {"قال", 124}, {"وحدثنا", 103}, {"وخير", 2}, {"وعطاء", 254},
-        {"حَدَّثَنَا", -1}, // marks are stripped by the caller
-        {"أخبرني", -1},     // final yeh, not alef maksura
+        {"حدثنا", 76},   {"أخبرنا", 33}, {"عن", 132},    {"قال", 124},
+        {"وحدثنا", 103}, {"وخير", 2},    {"وعطاء", 254}, {"حَدَّثَنَا", -1}, // marks are stripped by the caller
+        {"أخبرني", -1},                                                 // final yeh, not alef maksura
         {"", -1},
     };
     for (const Case& c : cases)

@@ -55,11 +55,8 @@ TEST(MaintenanceSheets, YaDotsComeOffAllButAFinalYa)
         const char* in;
         const char* out;
     } cases[] = {
-        {"b/y-dots-ht-i", "b/y-ht-i"},
-        {"y-dots/b-u", "y/b-u"},
-        {"y-dots/y-dots/y-dots-u", "y/y/y-dots-u"},
-        {"x-y-dots/y-dots-f", "x-y/y-dots-f"},
-        {"b/m-f", "b/m-f"},
+        {"b/y-dots-ht-i", "b/y-ht-i"},         {"y-dots/b-u", "y/b-u"}, {"y-dots/y-dots/y-dots-u", "y/y/y-dots-u"},
+        {"x-y-dots/y-dots-f", "x-y/y-dots-f"}, {"b/m-f", "b/m-f"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(withoutYaDots(QLatin1String(c.in)), QLatin1String(c.out)) << c.in;

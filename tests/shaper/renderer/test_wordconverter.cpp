@@ -27,9 +27,28 @@ QByteArray record(const QByteArray& name, const QVector<int>& values = {})
 }
 
 enum Code {
-    Hamza = 0x40, Alef = 0x41, AlefHamza = 0x42, Beh = 0x46, Reh = 0x50, Lam = 0x5F, Meem = 0x60, Noon = 0x61,
-    Comma = 0x2C, Guillemet = 0x26, Question = 0x3F, Fatha = 0x70, Kasra = 0x72, Damma = 0x74, Shadda = 0x76,
-    Sukun = 0x7E, Tatweel = 0xDC, Seen = 0x53, Jeem = 0x4A, Qaf = 0x5D, Unassigned = 0x30, NoDot = 0xFF,
+    Hamza = 0x40,
+    Alef = 0x41,
+    AlefHamza = 0x42,
+    Beh = 0x46,
+    Reh = 0x50,
+    Lam = 0x5F,
+    Meem = 0x60,
+    Noon = 0x61,
+    Comma = 0x2C,
+    Guillemet = 0x26,
+    Question = 0x3F,
+    Fatha = 0x70,
+    Kasra = 0x72,
+    Damma = 0x74,
+    Shadda = 0x76,
+    Sukun = 0x7E,
+    Tatweel = 0xDC,
+    Seen = 0x53,
+    Jeem = 0x4A,
+    Qaf = 0x5D,
+    Unassigned = 0x30,
+    NoDot = 0xFF,
 };
 
 const int lamAlefBase = 21;
@@ -43,23 +62,49 @@ QByteArray fixtureCodeFile()
     auto glyph = [&](const char* name, int properties = 0, int slotCount = 1) {
         glyphs << record(name, {61, properties, slotCount, 400});
     };
-    glyph("b-u"); glyph("b-f"); glyph("b-i"); glyph("b-m");          // 1..4
-    glyph("r-u"); glyph("r-f");                                      // 5, 6
-    glyph("l-u", 30); glyph("l-f", 30); glyph("l-i", 30); glyph("l-m", 30); // 7..10, kashida class 3
-    glyph("a-u"); glyph("a-f");                                      // 11, 12
-    for (const char* n : {"l/a-u", "l/a-f", "l/a-hmz-u", "l/a-hmz-f", "l/a-hmzu-u", "l/a-hmzu-f", "l/a-mad-u",
-                          "l/a-mad-f"})
-        glyph(n, 0, 2);                                              // 13..20
-    glyph("m-u"); glyph("m-f"); glyph("m-i"); glyph("m-m");          // 21..24
-    glyph("b/m-u", 0, 2); glyph("b/m-f", 0, 2);                      // 25, 26
-    glyph("n-u", 10000); glyph("n-f", 10000); glyph("n-i", 10000); glyph("n-m", 10000); // 27..30, kerning after
-    glyph("hmz"); glyph("hmz");                                      // 31, 32
-    glyph("kash-m");                                                 // 33
+    glyph("b-u");
+    glyph("b-f");
+    glyph("b-i");
+    glyph("b-m"); // 1..4
+    glyph("r-u");
+    glyph("r-f"); // 5, 6
+    glyph("l-u", 30);
+    glyph("l-f", 30);
+    glyph("l-i", 30);
+    glyph("l-m", 30); // 7..10, kashida class 3
+    glyph("a-u");
+    glyph("a-f"); // 11, 12
+    for (const char* n :
+         {"l/a-u", "l/a-f", "l/a-hmz-u", "l/a-hmz-f", "l/a-hmzu-u", "l/a-hmzu-f", "l/a-mad-u", "l/a-mad-f"})
+        glyph(n, 0, 2); // 13..20
+    glyph("m-u");
+    glyph("m-f");
+    glyph("m-i");
+    glyph("m-m"); // 21..24
+    glyph("b/m-u", 0, 2);
+    glyph("b/m-f", 0, 2); // 25, 26
+    glyph("n-u", 10000);
+    glyph("n-f", 10000);
+    glyph("n-i", 10000);
+    glyph("n-m", 10000); // 27..30, kerning after
+    glyph("hmz");
+    glyph("hmz");    // 31, 32
+    glyph("kash-m"); // 33
     // Stacking categories (third property digit): seen B, jeem L, qaf S.
-    glyph("s-u", 100); glyph("s-f", 100); glyph("s-i", 100); glyph("s-m", 100); // 34..37
-    glyph("s-u2"); glyph("s-stacked");                               // 38, 39: two records on from s-i, s-m
-    glyph("j-u", 200); glyph("j-f", 200); glyph("j-i", 200); glyph("j-m", 200); // 40..43
-    glyph("q-u", 300); glyph("q-f", 300); glyph("q-i", 300); glyph("q-m", 300); // 44..47
+    glyph("s-u", 100);
+    glyph("s-f", 100);
+    glyph("s-i", 100);
+    glyph("s-m", 100); // 34..37
+    glyph("s-u2");
+    glyph("s-stacked"); // 38, 39: two records on from s-i, s-m
+    glyph("j-u", 200);
+    glyph("j-f", 200);
+    glyph("j-i", 200);
+    glyph("j-m", 200); // 40..43
+    glyph("q-u", 300);
+    glyph("q-f", 300);
+    glyph("q-i", 300);
+    glyph("q-m", 300); // 44..47
 
     QMap<int, QByteArray> codes;
     auto letter = [&](int code, const char* name, int base, int kind) { codes[code] = record(name, {base, kind}); };
@@ -314,14 +359,14 @@ TEST(WordConversionOnPackage, PropertyDigitsGiveKerningKashidaAndXForms)
         const char* word;
         const char* glyphs;
     } cases[] = {
-        {"ورد", "w-u kerning r-u kerning d-u"},        // kerning after waw and reh, nothing after the last glyph
-        {"ربه", "r-u kerning b-i ha'-f"},              // a dotted initial after reh: one step
-        {"ذكر", "dh-u kerning kerning x-k-i r-f"},     // before an initial kaf: two; kaf before final reh: x-
-        {"بر", "x-b-i r-f"},                           // the x- form before a final reh
-        {"نعم", "n-i ay-m kash-m m-f"},                // medial (5) before a dual final (8): medium kashida
-        {"بعد", "b-i ay-m x-kash-s d-f"},              // medial (5) before a final dal (7): the short x- kashida
-        {"قَالَ", "q-i e kash-s a-f l-u e"},           // an initial (2) with its vowel: short kashida
-        {"قال", "q-i a-f l-u"},                        // initial before alef: no stretch without a vowel
+        {"ورد", "w-u kerning r-u kerning d-u"},    // kerning after waw and reh, nothing after the last glyph
+        {"ربه", "r-u kerning b-i ha'-f"},          // a dotted initial after reh: one step
+        {"ذكر", "dh-u kerning kerning x-k-i r-f"}, // before an initial kaf: two; kaf before final reh: x-
+        {"بر", "x-b-i r-f"},                       // the x- form before a final reh
+        {"نعم", "n-i ay-m kash-m m-f"},            // medial (5) before a dual final (8): medium kashida
+        {"بعد", "b-i ay-m x-kash-s d-f"},          // medial (5) before a final dal (7): the short x- kashida
+        {"قَالَ", "q-i e kash-s a-f l-u e"},         // an initial (2) with its vowel: short kashida
+        {"قال", "q-i a-f l-u"},                    // initial before alef: no stretch without a vowel
     };
     for (const auto& c : cases)
         EXPECT_EQ(r.toGlyphNames(QString::fromUtf8(c.word)).toStdString(), std::string(c.glyphs)) << c.word;
@@ -407,15 +452,18 @@ TEST(WordConversionOnPackage, AlternateFormsBeforeHah)
         const char* word;
         const char* glyphs;
     } cases[] = {
-        {"صحيح", "sa.c-i h.c-m y-m kash-m h-f"},          // sad (8) + hah (1); then medial (5) before a dual final (8)
-        {"صَحِيحٌ", "sa.c-i e h.c-m i y-m kash-m h-f on"}, // the swapped initial has d3 0: no short kashida after its vowel
-        {"نجح", "n.c-i j.c-m kash-m h-f"},                // jeem follows as hah does
-        {"بحر", "b.c-i h.c-m x-kash-s r-f"},              // the raised hah has no x- form: X-short kashida (5, 7)
-        {"يبحث", "y-i b-m h-m kash-m th-f"},              // a medial beh has no alternate: the hah stays
-        {"لحم", "l.c-i h.c-m kash-m m-f"},                // lam: the font's pair is 17 units wider, made up in l.c-i
-        {"طحن", "ta-i h-m kash-m n-f"},                   // tah has no alternate (the font keeps its form)
-        {"لخص", "l.c-i kh.c-m kash-m sa-f"},              // khah follows too (1); its alternate keeps d3 5: medium kashida before sad (8)
-        {"يخرج", "y.c-i kh.c-m x-kash-s r-f kerning j-u"}, // X-short kashida before reh (5, 7); reh kerns (d0) before jeem (b1 54)
+        {"صحيح", "sa.c-i h.c-m y-m kash-m h-f"}, // sad (8) + hah (1); then medial (5) before a dual final (8)
+        {"صَحِيحٌ",
+         "sa.c-i e h.c-m i y-m kash-m h-f on"}, // the swapped initial has d3 0: no short kashida after its vowel
+        {"نجح", "n.c-i j.c-m kash-m h-f"},      // jeem follows as hah does
+        {"بحر", "b.c-i h.c-m x-kash-s r-f"},    // the raised hah has no x- form: X-short kashida (5, 7)
+        {"يبحث", "y-i b-m h-m kash-m th-f"},    // a medial beh has no alternate: the hah stays
+        {"لحم", "l.c-i h.c-m kash-m m-f"},      // lam: the font's pair is 17 units wider, made up in l.c-i
+        {"طحن", "ta-i h-m kash-m n-f"},         // tah has no alternate (the font keeps its form)
+        {"لخص",
+         "l.c-i kh.c-m kash-m sa-f"}, // khah follows too (1); its alternate keeps d3 5: medium kashida before sad (8)
+        {"يخرج",
+         "y.c-i kh.c-m x-kash-s r-f kerning j-u"}, // X-short kashida before reh (5, 7); reh kerns (d0) before jeem (b1 54)
         // After waw (8) the alef with hamza below (2) takes the font's lowered
         // hamza; the waw's copy keeps its kerning digit, the alef's has no dot (a1 0).
         {"وإن", "w.c-u kerning a-hmzb.c-u kerning n-u"},

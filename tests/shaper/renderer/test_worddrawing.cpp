@@ -303,7 +303,7 @@ TEST(WordDrawing, OrnamentTagsDrawTheirSet201Glyphs)
         const char* tag;
         int glyph;
     } const cases[] = {
-        {"<sa201_001>", 1},  {"<sa201b_001>", 1}, {"<sa201g_001>", 1}, {"<sa201_005>", 5},
+        {"<sa201_001>", 1},   {"<sa201b_001>", 1},  {"<sa201g_001>", 1}, {"<sa201_005>", 5},
         {"<sa201g_010>", 10}, {"<sa201b_030>", 30}, {"<dc201_003>", 3},
     };
     QHash<QString, QSizeF> boxes;

@@ -135,23 +135,36 @@ TEST_F(HadithLayout, TilesRunsAndWordStarts)
         {"hidden text makes nothing", {{{1, "مالك"}}, {{20, "مالك"}}, {{33, "عن"}}}, true, "1", "2:0:1", "0"},
         {"honorific", {{{33, "محمد"}, {21, "ص"}}, {{31, "ع"}}}, true, "1 2 2", "2:0:3", "0 2"},
         // Code 26 and the codes 3-9 neither make tiles nor start words.
-        {"codes without tiles", {{{33, "مالك"}}, {{26, "ص"}}, {{5, "x"}}, {{3, "y"}}, {{9, "z"}}, {{33, "عن"}}},
-         true, "1 1", "2:0:2", "0 1"},
+        {"codes without tiles",
+         {{{33, "مالك"}}, {{26, "ص"}}, {{5, "x"}}, {{3, "y"}}, {{9, "z"}}, {{33, "عن"}}},
+         true,
+         "1 1",
+         "2:0:2",
+         "0 1"},
         {"two segments one word", {{{33, "مالك"}, {33, "محمد"}}}, true, "1 1", "2:0:2", "0"},
-        {"quotation", {{{13, "س 2 أ 5-7"}}, {{33, "مالك"}}, {{14, "x"}}, {{15, "y"}}}, true, "2 1 2 2", "2:0:4",
+        {"quotation",
+         {{{13, "س 2 أ 5-7"}}, {{33, "مالك"}}, {{14, "x"}}, {{15, "y"}}},
+         true,
+         "2 1 2 2",
+         "2:0:4",
          "0 1 2 3"},
         // No quotation yet: the reference is hidden text, which may still be the narration word.
         {"reference first", {{{15, kHaddathana}}, {{15, "مالك"}}}, true, "3", "2:0:1", "0"},
         {"verse line",
          {{{33, "مالك"}}, {{10, "x"}}, {{33, "أ"}}, {{11, "y"}}, {{33, "ب"}}, {{12, "z"}}, {{33, "عن"}}},
-         true, "1 4 2 4 1 4 2 4 1 4 2 4 1", "2:0:1 1:1:11 2:12:1", "0 1 4 5 8 9 12"},
-        {"verse line at the start", {{{10, "x"}}, {{33, "أ"}}, {{12, "z"}}}, true, "4 2 4 1 4 2 4", "1:0:7",
-         "0 3 4"},
+         true,
+         "1 4 2 4 1 4 2 4 1 4 2 4 1",
+         "2:0:1 1:1:11 2:12:1",
+         "0 1 4 5 8 9 12"},
+        {"verse line at the start", {{{10, "x"}}, {{33, "أ"}}, {{12, "z"}}}, true, "4 2 4 1 4 2 4", "1:0:7", "0 3 4"},
         // Honorifics do not occur inside verse lines; notes and words do.
-        {"verse line content", {{{10, "x"}, {33, "أ"}, {21, "ص"}, {17, "3"}, {12, "z"}}}, true,
-         "4 2 4 1 2 4 2 4", "1:0:8", "0"},
-        {"unended verse line", {{{33, "مالك"}}, {{10, "x"}}, {{33, "أ"}}}, true, "1 4 2 4 1", "2:0:1 2:1:4",
-         "0 1 4"},
+        {"verse line content",
+         {{{10, "x"}, {33, "أ"}, {21, "ص"}, {17, "3"}, {12, "z"}}},
+         true,
+         "4 2 4 1 2 4 2 4",
+         "1:0:8",
+         "0"},
+        {"unended verse line", {{{33, "مالك"}}, {{10, "x"}}, {{33, "أ"}}}, true, "1 4 2 4 1", "2:0:1 2:1:4", "0 1 4"},
         {"note number", {{{33, "مالك"}}, {{17, "12!"}}}, true, "1 2", "2:0:2", "0 1"},
     };
     for (const Case& c : cases) {
@@ -166,8 +179,8 @@ TEST_F(HadithLayout, TilesRunsAndWordStarts)
 
 TEST_F(HadithLayout, TileContents)
 {
-    const Result r = layout({{{33, kHaddathana}}, {{33, "قال"}, {22, "ص"}}, {{13, "س 2 أ 5-7"}}, {{14, "x"}},
-                             {{15, "y"}}, {{17, "12!"}}});
+    const Result r = layout(
+        {{{33, kHaddathana}}, {{33, "قال"}, {22, "ص"}}, {{13, "س 2 أ 5-7"}}, {{14, "x"}}, {{15, "y"}}, {{17, "12!"}}});
     ASSERT_EQ(r.tiles.size(), 7);
     const Tile& narration = r.tiles[0];
     EXPECT_EQ(narration.glyphWord, QStringLiteral("<dc204_076>"));
@@ -214,8 +227,10 @@ TEST_F(HadithLayout, TileContents)
 
 TEST_F(HadithLayout, NarrationIndexIsPaddedToThreeDigits)
 {
-    struct Case { const char* word; const char* glyphWord; } cases[] = {
-        {"وبالإسناد", "<dc204_007>"}, {kHaddathana, "<dc204_076>"}, {"وحدثنا", "<dc204_103>"}};
+    struct Case {
+        const char* word;
+        const char* glyphWord;
+    } cases[] = {{"وبالإسناد", "<dc204_007>"}, {kHaddathana, "<dc204_076>"}, {"وحدثنا", "<dc204_103>"}};
     for (const Case& c : cases) {
         const Result r = layout({{{33, c.word}}});
         ASSERT_EQ(r.tiles.size(), 1) << c.word;
@@ -262,7 +277,10 @@ TEST_F(HadithLayout, ScreenTilesCarryPictures)
 
 TEST(QuranReference, GlyphWord)
 {
-    struct Case { const char* reference; const char* glyphWord; } cases[] = {
+    struct Case {
+        const char* reference;
+        const char* glyphWord;
+    } cases[] = {
         {"س 2 أ 5-7", "<vm2_sa_2/7-5>"},
         {"سورة 2 آية", ""}, // the surah letter's digits end at the first letter
         {"س2 أ 5 - 7 - 9", "<vm2_sa_2/9-7-5>"},
@@ -307,16 +325,18 @@ TEST_F(HadithLayout, HtmlPageOfProse)
     // The word that holds the note's "!" keeps its images together; the others get a blank.
     const QString word = img(renderer().toGlyphNames(QString::fromUtf8("مالك")));
     const QString last = img(renderer().toGlyphNames(QString::fromUtf8("عن")));
-    ASSERT_TRUE(html.startsWith(kHead + img(QStringLiteral("<dc204_076>")) + QLatin1Char(' ') + word +
-                                QStringLiteral("<img style=\"vertical-align: 50%\" src=\"data:image/png;base64,")));
+    ASSERT_TRUE(html.startsWith(kHead + img(QStringLiteral("<dc204_076>")) + QLatin1Char(' ') + word
+                                + QStringLiteral("<img style=\"vertical-align: 50%\" src=\"data:image/png;base64,")));
     EXPECT_TRUE(html.endsWith(QStringLiteral("\"/>") + last + QStringLiteral(" ") + kTail));
     EXPECT_EQ(html.count(QStringLiteral("<img ")), 4);
 
     // The note's picture is the red ring of a screen note-number tile.
     const int start = html.indexOf(QStringLiteral("base64,"), html.indexOf(QStringLiteral("50%"))) + 7;
-    const QByteArray png = QByteArray::fromBase64(html.mid(start, html.indexOf(QLatin1Char('"'), start) - start).toLatin1());
+    const QByteArray png =
+        QByteArray::fromBase64(html.mid(start, html.indexOf(QLatin1Char('"'), start) - start).toLatin1());
     QList<Tile> one;
-    renderTextTiles(&one, QStringLiteral("1!"), &renderer(), 20, RXZomelShaper::CmykColor(0, 1, 1, 0), true, 0.3f, false);
+    renderTextTiles(&one, QStringLiteral("1!"), &renderer(), 20, RXZomelShaper::CmykColor(0, 1, 1, 0), true, 0.3f,
+                    false);
     const QImage decoded = QImage::fromData(png, "PNG");
     ASSERT_FALSE(decoded.isNull());
     EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied), one[0].pixmap);
@@ -331,18 +351,18 @@ TEST_F(HadithLayout, HtmlPageOfVerseLines)
     const QString close = QStringLiteral("</tr></table></div><p>");
 
     EXPECT_EQ(page({{{10, "x"}}, {{33, "أ"}}, {{12, "z"}}}),
-              kHead + open + QStringLiteral("<td style='width: 10%'>&nbsp;</td><td style='text-align: left'>") + sep +
-                  QStringLiteral("</td><td style='text-align: center;'><p>") + a +
-                  QStringLiteral("</p></td><td style='text-align: right'>") + sep +
-                  QStringLiteral("</td><td style='width: 10%'>&nbsp;</td>") + close + kTail);
+              kHead + open + QStringLiteral("<td style='width: 10%'>&nbsp;</td><td style='text-align: left'>") + sep
+                  + QStringLiteral("</td><td style='text-align: center;'><p>") + a
+                  + QStringLiteral("</p></td><td style='text-align: right'>") + sep
+                  + QStringLiteral("</td><td style='width: 10%'>&nbsp;</td>") + close + kTail);
 
     EXPECT_EQ(page({{{10, "x"}}, {{33, "أ"}}, {{11, "y"}}, {{33, "ب"}}, {{12, "z"}}, {{33, "أ"}}}),
-              kHead + open + QStringLiteral("<td style='width: 5%'>&nbsp;</td><td style='text-align: center'>") + sep +
-                  QStringLiteral("</td><td style='text-align: left;'><p>") + a +
-                  QStringLiteral("</p></td><td style='width: 2%'>&nbsp;</td><td style='text-align: center'>") + sep +
-                  QStringLiteral("</td><td style='width: 2%'>&nbsp;</td><td style='text-align: right;'><p>") + b +
-                  QStringLiteral("</p></td><td style='text-align: center'>") + sep +
-                  QStringLiteral("</td><td style='width: 5%'>&nbsp;</td>") + close + a + kTail);
+              kHead + open + QStringLiteral("<td style='width: 5%'>&nbsp;</td><td style='text-align: center'>") + sep
+                  + QStringLiteral("</td><td style='text-align: left;'><p>") + a
+                  + QStringLiteral("</p></td><td style='width: 2%'>&nbsp;</td><td style='text-align: center'>") + sep
+                  + QStringLiteral("</td><td style='width: 2%'>&nbsp;</td><td style='text-align: right;'><p>") + b
+                  + QStringLiteral("</p></td><td style='text-align: center'>") + sep
+                  + QStringLiteral("</td><td style='width: 5%'>&nbsp;</td>") + close + a + kTail);
 }
 
 TEST_F(HadithLayout, ScreenLayoutRunsOffTheGuiThread)

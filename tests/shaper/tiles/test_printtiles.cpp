@@ -43,16 +43,21 @@ Array<float> floats(std::initializer_list<float> values)
 
 class PrintTiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(renderer().failed) << "staged shaper archive missing";
-    }
+    void SetUp() override { ASSERT_FALSE(renderer().failed) << "staged shaper archive missing"; }
 };
 
 TEST_F(PrintTiles, TextTilesGapsAndJoins)
 {
-    struct Expected { const char* glyphWord; int gap; bool join; };
-    struct Case { const char* text; int spacing; QList<Expected> tiles; } cases[] = {
+    struct Expected {
+        const char* glyphWord;
+        int gap;
+        bool join;
+    };
+    struct Case {
+        const char* text;
+        int spacing;
+        QList<Expected> tiles;
+    } cases[] = {
         {"", 100, {}},
         // The colon pulls the word before it onto its line.
         {"قال : نعم", 100, {{"q-i a-f l-u", 50, true}, {":", 100, false}, {"n-i ay-m kash-m m-f", 100, false}}},
@@ -152,7 +157,12 @@ TEST_F(PrintTiles, NoteNumberJoinsTheTileBeforeIt)
 
 TEST_F(PrintTiles, NoteNumberTextForms)
 {
-    struct Case { const char* text; bool literal; const char* glyphWord; int number; } cases[] = {
+    struct Case {
+        const char* text;
+        bool literal;
+        const char* glyphWord;
+        int number;
+    } cases[] = {
         {"12!", false, "2 1", 12},
         {"!7", false, "7", 7},
         {"10-12", false, "2 1 - 0 1", 0},
@@ -218,9 +228,15 @@ TEST_F(PrintTiles, ScreenNoteNumberIsAPictureWithTheBareDigits)
 
 TEST(CopyFloats, CopiesAsFarAsBothReach)
 {
-    struct Case { int targetSize; int sourceSize; int index; int count; int copied; } cases[] = {
-        {5, 3, 0, 3, 3}, {5, 3, 1, 10, 3}, {5, 3, 3, 3, 2}, {5, 3, 0, 2, 2},
-        {5, 3, 5, 3, 0}, {5, 3, 7, 3, 0}, {5, 3, 0, 0, 0}, {5, 3, 0, -1, 0}, {5, 0, 0, 3, 0}, {5, 3, -1, 3, 0},
+    struct Case {
+        int targetSize;
+        int sourceSize;
+        int index;
+        int count;
+        int copied;
+    } cases[] = {
+        {5, 3, 0, 3, 3}, {5, 3, 1, 10, 3}, {5, 3, 3, 3, 2},  {5, 3, 0, 2, 2}, {5, 3, 5, 3, 0},
+        {5, 3, 7, 3, 0}, {5, 3, 0, 0, 0},  {5, 3, 0, -1, 0}, {5, 0, 0, 3, 0}, {5, 3, -1, 3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.targetSize << "/" << c.sourceSize << " at " << c.index << " x" << c.count);
@@ -240,4 +256,3 @@ TEST(CopyFloats, CopiesAsFarAsBothReach)
     EXPECT_EQ(copyFloats(target, floats({7, 8, 9}), 0, 3), 2);
     EXPECT_EQ(target[1], 8);
 }
-

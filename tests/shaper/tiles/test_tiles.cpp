@@ -118,7 +118,10 @@ TEST(Tile, AdvanceTakesPictureWidthOnlyForDrawnKinds)
 TEST(PaintTiles, LineWidthByMode)
 {
     const QList<Tile> line = sampleLine();
-    struct Case { int mode; float width; } cases[] = {{1, 105}, {3, 105}, {2, 109}, {0, 85}};
+    struct Case {
+        int mode;
+        float width;
+    } cases[] = {{1, 105}, {3, 105}, {2, 109}, {0, 85}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(lineWidth(line, c.mode), c.width) << "mode " << c.mode;
 
@@ -140,8 +143,11 @@ TEST(PaintTiles, PositionsRightToLeftFromTheModesAnchor)
 
     // The first tile sits at the right end; the green one 45 further left (gap 10,
     // advance 20, then the spacer's 15), the blue one 50 more (gap 10, picture 40).
-    struct Case { int mode; float x; float first; } cases[] = {
-        {0, 200, 200}, {2, 200, 200}, {1, 50, 155}, {3, 100, 152.5f}};
+    struct Case {
+        int mode;
+        float x;
+        float first;
+    } cases[] = {{0, 200, 200}, {2, 200, 200}, {1, 50, 155}, {3, 100, 152.5f}};
     for (const Case& c : cases) {
         QImage image = blank();
         {

@@ -24,8 +24,8 @@ QByteArray pseudoRandom(int size, quint32 seed)
 
 QByteArray textLike(int size, quint32 seed)
 {
-    static const char* words[] = {"حدثنا ", "عن ", "قال ", "رسول ", "الله ", "narrated ", "the ",
-                                  "book ", "chapter ", "\n"};
+    static const char* words[] = {"حدثنا ",    "عن ",  "قال ",  "رسول ",    "الله ",
+                                  "narrated ", "the ", "book ", "chapter ", "\n"};
     QByteArray out;
     out.reserve(size + 16);
     while (out.size() < size)

@@ -12,8 +12,8 @@ class OperationProgress;
 
 namespace archivetest {
 
-QByteArray pseudoRandom(int size, quint32 seed);   // incompressible
-QByteArray textLike(int size, quint32 seed);       // compresses like prose
+QByteArray pseudoRandom(int size, quint32 seed); // incompressible
+QByteArray textLike(int size, quint32 seed);     // compresses like prose
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 

@@ -83,13 +83,11 @@ TEST(ChunkWriter, PlacementByFreeChunkLength)
         int size;
         int expectedLength; // the free chunk used, or -1 for the tail
     } cases[] = {
-        {{1000}, 1000, 1000},
-        {{1010}, 1000, 1010},       // remainder of length 0 with its header
-        {{1005}, 1000, -1},         // remainder could not hold a header
-        {{1009, 3000}, 1000, 3000}, // passed over for the next that fits
-        {{1200, 2000}, 1000, 1200}, // smallest that fits wins
-        {{999}, 1000, -1},
-        {{}, 10, -1},
+        {{1000}, 1000, 1000},       {{1010}, 1000, 1010}, // remainder of length 0 with its header
+        {{1005}, 1000, -1},                               // remainder could not hold a header
+        {{1009, 3000}, 1000, 3000},                       // passed over for the next that fits
+        {{1200, 2000}, 1000, 1200},                       // smallest that fits wins
+        {{999}, 1000, -1},          {{}, 10, -1},
     };
     for (const Case& c : cases) {
         Device d(20000);
@@ -104,7 +102,8 @@ TEST(ChunkWriter, PlacementByFreeChunkLength)
         ChunkWriter w(&d.buffer, d.maps);
         const qint64 at = writeChunk(w, 2, QByteArray(c.size, 'x'));
         const qint64 expected = c.expectedLength < 0 ? pos : where[c.expectedLength];
-        EXPECT_EQ(at, expected) << "size " << c.size << " first free " << (c.freeLengths.isEmpty() ? 0 : c.freeLengths[0]);
+        EXPECT_EQ(at, expected) << "size " << c.size << " first free "
+                                << (c.freeLengths.isEmpty() ? 0 : c.freeLengths[0]);
         if (c.expectedLength < 0) {
             EXPECT_EQ(d.maps->tail(), pos + 10 + c.size);
         }

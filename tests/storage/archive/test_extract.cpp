@@ -84,7 +84,7 @@ TEST_F(ExtractTest, WholeTreeRoundTripsIntoTheTargetFolder)
         EXPECT_EQ(readFile(target), it.value()) << qPrintable(it.key());
         const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-            | QFile::WriteOther | QFile::ExeOther;
+                                          | QFile::WriteOther | QFile::ExeOther;
         const QFile::Permissions perms = QFile(target).permissions();
         EXPECT_EQ(perms & (owner | others), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)
             << "not world-writable: " << qPrintable(it.key());
@@ -108,8 +108,8 @@ TEST_F(ExtractTest, EntryNamesThatLeaveTheFolderAreRefused)
     EXPECT_FALSE(rxzip::isSafeEntryName(QString("x") + QChar(0) + "y"));
 
     // Dots inside ordinary names are fine.
-    for (const QString& good : {QString("z-code.2002"), QString("index.xml"), QString("..hidden"), QString(".cfg"),
-                                QString("a..b")}) {
+    for (const QString& good :
+         {QString("z-code.2002"), QString("index.xml"), QString("..hidden"), QString(".cfg"), QString("a..b")}) {
         RXZip zip;
         ASSERT_TRUE(openNamed(zip, good, "file")) << qPrintable(good);
         QDir(path("out")).removeRecursively();
@@ -294,7 +294,7 @@ TEST_F(ExtractTest, ManyFilesInParallelMatchOneByOne)
     OperationProgress single;
     ProgressLog singleLog(&single);
     std::function<void(const Ref<IArchiveFolder>&, const QString&)> walk = [&](const Ref<IArchiveFolder>& f,
-                                                                              const QString& dir) {
+                                                                               const QString& dir) {
         const Array<Ref<IArchiveFolder>> subs = f->subFolders();
         for (int i = 0; i < subs.size(); ++i)
             walk(subs[i], dir + "/" + subs[i]->name());
@@ -309,5 +309,6 @@ TEST_F(ExtractTest, ManyFilesInParallelMatchOneByOne)
     EXPECT_GT(parallelLog.events.size(), 240 * 2);
 
     for (const auto& entry : rxzip::listFiles(zip.rootFolder()))
-        ASSERT_EQ(readFile(path("out/") + entry.first), readFile(path("src/") + entry.first)) << qPrintable(entry.first);
+        ASSERT_EQ(readFile(path("out/") + entry.first), readFile(path("src/") + entry.first))
+            << qPrintable(entry.first);
 }

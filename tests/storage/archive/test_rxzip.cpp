@@ -114,7 +114,8 @@ TEST_F(RXZipTest, LaterOfTwoManifestsIsUsed)
 {
     const QString first = "<RXZip><folder name=\"root\"><folder name=\"old\"/></folder></RXZip>";
     const QString second = "<RXZip><folder name=\"root\"><folder name=\"new\"/></folder></RXZip>";
-    writeFile(path("two.rxz"), rawArchive({manifestChunk(first), RawChunk{0, QByteArray(20, 0)}, manifestChunk(second)}));
+    writeFile(path("two.rxz"),
+              rawArchive({manifestChunk(first), RawChunk{0, QByteArray(20, 0)}, manifestChunk(second)}));
     RXZip zip;
     ASSERT_TRUE(zip.open(path("two.rxz")));
     ASSERT_EQ(zip.folders().size(), 1);
@@ -248,9 +249,10 @@ TEST_F(RXZipTest, FreeingARemovedFileStopsAtAChunkOfAnotherFile)
     // x's damaged chain runs into y's chunk; removing x must not free y's content.
     const QByteArray data = qCompress(QByteArray("hello"));
     const qint32 yAt = 6 + 10 + data.size();
-    const QString manifest = QStringLiteral(
-        "<RXZip><folder name=\"root\"><file name=\"x\" streamID=\"2\" fileSize=\"10\" firstChunk=\"6\"/>"
-        "<file name=\"y\" streamID=\"3\" fileSize=\"5\" firstChunk=\"%1\"/></folder></RXZip>").arg(yAt);
+    const QString manifest =
+        QStringLiteral("<RXZip><folder name=\"root\"><file name=\"x\" streamID=\"2\" fileSize=\"10\" firstChunk=\"6\"/>"
+                       "<file name=\"y\" streamID=\"3\" fileSize=\"5\" firstChunk=\"%1\"/></folder></RXZip>")
+            .arg(yAt);
     writeFile(path("t.rxz"), rawArchive({RawChunk{2, data, yAt}, RawChunk{3, data}, manifestChunk(manifest)}));
     RXZip zip;
     ASSERT_TRUE(zip.open(path("t.rxz"), RXZip::ReadWrite));

@@ -255,9 +255,9 @@ TEST_F(SaveTest, ProgressReportsInOrder)
     OperationProgress progress;
     ProgressLog log(&progress);
     ASSERT_TRUE(zip.save(&progress));
-    EXPECT_EQ(log.events, (QStringList{"progress 0 ", "caption حفظ:", "progress 0 إجراء الحذف..",
-                                       "progress 0 إجراء الإضافة..", "progress 50 إجراء الإضافة..",
-                                       "progress 100 إجراء الإضافة..", "progress 100 "}));
+    EXPECT_EQ(log.events,
+              (QStringList{"progress 0 ", "caption حفظ:", "progress 0 إجراء الحذف..", "progress 0 إجراء الإضافة..",
+                           "progress 50 إجراء الإضافة..", "progress 100 إجراء الإضافة..", "progress 100 "}));
 }
 
 TEST_F(SaveTest, ManifestTooLargeFailsTheSave)
@@ -284,7 +284,8 @@ TEST_F(SaveTest, TreesAtTheManifestLimit)
         QDir(src).removeRecursively();
         QDir().mkpath(src);
         for (int i = 0; i < n; ++i)
-            writeFile(QStringLiteral("%1/file-%2.txt").arg(src).arg(i, 5, 10, QLatin1Char('0')), QByteArray(1, char('a' + i % 26)));
+            writeFile(QStringLiteral("%1/file-%2.txt").arg(src).arg(i, 5, 10, QLatin1Char('0')),
+                      QByteArray(1, char('a' + i % 26)));
     };
     auto fits = [&](int n, QString* error) {
         fill(n);

@@ -63,7 +63,8 @@ Parsed wholeParse(const QByteArray& file, const QByteArray& sumsOf, qint32 recor
         return refuse(QStringLiteral("layout version %1, not 2").arg(getInt32(file.constData() + 4)));
     const qint32 n = getInt32(file.constData() + 8);
     if (n <= 0 || kHeaderSize + entrySize * n > size)
-        return refuse(QStringLiteral("%1 count %2 does not fit %3 bytes").arg(texts ? "entry" : "slot").arg(n).arg(size));
+        return refuse(
+            QStringLiteral("%1 count %2 does not fit %3 bytes").arg(texts ? "entry" : "slot").arg(n).arg(size));
     qint64 end = kHeaderSize + entrySize * n;
     bool ended = false;
     for (qint32 i = 0; i < n; ++i) {
@@ -106,7 +107,10 @@ Parsed wholeParse(const QByteArray& file, const QByteArray& sumsOf, qint32 recor
         }
     }
     if (end != size)
-        return refuse(QStringLiteral("the %1 end at %2 in a file of %3 bytes").arg(texts ? "strings" : "items").arg(end).arg(size));
+        return refuse(QStringLiteral("the %1 end at %2 in a file of %3 bytes")
+                          .arg(texts ? "strings" : "items")
+                          .arg(end)
+                          .arg(size));
     if (sumsOf.isEmpty())
         return refuse(QStringLiteral("its checksum file is missing or damaged"));
     const qint64 headLength = kHeaderSize + entrySize * getInt32(sumsOf.constData() + 8);
@@ -210,11 +214,13 @@ TEST(DirectoryFile, ThePieceCheckAgreesWithTheWholeParse)
         const QString path = db.file(texts ? "2.bin" : "4.bin");
         // 4.bin: the filled part ending inside a piece, just before a piece,
         // at a piece's first slot and with every slot in use.
-        const QList<qint32> fills = texts ? QList<qint32>{n} : QList<qint32>{piece + 17, piece - 1, piece, piece + 1, n};
+        const QList<qint32> fills =
+            texts ? QList<qint32>{n} : QList<qint32>{piece + 17, piece - 1, piece, piece + 1, n};
         for (const qint32 filled : fills) {
             const QByteArray sound = makeFile(texts, n, filled);
             const std::string name = std::string(texts ? "2.bin" : "4.bin") + " filled " + std::to_string(filled);
-            ASSERT_TRUE(wholeParse(sound, sound, filled, texts).ok) << name << qPrintable(wholeParse(sound, sound, filled, texts).why);
+            ASSERT_TRUE(wholeParse(sound, sound, filled, texts).ok)
+                << name << qPrintable(wholeParse(sound, sound, filled, texts).why);
             expectSameAnswer(path, sound, sound, filled, texts, name + " sound");
             expectSameAnswer(path, sound, QByteArray(), filled, texts, name + " without sums");
             expectSameAnswer(path, sound, sound, filled + 1, texts, name + " a record sum too many");
@@ -223,9 +229,9 @@ TEST(DirectoryFile, ThePieceCheckAgreesWithTheWholeParse)
             // bytes (the check must find it) and of the sound ones.
             const QList<qint32> at{0, 1, piece - 1, piece, piece + 1, 2 * piece, filled - 1, filled, n - 1};
             const QList<Change> changes = texts ? QList<Change>{{0, 0}, {0, -1}, {0, 0x7fffffff}, {4, 0}, {4, 5000000},
-                                                                {8, 1}, {12, 1}, {12, 0x10002}, {28, 4}}
-                                                : QList<Change>{{0, 0}, {0, -1}, {0, 7}, {4, 0}, {4, 5000000}, {8, 1},
-                                                                {12, 0}, {12, 3}, {12, -1}};
+                                                                {8, 1}, {12, 1}, {12, 0x10002},   {28, 4}}
+                                                : QList<Change>{{0, 0}, {0, -1}, {0, 7},  {4, 0},  {4, 5000000},
+                                                                {8, 1}, {12, 0}, {12, 3}, {12, -1}};
             for (const qint32 i : at) {
                 if (i < 0 || i >= n)
                     continue;
@@ -234,8 +240,8 @@ TEST(DirectoryFile, ThePieceCheckAgreesWithTheWholeParse)
                     put32(b, kHeaderSize + entrySize * i + c.field, c.value);
                     if (b == sound)
                         continue;
-                    const std::string where = name + " entry " + std::to_string(i) + " byte " +
-                                              std::to_string(c.field) + " = " + std::to_string(c.value);
+                    const std::string where = name + " entry " + std::to_string(i) + " byte " + std::to_string(c.field)
+                                              + " = " + std::to_string(c.value);
                     expectSameAnswer(path, b, b, filled, texts, where + ", sums of it");
                     expectSameAnswer(path, b, sound, filled, texts, where + ", sums of the sound file");
                 }
@@ -243,8 +249,8 @@ TEST(DirectoryFile, ThePieceCheckAgreesWithTheWholeParse)
         }
         // The head: mark, version, counts that do not fit or leave records out.
         const QByteArray sound = makeFile(texts, n, n);
-        for (const Change& c : QList<Change>{{0, 0x34365a5a}, {4, 1}, {4, 3}, {8, 0}, {8, -1}, {8, n + 1},
-                                             {8, n - 1}, {8, 0x7fffffff}}) {
+        for (const Change& c :
+             QList<Change>{{0, 0x34365a5a}, {4, 1}, {4, 3}, {8, 0}, {8, -1}, {8, n + 1}, {8, n - 1}, {8, 0x7fffffff}}) {
             QByteArray b = sound;
             put32(b, c.field, c.value);
             expectSameAnswer(path, b, sound, n, texts, std::string("head byte ") + std::to_string(c.field));
@@ -286,7 +292,8 @@ TEST(DirectoryFile, EveryTextIsFoundInPlaceAsSqlHasIt)
     while (rows.next()) {
         const qint32 number = rows.value(0).toInt();
         QString head, sub;
-        ASSERT_TRUE(cache.getTextData(number, nullptr, &head, nullptr, nullptr, &sub)) << number << qPrintable(log.text());
+        ASSERT_TRUE(cache.getTextData(number, nullptr, &head, nullptr, nullptr, &sub))
+            << number << qPrintable(log.text());
         EXPECT_EQ(head, rows.value(1).toString());
         EXPECT_EQ(sub, rows.value(2).toString());
         EXPECT_FALSE(cache.hasText(number + 1)) << number + 1;

@@ -37,9 +37,9 @@ const char* const kXmlTextSchema =
 
 QString twoEmptyTexts()
 {
-    return QString::fromLatin1(kXmlTextSchema) +
-           QStringLiteral("insert into dtXmlText values (9, '', '', '', '', '');"
-                          "insert into dtXmlText values (5, '', '', '', '', '');");
+    return QString::fromLatin1(kXmlTextSchema)
+           + QStringLiteral("insert into dtXmlText values (9, '', '', '', '', '');"
+                            "insert into dtXmlText values (5, '', '', '', '', '');");
 }
 
 const char* const kRelationsSql =
@@ -66,8 +66,8 @@ TEST(HadithDataCache, TwoEmptyTextsGiveTheNinetySixByteLayout)
 
 TEST(HadithDataCache, StringsAreStoredAsCountAndUtf8AndReadBackOnlyWhereAsked)
 {
-    CacheFixture db(QString::fromLatin1(kXmlTextSchema) +
-                    QStringLiteral("insert into dtXmlText values (5, 't5', 'h5', 'c5', '1', '32:2')"));
+    CacheFixture db(QString::fromLatin1(kXmlTextSchema)
+                    + QStringLiteral("insert into dtXmlText values (5, 't5', 'h5', 'c5', '1', '32:2')"));
     db.exec(QStringLiteral("insert into dtXmlText values (9, 'tok', 'abc', 'كلمة', '0,1', '32:1;32:2')"));
     HadithDataCache cache(&db, db.file("2.bin"));
     ASSERT_TRUE(cache.build(db.file("2.bin")));
@@ -190,9 +190,9 @@ std::vector<Damage> damages()
 
 TEST(HadithDataCache, OpenReusesASoundFileAndRebuildsADamagedOne)
 {
-    CacheFixture db(QString::fromLatin1(kXmlTextSchema) +
-                    QStringLiteral("insert into dtXmlText values (5, 't', 'old', '', '', '');"
-                                   "insert into dtXmlText values (9, 't', 'nine', '', '', '')"));
+    CacheFixture db(QString::fromLatin1(kXmlTextSchema)
+                    + QStringLiteral("insert into dtXmlText values (5, 't', 'old', '', '', '');"
+                                     "insert into dtXmlText values (9, 't', 'nine', '', '', '')"));
     const QString path = db.file("2.bin");
     ASSERT_TRUE(HadithDataCache(&db, path).open());
     db.exec(QStringLiteral("update dtXmlText set headWords = 'new' where textNumber = 5"));
@@ -420,8 +420,8 @@ TEST(RelationsCache, ThreeRowsGiveTheNinetyTwoByteLayout)
 
 TEST(RelationsCache, LookupsByEntityByIndexAndWhole)
 {
-    CacheFixture db(QString::fromLatin1(kRelationsSql) +
-                    ";insert into dtRelations values (7, 2, 10, 8, 9), (7, 3, 10, 4, 4), (7, 5, 1, 0, 0)");
+    CacheFixture db(QString::fromLatin1(kRelationsSql)
+                    + ";insert into dtRelations values (7, 2, 10, 8, 9), (7, 3, 10, 4, 4), (7, 5, 1, 0, 0)");
     RelationsCache cache(&db, db.file("4.bin"));
     ASSERT_TRUE(cache.open());
     using Ranges = QList<QPair<qint32, qint32>>;
@@ -431,13 +431,10 @@ TEST(RelationsCache, LookupsByEntityByIndexAndWhole)
         Ranges ranges;
     };
     const Case cases[] = {
-        {7, 2, 11, {true}, {{5, 5}}},
-        {7, 2, 10, {true}, {{1, 3}, {8, 9}}},
+        {7, 2, 11, {true}, {{5, 5}}},     {7, 2, 10, {true}, {{1, 3}, {8, 9}}},
         {7, 3, 10, {true}, {{4, 4}}}, // same entity under another index
-        {7, 2, 12, {true}, {}},
-        {9, 4, 10, {true}, {{0, 2}}},
-        {8, 2, 10, {false}, {{-1, -1}}},
-        {0, 2, 10, {false}, {{-1, -1}}}, // the zero slots are not a text
+        {7, 2, 12, {true}, {}},           {9, 4, 10, {true}, {{0, 2}}},
+        {8, 2, 10, {false}, {{-1, -1}}},  {0, 2, 10, {false}, {{-1, -1}}}, // the zero slots are not a text
         {10, 4, 10, {false}, {{-1, -1}}},
     };
     for (const Case& c : cases) {
@@ -580,8 +577,7 @@ TEST(FileCaches, OffsetsPastFourGigabytesAreReadBack)
         ASSERT_TRUE(cache.open()) << qPrintable(cache.lastFailure());
         QString t, h, c, ct, sub;
         ASSERT_TRUE(cache.getTextData(8, &t, &h, &c, &ct, &sub));
-        EXPECT_EQ(QStringList({t, h, c, ct, sub}),
-                  QStringList({"tok", QString::fromUtf8("كلمة"), "c", "0,1", "32:1"}));
+        EXPECT_EQ(QStringList({t, h, c, ct, sub}), QStringList({"tok", QString::fromUtf8("كلمة"), "c", "0,1", "32:1"}));
         ASSERT_TRUE(cache.getTextData(3, nullptr, &h, nullptr, nullptr, nullptr));
         EXPECT_EQ(h, "h3");
         EXPECT_TRUE(db.rebuilding.isEmpty());
@@ -623,7 +619,9 @@ TEST(FileCaches, FilesOfTheThirtyTwoBitLayoutAreBuiltAgain)
         const char* mark;
     };
     const Case cases[] = {
-        {"2.bin", words, {{60, QByteArray(10, '\0')}, {70, QByteArray(10, '\0')}},
+        {"2.bin",
+         words,
+         {{60, QByteArray(10, '\0')}, {70, QByteArray(10, '\0')}},
          [&db](const QString& p, QString* why) {
              HadithDataCache c(&db, p);
              const bool ok = c.open();
@@ -632,7 +630,8 @@ TEST(FileCaches, FilesOfTheThirtyTwoBitLayoutAreBuiltAgain)
              return ok && c.getTextData(9, nullptr, &h, nullptr, nullptr, nullptr) && h.isEmpty();
          },
          "ZW64"},
-        {"4.bin", relations,
+        {"4.bin",
+         relations,
          {{40, le32(2) + le32(10) + le32(1) + le32(3) + le32(2) + le32(11) + le32(5) + le32(5)},
           {72, le32(4) + le32(10) + le32(0) + le32(2)}},
          [&db](const QString& p, QString* why) {
@@ -658,10 +657,10 @@ TEST(FileCaches, FilesOfTheThirtyTwoBitLayoutAreBuiltAgain)
 
 TEST(FileCaches, ADamagedRecordIsBuiltAgainWhileRunning)
 {
-    CacheFixture db(QString::fromLatin1(kXmlTextSchema) +
-                    QStringLiteral("insert into dtXmlText values (7, 'tok', 'head seven', '', '', '');"
-                                   "insert into dtXmlText values (9, 'tok', 'head nine', '', '', '');") +
-                    QString::fromLatin1(kRelationsSql));
+    CacheFixture db(QString::fromLatin1(kXmlTextSchema)
+                    + QStringLiteral("insert into dtXmlText values (7, 'tok', 'head seven', '', '', '');"
+                                     "insert into dtXmlText values (9, 'tok', 'head nine', '', '', '');")
+                    + QString::fromLatin1(kRelationsSql));
     const QString words = db.file("2.bin"), relations = db.file("4.bin");
     ASSERT_TRUE(HadithDataCache(&db, words).open());
     ASSERT_TRUE(RelationsCache(&db, relations).open());
@@ -879,7 +878,9 @@ TEST(RecordFile, ClosedWhileReplacingAndReopenedOnTheNewFile)
     EXPECT_EQ(bytes, "cde");
 
     // A missing file fails the read, and is opened once it is there again.
-    { const cachefile::RecordFile::Replacing replacing = file.replacing(); }
+    {
+        const cachefile::RecordFile::Replacing replacing = file.replacing();
+    }
     QFile::remove(path);
     EXPECT_FALSE(file.reading().read(0, 1, &bytes));
     writeBytes(path, "xyz");
@@ -917,20 +918,21 @@ TEST(HadithDataCache, EveryRecordIsItsRowAsPlainSqlReadsIt)
     CacheFixture db(QString::fromLatin1(kXmlTextSchema));
     const char* const rows[] = {
         "(1, 'حدثنا', 'قال', 'النص', '0,1', '32:1')",
-        "(2, 'a😀b', '', null, 'x', 'y')",                        // four-byte UTF-8, a null
-        "(3, 42, 'n', 'n', 'n', 'n')",                            // an integer
-        "(4, 'f', 2.5, 'f', 'f', 'f')",                           // a real
-        "(5, X'616263', 'b', 'b', 'b', 'b')",                     // a blob
-        "(6, cast(X'61FF62' as text), 'i', 'i', 'i', 'i')",       // bytes that are not UTF-8
-        "(7, cast(X'EDA080' as text), 's', 's', 's', 's')",       // an encoded surrogate
-        "(8, cast(X'C0AF' as text), 'o', 'o', 'o', 'o')",         // an overlong form
-        "(9, cast(X'EFBBBF41' as text), 'm', 'm', 'm', 'm')",     // a leading BOM
-        "(10, cast(X'410042' as text), 'z', 'z', 'z', 'z')",      // a NUL inside
+        "(2, 'a😀b', '', null, 'x', 'y')",                     // four-byte UTF-8, a null
+        "(3, 42, 'n', 'n', 'n', 'n')",                        // an integer
+        "(4, 'f', 2.5, 'f', 'f', 'f')",                       // a real
+        "(5, X'616263', 'b', 'b', 'b', 'b')",                 // a blob
+        "(6, cast(X'61FF62' as text), 'i', 'i', 'i', 'i')",   // bytes that are not UTF-8
+        "(7, cast(X'EDA080' as text), 's', 's', 's', 's')",   // an encoded surrogate
+        "(8, cast(X'C0AF' as text), 'o', 'o', 'o', 'o')",     // an overlong form
+        "(9, cast(X'EFBBBF41' as text), 'm', 'm', 'm', 'm')", // a leading BOM
+        "(10, cast(X'410042' as text), 'z', 'z', 'z', 'z')",  // a NUL inside
     };
     for (const char* row : rows)
         ASSERT_TRUE(db.exec(QStringLiteral("insert into dtXmlText values %1").arg(QString::fromUtf8(row)))) << row;
     for (int t = 11; t <= 40; ++t) // more than one run's worth of plain rows around the odd ones
-        ASSERT_TRUE(db.exec(QStringLiteral("insert into dtXmlText values (%1, 'كلمة %1', 'ك', 'ن', '0', '1:1')").arg(t)));
+        ASSERT_TRUE(
+            db.exec(QStringLiteral("insert into dtXmlText values (%1, 'كلمة %1', 'ك', 'ن', '0', '1:1')").arg(t)));
     HadithDataCache cache(&db, db.file("2.bin"));
     ASSERT_TRUE(cache.build(db.file("2.bin")));
     QVector<HadithDataCache::Entry> entries;
@@ -953,22 +955,17 @@ TEST(HadithDataCache, Utf8ThatComesBackFromAQStringIsTakenAsItIs)
         const char* hex;
         bool taken;
     } cases[] = {
-        {"", true},
-        {"616263", true},
-        {"d8add8afd8abd986d8a7", true},   // حدثنا
-        {"f09f9880", true},               // U+1F600
-        {"f48fbfbf", true},               // U+10FFFF
-        {"00", true},
-        {"ff", false},
-        {"c0af", false},                  // overlong '/'
-        {"e080af", false},                // overlong
-        {"eda080", false},                // U+D800
-        {"f4908080", false},              // past U+10FFFF
-        {"d8", false},                    // cut short
-        {"e0a0", false},
-        {"efbbbf41", false},              // leading BOM
-        {"41efbbbf", true},               // a BOM inside is a character
-        {"80", false},                    // a lone continuation
+        {"", true},          {"616263", true},    {"d8add8afd8abd986d8a7", true}, // حدثنا
+        {"f09f9880", true},                                                       // U+1F600
+        {"f48fbfbf", true},                                                       // U+10FFFF
+        {"00", true},        {"ff", false},       {"c0af", false},                // overlong '/'
+        {"e080af", false},                                                        // overlong
+        {"eda080", false},                                                        // U+D800
+        {"f4908080", false},                                                      // past U+10FFFF
+        {"d8", false},                                                            // cut short
+        {"e0a0", false},     {"efbbbf41", false},                                 // leading BOM
+        {"41efbbbf", true},                                                       // a BOM inside is a character
+        {"80", false},                                                            // a lone continuation
     };
     for (const auto& c : cases) {
         const QByteArray b = QByteArray::fromHex(c.hex);

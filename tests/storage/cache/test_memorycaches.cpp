@@ -37,13 +37,8 @@ TEST(ConnectionsCache, FiltersByConnIdIndexAndAttachment)
         QList<int> orders;
     };
     const Case cases[] = {
-        {"12", -1, -1, -1, {1, 2}},
-        {"12", 3, -1, -1, {1}},
-        {"12", -1, 0, -1, {2}},
-        {"13", -1, -1, 2, {5}},
-        {"13", -1, -1, 0, {}},
-        {"99", -1, -1, -1, {}},
-        {"", -1, 1, -1, {}}, // sorted below: the hash decides the order of the ConnIDs
+        {"12", -1, -1, -1, {1, 2}}, {"12", 3, -1, -1, {1}}, {"12", -1, 0, -1, {2}}, {"13", -1, -1, 2, {5}},
+        {"13", -1, -1, 0, {}},      {"99", -1, -1, -1, {}}, {"", -1, 1, -1, {}}, // sorted below: the hash decides the order of the ConnIDs
         {"", 4, -1, -1, {2}},
     };
     for (const Case& c : cases) {
@@ -239,8 +234,8 @@ TEST(ContentIndexCache, ParentAfterChildAndCyclesNeitherCrashNorLoop)
     ContentIndexCache cache(nullptr);
     // 5 comes before its parent 6; 7 and 8 name each other; 9 is its own
     // parent; 10 hangs under a missing node; 11 under the cycle.
-    cache.setNodes({row(1, 0, 1, 1, 20), row(5, 6, 1, 2, 3), row(6, 1, 1, 2, 9), row(7, 8, 1, 4, 4),
-                    row(8, 7, 1, 5, 5), row(9, 9, 1, 6, 6), row(10, 77, 1, 7, 7), row(11, 7, 1, 8, 8)});
+    cache.setNodes({row(1, 0, 1, 1, 20), row(5, 6, 1, 2, 3), row(6, 1, 1, 2, 9), row(7, 8, 1, 4, 4), row(8, 7, 1, 5, 5),
+                    row(9, 9, 1, 6, 6), row(10, 77, 1, 7, 7), row(11, 7, 1, 8, 8)});
     expectLinks(cache, {{1, 6, 0}, {6, 5, 0}, {5, 0, 0}, {7, 0, 0}, {8, 0, 0}, {9, 0, 0}, {10, 0, 0}});
     EXPECT_EQ(cache.count(), 1);
 

@@ -30,23 +30,24 @@ TEST(Sigla, LinkTable)
     };
     const Case cases[] = {
         {"ب", a("ب")},
-        {"ف 1", a("ف1")},                        // the longer alternative wins
-        {"ظ10 و", a("ظ10") + u(" و")},           // not ظ1 followed by 0
+        {"ف 1", a("ف1")},              // the longer alternative wins
+        {"ظ10 و", a("ظ10") + u(" و")}, // not ظ1 followed by 0
         {"ظ 1", a("ظ1")},
         {"كـو 29", a("كو29")},
         {"صـــل", a("صل")},
         {"عـس", a("عس")},
         {"الميمنية", a("الميمنية")},
-        {"بالكتاب", u("بالكتاب")},               // a letter after the siglum
-        {"ب2", u("ب2")},                         // a digit the table does not list for it
-        {"بَ", u("بَ")},                          // a vowel mark after it
+        {"بالكتاب", u("بالكتاب")}, // a letter after the siglum
+        {"ب2", u("ب2")},           // a digit the table does not list for it
+        {"بَ", u("بَ")},             // a vowel mark after it
         {"فى", u("فى")},
-        {"/ب", u("/ب")},                         // after "/" or "@": text
+        {"/ب", u("/ب")}, // after "/" or "@": text
         {"@ظ 1", u("@ظ1")},
-        {"--ب", u("--ب")},                       // two hyphens: text with both
-        {"-ب", u("-") + a("ب")},                 // one hyphen stays outside the link
+        {"--ب", u("--ب")},       // two hyphens: text with both
+        {"-ب", u("-") + a("ب")}, // one hyphen stays outside the link
         {"كذا فى ب وص", u("كذا فى ") + a("ب") + u(" وص")},
-        {"كذا فى ب و ظ 1 وفى ص بالنية", u("كذا فى ") + a("ب") + u(" و ") + a("ظ1") + u(" وفى ") + a("ص") + u(" بالنية")},
+        {"كذا فى ب و ظ 1 وفى ص بالنية",
+         u("كذا فى ") + a("ب") + u(" و ") + a("ظ1") + u(" وفى ") + a("ص") + u(" بالنية")},
         // Markup passes as it is; a note without sigla comes back unchanged.
         {"a <b>ب</b> &amp;", u("a <b>") + a("ب") + u("</b> &amp;")},
         {"no sigla <here>", u("no sigla <here>")},
@@ -120,11 +121,9 @@ TEST(Notes, StructuredNoteToHtml)
     const QString note = u("<n><t type=\"plain\">كذا PUSHTEXTCOLOR فى</t><!-- c -->tail<t type=\"man\">ب</t>"
                            "<t type=\"other\">x</t><t type=\"PLAIN\">y z</t><t>none</t>"
                            "<t type=\"man\">a\"&lt;b</t></n>");
-    EXPECT_EQ(noteXmlToHtml(note, r.fn()),
-              u("[black:كذا] [black:فى] <a href=\"ب\">[blue:ب]</a>[black:y] [black:z] "
-                "<a href=\"a&quot;&lt;b\">[blue:a\"<b]</a>"));
-    EXPECT_EQ(r.calls, QStringList({u("كذا فى|10|black|1"), u("ب|10|blue|0"), "y z|10|black|1",
-                                    "a\"<b|10|blue|0"}));
+    EXPECT_EQ(noteXmlToHtml(note, r.fn()), u("[black:كذا] [black:فى] <a href=\"ب\">[blue:ب]</a>[black:y] [black:z] "
+                                             "<a href=\"a&quot;&lt;b\">[blue:a\"<b]</a>"));
+    EXPECT_EQ(r.calls, QStringList({u("كذا فى|10|black|1"), u("ب|10|blue|0"), "y z|10|black|1", "a\"<b|10|blue|0"}));
     r.calls.clear();
     EXPECT_EQ(noteXmlToHtml(u("كذا فى ب"), r.fn()), u("كذا فى ب"));
     EXPECT_TRUE(r.calls.isEmpty());
@@ -154,8 +153,7 @@ TEST(Notes, NotesOfATextForTheReadingPaneAndForPrint)
     const Ref<TextMarginalia> html = readTextMarginalia(c, 1, false, r.fn());
     ASSERT_FALSE(html.isNull());
     EXPECT_EQ(html->textNumber, 1);
-    EXPECT_EQ(html->notes, QStringList({u("[black:فى] <a href=\"ص\">[blue:ص]</a>"),
-                                        u(" قوله كذا فى ") + a("ظ1")}));
+    EXPECT_EQ(html->notes, QStringList({u("[black:فى] <a href=\"ص\">[blue:ص]</a>"), u(" قوله كذا فى ") + a("ظ1")}));
     const Ref<TextMarginalia> print = readTextMarginalia(c, 1, true, r.fn());
     ASSERT_FALSE(print.isNull());
     EXPECT_EQ(print->notes, QStringList({u("فى ص"), u("PUSHTEXTCOLOR قوله POPCOLOR كذا فى ظ 1")}));
@@ -176,12 +174,14 @@ TEST(Manuscripts, LoadSkipsBrokenRowsAndKeepsOrder)
 {
     CacheFixture db("create table dtManuscriptsInfo (RefID integer, OrderNumber integer, Name text, Title text, "
                     "Info text)");
-    db.exec(u("insert into dtManuscriptsInfo values (2, 1, 'عس', 'T3', '<Manuscript><f name=\"a\">1</f></Manuscript>')"));
+    db.exec(
+        u("insert into dtManuscriptsInfo values (2, 1, 'عس', 'T3', '<Manuscript><f name=\"a\">1</f></Manuscript>')"));
     db.exec(u("insert into dtManuscriptsInfo values (1, 2, 'ص', 'T2', '<Manuscript><f name=\"x\">X</f><!-- c -->"
               "<f name=\"y\">Y<b>b</b></f><f>Z</f></Manuscript>')"));
     db.exec(u("insert into dtManuscriptsInfo values (1, 1, 'ب', 'T1', '<Manuscript/>')"));
     db.exec(u("insert into dtManuscriptsInfo values (1, 3, 'ق', 'bad', 'not xml <f')"));
-    db.exec(u("insert into dtManuscriptsInfo values (2, 0, 'م', 'foreign', '<Description><f name=\"a\">1</f></Description>')"));
+    db.exec(u("insert into dtManuscriptsInfo values (2, 0, 'م', 'foreign', '<Description><f "
+              "name=\"a\">1</f></Description>')"));
     ManuscriptsInfo info;
     ASSERT_TRUE(reftables::loadManuscripts(db.cacheDatabase(nullptr), info));
     ASSERT_EQ(info.manuscripts.size(), 3);

@@ -75,7 +75,8 @@ TEST(TextData, WordsHeadPositionsAndClearedText)
         {"<W>a</W>", {"<W>a</W>"}}, // tags are case-sensitive
     };
     for (const Case& c : cases) {
-        const TextData d(3, QString::fromLatin1(c.input), QString::fromLatin1(c.input), QString(), QString(), QString());
+        const TextData d(3, QString::fromLatin1(c.input), QString::fromLatin1(c.input), QString(), QString(),
+                         QString());
         EXPECT_EQ(d.headWords, c.words) << c.input;
         EXPECT_EQ(d.tokenizedWords, c.words) << c.input;
     }
@@ -137,12 +138,12 @@ protected:
                        node(3, 2, QString::fromUtf8("1 - باب.الأول ")), node(9, 5, "orphan")});
         texts.books = {{1, QString::fromUtf8("صحيح")}};
         texts.places = {
-            {10, {1, 1, 1, 7}},   // a hadith in the book's own node
-            {11, {1, 0, 3, 0}},   // unnumbered, two levels down
-            {12, {1, 1, 3, 25}},  // numbered, two levels down
-            {13, {1, 0, 0, 0}},   // no content node
-            {14, {1, 1, 9, 3}},   // its node's parent is missing
-            {15, {8, 1, 1, 2}},   // its book is missing
+            {10, {1, 1, 1, 7}},  // a hadith in the book's own node
+            {11, {1, 0, 3, 0}},  // unnumbered, two levels down
+            {12, {1, 1, 3, 25}}, // numbered, two levels down
+            {13, {1, 0, 0, 0}},  // no content node
+            {14, {1, 1, 9, 3}},  // its node's parent is missing
+            {15, {8, 1, 1, 2}},  // its book is missing
         };
     }
     void TearDown() override { QLocale::setDefault(saved); }
@@ -166,14 +167,22 @@ TEST_F(Captions, TitleLocationAndPath)
     };
     const Case cases[] = {
         {10, QString::fromUtf8("حديث ٧ - ") + book, {QString::fromUtf8("حديث ٧ "), " " + book}, {10, 1}, {book}},
-        {11, book + " - " + section + " - " + sub, {book + " ", " " + section + " ", " " + sub}, {1, 2, 3},
+        {11,
+         book + " - " + section + " - " + sub,
+         {book + " ", " " + section + " ", " " + sub},
+         {1, 2, 3},
          {QString::fromUtf8("1 - باب الأول "), QString::fromUtf8("كتاب الإيمان 2"), book}},
-        {12, QString::fromUtf8("حديث ٢٥ - ") + book + " - " + section + " - " + sub,
-         {QString::fromUtf8("حديث ٢٥ "), " " + book + " ", " " + section + " ", " " + sub}, {12, 1, 2, 3},
+        {12,
+         QString::fromUtf8("حديث ٢٥ - ") + book + " - " + section + " - " + sub,
+         {QString::fromUtf8("حديث ٢٥ "), " " + book + " ", " " + section + " ", " " + sub},
+         {12, 1, 2, 3},
          {QString::fromUtf8("1 - باب الأول "), QString::fromUtf8("كتاب الإيمان 2"), book}},
         {13, book, {book}, {0}, {book}},
-        {14, QString::fromUtf8("حديث ٣ - ") + book + " - orphan", {QString::fromUtf8("حديث ٣ "), " " + book + " ", " orphan"},
-         {14, 5, 9}, {"orphan", book}},
+        {14,
+         QString::fromUtf8("حديث ٣ - ") + book + " - orphan",
+         {QString::fromUtf8("حديث ٣ "), " " + book + " ", " orphan"},
+         {14, 5, 9},
+         {"orphan", book}},
         {15, QString::fromUtf8("حديث ٢ - "), {QString::fromUtf8("حديث ٢ "), " "}, {15, 1}, {QString()}},
     };
     for (const Case& c : cases) {

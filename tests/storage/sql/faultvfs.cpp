@@ -15,8 +15,7 @@ namespace faultvfs {
 
 namespace {
 
-struct FaultFile
-{
+struct FaultFile {
     sqlite3_file base;
     sqlite3_file* real;
     bool mainDb;
@@ -66,8 +65,14 @@ bool hit(FaultFile* f, Call call, Fault* fault)
     return g_fault == Fault::DiskFull && g_calls > g_n;
 }
 
-FaultFile* ff(sqlite3_file* f) { return reinterpret_cast<FaultFile*>(f); }
-sqlite3_file* real(sqlite3_file* f) { return ff(f)->real; }
+FaultFile* ff(sqlite3_file* f)
+{
+    return reinterpret_cast<FaultFile*>(f);
+}
+sqlite3_file* real(sqlite3_file* f)
+{
+    return ff(f)->real;
+}
 
 int ioClose(sqlite3_file* file)
 {
@@ -105,7 +110,7 @@ int ioWrite(sqlite3_file* file, const void* buf, int amt, sqlite3_int64 off)
     case Fault::DiskFull: {
         sqlite3_int64 size = 0;
         real(file)->pMethods->xFileSize(real(file), &size);
-        if (off + amt <= size)   // space already held by the file
+        if (off + amt <= size) // space already held by the file
             return real(file)->pMethods->xWrite(real(file), buf, amt, off);
         return SQLITE_FULL;
     }
@@ -122,14 +127,38 @@ int ioSync(sqlite3_file* file, int flags)
     return real(file)->pMethods->xSync(real(file), flags);
 }
 
-int ioTruncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
-int ioFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
-int ioLock(sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); }
-int ioUnlock(sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); }
-int ioCheckReserved(sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
-int ioFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
-int ioSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
-int ioDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
+int ioTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    return real(f)->pMethods->xTruncate(real(f), size);
+}
+int ioFileSize(sqlite3_file* f, sqlite3_int64* size)
+{
+    return real(f)->pMethods->xFileSize(real(f), size);
+}
+int ioLock(sqlite3_file* f, int lock)
+{
+    return real(f)->pMethods->xLock(real(f), lock);
+}
+int ioUnlock(sqlite3_file* f, int lock)
+{
+    return real(f)->pMethods->xUnlock(real(f), lock);
+}
+int ioCheckReserved(sqlite3_file* f, int* out)
+{
+    return real(f)->pMethods->xCheckReservedLock(real(f), out);
+}
+int ioFileControl(sqlite3_file* f, int op, void* arg)
+{
+    return real(f)->pMethods->xFileControl(real(f), op, arg);
+}
+int ioSectorSize(sqlite3_file* f)
+{
+    return real(f)->pMethods->xSectorSize(real(f));
+}
+int ioDeviceCharacteristics(sqlite3_file* f)
+{
+    return real(f)->pMethods->xDeviceCharacteristics(real(f));
+}
 
 // Shared memory passes straight through, so plain WAL databases of other
 // tests keep working over the layer.
@@ -137,9 +166,18 @@ int ioShmMap(sqlite3_file* f, int pg, int sz, int extend, void volatile** out)
 {
     return real(f)->pMethods->xShmMap(real(f), pg, sz, extend, out);
 }
-int ioShmLock(sqlite3_file* f, int offset, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), offset, n, flags); }
-void ioShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
-int ioShmUnmap(sqlite3_file* f, int del) { return real(f)->pMethods->xShmUnmap(real(f), del); }
+int ioShmLock(sqlite3_file* f, int offset, int n, int flags)
+{
+    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+}
+void ioShmBarrier(sqlite3_file* f)
+{
+    real(f)->pMethods->xShmBarrier(real(f));
+}
+int ioShmUnmap(sqlite3_file* f, int del)
+{
+    return real(f)->pMethods->xShmUnmap(real(f), del);
+}
 
 int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
@@ -158,18 +196,54 @@ int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, 
     return SQLITE_OK;
 }
 
-int vfsDelete(sqlite3_vfs*, const char* name, int syncDir) { return g_root->xDelete(g_root, name, syncDir); }
-int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return g_root->xAccess(g_root, name, flags, out); }
-int vfsFullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return g_root->xFullPathname(g_root, name, n, out); }
-void* vfsDlOpen(sqlite3_vfs*, const char* name) { return g_root->xDlOpen(g_root, name); }
-void vfsDlError(sqlite3_vfs*, int n, char* msg) { g_root->xDlError(g_root, n, msg); }
-void (*vfsDlSym(sqlite3_vfs*, void* h, const char* sym))(void) { return g_root->xDlSym(g_root, h, sym); }
-void vfsDlClose(sqlite3_vfs*, void* h) { g_root->xDlClose(g_root, h); }
-int vfsRandomness(sqlite3_vfs*, int n, char* out) { return g_root->xRandomness(g_root, n, out); }
-int vfsSleep(sqlite3_vfs*, int us) { return g_root->xSleep(g_root, us); }
-int vfsCurrentTime(sqlite3_vfs*, double* t) { return g_root->xCurrentTime(g_root, t); }
-int vfsGetLastError(sqlite3_vfs*, int n, char* msg) { return g_root->xGetLastError ? g_root->xGetLastError(g_root, n, msg) : 0; }
-int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* t) { return g_root->xCurrentTimeInt64(g_root, t); }
+int vfsDelete(sqlite3_vfs*, const char* name, int syncDir)
+{
+    return g_root->xDelete(g_root, name, syncDir);
+}
+int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* out)
+{
+    return g_root->xAccess(g_root, name, flags, out);
+}
+int vfsFullPathname(sqlite3_vfs*, const char* name, int n, char* out)
+{
+    return g_root->xFullPathname(g_root, name, n, out);
+}
+void* vfsDlOpen(sqlite3_vfs*, const char* name)
+{
+    return g_root->xDlOpen(g_root, name);
+}
+void vfsDlError(sqlite3_vfs*, int n, char* msg)
+{
+    g_root->xDlError(g_root, n, msg);
+}
+void (*vfsDlSym(sqlite3_vfs*, void* h, const char* sym))(void)
+{
+    return g_root->xDlSym(g_root, h, sym);
+}
+void vfsDlClose(sqlite3_vfs*, void* h)
+{
+    g_root->xDlClose(g_root, h);
+}
+int vfsRandomness(sqlite3_vfs*, int n, char* out)
+{
+    return g_root->xRandomness(g_root, n, out);
+}
+int vfsSleep(sqlite3_vfs*, int us)
+{
+    return g_root->xSleep(g_root, us);
+}
+int vfsCurrentTime(sqlite3_vfs*, double* t)
+{
+    return g_root->xCurrentTime(g_root, t);
+}
+int vfsGetLastError(sqlite3_vfs*, int n, char* msg)
+{
+    return g_root->xGetLastError ? g_root->xGetLastError(g_root, n, msg) : 0;
+}
+int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* t)
+{
+    return g_root->xCurrentTimeInt64(g_root, t);
+}
 
 bool install()
 {
@@ -224,9 +298,12 @@ bool install()
 // Before main, so that no test of the program reaches the cipher VFS first.
 const bool g_installed = install();
 
-}  // namespace
+} // namespace
 
-bool installed() { return g_installed; }
+bool installed()
+{
+    return g_installed;
+}
 
 void arm(Fault fault, int n, Target target)
 {
@@ -254,15 +331,22 @@ bool fired()
 const char* name(Fault fault)
 {
     switch (fault) {
-    case Fault::ShortRead: return "short read";
-    case Fault::ShortWrite: return "short write";
-    case Fault::ReadError: return "read error";
-    case Fault::WriteError: return "write error";
-    case Fault::SyncError: return "sync error";
-    case Fault::DiskFull: return "disk full";
-    case Fault::Crash: return "crash";
+    case Fault::ShortRead:
+        return "short read";
+    case Fault::ShortWrite:
+        return "short write";
+    case Fault::ReadError:
+        return "read error";
+    case Fault::WriteError:
+        return "write error";
+    case Fault::SyncError:
+        return "sync error";
+    case Fault::DiskFull:
+        return "disk full";
+    case Fault::Crash:
+        return "crash";
     }
     return "?";
 }
 
-}  // namespace faultvfs
+} // namespace faultvfs

@@ -6,13 +6,13 @@
 namespace faultvfs {
 
 enum class Fault {
-    ShortRead,    // n-th read returns half the bytes, the rest zeroed, SQLITE_IOERR_SHORT_READ
-    ShortWrite,   // n-th write stores half the bytes and fails with SQLITE_FULL
-    ReadError,    // n-th read fails with SQLITE_IOERR_READ
-    WriteError,   // n-th write fails with SQLITE_IOERR_WRITE
-    SyncError,    // n-th sync fails with SQLITE_IOERR_FSYNC
-    DiskFull,     // from the n-th write on, every write that grows a file fails with SQLITE_FULL
-    Crash,        // the process exits with status 42 at the n-th write
+    ShortRead,  // n-th read returns half the bytes, the rest zeroed, SQLITE_IOERR_SHORT_READ
+    ShortWrite, // n-th write stores half the bytes and fails with SQLITE_FULL
+    ReadError,  // n-th read fails with SQLITE_IOERR_READ
+    WriteError, // n-th write fails with SQLITE_IOERR_WRITE
+    SyncError,  // n-th sync fails with SQLITE_IOERR_FSYNC
+    DiskFull,   // from the n-th write on, every write that grows a file fails with SQLITE_FULL
+    Crash,      // the process exits with status 42 at the n-th write
 };
 
 enum class Target { AnyFile, MainDatabase };
@@ -30,4 +30,4 @@ bool fired();
 
 const char* name(Fault fault);
 
-}  // namespace faultvfs
+} // namespace faultvfs

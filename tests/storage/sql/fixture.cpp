@@ -51,9 +51,9 @@ QByteArray readAll(const QString& path)
 sqlite3* openCipher(const QString& path, const QByteArray& key)
 {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   zvn::sql::cipherVfsName());
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, zvn::sql::cipherVfsName());
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
@@ -81,15 +81,14 @@ long long scalar(sqlite3* db, const char* sql, int* rc)
     return value;
 }
 
-}  // namespace sqltest
+} // namespace sqltest
 
 #include <QCoreApplication>
 
 namespace {
 
 // Qt's SQL layer wants an application object.
-class AppEnvironment : public testing::Environment
-{
+class AppEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
@@ -109,4 +108,4 @@ public:
 
 testing::Environment* const g_appEnvironment = testing::AddGlobalTestEnvironment(new AppEnvironment);
 
-}  // namespace
+} // namespace

@@ -24,4 +24,4 @@ long long scalar(sqlite3* db, const char* sql, int* rc = nullptr);
 // The body that row i holds.
 QString bodyOf(int i);
 
-}  // namespace sqltest
+} // namespace sqltest

@@ -26,8 +26,7 @@ namespace {
 
 const QByteArray kKey = "QKR";
 
-class CipherVfs : public testing::Test
-{
+class CipherVfs : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -72,7 +71,7 @@ protected:
     QString path;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CipherVfs, EncipheredFileIsEveryPlainPageTransformed)
 {
@@ -101,8 +100,13 @@ TEST_F(CipherVfs, EncipheredFileIsEveryPlainPageTransformed)
 TEST_F(CipherVfs, KeyErrorsReportNotADatabase)
 {
     makeEnciphered(50);
-    struct Case { const char* what; QByteArray key; bool defaultVfs; };
-    const Case cases[] = {{"wrong key", "QKS", false}, {"no key", QByteArray(), false}, {"plain sqlite", QByteArray(), true}};
+    struct Case {
+        const char* what;
+        QByteArray key;
+        bool defaultVfs;
+    };
+    const Case cases[] = {
+        {"wrong key", "QKS", false}, {"no key", QByteArray(), false}, {"plain sqlite", QByteArray(), true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sqlite3* db = nullptr;
@@ -249,7 +253,7 @@ TEST_F(CipherVfs, CrashDuringRekeyIsUndoneAtNextOpen)
         ASSERT_EQ(WEXITSTATUS(status), 42);
         ASSERT_TRUE(QFile::exists(path + "-zvnrekey"));
         if (dieAt > 1) {
-            EXPECT_NE(readAll(path), enciphered);   // a mix of keys right now
+            EXPECT_NE(readAll(path), enciphered); // a mix of keys right now
         }
 
         expectRowsIntact(kKey, 300);
@@ -322,9 +326,9 @@ TEST_F(CipherVfs, AttachedDatabaseWithoutKeyTakesTheMainKey)
     const QByteArray attach = "ATTACH '" + other.toUtf8() + "' AS aux";
     ASSERT_EQ(sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     zvn::sql::sqlite3CodecAttach(db, 2, nullptr, -1);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE aux.x(v); INSERT INTO aux.x SELECT body FROM t;", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "CREATE TABLE aux.x(v); INSERT INTO aux.x SELECT body FROM t;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     EXPECT_FALSE(readAll(other).startsWith("SQLite format 3"));
     sqlite3* again = openCipher(other, kKey);
@@ -392,17 +396,24 @@ QByteArray rekeyedCopy(const QString& path)
     return bytes;
 }
 
-bool leftOver(const QString& path, const char* suffix) { return QFile::exists(path + suffix); }
+bool leftOver(const QString& path, const char* suffix)
+{
+    return QFile::exists(path + suffix);
+}
 
-}  // namespace
+} // namespace
 
 // The same bytes as the in-place re-key, the file's mode kept, and until its
 // sync the plain file kept beside it and not put back by other openers.
 TEST_F(CipherVfs, OnePassEnciphermentWritesWhatTheRekeyWrites)
 {
-    struct Case { int pageSize; int rows; bool settleLater; };
-    for (const Case c : {Case{1024, 300, false}, Case{4096, 12000, false}, Case{4096, 12000, true},
-                         Case{65536, 3000, true}}) {
+    struct Case {
+        int pageSize;
+        int rows;
+        bool settleLater;
+    };
+    for (const Case c :
+         {Case{1024, 300, false}, Case{4096, 12000, false}, Case{4096, 12000, true}, Case{65536, 3000, true}}) {
         SCOPED_TRACE(testing::Message() << c.pageSize << (c.settleLater ? " settled later" : ""));
         makePlainDatabase(path, c.rows, c.pageSize);
         ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
@@ -418,7 +429,7 @@ TEST_F(CipherVfs, OnePassEnciphermentWritesWhatTheRekeyWrites)
         EXPECT_EQ(leftOver(path, "-zvnplain"), c.settleLater);
         if (c.settleLater) {
             EXPECT_EQ(readAll(path + "-zvnplain"), plain);
-            expectRowsIntact(kKey, c.rows);   // another opener meanwhile
+            expectRowsIntact(kKey, c.rows); // another opener meanwhile
             EXPECT_TRUE(zvn::sql::recoverInterruptedRekey(QFile::encodeName(path).constData()));
             EXPECT_EQ(readAll(path), expected);
             EXPECT_TRUE(leftOver(path, "-zvnplain"));
@@ -439,7 +450,7 @@ TEST_F(CipherVfs, FirstWriteAfterOnePassEnciphermentSyncsFirst)
     ASSERT_TRUE(leftOver(path, "-zvnplain"));
     sqlite3* db = openCipher(path, kKey);
     EXPECT_EQ(scalar(db, "SELECT count(*) FROM t"), 300);
-    EXPECT_TRUE(leftOver(path, "-zvnplain"));   // reading leaves it
+    EXPECT_TRUE(leftOver(path, "-zvnplain")); // reading leaves it
     ASSERT_EQ(sqlite3_exec(db, "INSERT INTO dtProperties VALUES('a', 'b')", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_FALSE(leftOver(path, "-zvnplain"));
     EXPECT_EQ(sqlite3_close(db), SQLITE_OK);

@@ -29,8 +29,7 @@ using zvn::Database;
 
 namespace {
 
-class DatabaseTest : public testing::Test
-{
+class DatabaseTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -58,7 +57,7 @@ protected:
     QString path;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DatabaseTest, FirstUseEnciphersPlainFileThenOpensWithKey)
 {

@@ -26,10 +26,10 @@ using Rows = std::map<int, QString>;
 const QByteArray kOldKey = "QKR";
 const QByteArray kNewKey = "NEWKEY";
 constexpr int kRows = 60;
-const Fault kFaults[] = {Fault::ShortRead, Fault::ShortWrite, Fault::ReadError,
-                         Fault::WriteError, Fault::SyncError, Fault::DiskFull};
+const Fault kFaults[] = {Fault::ShortRead,  Fault::ShortWrite, Fault::ReadError,
+                         Fault::WriteError, Fault::SyncError,  Fault::DiskFull};
 
-int g_tried = 0;   // over the whole program, for the summary
+int g_tried = 0; // over the whole program, for the summary
 
 Rows initialRows()
 {
@@ -68,11 +68,13 @@ QString integrity(sqlite3* db)
     return out;
 }
 
-int exec(sqlite3* db, const QByteArray& sql) { return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr); }
+int exec(sqlite3* db, const QByteArray& sql)
+{
+    return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+}
 
 // A transaction and what it does to the rows.
-struct Change
-{
+struct Change {
     QByteArray sql;
     void (*apply)(Rows&);
 };
@@ -95,8 +97,7 @@ const Change kChanges[] = {
      }},
 };
 
-class Faults : public testing::Test
-{
+class Faults : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -138,8 +139,7 @@ protected:
 
     // Runs op with fault at call n = 1, 2, ... until the fault no longer
     // fires; op returns the key and the states allowed afterwards.
-    template <class Op>
-    void sweep(Fault fault, Op op)
+    template <class Op> void sweep(Fault fault, Op op)
     {
         for (int n = 1;; ++n) {
             SCOPED_TRACE(testing::Message() << faultvfs::name(fault) << " at call " << n);
@@ -196,13 +196,13 @@ TEST_F(Faults, Transactions)
             sqlite3* db = openCipher(path, kOldKey);
             if (!db)
                 return;
-            exec(db, "PRAGMA cache_size=2");   // pages spill into the file mid-transaction
+            exec(db, "PRAGMA cache_size=2"); // pages spill into the file mid-transaction
             for (const Change& change : kChanges) {
                 const bool committed = exec(db, "BEGIN") == SQLITE_OK && exec(db, change.sql) == SQLITE_OK
                                        && exec(db, "COMMIT") == SQLITE_OK;
                 std::set<Rows> next;
                 for (Rows rows : *allowed) {
-                    if (!committed)   // failed: it may or may not have reached the disk
+                    if (!committed) // failed: it may or may not have reached the disk
                         next.insert(rows);
                     change.apply(rows);
                     next.insert(rows);
@@ -276,8 +276,7 @@ TEST_F(Faults, EncipherPlainFile)
     std::cout << "encipherment: " << tried << " faults tried\n";
 }
 
-class Summary : public testing::Environment
-{
+class Summary : public testing::Environment {
 public:
     void TearDown() override
     {
@@ -287,4 +286,4 @@ public:
 };
 const auto* const g_summary = testing::AddGlobalTestEnvironment(new Summary);
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ std::vector<unsigned char> somePage(int size, unsigned seed)
     return page;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PageTransform, OneByteKeyComplementsByteXorKey)
 {
@@ -80,15 +80,20 @@ TEST(PageTransform, IsItsOwnInverse)
 // whatever its offset in the file and however it crosses page boundaries.
 TEST(CipherKeyStream, MatchesReferenceForRunsAcrossPages)
 {
-    struct Case { const char* key; int keyLength; int pageSize; long long offset; int length; };
+    struct Case {
+        const char* key;
+        int keyLength;
+        int pageSize;
+        long long offset;
+        int length;
+    };
     const Case cases[] = {
-        {"QKR", 3, 1024, 0, 100},          // the header read
-        {"QKR", 3, 1024, 24, 16},          // the change counter read
-        {"QKR", 3, 1024, 1024 * 5, 1024},  // one whole page
-        {"QKR", 3, 4096, 4096, 3 * 4096},  // several pages in one buffer
-        {"QKR", 3, 512, 700, 2000},        // unaligned, across pages
-        {"k", 1, 65536, 65536 * 3, 65536},
-        {"a long key of seventeen", 23, 4096, 8192, 4096},
+        {"QKR", 3, 1024, 0, 100},         // the header read
+        {"QKR", 3, 1024, 24, 16},         // the change counter read
+        {"QKR", 3, 1024, 1024 * 5, 1024}, // one whole page
+        {"QKR", 3, 4096, 4096, 3 * 4096}, // several pages in one buffer
+        {"QKR", 3, 512, 700, 2000},       // unaligned, across pages
+        {"k", 1, 65536, 65536 * 3, 65536}, {"a long key of seventeen", 23, 4096, 8192, 4096},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " page " << c.pageSize << " at " << c.offset);
@@ -130,9 +135,12 @@ TEST(CipherKeyStream, ByteStreamUsesFilePositions)
 
 TEST(HeaderPageSize, ReadsValidSizesOnly)
 {
-    struct Case { unsigned char hi, lo; int expected; };
-    const Case cases[] = {{0x10, 0x00, 4096}, {0x04, 0x00, 1024}, {0x00, 0x01, 65536},
-                          {0x02, 0x00, 512},  {0x01, 0x00, 0},    {0x10, 0x01, 0}, {0xFF, 0xFF, 0}};
+    struct Case {
+        unsigned char hi, lo;
+        int expected;
+    };
+    const Case cases[] = {{0x10, 0x00, 4096}, {0x04, 0x00, 1024}, {0x00, 0x01, 65536}, {0x02, 0x00, 512},
+                          {0x01, 0x00, 0},    {0x10, 0x01, 0},    {0xFF, 0xFF, 0}};
     for (const Case& c : cases) {
         unsigned char header[100] = {};
         header[16] = c.hi;

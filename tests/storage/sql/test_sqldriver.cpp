@@ -21,8 +21,7 @@ using zvn::sql::QSQLiteDriver;
 
 namespace {
 
-class Driver : public testing::Test
-{
+class Driver : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -69,11 +68,15 @@ protected:
     QStringList names;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Driver, ConnectOptions)
 {
-    struct Case { const char* options; int timeout; const char* keyAfter; };
+    struct Case {
+        const char* options;
+        int timeout;
+        const char* keyAfter;
+    };
     const Case cases[] = {
         {"QSQLITE_BUSY_TIMEOUT=2000", 2000, ""},
         {" QSQLITE_BUSY_TIMEOUT = 2000 ", 2000, ""},
@@ -167,7 +170,11 @@ TEST_F(Driver, BoundValuesAndStoredTypes)
     QSqlDatabase db = openScratch();
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec("CREATE TABLE v(x)"));
-    struct Case { QVariant in; const char* storedType; QVariant out; };
+    struct Case {
+        QVariant in;
+        const char* storedType;
+        QVariant out;
+    };
     const Case cases[] = {
         {QVariant(42), "integer", QVariant(qlonglong(42))},
         {QVariant(qlonglong(1) << 40), "integer", QVariant(qlonglong(1) << 40)},
@@ -204,7 +211,10 @@ TEST_F(Driver, StoredTextComesBackUnitForUnit)
 {
     QSqlDatabase db = openScratch();
     QSqlQuery q(db);
-    struct Case { const char* sql; QString expected; };
+    struct Case {
+        const char* sql;
+        QString expected;
+    };
     const Case cases[] = {
         {"SELECT char(65279, 1606, 1589)", QChar(0xFEFF) + QStringLiteral("نص")},
         {"SELECT char(97, 65279, 98)", QStringLiteral("a") + QChar(0xFEFF) + QStringLiteral("b")},
@@ -221,7 +231,10 @@ TEST_F(Driver, StoredTextComesBackUnitForUnit)
 TEST_F(Driver, FloatsFollowPrecisionPolicy)
 {
     QSqlDatabase db = openScratch();
-    struct Case { QSql::NumericalPrecisionPolicy policy; QVariant expected; };
+    struct Case {
+        QSql::NumericalPrecisionPolicy policy;
+        QVariant expected;
+    };
     const Case cases[] = {
         {QSql::HighPrecision, QVariant(QStringLiteral("2.5"))},
         {QSql::LowPrecisionDouble, QVariant(2.5)},
@@ -251,9 +264,9 @@ TEST_F(Driver, ColumnDescriptions)
     ASSERT_TRUE(q.exec("CREATE TABLE d(a INTEGER, b int, c NUMERIC(10,2), e VARCHAR, f BLOB, g DOUBLE, h, i FLOAT)"));
     ASSERT_TRUE(q.exec("SELECT a, b, c, e, f, g, h, i, a AS \"x.y\" FROM d"));
     const QSqlRecord rec = q.record();
-    const QVariant::Type expected[] = {QVariant::Int,       QVariant::Int,    QVariant::Double,
-                                       QVariant::String,    QVariant::ByteArray, QVariant::Double,
-                                       QVariant::String,    QVariant::Double, QVariant::Int};
+    const QVariant::Type expected[] = {QVariant::Int,    QVariant::Int,       QVariant::Double,
+                                       QVariant::String, QVariant::ByteArray, QVariant::Double,
+                                       QVariant::String, QVariant::Double,    QVariant::Int};
     ASSERT_EQ(rec.count(), 9);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(rec.field(i).type(), expected[i]) << rec.fieldName(i).toStdString();
@@ -264,7 +277,8 @@ TEST_F(Driver, TableInformation)
 {
     QSqlDatabase db = openScratch();
     QSqlQuery q(db);
-    ASSERT_TRUE(q.exec("CREATE TABLE dtText(TextNumber INTEGER PRIMARY KEY, Body TEXT NOT NULL DEFAULT 'x', n NUMERIC)"));
+    ASSERT_TRUE(
+        q.exec("CREATE TABLE dtText(TextNumber INTEGER PRIMARY KEY, Body TEXT NOT NULL DEFAULT 'x', n NUMERIC)"));
     ASSERT_TRUE(q.exec("CREATE TABLE two(a int, b text, PRIMARY KEY(a, b))"));
     ASSERT_TRUE(q.exec("CREATE VIEW vw AS SELECT * FROM two"));
     ASSERT_TRUE(q.exec("CREATE TEMP TABLE tmp(z)"));
@@ -297,8 +311,11 @@ TEST_F(Driver, TableInformation)
 TEST_F(Driver, EscapeIdentifier)
 {
     QSqlDatabase db = openScratch();
-    struct Case { const char* in; const char* out; };
-    const Case cases[] = {{"", ""},           {"abc", "\"abc\""},       {"a\"b", "\"a\"\"b\""},
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {{"", ""},           {"abc", "\"abc\""},           {"a\"b", "\"a\"\"b\""},
                           {"\"q\"", "\"q\""}, {"main.t", "\"main\".\"t\""}, {"x\"", "x\""}};
     for (const Case& c : cases)
         EXPECT_EQ(db.driver()->escapeIdentifier(c.in, QSqlDriver::TableName), QString::fromLatin1(c.out)) << c.in;

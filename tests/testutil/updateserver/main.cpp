@@ -19,11 +19,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on."),
-                                  QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on."), QStringLiteral("N"),
+                                  QStringLiteral("0"));
     QCommandLineOption nextOption(QStringLiteral("next-update"),
-                                  QStringLiteral("Text of the update check's next-update."),
-                                  QStringLiteral("TEXT"), QStringLiteral("none"));
+                                  QStringLiteral("Text of the update check's next-update."), QStringLiteral("TEXT"),
+                                  QStringLiteral("none"));
     QCommandLineOption packageOption(QStringLiteral("package"),
                                      QStringLiteral("An update to list and serve, signed with the test key."),
                                      QStringLiteral("VERSION=FILE"));

@@ -11,14 +11,12 @@
 
 #include <functional>
 
-class PackageService
-{
+class PackageService {
 public:
-    struct Package
-    {
-        QString version;      // "1.2.4"
-        QByteArray name;      // file name in the description
-        QByteArray bytes;     // what the chunks serve
+    struct Package {
+        QString version;           // "1.2.4"
+        QByteArray name;           // file name in the description
+        QByteArray bytes;          // what the chunks serve
         qint64 announcedSize = -1; // -1: the real size
     };
 

@@ -21,8 +21,7 @@ QByteArray scramble(const QByteArray& document, const QByteArray& key);
 
 // Writes an archive holding the given files ("pkg/index.xml", "pkg/a/b.txt");
 // signs it with seed unless seed is empty.
-bool build(const QString& archivePath, const QMap<QString, QByteArray>& files,
-           const QByteArray& seed = testSeed());
+bool build(const QString& archivePath, const QMap<QString, QByteArray>& files, const QByteArray& seed = testSeed());
 
 // Signs an archive in place.
 bool sign(const QString& archivePath, const QByteArray& seed = testSeed());

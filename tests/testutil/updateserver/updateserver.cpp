@@ -14,17 +14,20 @@ namespace {
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
 } // namespace
 
-UpdateServer::UpdateServer(QObject* parent)
-    : QObject(parent)
+UpdateServer::UpdateServer(QObject* parent) : QObject(parent)
 {
     ping.body = pingOk();
     updateCheck.body = updateCheckReply(QStringLiteral("none"));
@@ -82,8 +85,8 @@ QByteArray UpdateServer::pingOk()
 
 QByteArray UpdateServer::updateCheckReply(const QString& nextUpdate)
 {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><update><next-update>"
-        + nextUpdate.toHtmlEscaped().toUtf8() + "</next-update></update>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><update><next-update>" + nextUpdate.toHtmlEscaped().toUtf8()
+           + "</next-update></update>";
 }
 
 void UpdateServer::onNewConnection()
@@ -124,9 +127,8 @@ void UpdateServer::onReadyRead(QTcpSocket* socket)
         buffer.remove(0, headEnd + 4 + length);
 
         request.proxyForm = request.target.startsWith("http://");
-        const QUrl url = request.proxyForm
-            ? QUrl::fromEncoded(request.target)
-            : QUrl::fromEncoded("http://127.0.0.1" + request.target);
+        const QUrl url = request.proxyForm ? QUrl::fromEncoded(request.target)
+                                           : QUrl::fromEncoded("http://127.0.0.1" + request.target);
         request.path = url.path();
         request.query = QUrlQuery(url);
         received << request;
@@ -136,9 +138,9 @@ void UpdateServer::onReadyRead(QTcpSocket* socket)
         if (response.hang)
             return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status)
-            + "\r\nContent-Type: " + response.contentType
-            + "\r\nContent-Length: " + QByteArray::number(response.body.size() + response.streamBytes)
-            + "\r\nConnection: close\r\n\r\n" + response.body;
+                         + "\r\nContent-Type: " + response.contentType
+                         + "\r\nContent-Length: " + QByteArray::number(response.body.size() + response.streamBytes)
+                         + "\r\nConnection: close\r\n\r\n" + response.body;
         socket->write(out);
         if (response.streamBytes > 0) {
             stream(socket, response.streamBytes, response.dripMs);

@@ -15,14 +15,12 @@
 
 class QTcpSocket;
 
-class UpdateServer : public QObject
-{
+class UpdateServer : public QObject {
     Q_OBJECT
 public:
-    struct Request
-    {
+    struct Request {
         QByteArray method;
-        QByteArray target;   // as sent on the request line
+        QByteArray target; // as sent on the request line
         QString path;
         QUrlQuery query;
         QMap<QByteArray, QByteArray> headers; // names in lower case
@@ -30,8 +28,7 @@ public:
         bool proxyForm = false; // the target was an absolute URL
     };
 
-    struct Response
-    {
+    struct Response {
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/octet-stream";

@@ -19,7 +19,7 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     // Rows of a query as strings (NULL as a null QString); a failing query is recorded.
     QList<QStringList> rows(const QString& sql) const;
-    QString value(const QString& sql) const;   // first column of the first row
+    QString value(const QString& sql) const; // first column of the first row
     bool exec(const QString& sql) const;
     QString lastError() const { return error_; }
 
@@ -34,7 +34,10 @@ QStringList parseWords(QString s);
 // Every inconsistency found, one line each; empty when the database is sound.
 QStringList check(const Db& db);
 
-}  // namespace dbcheck
+} // namespace dbcheck
 
 // Readable QStrings in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}

@@ -9,7 +9,10 @@ using namespace sampledata;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // A small, complete corpus; each error case appends to it.
 const char* kBase = R"(
@@ -56,14 +59,16 @@ body = حدثنا {garh:1 مالك} عن نافع
   قال {places:1 مكة} {poet:1 شعر}
 )";
 
-bool build(const QString& text, Corpus* c, QString* error) {
+bool build(const QString& text, Corpus* c, QString* error)
+{
     QList<CorpusBlock> blocks;
     return parseCorpusText(text, "t.txt", &blocks, error) && buildCorpus(blocks, c, error);
 }
 
-}  // namespace
+} // namespace
 
-TEST(CorpusFiles, BaseCorpusReads) {
+TEST(CorpusFiles, BaseCorpusReads)
+{
     Corpus c;
     QString error;
     ASSERT_TRUE(build(u(kBase), &c, &error)) << error.toStdString();
@@ -79,14 +84,16 @@ TEST(CorpusFiles, BaseCorpusReads) {
     EXPECT_EQ(c.named.value("places").value(0).forms, (QStringList{u("مَكَّة"), u("بكة")}));
     // pre-order serials: every node's range holds its subtree
     QList<QPair<int, int>> serials;
-    for (const Node& n : c.nodes) serials << qMakePair(n.startSerial, n.endSerial);
+    for (const Node& n : c.nodes)
+        serials << qMakePair(n.startSerial, n.endSerial);
     EXPECT_EQ(serials, (QList<QPair<int, int>>{{1, 4}, {2, 3}, {3, 3}, {4, 4}}));
 }
 
-TEST(CorpusFiles, InconsistentCorpusIsRefused) {
+TEST(CorpusFiles, InconsistentCorpusIsRefused)
+{
     struct Case {
         const char* extra;
-        const char* reason;   // part of the error text
+        const char* reason; // part of the error text
     };
     const Case cases[] = {
         {"[text 2]\nbook = 1\nchain = 1 9\nbody = قال", "unknown person 9"},
@@ -113,7 +120,8 @@ TEST(CorpusFiles, InconsistentCorpusIsRefused) {
     }
 }
 
-TEST(CorpusFiles, SyntaxErrorsNameTheLine) {
+TEST(CorpusFiles, SyntaxErrorsNameTheLine)
+{
     QList<CorpusBlock> blocks;
     QString error;
     EXPECT_FALSE(parseCorpusText("[book 1]\ntitle = a\n\n  continued", "f.txt", &blocks, &error));

@@ -17,18 +17,26 @@ using namespace sampledata;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
-QString stagedDb() { return testutil::sampleData() + "/6.bin"; }
+QString stagedDb()
+{
+    return testutil::sampleData() + "/6.bin";
+}
 
-QString schema() {
+QString schema()
+{
     QFile f(ZVN_SAMPLEDATA_SOURCE "/schema.sql");
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 // Writes the corpus (scaled to `total` texts) into dir and returns the path;
 // *lastReal is the corpus's highest text number.
-QString writeScaled(const QTemporaryDir& dir, int total, int* lastReal = nullptr) {
+QString writeScaled(const QTemporaryDir& dir, int total, int* lastReal = nullptr)
+{
     Corpus c;
     QString error;
     EXPECT_TRUE(loadCorpus(ZVN_SAMPLEDATA_SOURCE "/corpus", &c, &error)) << error.toStdString();
@@ -37,20 +45,24 @@ QString writeScaled(const QTemporaryDir& dir, int total, int* lastReal = nullptr
     const QString path = dir.filePath("6.bin");
     if (lastReal) {
         *lastReal = 0;
-        for (const Text& t : c.texts) *lastReal = std::max(*lastReal, t.number);
+        for (const Text& t : c.texts)
+            *lastReal = std::max(*lastReal, t.number);
     }
     EXPECT_TRUE(writeDatabase(c, schema(), path, o, &error)) << error.toStdString();
     return path;
 }
 
-QString removeHarakat(QString s) {
-    for (ushort c = 0x064B; c <= 0x0652; ++c) s.remove(QChar(c));
+QString removeHarakat(QString s)
+{
+    for (ushort c = 0x064B; c <= 0x0652; ++c)
+        s.remove(QChar(c));
     return s;
 }
 
-}  // namespace
+} // namespace
 
-TEST(SampleDatabase, StagedFileIsPlainAndConsistent) {
+TEST(SampleDatabase, StagedFileIsPlainAndConsistent)
+{
     QFile f(stagedDb());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << stagedDb().toStdString();
     EXPECT_EQ(f.read(16), QByteArray("SQLite format 3\0", 16));
@@ -60,7 +72,8 @@ TEST(SampleDatabase, StagedFileIsPlainAndConsistent) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 
-TEST(SampleDatabase, HoldsWhatTheFeaturesNeed) {
+TEST(SampleDatabase, HoldsWhatTheFeaturesNeed)
+{
     dbcheck::Db db(stagedDb());
     ASSERT_TRUE(db.isOpen());
     auto count = [&](const char* sql) { return db.value(u(sql)).toInt(); };
@@ -70,9 +83,13 @@ TEST(SampleDatabase, HoldsWhatTheFeaturesNeed) {
     EXPECT_LE(texts, 60);
     EXPECT_GE(count("select count(*) from dtReferences"), 2);
     // three levels: book root, book section, chapter
-    EXPECT_GT(count("select count(*) from dtContentIndex c join dtContentIndex p on c.ParentID = p.ID where p.ParentID <> 0"), 0);
+    EXPECT_GT(
+        count("select count(*) from dtContentIndex c join dtContentIndex p on c.ParentID = p.ID where p.ParentID <> 0"),
+        0);
     EXPECT_GT(count("select count(*) from dtText where ContentNodeID not in (select ID from dtContentIndex)"), 0);
-    EXPECT_GT(count("select count(*) from dtText where CachedHNUM = 0 and ContentNodeID in (select ID from dtContentIndex)"), 0);
+    EXPECT_GT(
+        count("select count(*) from dtText where CachedHNUM = 0 and ContentNodeID in (select ID from dtContentIndex)"),
+        0);
     EXPECT_GT(count("select count(*) from dtText where isQodsi = 1"), 0);
 
     // the niyya hadith, found without its harakat
@@ -82,20 +99,35 @@ TEST(SampleDatabase, HoldsWhatTheFeaturesNeed) {
     EXPECT_TRUE(niyya);
 
     // Mecca and Medina with alternate forms, Mecca also with harakat, both marked in texts
-    EXPECT_GT(count("select count(*) from dtPlacesForms f join dtPlaces2 p on f.PlaceID = p.PlaceID where p.Name = 'مكة' and f.PlaceForm = 'مَكَّة'"), 0);
-    EXPECT_GT(count("select count(*) from dtPlacesForms f join dtPlaces2 p on f.PlaceID = p.PlaceID where p.Name = 'المدينة'"), 0);
-    for (const char* index : {"places", "dates", "communities", "matenNames", "strange-words", "verses", "garh", "poet"})
-        EXPECT_GT(db.value(QStringLiteral("select count(*) from dtRelations r join dtIndices i on r.IndexID = i.IndexID where i.IndexName = '%1'").arg(index)).toInt(), 0) << index;
+    EXPECT_GT(count("select count(*) from dtPlacesForms f join dtPlaces2 p on f.PlaceID = p.PlaceID where p.Name = "
+                    "'مكة' and f.PlaceForm = 'مَكَّة'"),
+              0);
+    EXPECT_GT(
+        count(
+            "select count(*) from dtPlacesForms f join dtPlaces2 p on f.PlaceID = p.PlaceID where p.Name = 'المدينة'"),
+        0);
+    for (const char* index :
+         {"places", "dates", "communities", "matenNames", "strange-words", "verses", "garh", "poet"})
+        EXPECT_GT(db.value(QStringLiteral("select count(*) from dtRelations r join dtIndices i on r.IndexID = "
+                                          "i.IndexID where i.IndexName = '%1'")
+                               .arg(index))
+                      .toInt(),
+                  0)
+            << index;
     for (const char* forms : {"dtDatesForms", "dtCommunitiesForms", "dtMatenNamesForms"})
         EXPECT_GT(db.value(QStringLiteral("select count(*) from %1").arg(forms)).toInt(), 0) << forms;
 
     // takhrij: a link shared by two texts, and attachments
-    EXPECT_GT(count("select count(*) from (select ConnID from dtConnections group by IndexID, ConnID having count(distinct TextNumber) >= 2)"), 0);
+    EXPECT_GT(count("select count(*) from (select ConnID from dtConnections group by IndexID, ConnID having "
+                    "count(distinct TextNumber) >= 2)"),
+              0);
     EXPECT_GT(count("select count(*) from dtConnections where isAttached <> 0"), 0);
 
     // notes of both kinds, with sigla; manuscripts with one row that is no XML
     EXPECT_GT(count("select count(*) from dtMarginalia where MarginaliaText like '<%type=\"man\"%'"), 0);
-    EXPECT_GT(count("select count(*) from dtMarginalia where MarginaliaText not like '<%' and MarginaliaText like '%PUSHTEXTCOLOR%'"), 0);
+    EXPECT_GT(count("select count(*) from dtMarginalia where MarginaliaText not like '<%' and MarginaliaText like "
+                    "'%PUSHTEXTCOLOR%'"),
+              0);
     EXPECT_GT(count("select count(*) from dtManuscriptsInfo where Info not like '<Manuscript>%'"), 0);
     EXPECT_GT(count("select count(*) from dtManuscriptsInfo where Info like '<Manuscript>%'"), 1);
     EXPECT_GT(count("select count(*) from dtFamous"), 0);
@@ -103,18 +135,21 @@ TEST(SampleDatabase, HoldsWhatTheFeaturesNeed) {
     EXPECT_EQ(count("select count(*) from dtXmlText"), texts);
 }
 
-TEST(SampleDatabase, CatalogueStatementsRun) {
+TEST(SampleDatabase, CatalogueStatementsRun)
+{
     dbcheck::Db db(stagedDb());
     ASSERT_TRUE(db.isOpen());
     // TextNumber inside the dtIndices sub-select resolves to the outer dtRelations row.
-    const auto verses = db.rows(u("Select DISTINCT EntityID from dtRelations where IndexID = (Select IndexID from dtIndices "
-                                  "where IndexName = 'verses' and TextNumber in (Select TextNumber from dtText))  "
-                                  "order by [EntityID], [RangeStart], [RangeEnd]"));
+    const auto verses =
+        db.rows(u("Select DISTINCT EntityID from dtRelations where IndexID = (Select IndexID from dtIndices "
+                  "where IndexName = 'verses' and TextNumber in (Select TextNumber from dtText))  "
+                  "order by [EntityID], [RangeStart], [RangeEnd]"));
     EXPECT_TRUE(db.lastError().isEmpty()) << db.lastError().toStdString();
     EXPECT_GT(verses.size(), 3);
-    const auto order = db.rows(u("select t1.TextNumber, t1.REFID, t1.IsHadith, t1.CachedHNUM, t2.StartSerial, t1.CNOrderNumber "
-                                 "from dtText t1 inner join dtContentIndex t2 on t1.ContentNodeID=t2.ID  "
-                                 "order by t1.REFID, StartSerial, CNOrderNumber"));
+    const auto order =
+        db.rows(u("select t1.TextNumber, t1.REFID, t1.IsHadith, t1.CachedHNUM, t2.StartSerial, t1.CNOrderNumber "
+                  "from dtText t1 inner join dtContentIndex t2 on t1.ContentNodeID=t2.ID  "
+                  "order by t1.REFID, StartSerial, CNOrderNumber"));
     ASSERT_GT(order.size(), 2);
     // reading order agrees with the next links
     for (int i = 0; i + 1 < order.size(); ++i) {
@@ -125,7 +160,8 @@ TEST(SampleDatabase, CatalogueStatementsRun) {
     EXPECT_TRUE(db.lastError().isEmpty()) << db.lastError().toStdString();
 }
 
-TEST(SampleDatabase, ScaledCorpusStaysConsistent) {
+TEST(SampleDatabase, ScaledCorpusStaysConsistent)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int last = 0;
@@ -136,14 +172,21 @@ TEST(SampleDatabase, ScaledCorpusStaysConsistent) {
     EXPECT_EQ(db.value("select count(*) from dtXmlText").toInt(), 700);
     // synthetic texts carry marks and chains of their own
     EXPECT_GT(db.value("select count(distinct TextNumber) from dtRelations where " + synthetic).toInt(), 100);
-    EXPECT_EQ(db.value("select count(*) from dtText where " + synthetic + " and TextNumber not in (select TextNumber from dtSanadChainRel)").toInt(), 0);
-    EXPECT_GT(db.value("select count(*) from (select ConnID from dtConnections where " + synthetic + " group by ConnID having count(*) = 2)").toInt(), 100);
+    EXPECT_EQ(db.value("select count(*) from dtText where " + synthetic
+                       + " and TextNumber not in (select TextNumber from dtSanadChainRel)")
+                  .toInt(),
+              0);
+    EXPECT_GT(db.value("select count(*) from (select ConnID from dtConnections where " + synthetic
+                       + " group by ConnID having count(*) = 2)")
+                  .toInt(),
+              100);
     const QStringList problems = dbcheck::check(db);
     EXPECT_TRUE(problems.isEmpty()) << problems.mid(0, 20).join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(path + ".tmp"));
 }
 
-TEST(SampleDatabase, CheckerReportsBrokenRows) {
+TEST(SampleDatabase, CheckerReportsBrokenRows)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     struct Case {
@@ -167,11 +210,16 @@ TEST(SampleDatabase, CheckerReportsBrokenRows) {
     }
 }
 
-TEST(SampleDatabase, FailedWriteKeepsThePreviousFile) {
+TEST(SampleDatabase, FailedWriteKeepsThePreviousFile)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = writeScaled(dir, 0);
-    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     ASSERT_FALSE(before.isEmpty());
 
     Corpus c;

@@ -8,28 +8,39 @@ using namespace sampledata;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
-QString heads(const ParsedBody& b) {
+QString heads(const ParsedBody& b)
+{
     QStringList out;
-    for (const Word& w : b.words) out << (w.head.isEmpty() ? u("_") : w.head);
+    for (const Word& w : b.words)
+        out << (w.head.isEmpty() ? u("_") : w.head);
     return out.join(' ');
 }
 
-QString groups(const ParsedBody& b) { return toWordData(b.words).subtokens; }
+QString groups(const ParsedBody& b)
+{
+    return toWordData(b.words).subtokens;
+}
 
-QString marks(const ParsedBody& b) {
+QString marks(const ParsedBody& b)
+{
     QStringList out;
-    for (const Mark& m : b.marks) out << QStringLiteral("%1:%2@%3-%4").arg(m.kind).arg(m.entity).arg(m.start).arg(m.end);
+    for (const Mark& m : b.marks)
+        out << QStringLiteral("%1:%2@%3-%4").arg(m.kind).arg(m.entity).arg(m.start).arg(m.end);
     return out.join(' ');
 }
 
-}  // namespace
+} // namespace
 
-TEST(BodyMarkup, WordsSubtokensAndMarks) {
+TEST(BodyMarkup, WordsSubtokensAndMarks)
+{
     struct Case {
         const char* body;
-        const char* heads;       // "_" for a mark word
+        const char* heads; // "_" for a mark word
         const char* subtokens;
         const char* marks;
     };
@@ -53,7 +64,8 @@ TEST(BodyMarkup, WordsSubtokensAndMarks) {
          "32:3;13:10,32:4;32:4;32:3;32:3;32:7,14:0,15:0;32:2", "verses:96001@1-3 verses:96002@4-5"},
         {"{verses:31:34 إن الله}", "إن الله", "13:9,32:2;32:4,14:0,15:0", "verses:31034@0-1"},
         // a line of poetry: start, middle and end marks of zero length
-        {"قال << نحن الذين || على الجهاد >>", "قال نحن الذين على الجهاد", "32:3;10:0,32:3;32:5;11:0,32:3;32:6,12:0", ""},
+        {"قال << نحن الذين || على الجهاد >>", "قال نحن الذين على الجهاد", "32:3;10:0,32:3;32:5;11:0,32:3;32:6,12:0",
+         ""},
         // harakat stay in the word
         {"إِنَّمَا الأَعْمَالُ", "إِنَّمَا الأَعْمَالُ", "32:8;32:11", ""},
     };
@@ -67,7 +79,8 @@ TEST(BodyMarkup, WordsSubtokensAndMarks) {
     }
 }
 
-TEST(BodyMarkup, WordDataStrings) {
+TEST(BodyMarkup, WordDataStrings)
+{
     ParsedBody b;
     QString error;
     ASSERT_TRUE(parseBody(u("حدثنا مالك رضى الله عنه قال، نعم"), &b, &error)) << error.toStdString();
@@ -80,26 +93,27 @@ TEST(BodyMarkup, WordDataStrings) {
     EXPECT_EQ(d.subtokens, u("32:5;32:4;27:12;32:3,32:1;32:3"));
 }
 
-TEST(BodyMarkup, Errors) {
+TEST(BodyMarkup, Errors)
+{
     const char* bad[] = {
-        "",                                   // no words
-        "{places:1 مكة",                      // mark not closed
-        "مكة}",                               // close without open
-        "{places مكة}",                       // no id
-        "{places:0 مكة}",                     // id not positive
-        "{places:1 }",                        // mark without words
-        "{verses:96:1-3 اقرأ * خلق}",         // parts do not match the verses
-        "{verses:115:1 اقرأ}",                // no such surah
-        "اقرأ * خلق",                         // '*' outside a quotation
-        "قال << نحن || على || هنا >>",        // two middles
-        "قال << نحن الذين",                   // line not ended
-        "قال >>",                             // end without start
-        "قال 12",                             // digits are not text
-        "قال: نعم",                           // ':' is not kept punctuation
-        "قال <",                              // stray bracket
-        "«",                                  // guillemet without a word
-        "و{places:2 المدينة}",                // letter glued to a mark
-        "{places:2 المدينة}ية",               // mark glued to the letters after it
+        "",                            // no words
+        "{places:1 مكة",               // mark not closed
+        "مكة}",                        // close without open
+        "{places مكة}",                // no id
+        "{places:0 مكة}",              // id not positive
+        "{places:1 }",                 // mark without words
+        "{verses:96:1-3 اقرأ * خلق}",  // parts do not match the verses
+        "{verses:115:1 اقرأ}",         // no such surah
+        "اقرأ * خلق",                  // '*' outside a quotation
+        "قال << نحن || على || هنا >>", // two middles
+        "قال << نحن الذين",            // line not ended
+        "قال >>",                      // end without start
+        "قال 12",                      // digits are not text
+        "قال: نعم",                    // ':' is not kept punctuation
+        "قال <",                       // stray bracket
+        "«",                           // guillemet without a word
+        "و{places:2 المدينة}",         // letter glued to a mark
+        "{places:2 المدينة}ية",        // mark glued to the letters after it
     };
     for (const char* body : bad) {
         ParsedBody b;

@@ -186,12 +186,12 @@ TEST(ShaperData, FixedCodesHoldTheirGlyphs)
     struct Fixed {
         int set, code, advance; // advance 0: any
     } const fixed[] = {
-        {302, 5, 0},    {302, 6, 0},     {302, 7, 0},     {302, 8, 0},     {302, 9, 0},     {302, 18, 0},
-        {302, 20, 0},   {302, 40, 302},  {302, 41, 302},  {302, 44, 0},    {302, 37, 370},  {302, 63, 0},
-        {303, 33, 0},   {303, 36, 0},    {303, 48, 358},  {303, 57, 358},  {303, 226, 0},   {303, 229, 0},
-        {303, 230, 0},  {303, 232, 7999}, {303, 236, 0},  {303, 239, 0},   {303, 16, 886},  {303, 22, 1749},
-        {390, 177, 570}, {390, 178, 848}, {390, 179, 848}, {390, 188, 0},  {390, 189, 0},   {390, 182, 2306},
-        {390, 187, 1408}, {390, 192, 0},  {390, 197, 0},   {204, 77, 0},   {205, 77, 0},    {204, 6, 1000},
+        {302, 5, 0},      {302, 6, 0},      {302, 7, 0},     {302, 8, 0},    {302, 9, 0},    {302, 18, 0},
+        {302, 20, 0},     {302, 40, 302},   {302, 41, 302},  {302, 44, 0},   {302, 37, 370}, {302, 63, 0},
+        {303, 33, 0},     {303, 36, 0},     {303, 48, 358},  {303, 57, 358}, {303, 226, 0},  {303, 229, 0},
+        {303, 230, 0},    {303, 232, 7999}, {303, 236, 0},   {303, 239, 0},  {303, 16, 886}, {303, 22, 1749},
+        {390, 177, 570},  {390, 178, 848},  {390, 179, 848}, {390, 188, 0},  {390, 189, 0},  {390, 182, 2306},
+        {390, 187, 1408}, {390, 192, 0},    {390, 197, 0},   {204, 77, 0},   {205, 77, 0},   {204, 6, 1000},
         {204, 11, 750},
     };
     Generated& g = generated();
@@ -307,12 +307,12 @@ TEST(ShaperCodeFile, LoadsWithAdvancesEqualToTheWidthTables)
         const QVector<int>& table;
         int entry, width;
     } rows[] = {
-        {w.w303, 16, 886},  {w.w303, 17, 1030}, {w.w303, 18, 1174}, {w.w303, 19, 1317}, {w.w303, 20, 1468},
-        {w.w303, 21, 1605}, {w.w303, 22, 1749}, {w.w303, 24, 1000}, {w.w303, 48, 358},  {w.w303, 57, 358},
-        {w.w303, 232, 7999}, {w.w204, 1, 1329}, {w.w204, 5, 1000},  {w.w204, 10, 750},  {w.w204, 224, 164},
-        {w.w390, 176, 213}, {w.w390, 177, 570}, {w.w390, 178, 570}, {w.w390, 198, 388}, {w.w390, 199, 388},
-        {w.w390, 179, 0},   {w.w302, 37, 370},  {w.w302, 40, 302},  {w.w302, 41, 302},  {w.w302, 60, 1},
-        {w.w302, 218, 112}, {w.w302, 36, 0},
+        {w.w303, 16, 886},   {w.w303, 17, 1030}, {w.w303, 18, 1174}, {w.w303, 19, 1317}, {w.w303, 20, 1468},
+        {w.w303, 21, 1605},  {w.w303, 22, 1749}, {w.w303, 24, 1000}, {w.w303, 48, 358},  {w.w303, 57, 358},
+        {w.w303, 232, 7999}, {w.w204, 1, 1329},  {w.w204, 5, 1000},  {w.w204, 10, 750},  {w.w204, 224, 164},
+        {w.w390, 176, 213},  {w.w390, 177, 570}, {w.w390, 178, 570}, {w.w390, 198, 388}, {w.w390, 199, 388},
+        {w.w390, 179, 0},    {w.w302, 37, 370},  {w.w302, 40, 302},  {w.w302, 41, 302},  {w.w302, 60, 1},
+        {w.w302, 218, 112},  {w.w302, 36, 0},
     };
     for (const auto& r : rows)
         EXPECT_EQ(r.table[r.entry], r.width) << r.entry;
@@ -502,12 +502,12 @@ TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
     };
     const struct {
         const char* name;
-        int dot; // glyph code of the slot-1 dot, 0 for none
+        int dot;   // glyph code of the slot-1 dot, 0 for none
         int above; // ink 1 above the baseline, -1 below, 0 either
     } cases[] = {
-        {"b-u", 5, -1}, {"b-i", 5, -1}, {"t-m", 6, 1}, {"th-f", 7, 1}, {"n-i", 5, 1}, {"y-u", 6, -1},
-        {"j-u", 5, 0},  {"h-u", 0, 0},  {"a-hmz-u", 14, 1}, {"a-hmzb-f", 15, -1}, {"a-mad-u", 19, 1},
-        {"ta'-u", 6, 1}, {"d-u", 0, 0}, {"hmz", 0, 0},
+        {"b-u", 5, -1},     {"b-i", 5, -1},  {"t-m", 6, 1}, {"th-f", 7, 1},     {"n-i", 5, 1},
+        {"y-u", 6, -1},     {"j-u", 5, 0},   {"h-u", 0, 0}, {"a-hmz-u", 14, 1}, {"a-hmzb-f", 15, -1},
+        {"a-mad-u", 19, 1}, {"ta'-u", 6, 1}, {"d-u", 0, 0}, {"hmz", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,7 +527,8 @@ TEST(ShaperCodeFile, LetterRecordsCarryTheirDotsAndLigatures)
         }
     }
     // Lam-alef: eight records before the base, alef forms in code order, alone then joined.
-    const QStringList names = {"l/a-u", "l/a-f", "l/a-hmz-u", "l/a-hmz-f", "l/a-hmzb-u", "l/a-hmzb-f", "l/a-mad-u", "l/a-mad-f"};
+    const QStringList names = {"l/a-u",      "l/a-f",      "l/a-hmz-u", "l/a-hmz-f",
+                               "l/a-hmzb-u", "l/a-hmzb-f", "l/a-mad-u", "l/a-mad-f"};
     for (int alef = 0x41; alef <= 0x44; ++alef) {
         for (bool joined : {false, true}) {
             const int i = RXZomelShaper::lamAlefGlyph(t->lamAlefBase, alef, joined, t->glyphCount);

@@ -26,8 +26,7 @@ TEST(IndexTool, BuildsReadsAndRebuildsADamagedFile)
     const QString tool = qEnvironmentVariable("ZVN_BINARY_DIR") + QStringLiteral("/zvn-tool");
     ASSERT_TRUE(QFile::exists(tool));
     QTemporaryDir dir;
-    ASSERT_TRUE(QFile::copy(testutil::sampleData() + QStringLiteral("/6.bin"),
-                            dir.filePath(QStringLiteral("6.bin"))));
+    ASSERT_TRUE(QFile::copy(testutil::sampleData() + QStringLiteral("/6.bin"), dir.filePath(QStringLiteral("6.bin"))));
 
     const QString first = runIndex(dir.path());
     EXPECT_TRUE(first.startsWith(QStringLiteral("built from the database; "))) << qPrintable(first);

@@ -18,8 +18,7 @@ using testutil::fileBytes;
 using testutil::putFile;
 
 // Points writeLog at a file of its own.
-class LogFile
-{
+class LogFile {
 public:
     explicit LogFile(const QString& path);
     QString text() const;
@@ -42,8 +41,7 @@ QByteArray description(const QByteArray& name, qint64 size);
 } // namespace reply
 
 // The text fields and trailing integers of a request body.
-struct RequestFields
-{
+struct RequestFields {
     QStringList texts;
     QList<qint32> numbers;
     QByteArray trailingBytes; // a byte array after the texts (error report)

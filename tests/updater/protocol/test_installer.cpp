@@ -22,8 +22,7 @@ namespace {
 
 const char* const Block = "<update version='1.2.4' softwareID='net.example.zvn'>";
 
-class Installer : public ::testing::Test
-{
+class Installer : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -43,11 +42,10 @@ protected:
         update->downloaded = true;
         progress = new OperationProgress;
         QObject::connect(progress.data(), &OperationProgress::descAdded, [this](const QString& t) { window += t; });
-        QObject::connect(progress.data(), &OperationProgress::progressUpdate,
-                         [this](qint32 p, const QString& t) {
-                             if (t == "Executing statements")
-                                 sqlProgress << p;
-                         });
+        QObject::connect(progress.data(), &OperationProgress::progressUpdate, [this](qint32 p, const QString& t) {
+            if (t == "Executing statements")
+                sqlProgress << p;
+        });
         ASSERT_TRUE(QDir().mkpath(app("downloads")));
     }
     void TearDown() override { delete progress.data(); }
@@ -131,14 +129,15 @@ TEST_F(Installer, CommandsOfEveryApplyingBlockInOrder)
                       "<run-file path='setup-a.exe'/>"
                       "</update>"
                       "<update version='2.0.0' softwareID='net.example.zvn'><delete-file path='keep.txt'/></update>"
-                      "<update version='1.2.4' softwareID='net.example.zvn'><!-- first --><delete-file path='keep.txt'/></update>"
-                  + Block
-                  + "<replace-folder path='res'/>"
-                    "<delete-folder path='gone'/>"
-                    "<delete-folder path='never-there'/>"
-                    "<setExe path='bin/run.sh'/>"
-                    "<run-file path='setup-b.exe'/>"
-                    "</update></updateSet>",
+                      "<update version='1.2.4' softwareID='net.example.zvn'><!-- first --><delete-file "
+                      "path='keep.txt'/></update>"
+                    + Block
+                    + "<replace-folder path='res'/>"
+                      "<delete-folder path='gone'/>"
+                      "<delete-folder path='never-there'/>"
+                      "<setExe path='bin/run.sh'/>"
+                      "<run-file path='setup-b.exe'/>"
+                      "</update></updateSet>",
                 {{"bin/tool", "new tool"}, {"new/sub/a.txt", "a"}, {"res/new.png", "new"}, {"res/deep/d.txt", "d"}});
 
     const Result r = install();
@@ -205,7 +204,11 @@ TEST_F(Installer, PackageProblems)
 
 TEST_F(Installer, FirstFailingCommandEndsTheInstallation)
 {
-    struct Case { QByteArray command; const char* message; const char* logged; };
+    struct Case {
+        QByteArray command;
+        const char* message;
+        const char* logged;
+    };
     const Case cases[] = {
         {"<setExe path='missing.sh'/>", "File system error when installing update.",
          "[UpdateInstaller::install] Failed to set Exe permission: missing.sh"},
@@ -215,15 +218,18 @@ TEST_F(Installer, FirstFailingCommandEndsTheInstallation)
         {"<replace-file path='../outside.txt'/>", "File system error when installing update.",
          "failed to replace file ../outside.txt"},
         {"<delete-folder path=''/>", "File system error when installing update.", "Failed to delete-folder: "},
-        {"<replace-folder path='/tmp'/>", "File system error when installing update.", "Failed to replace-folder: /tmp"},
+        {"<replace-folder path='/tmp'/>", "File system error when installing update.",
+         "Failed to replace-folder: /tmp"},
         {"<delete-file path='sub/../../keep.txt'/>", "File system error when installing update.",
          "Failed to delete-file: sub/../../keep.txt"},
-        {"<run-file path='../../bin/sh'/>", "Failed to run specified executable file.", "Failed to run-file: ../../bin/sh"},
+        {"<run-file path='../../bin/sh'/>", "Failed to run specified executable file.",
+         "Failed to run-file: ../../bin/sh"},
     };
     ASSERT_TRUE(putFile(dir.filePath("keep.txt"), "outside the program folder"));
     for (const Case& c : cases) {
         ASSERT_TRUE(putFile(app("after.txt"), "x"));
-        makePackage(QByteArray("<updateSet>") + Block + c.command + "<delete-file path='after.txt'/></update></updateSet>");
+        makePackage(QByteArray("<updateSet>") + Block + c.command
+                    + "<delete-file path='after.txt'/></update></updateSet>");
         const Result r = install();
         EXPECT_TRUE(r.isError) << c.command.constData();
         EXPECT_EQ(r.message, QString(c.message)) << c.command.constData();
@@ -276,8 +282,9 @@ TEST_F(Installer, SqlOfAPackageRunsOnceWhateverTheRetries)
 
     // The next version's statements are its own.
     update->version = Version(1, 2, 5);
-    QByteArray next = QByteArray("<updateSet>") + Block + "<SQLite database='data/6.bin'><sql-stmt>insert into t values (9)"
-                      "</sql-stmt></SQLite></update></updateSet>";
+    QByteArray next = QByteArray("<updateSet>") + Block
+                      + "<SQLite database='data/6.bin'><sql-stmt>insert into t values (9)"
+                        "</sql-stmt></SQLite></update></updateSet>";
     next.replace("version='1.2.4'", "version='1.2.5'");
     makePackage(next);
     EXPECT_FALSE(install().isError);
@@ -287,7 +294,10 @@ TEST_F(Installer, SqlOfAPackageRunsOnceWhateverTheRetries)
 TEST_F(Installer, SqlFailuresRollBack)
 {
     makeDatabase();
-    struct Case { QByteArray command; const char* logged; };
+    struct Case {
+        QByteArray command;
+        const char* logged;
+    };
     const Case cases[] = {
         {"<SQLite database='data/6.bin'><sql-stmt>insert into t values (1)</sql-stmt>"
          "<sql-stmt>insert into missing values (2)</sql-stmt></SQLite>",
@@ -372,7 +382,11 @@ TEST_F(Installer, OnlyPackagesSignedWithTheReleaseKeyRun)
                                             "<run-file path='new.txt'/></update></updateSet>",
                                       packageKey());
     const QMap<QString, QByteArray> files{{"pkg-1.2.4/index.xml", index}, {"pkg-1.2.4/new.txt", "new"}};
-    struct Case { const char* name; QByteArray seed; bool flip; };
+    struct Case {
+        const char* name;
+        QByteArray seed;
+        bool flip;
+    };
     const Case cases[] = {
         {"unsigned", QByteArray(), false},
         {"another key", testpackage::otherSeed(), false},
@@ -426,16 +440,23 @@ TEST_F(Installer, NothingIsWrittenOutsideTheProgramFolder)
     const QByteArray attached = dir.filePath("attached.db").toUtf8();
     const QByteArray vacuumed = dir.filePath("vacuumed.db").toUtf8();
 
-    struct Case { const char* name; QByteArray command; QString message; const char* logged; };
+    struct Case {
+        const char* name;
+        QByteArray command;
+        QString message;
+        const char* logged;
+    };
     const QString fsError = "File system error when installing update.";
     const QString dbError = "Database error when installing update.";
     const Case cases[] = {
-        {"attach", "<SQLite database='data/6.bin'><sql-stmt>ATTACH DATABASE '" + attached
-                       + "' AS x</sql-stmt><sql-stmt>CREATE TABLE x.t (a)</sql-stmt></SQLite>",
+        {"attach",
+         "<SQLite database='data/6.bin'><sql-stmt>ATTACH DATABASE '" + attached
+             + "' AS x</sql-stmt><sql-stmt>CREATE TABLE x.t (a)</sql-stmt></SQLite>",
          dbError, "Failed to execute query: ATTACH DATABASE"},
         {"vacuum into", "<SQLite database='data/6.bin'><sql-stmt>VACUUM INTO '" + vacuumed + "'</sql-stmt></SQLite>",
          dbError, "Failed to execute query: VACUUM INTO"},
-        {"replace through a file link", "<replace-file path='linked.txt'/>", fsError, "failed to replace file linked.txt"},
+        {"replace through a file link", "<replace-file path='linked.txt'/>", fsError,
+         "failed to replace file linked.txt"},
         {"replace through a folder link", "<replace-file path='linkdir/target.txt'/>", fsError,
          "failed to replace file linkdir/target.txt"},
         {"new file through a folder link", "<replace-file path='linkdir/new.txt'/>", fsError,
@@ -469,10 +490,21 @@ TEST_F(Installer, NothingIsWrittenOutsideTheProgramFolder)
 
 TEST(InstallerPaths, StayInsideTheirFolder)
 {
-    struct Case { const char* relative; const char* expected; };
+    struct Case {
+        const char* relative;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"a/b.txt", "/base/a/b.txt"}, {"a\\b.txt", "/base/a/b.txt"}, {"./a", "/base/a"},
-        {"../x", ""}, {"a/../../x", ""}, {"a/../b", ""}, {"/etc/passwd", ""}, {"C:/x", ""}, {"", ""}, {".", ""},
+        {"a/b.txt", "/base/a/b.txt"},
+        {"a\\b.txt", "/base/a/b.txt"},
+        {"./a", "/base/a"},
+        {"../x", ""},
+        {"a/../../x", ""},
+        {"a/../b", ""},
+        {"/etc/passwd", ""},
+        {"C:/x", ""},
+        {"", ""},
+        {".", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UpdateInstaller::pathInside("/base", c.relative), QString(c.expected)) << c.relative;

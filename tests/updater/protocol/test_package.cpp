@@ -49,7 +49,10 @@ TEST(PackageBlocks, WhichUpdateBlocksApply)
     Update update;
     update.version = Version(1, 2, 3);
     update.settings = settings;
-    struct Case { const char* xml; bool applies; };
+    struct Case {
+        const char* xml;
+        bool applies;
+    };
     const Case cases[] = {
         {"<update version='1.2.3' softwareID='net.example.zvn'/>", true},
         {"<update version='1.2.3' softwareID='NET.EXAMPLE.ZVN'/>", true},
@@ -64,8 +67,7 @@ TEST(PackageBlocks, WhichUpdateBlocksApply)
     }
 }
 
-class PackageExclusions : public ::testing::Test
-{
+class PackageExclusions : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -102,14 +104,23 @@ protected:
 
 TEST_F(PackageExclusions, ReadsTheFirstListOnly)
 {
-    struct Case { QByteArray index; bool ok; QStringList paths; const char* logged; };
+    struct Case {
+        QByteArray index;
+        bool ok;
+        QStringList paths;
+        const char* logged;
+    };
     const Case cases[] = {
         {"<updateSet><befs><bf>data</bf><bf>a b/c.txt</bf><BF>x</BF><Bf>y</Bf><bf/><bf>   </bf></befs>"
          "<befs><bf>second</bf></befs></updateSet>",
-         true, {"data", "a b/c.txt"}, "bfs.count=6"},
+         true,
+         {"data", "a b/c.txt"},
+         "bfs.count=6"},
         {"<updateSet><update version='2.0.0'/></updateSet>", true, {}, nullptr},
         {"<?xml version='1.0' encoding='utf-8'?>\n<updateSet>\n  <befs>\n    <bf>بيانات</bf>\n  </befs>\n</updateSet>",
-         true, {"بيانات"}, "bfs.count=1"},
+         true,
+         {"بيانات"},
+         "bfs.count=1"},
         {"<other><befs><bf>data</bf></befs></other>", false, {}, nullptr},
         {"<updateSet><befs>", false, {}, nullptr},
     };
@@ -179,8 +190,7 @@ TEST_F(PackageExclusions, DamagedPackageIsCutToItsGoodChunks)
 }
 
 // The release signature: one entry over a digest of all the others.
-class PackageSignatures : public ::testing::Test
-{
+class PackageSignatures : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -189,10 +199,7 @@ protected:
         path = dir.filePath("p.rxz");
         key = PackageSignature::publicKeyOf(testpackage::testSeed());
     }
-    bool build(const QMap<QString, QByteArray>& files, bool signIt = true)
-    {
-        return buildArchive(path, files, signIt);
-    }
+    bool build(const QMap<QString, QByteArray>& files, bool signIt = true) { return buildArchive(path, files, signIt); }
     PackageSignature::Check check() const { return PackageSignature::verify(path, key); }
 
     const QMap<QString, QByteArray> files{{"pkg/index.xml", "instructions"},
@@ -242,7 +249,10 @@ TEST_F(PackageSignatures, SignatureMovedToChangedContentsFails)
     }
     ASSERT_EQ(signature.size(), PackageSignature::SignatureLength);
 
-    struct Case { const char* name; QMap<QString, QByteArray> files; };
+    struct Case {
+        const char* name;
+        QMap<QString, QByteArray> files;
+    };
     QMap<QString, QByteArray> changedByte = files, renamed = files, added = files, removed = files, moved = files,
                               emptyFolder = files, rootFile = files;
     changedByte["pkg/bin/ZVN"][100] = 'y';

@@ -20,13 +20,12 @@
 namespace {
 
 // One package served in chunks of at most 1 MiB, with its chunk table.
-struct PackageScript
-{
+struct PackageScript {
     QByteArray name = "pkg-1.2.4.rxz";
     QByteArray bytes;
-    qint64 announcedSize = -1;        // -1: the real size
-    int tableChunk = TransChunkSize;  // chunk length of the table
-    QList<qint32> chunkOffsets;       // offsets asked for, in order
+    qint64 announcedSize = -1;                                        // -1: the real size
+    int tableChunk = TransChunkSize;                                  // chunk length of the table
+    QList<qint32> chunkOffsets;                                       // offsets asked for, in order
     std::function<QByteArray(qint32 offset, int call)> chunkOverride; // whole reply; empty: normal
     std::function<void(int call)> onChunk;
 
@@ -39,8 +38,7 @@ struct PackageScript
     }
 };
 
-class TransTest : public ::testing::Test
-{
+class TransTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -56,8 +54,7 @@ protected:
         settings->version = Version(1, 2, 3);
         settings->updateUrl = server.baseAddress() + "/update.aspx";
         progress = new OperationProgress;
-        QObject::connect(progress.data(), &OperationProgress::descAdded,
-                         [this](const QString& t) { window += t; });
+        QObject::connect(progress.data(), &OperationProgress::descAdded, [this](const QString& t) { window += t; });
         server.setHandler("/update.aspx", [this](const UpdateServer::Request& r) { return answer(r); });
     }
     void TearDown() override { delete progress.data(); }
@@ -74,9 +71,9 @@ protected:
         } else if (command == "command=UpdateFile") {
             fileRequest = readRequest(r.body, 3, 0);
             const qint64 size = package.announcedSize >= 0 ? package.announcedSize : package.bytes.size();
-            response.body = descriptionReply.isNull()
-                ? reply::status() + reply::description(package.name, size) + reply::md5Frame(package.table())
-                : descriptionReply;
+            response.body = descriptionReply.isNull() ? reply::status() + reply::description(package.name, size)
+                                                            + reply::md5Frame(package.table())
+                                                      : descriptionReply;
         } else if (command == "command=GetUpdatePackage") {
             const RequestFields f = readRequest(r.body, 3, 2);
             chunkRequest = f;
@@ -112,8 +109,15 @@ protected:
         int ended = 0;
         bool ok = false;
         Result got;
-        QObject::connect(&trans, &Trans::updateFileDownloadSuccess, [&](Result r) { ++ended; ok = true; got = r; });
-        QObject::connect(&trans, &Trans::updateFileDownloadFailed, [&](Result r) { ++ended; got = r; });
+        QObject::connect(&trans, &Trans::updateFileDownloadSuccess, [&](Result r) {
+            ++ended;
+            ok = true;
+            got = r;
+        });
+        QObject::connect(&trans, &Trans::updateFileDownloadFailed, [&](Result r) {
+            ++ended;
+            got = r;
+        });
         EXPECT_TRUE(trans.requestUpdateFile(update, progress));
         EXPECT_TRUE(waitFor([&] { return ended > 0; }, 20000));
         waitFor([] { return false; }, 50); // no second ending signal
@@ -152,7 +156,12 @@ TEST(TransReplyForms, StatusWord)
     ensureApplication();
     QTemporaryDir dir;
     LogFile log(dir.filePath("log"));
-    struct Case { QByteArray body; bool error; const char* message; const char* logged; };
+    struct Case {
+        QByteArray body;
+        bool error;
+        const char* message;
+        const char* logged;
+    };
     const Case cases[] = {
         {QByteArray::fromHex("214300"), true, "Server response unrecognized.", "Server response unrecognized."},
         {QByteArray::fromHex("34120000"), true, "Server side error.", "server response not error and not ok: 0x1234"},
@@ -181,7 +190,11 @@ TEST(TransReplyForms, Md5Frame)
     wrongLength17[0] = 17;
     QByteArray tampered = reply::md5Frame(data);
     tampered[tampered.size() - 1] = 'X';
-    struct Case { QByteArray body; const char* message; QByteArray data; };
+    struct Case {
+        QByteArray body;
+        const char* message;
+        QByteArray data;
+    };
     const Case cases[] = {
         {reply::md5Frame(data), "", data},
         {reply::md5Frame(QByteArray()), "", QByteArray()},
@@ -205,12 +218,18 @@ TEST(TransReplyForms, Md5Frame)
 TEST(TransReplyForms, AvailableList)
 {
     Ref<UpdateSettings> settings(new UpdateSettings);
-    struct Case { QString xml; bool error; QList<Version> versions; };
+    struct Case {
+        QString xml;
+        bool error;
+        QList<Version> versions;
+    };
     const Case cases[] = {
         {"<update-list/>", false, {}},
         {"<update-list><update version='1.2.4'/><note version='9.9.9'/><update version='2.0.0'/></update-list>",
-         false, {Version(1, 2, 4), Version(2, 0, 0)}},
-        {"<update-list><update version='1.2.3.4'/><update version='1..2.5'/></update-list>", false,
+         false,
+         {Version(1, 2, 4), Version(2, 0, 0)}},
+        {"<update-list><update version='1.2.3.4'/><update version='1..2.5'/></update-list>",
+         false,
          {Version(1, 2, 3), Version(1, 2, 5)}},
         {"<list><update version='1.2.4'/></list>", true, {}},
         {"<update-list><update", true, {}},
@@ -235,8 +254,8 @@ TEST(TransReplyForms, AvailableList)
 
 TEST_F(TransTest, ListSuccessSendsTheInstalledVersion)
 {
-    listReply = reply::status()
-        + reply::md5Frame(reply::listString("<update-list><update version='1.2.4'/></update-list>"));
+    listReply =
+        reply::status() + reply::md5Frame(reply::listString("<update-list><update version='1.2.4'/></update-list>"));
     Trans trans(settings);
     EXPECT_TRUE(QDir(settings->appDir + "/downloads").exists());
     EXPECT_TRUE(QDir(settings->appDir + "/temp").exists());
@@ -251,8 +270,8 @@ TEST_F(TransTest, ListSuccessSendsTheInstalledVersion)
     EXPECT_EQ(failed, 0);
     ASSERT_EQ(got->updates.size(), 1);
     EXPECT_EQ(got->updates[0]->version, Version(1, 2, 4));
-    EXPECT_EQ(listRequest.texts, (QStringList{"command=AvailList", "softwareID=net.example.zvn.encyclopedia",
-                                              "currentVersion=1.2.3"}));
+    EXPECT_EQ(listRequest.texts,
+              (QStringList{"command=AvailList", "softwareID=net.example.zvn.encyclopedia", "currentVersion=1.2.3"}));
     EXPECT_EQ(commands.size(), 1); // the refused calls sent nothing
     EXPECT_TRUE(window.contains("تم"));
     EXPECT_FALSE(trans.isBusy());
@@ -260,7 +279,12 @@ TEST_F(TransTest, ListSuccessSendsTheInstalledVersion)
 
 TEST_F(TransTest, ListFailures)
 {
-    struct Case { QByteArray body; int status; const char* message; const char* windowLine; };
+    struct Case {
+        QByteArray body;
+        int status;
+        const char* message;
+        const char* windowLine;
+    };
     const Case cases[] = {
         {QByteArray(), 500, "connection error", "فشلت عملية تحميل التحديثات المتوفرة نتيجة خطأ فى الاتصال !"},
         {reply::status(0x1234), 200, "Server side error.",
@@ -300,8 +324,8 @@ TEST_F(TransTest, PackageDownloadsInChunks)
     Result outcome(true, 0, "unset");
     ASSERT_TRUE(download(trans, update, &outcome));
     EXPECT_FALSE(outcome.isError);
-    EXPECT_EQ(fileRequest.texts, (QStringList{"command=UpdateFile", "softwareID=net.example.zvn.encyclopedia",
-                                              "version=1.2.4"}));
+    EXPECT_EQ(fileRequest.texts,
+              (QStringList{"command=UpdateFile", "softwareID=net.example.zvn.encyclopedia", "version=1.2.4"}));
     EXPECT_EQ(chunkRequest.texts.value(0), QString("command=GetUpdatePackage"));
     EXPECT_EQ(chunkRequest.texts.value(2), QString("version=1.2.4"));
     EXPECT_EQ(chunkRequest.numbers.value(1), TransChunkSize);
@@ -360,10 +384,14 @@ TEST_F(TransTest, ZeroSizeAndOversizedHeldFile)
 
 TEST_F(TransTest, UnusableDescriptions)
 {
-    struct Case { QByteArray name; qint64 size; bool brokenFrame; };
+    struct Case {
+        QByteArray name;
+        qint64 size;
+        bool brokenFrame;
+    };
     const Case cases[] = {
-        {"../x", 10, false}, {"a/b", 10, false}, {"a\\b", 10, false}, {"..", 10, false}, {"", 10, false},
-        {"ok.rxz", 10, true}, {"ok.rxz", -5, false}, {"ok.rxz", qint64(1) << 33, false},
+        {"../x", 10, false}, {"a/b", 10, false},   {"a\\b", 10, false},   {"..", 10, false},
+        {"", 10, false},     {"ok.rxz", 10, true}, {"ok.rxz", -5, false}, {"ok.rxz", qint64(1) << 33, false},
     };
     for (const Case& c : cases) {
         QByteArray frame = reply::md5Frame(SafeFile::journalRecord(0, "0123456789"));
@@ -382,7 +410,11 @@ TEST_F(TransTest, UnusableDescriptions)
 TEST_F(TransTest, ChunkFailures)
 {
     package.bytes = patterned(3000);
-    struct Case { QByteArray body; const char* message; const char* line; };
+    struct Case {
+        QByteArray body;
+        const char* message;
+        const char* line;
+    };
     const Case cases[] = {
         {reply::status(7), "Server side error.", "فشلت عملية التحميل لخطأ فى الاتصال بالخادم"},
         {reply::status() + reply::md5Frame("abc").left(8), "transErr::Error reading chunk md5",
@@ -435,8 +467,7 @@ TEST_F(TransTest, CancelBetweenChunksKeepsTheHeldPart)
 
 // Answers "/update.aspx" itself so that a chunk reply can stall halfway:
 // the client then sees progress on a reply that has not finished.
-class HalfChunkServer : public QObject
-{
+class HalfChunkServer : public QObject {
 public:
     explicit HalfChunkServer(const QByteArray& description) : description(description)
     {
@@ -468,8 +499,8 @@ private:
             ++chunkRequests;
             body = reply::status() + reply::md5Frame(QByteArray(100000, 'z'));
         }
-        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
-            + "\r\nConnection: close\r\n\r\n";
+        const QByteArray head =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
         if (body == description) {
             s->write(head + body);
             s->disconnectFromHost();
@@ -514,8 +545,8 @@ TEST_F(TransTest, ErrorReports)
     trans.sendErrorReport(report, progress);
     ASSERT_TRUE(waitFor([&] { return ok + failed > 0; }));
     EXPECT_EQ(ok, 1);
-    EXPECT_EQ(reportRequest.texts, (QStringList{"command=ErrReport", "softwareID=net.example.zvn.encyclopedia",
-                                                "currentVersion=1.2.3"}));
+    EXPECT_EQ(reportRequest.texts,
+              (QStringList{"command=ErrReport", "softwareID=net.example.zvn.encyclopedia", "currentVersion=1.2.3"}));
     EXPECT_EQ(reportRequest.trailingBytes, report);
 
     reportReply = reply::status(0x99);
@@ -551,4 +582,3 @@ TEST_F(TransTest, LargeErrorReportArrivesWholeUnderAnEventLoopListener)
 }
 
 } // namespace
-

@@ -48,17 +48,17 @@ TEST(ErrorReport, DocumentEscapesItsTextsAndLeavesMissingLogsEmpty)
     put(prog + "/ZVNU.log", QString("سجل").toUtf8());
     const QDateTime at(QDate(2026, 3, 4), QTime(17, 5, 9));
     const QString doc = zvnu::buildErrorReport("a < b & c", prog, at);
-    EXPECT_EQ(doc.toStdString(),
-              std::string("<?xml version=\"1.0\"?>"
-                      "<error-report date=\"20260304170509\">"
-                      "<log>a &lt; b &amp; c</log>"
-                      "<baseDirContent>&lt;Directory Name=&quot;prog&quot;&gt;"
-                      "&lt;File Name=&quot;ZVNI.log&quot; Size=&quot;19&quot;/&gt;&lt;File Name=&quot;ZVNU.log&quot; Size=&quot;6&quot;/&gt;"
-                      "&lt;/Directory&gt;</baseDirContent>"
-                      "<zvnLog>viewer &lt;log&gt; &amp; more</zvnLog>"
-                      "<zvncLog></zvncLog>"
-                      "<zvnuLog>سجل</zvnuLog>"
-                      "</error-report>"));
+    EXPECT_EQ(doc.toStdString(), std::string("<?xml version=\"1.0\"?>"
+                                             "<error-report date=\"20260304170509\">"
+                                             "<log>a &lt; b &amp; c</log>"
+                                             "<baseDirContent>&lt;Directory Name=&quot;prog&quot;&gt;"
+                                             "&lt;File Name=&quot;ZVNI.log&quot; Size=&quot;19&quot;/&gt;&lt;File "
+                                             "Name=&quot;ZVNU.log&quot; Size=&quot;6&quot;/&gt;"
+                                             "&lt;/Directory&gt;</baseDirContent>"
+                                             "<zvnLog>viewer &lt;log&gt; &amp; more</zvnLog>"
+                                             "<zvncLog></zvncLog>"
+                                             "<zvnuLog>سجل</zvnuLog>"
+                                             "</error-report>"));
 }
 
 } // namespace

@@ -46,8 +46,7 @@ QByteArray fileBytes(const QString& path)
 }
 
 // The real run, with a request time-out short enough for a test.
-class RealUpdater : public Updater
-{
+class RealUpdater : public Updater {
 public:
     RealUpdater(Ref<UpdateSettings> s, int timeoutMs, const TransLimits& limits) : Updater(s, nullptr)
     {
@@ -64,9 +63,7 @@ long peakKb()
     return u.ru_maxrss;
 }
 
-
-class HostileServerRun : public ::testing::Test
-{
+class HostileServerRun : public ::testing::Test {
 public:
     void cancelNow()
     {
@@ -89,12 +86,13 @@ protected:
         ASSERT_TRUE(putFile(appDir + "/a.txt", "original a"));
         ASSERT_TRUE(putFile(appDir + "/sub/b.txt", "original b"));
         ASSERT_TRUE(putFile(appDir + "/bin/run.sh", "#!/bin/sh\necho run\n"));
-        ASSERT_TRUE(QFile::setPermissions(appDir + "/bin/run.sh", QFile::ReadOwner | QFile::WriteOwner
-                                              | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
-                                              | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup));
+        ASSERT_TRUE(QFile::setPermissions(
+            appDir + "/bin/run.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                        | QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup));
         ASSERT_TRUE(putFile(appDir + "/private/notes.txt", "mine"));
         ASSERT_TRUE(QFile::setPermissions(appDir + "/private", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                              | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
+                                                                   | QFile::ReadUser | QFile::WriteUser
+                                                                   | QFile::ExeUser));
         ASSERT_TRUE(QFile::link("bin/run.sh", appDir + "/current"));
         // Hidden entries and a group-writable mode, which a restore must keep too.
         ASSERT_TRUE(putFile(appDir + "/.settings", "hidden original"));
@@ -124,14 +122,12 @@ protected:
     }
 
     // The program folder without the updater's own working folders.
-    QMap<QString, QString> folder() const
-    {
-        return testpackage::listing(appDir, {"backup", "temp", "downloads"});
-    }
+    QMap<QString, QString> folder() const { return testpackage::listing(appDir, {"backup", "temp", "downloads"}); }
 
     // A signed (unless seed is empty) package of one instruction block.
     PackageService::Package package(const QByteArray& commands, const QMap<QString, QByteArray>& payload = {},
-                                    const QByteArray& seed = testpackage::testSeed(), const QByteArray& version = "1.0.1")
+                                    const QByteArray& seed = testpackage::testSeed(),
+                                    const QByteArray& version = "1.0.1")
     {
         QMap<QString, QByteArray> files;
         const QByteArray block = "<update version='" + version + "' softwareID='net.example.zvn'>";
@@ -188,8 +184,7 @@ protected:
 // texts after a few requests, and the folder is as it was.
 TEST_F(HostileServerRun, UnderDeliveringOrStalledServersEndTheRun)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         qint64 extraAnnounced; // announced beyond the real size
         std::function<void(const QString&, qint32, int, UpdateServer::Response&)> tamper;
@@ -211,8 +206,7 @@ TEST_F(HostileServerRun, UnderDeliveringOrStalledServersEndTheRun)
         {"stalled description", 0,
          [](const QString& c, qint32, int, UpdateServer::Response& r) { r.hang = c == "UpdateFile"; },
          "connection error.", "فشلت عملية التحميل نتيجة خطأ فى الاتصال."},
-        {"stalled list", 0,
-         [](const QString& c, qint32, int, UpdateServer::Response& r) { r.hang = c == "AvailList"; },
+        {"stalled list", 0, [](const QString& c, qint32, int, UpdateServer::Response& r) { r.hang = c == "AvailList"; },
          "failed to retrieve available updates from the server.",
          "فشلت عملية تحميل التحديثات المتوفرة نتيجة خطأ فى الاتصال !"},
     };
@@ -250,9 +244,9 @@ TEST_F(HostileServerRun, UnboundedRepliesEndTheRunWithTheirOwnError)
     QRandomGenerator random(39);
     for (int i = 0; i < big.size(); ++i)
         big[i] = char(random.bounded(256));
-    const PackageService::Package good = package("<replace-file path='a.txt'/>", {{"a.txt", "updated a"}, {"big.bin", big}});
-    struct Case
-    {
+    const PackageService::Package good =
+        package("<replace-file path='a.txt'/>", {{"a.txt", "updated a"}, {"big.bin", big}});
+    struct Case {
         const char* name;
         TransLimits limits;
         std::function<void(const QByteArray&, qint32, UpdateServer::Response&)> reply;
@@ -344,8 +338,7 @@ TEST_F(HostileServerRun, UnboundedRepliesEndTheRunWithTheirOwnError)
 // wait, so only the cancel can end a stalled request in time.
 TEST_F(HostileServerRun, CancelEndsTheRunAtEveryPhase)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool bigPackage;
         std::function<void(HostileServerRun*, const QString&, qint32, int, UpdateServer::Response&)> tamper;
@@ -428,9 +421,14 @@ TEST_F(HostileServerRun, FailedUpdateIsUndoneExactly)
                                  "<replace-file path='.settings'/><replace-file path='.added'/>"
                                  "<replace-file path='shared.txt'/><replace-file path='sub/.inner'/>"
                                  "<setExe path='missing.sh'/>",
-                                 {{"a.txt", "updated a"}, {"added/new.txt", "new"}, {"bin/run.sh", "replaced"},
-                                  {"current", "not a link"}, {".settings", "hidden replaced"},
-                                  {".added", "hidden added"}, {"shared.txt", "replaced"}, {"sub/.inner", "x"}})});
+                                 {{"a.txt", "updated a"},
+                                  {"added/new.txt", "new"},
+                                  {"bin/run.sh", "replaced"},
+                                  {"current", "not a link"},
+                                  {".settings", "hidden replaced"},
+                                  {".added", "hidden added"},
+                                  {"shared.txt", "replaced"},
+                                  {"sub/.inner", "x"}})});
     ASSERT_TRUE(run());
     const UpdateResult& r = finished.first();
     EXPECT_TRUE(r.result.isError);
@@ -457,8 +455,7 @@ TEST_F(HostileServerRun, OlderSameOrMislabelledPackagesAreRefused)
 {
     const QByteArray commands = "<replace-file path='a.txt'/><delete-file path='sub/b.txt'/>";
     const QMap<QString, QByteArray> payload{{"a.txt", "updated a"}};
-    struct Case
-    {
+    struct Case {
         const char* name;
         Version installed;
         QByteArray signedVersion;
@@ -501,8 +498,7 @@ TEST_F(HostileServerRun, OlderSameOrMislabelledPackagesAreRefused)
 }
 
 // A program folder on a small tmpfs of its own, so the disk really fills.
-class SmallDisk
-{
+class SmallDisk {
 public:
     SmallDisk(const QString& where, int kb) : path(where)
     {
@@ -549,7 +545,8 @@ TEST_F(HostileServerRun, FullDiskEndsTheRunAndFreesWhatItTook)
         SCOPED_TRACE("the package does not fit");
         const qint64 usedBefore = spaceUsed();
         const QMap<QString, QString> inside = testpackage::listing(disk.path, {"backup", "temp", "downloads"});
-        service.setPackages({package("<replace-file path='a.txt'/>", {{"a.txt", "x"}, {"big.bin", randomBytes(400 * 1024, 1)}})});
+        service.setPackages(
+            {package("<replace-file path='a.txt'/>", {{"a.txt", "x"}, {"big.bin", randomBytes(400 * 1024, 1)}})});
         ASSERT_TRUE(run(60000));
         const UpdateResult& r = finished.first();
         EXPECT_TRUE(r.result.isError);
@@ -558,7 +555,8 @@ TEST_F(HostileServerRun, FullDiskEndsTheRunAndFreesWhatItTook)
         EXPECT_FALSE(desc.contains(QStringLiteral("قائمة الاستبعاد")));
         // No request after the write that failed.
         EXPECT_LE(qint64(service.count("GetUpdatePackage") - 1) * limits.chunkSize, 256 * 1024);
-        EXPECT_TRUE(QDir(disk.path + "/downloads").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(
+            QDir(disk.path + "/downloads").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
         EXPECT_EQ(testpackage::listing(disk.path, {"backup", "temp", "downloads"}), inside);
         EXPECT_LE(spaceUsed(), usedBefore);
     }
@@ -576,7 +574,8 @@ TEST_F(HostileServerRun, FullDiskEndsTheRunAndFreesWhatItTook)
         EXPECT_TRUE(r.result.isError);
         EXPECT_TRUE(desc.contains(QStringLiteral("فشلت عملية النسخ الاحتياطى"))) << desc.toStdString();
         EXPECT_TRUE(desc.contains(diskFull));
-        EXPECT_TRUE(QDir(disk.path + "/backup").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(
+            QDir(disk.path + "/backup").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(disk.path + "/zvnu-journal"));
         EXPECT_EQ(testpackage::listing(disk.path, {"backup", "temp", "downloads"}), inside);
         EXPECT_EQ(settings->version, Version(1, 0, 0));
@@ -589,7 +588,11 @@ TEST_F(HostileServerRun, OnlySignedPackagesInstall)
 {
     const QByteArray commands = "<replace-file path='a.txt'/><delete-file path='sub/b.txt'/><run-file path='a.txt'/>";
     const QMap<QString, QByteArray> payload{{"a.txt", "updated a"}};
-    struct Case { const char* name; QByteArray seed; bool flip; };
+    struct Case {
+        const char* name;
+        QByteArray seed;
+        bool flip;
+    };
     const Case cases[] = {
         {"unsigned", QByteArray(), false},
         {"signed by another key", testpackage::otherSeed(), false},

@@ -75,8 +75,7 @@ qint64 updaterChildOf(qint64 parent)
     return 0;
 }
 
-class KillPoints : public ::testing::Test
-{
+class KillPoints : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -93,9 +92,11 @@ protected:
             ASSERT_TRUE(QFile::copy(testutil::stageProgram(program), templ + "/" + program));
             ASSERT_TRUE(setMode(templ + "/" + program, 0755));
         }
-        ASSERT_TRUE(putFile(templ + "/zvnc-k", "ZVN-MSG-kill-" + QByteArray::number(QCoreApplication::applicationPid())));
+        ASSERT_TRUE(
+            putFile(templ + "/zvnc-k", "ZVN-MSG-kill-" + QByteArray::number(QCoreApplication::applicationPid())));
         // Through a launcher, as the journeys start it, that keeps what ZVNU says.
-        ASSERT_TRUE(putFile(templ + "/zvnu-run", "#!/bin/sh\nexec \"$(dirname \"$0\")/ZVNU\" 2>> \"$(dirname \"$0\")/ZVNU.log\"\n"));
+        ASSERT_TRUE(putFile(templ + "/zvnu-run",
+                            "#!/bin/sh\nexec \"$(dirname \"$0\")/ZVNU\" 2>> \"$(dirname \"$0\")/ZVNU.log\"\n"));
         ASSERT_TRUE(setMode(templ + "/zvnu-run", 0755));
         ASSERT_TRUE(putFile(templ + "/zvnc-ufn", "zvnu-run\n"));
         ASSERT_TRUE(putFile(templ + "/zvnc-zvn", "viewer.sh\n"));
@@ -128,12 +129,13 @@ protected:
                                                "<replace-file path='.added'/><replace-file path='shared.txt'/>"
                                                "<replace-file path='added/new.txt'/><delete-file path='sub/b.txt'/>"
                                                "<delete-folder path='private'/>")
-            + (failing ? "<setExe path='missing.sh'/>" : "");
+                                    + (failing ? "<setExe path='missing.sh'/>" : "");
         QMap<QString, QByteArray> files;
-        files.insert("pkg-1.0.1/index.xml",
-                     testpackage::scramble("<updateSet><update version='1.0.1' softwareID='net.example.zvn.encyclopedia'>"
-                                               + commands + "</update></updateSet>",
-                                           packageKey()));
+        files.insert(
+            "pkg-1.0.1/index.xml",
+            testpackage::scramble("<updateSet><update version='1.0.1' softwareID='net.example.zvn.encyclopedia'>"
+                                      + commands + "</update></updateSet>",
+                                  packageKey()));
         files.insert("pkg-1.0.1/viewer.sh", viewer("1.0.1"));
         files.insert("pkg-1.0.1/data/6.dat", randomBytes(96 * 1024, 2));
         files.insert("pkg-1.0.1/.hidden", "hidden replaced");
@@ -159,8 +161,7 @@ protected:
         return dir;
     }
 
-    struct Start
-    {
+    struct Start {
         bool killed = false;   // the shim ended ZVNU
         bool finished = false; // the run reached its end and waited for its close button
     };
@@ -185,7 +186,7 @@ protected:
         zvnc.setProcessEnvironment(env);
         zvnc.setWorkingDirectory(dir);
         const int linesBefore = readText(dir + "/ZVNU.log").count("[Updater] update run finished")
-            + readText(dir + "/ZVNU.log").count("restoring the snapshot failed");
+                                + readText(dir + "/ZVNU.log").count("restoring the snapshot failed");
         zvnc.start(dir + "/ZVNC", QStringList());
         if (!zvnc.waitForStarted(10000))
             return out;
@@ -196,7 +197,8 @@ protected:
             zvnc.waitForFinished(20);
             const QString log = readText(dir + "/ZVNU.log");
             if (!out.finished
-                && log.count("[Updater] update run finished") + log.count("restoring the snapshot failed") > linesBefore) {
+                && log.count("[Updater] update run finished") + log.count("restoring the snapshot failed")
+                       > linesBefore) {
                 // Nobody clicks its close button here: end it once it is done
                 // (a kill still due after the run's end gets a moment to land).
                 out.finished = true;
@@ -242,7 +244,7 @@ protected:
         QProcess p;
         p.start(dir + "/viewer.sh", QStringList());
         return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
-            && testutil::fileBytes(dir + "/viewer.out") == "viewer " + version + "\n";
+               && testutil::fileBytes(dir + "/viewer.out") == "viewer " + version + "\n";
     }
 
     // Kills at each point, then one start against a server that offers
@@ -267,7 +269,8 @@ protected:
                 // The controller hands the folder to the updater, which restores first.
                 EXPECT_TRUE(next.finished) << readText(dir + "/ZVNC.log").toStdString();
                 if (journal) {
-                    EXPECT_TRUE(readText(dir + "/ZVNC.log").contains("Install journal found, starting updater to restore"))
+                    EXPECT_TRUE(
+                        readText(dir + "/ZVNC.log").contains("Install journal found, starting updater to restore"))
                         << readText(dir + "/ZVNC.log").toStdString();
                 }
             } else {

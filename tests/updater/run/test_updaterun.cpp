@@ -34,8 +34,7 @@ QByteArray fileBytes(const QString& path)
 }
 
 // Drives the run's protected steps; package outcomes and exclusion lists are scripted.
-class ScriptedUpdater : public Updater
-{
+class ScriptedUpdater : public Updater {
 public:
     using Updater::Updater;
 
@@ -85,14 +84,12 @@ protected:
     }
 };
 
-struct RunLog
-{
+struct RunLog {
     QList<UpdateResult> finished;
     QString desc;
 };
 
-class UpdateRunTest : public ::testing::Test
-{
+class UpdateRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -123,8 +120,7 @@ protected:
     {
         updater = new ScriptedUpdater(settings, nullptr);
         updater->useProgress(progress);
-        QObject::connect(updater, &Updater::updateFinished,
-                         [this](const UpdateResult& r) { run.finished.append(r); });
+        QObject::connect(updater, &Updater::updateFinished, [this](const UpdateResult& r) { run.finished.append(r); });
         return updater;
     }
 
@@ -157,8 +153,7 @@ TEST_F(UpdateRunTest, ConstructorMakesTheWorkingFolders)
 
 TEST_F(UpdateRunTest, ExclusionsAreTheIntersectionOfPackagesPlusTheSettings)
 {
-    struct Case
-    {
+    struct Case {
         std::map<int, QStringList> lists;
         int count;
         QStringList expected;
@@ -232,8 +227,7 @@ TEST_F(UpdateRunTest, RestoreOfAMissingSnapshotFails)
 // The install passes: which packages are attempted, how the run ends.
 TEST_F(UpdateRunTest, InstallPassesRestoreAndRetry)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         int count;
         std::function<Result(int attempt, int index, Ref<Update>)> outcome;
@@ -249,23 +243,65 @@ TEST_F(UpdateRunTest, InstallPassesRestoreAndRetry)
     const Result ok;
     const Result bad(true, 0, "broken package");
     const Case cases[] = {
-        {"all succeed", 3, [&](int, int, Ref<Update>) { return ok; }, {0, 1, 2}, false, "",
-         {Version(1, 0, 1), Version(1, 0, 2), Version(1, 0, 3)}, {}, Version(1, 0, 3), 0, false},
-        {"B fails, A again", 3, [&](int, int i, Ref<Update>) { return i == 1 ? bad : ok; }, {0, 1, 0}, false, "",
-         {Version(1, 0, 1), Version(1, 0, 1)}, {Version(1, 0, 2)}, Version(1, 0, 1), 1, false},
-        {"A fails", 2, [&](int, int i, Ref<Update>) { return i == 0 ? bad : ok; }, {0}, true,
-         "Updates installation failed.", {}, {Version(1, 0, 1)}, Version(1, 0, 0), 1, false},
-        {"B fails, then A in the retry", 3,
-         [&](int attempt, int i, Ref<Update>) { return (i == 1 || attempt == 2) ? bad : ok; }, {0, 1, 0}, true,
-         "failed to install updates.", {Version(1, 0, 1)}, {Version(1, 0, 2), Version(1, 0, 1)}, Version(1, 0, 0),
-         2, false},
-        {"A runs a file", 2,
+        {"all succeed",
+         3,
+         [&](int, int, Ref<Update>) { return ok; },
+         {0, 1, 2},
+         false,
+         "",
+         {Version(1, 0, 1), Version(1, 0, 2), Version(1, 0, 3)},
+         {},
+         Version(1, 0, 3),
+         0,
+         false},
+        {"B fails, A again",
+         3,
+         [&](int, int i, Ref<Update>) { return i == 1 ? bad : ok; },
+         {0, 1, 0},
+         false,
+         "",
+         {Version(1, 0, 1), Version(1, 0, 1)},
+         {Version(1, 0, 2)},
+         Version(1, 0, 1),
+         1,
+         false},
+        {"A fails",
+         2,
+         [&](int, int i, Ref<Update>) { return i == 0 ? bad : ok; },
+         {0},
+         true,
+         "Updates installation failed.",
+         {},
+         {Version(1, 0, 1)},
+         Version(1, 0, 0),
+         1,
+         false},
+        {"B fails, then A in the retry",
+         3,
+         [&](int attempt, int i, Ref<Update>) { return (i == 1 || attempt == 2) ? bad : ok; },
+         {0, 1, 0},
+         true,
+         "failed to install updates.",
+         {Version(1, 0, 1)},
+         {Version(1, 0, 2), Version(1, 0, 1)},
+         Version(1, 0, 0),
+         2,
+         false},
+        {"A runs a file",
+         2,
          [&](int, int i, Ref<Update> u) {
              if (i == 0)
                  u->runFileAfterExit = true;
              return ok;
          },
-         {0}, false, "", {Version(1, 0, 1)}, {}, Version(1, 0, 1), 0, true},
+         {0},
+         false,
+         "",
+         {Version(1, 0, 1)},
+         {},
+         Version(1, 0, 1),
+         0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -81,8 +81,7 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class UpdateWindowTest : public ::testing::Test
-{
+class UpdateWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -137,8 +136,7 @@ protected:
         return out;
     }
 
-    template <typename T>
-    T* child(const char* name)
+    template <typename T> T* child(const char* name)
     {
         T* w = window->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
@@ -356,8 +354,8 @@ TEST(UpdaterArt, LogoIsADrawnEmblemOnAClearGround)
 {
     app();
     loadUpdaterResources();
-    const QImage logo = QPixmap(QStringLiteral(":/new/zvnu/Resources/logo2.png")).toImage()
-                            .convertToFormat(QImage::Format_ARGB32);
+    const QImage logo =
+        QPixmap(QStringLiteral(":/new/zvnu/Resources/logo2.png")).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(logo.size(), QSize(48, 48));
     std::set<QRgb> colours;
     int partial = 0; // soft edges: pixels part covered
@@ -460,11 +458,13 @@ TEST_F(UpdateWindowTest, AJournalFoundAtStartIsRestoredFirstAndSaid)
     window->show();
     ASSERT_TRUE(runEnded());
     const QString shown = child<QTextEdit>("teLog")->toPlainText();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("لم يكتمل تحديث سابق: استعادة النسخة الإحتياطية للبيانات قبل البدء .. تم.")))
+    EXPECT_TRUE(
+        shown.startsWith(QStringLiteral("لم يكتمل تحديث سابق: استعادة النسخة الإحتياطية للبيانات قبل البدء .. تم.")))
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("لا توجد تحديثات جديدة.")));
-    EXPECT_TRUE(readAll(logFilePath()).mid(logBefore.size()).contains(
-        "[UpdateWindow] install journal found, restoring the snapshot first"));
+    EXPECT_TRUE(readAll(logFilePath())
+                    .mid(logBefore.size())
+                    .contains("[UpdateWindow] install journal found, restoring the snapshot first"));
     EXPECT_EQ(readAll(folderFile("restored.txt")), QByteArray("as before"));
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(folderFile("restored.txt")).constData(), &st), 0);

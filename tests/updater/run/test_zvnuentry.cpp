@@ -18,8 +18,7 @@ QCoreApplication* app()
     return testutil::coreApplication();
 }
 
-struct Copy
-{
+struct Copy {
     QTemporaryDir dir;
     QString program;
     Copy()

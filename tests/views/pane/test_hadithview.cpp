@@ -95,7 +95,8 @@ TEST(HadithView, TextTwoLoadsItsWordsNotesChainsTakhrijAndIndexTables)
     pane.setWindowTitle(pane.getTitle());
     pane.resize(1000, 700);
     pane.startInitialization();
-    EXPECT_TRUE(a->backgroundJobNames().contains(QStringLiteral("HadithView::initializeData ( %1 )").arg(pane.getTitle())));
+    EXPECT_TRUE(
+        a->backgroundJobNames().contains(QStringLiteral("HadithView::initializeData ( %1 )").arg(pane.getTitle())));
     EXPECT_FALSE(pane.isEnabled());
     ASSERT_TRUE(finished.wait(60000));
     ASSERT_EQ(finished.count(), 1);
@@ -162,8 +163,9 @@ TEST(HadithView, TextTwoLoadsItsWordsNotesChainsTakhrijAndIndexTables)
         QTableWidget* table = tableOfTab(pane, tabs.value(kind));
         ASSERT_TRUE(table) << qPrintable(p->name);
         EXPECT_EQ(titles.at(tabs.value(kind)), kinds.titleAt(kind));
-        EXPECT_EQ(table->rowCount(),
-                  sqlCount(QStringLiteral("select count(*) from dtRelations where TextNumber = 2 and IndexID = %1").arg(id)))
+        EXPECT_EQ(
+            table->rowCount(),
+            sqlCount(QStringLiteral("select count(*) from dtRelations where TextNumber = 2 and IndexID = %1").arg(id)))
             << qPrintable(p->name);
         ++kindTables;
     }
@@ -260,7 +262,7 @@ TEST(HadithView, SearchFromTheSelectedWordsFindsTheText)
     firstTileOfPlainWord(pane, *data, QStringLiteral("بالنيات"), &lastB);
     ASSERT_GE(firstA, 0);
     ASSERT_GE(lastB, firstA);
-    qRegisterMetaType<QList<QMap<QString, QString> > >("QList<QMap<QString,QString> >");
+    qRegisterMetaType<QList<QMap<QString, QString>>>("QList<QMap<QString,QString> >");
     QSignalSpy searched(&pane, &HadithView::search);
 
     // Nothing selected: no search, the clipboard untouched.
@@ -279,14 +281,14 @@ TEST(HadithView, SearchFromTheSelectedWordsFindsTheText)
     QMetaObject::invokeMethod(&pane, "searchWithSelectedTextNoDiac");
     ASSERT_EQ(searched.count(), 2);
     for (int i = 0; i < 2; ++i) {
-        const auto request = searched.at(i).at(0).value<QList<QMap<QString, QString> > >();
+        const auto request = searched.at(i).at(0).value<QList<QMap<QString, QString>>>();
         ASSERT_EQ(request.size(), 1);
         EXPECT_EQ(request.at(0).size(), 6);
         EXPECT_EQ(request.at(0).value("_connectionType"), "and");
         EXPECT_EQ(request.at(0).value("_entityType"), "text");
     }
-    const auto withMarks = searched.at(0).at(0).value<QList<QMap<QString, QString> > >();
-    const auto bare = searched.at(1).at(0).value<QList<QMap<QString, QString> > >();
+    const auto withMarks = searched.at(0).at(0).value<QList<QMap<QString, QString>>>();
+    const auto bare = searched.at(1).at(0).value<QList<QMap<QString, QString>>>();
     EXPECT_EQ(HadithApplication::removeDiacritics(withMarks.at(0).value("searchString")),
               QStringLiteral("الأعمال بالنيات"));
     EXPECT_EQ(bare.at(0).value("searchString"), QStringLiteral("الأعمال بالنيات"));
@@ -372,8 +374,7 @@ TEST(HadithView, NotesOfTextTwoStayInsideTheirRows)
                     continue;
                 if (x > note.left() + 1 && x < note.right() - 1)
                     ++inside;
-                else if (std::abs(x - note.left()) > 2 && std::abs(x - note.right()) > 2
-                         && !number.contains(x, y))
+                else if (std::abs(x - note.left()) > 2 && std::abs(x - note.right()) > 2 && !number.contains(x, y))
                     ++outside;
             }
         }

@@ -25,13 +25,10 @@ TEST(ReadingMaps, SelectionYieldsWholePlainWords)
         const char* text;
     };
     const Case cases[] = {
-        {0, 4, "a bc"},
-        {0, 1, "a"},
-        {2, 2, ""},   // only the first of the two words of "bc"
-        {2, 3, "bc"}, // both
-        {4, 2, ""},   // reversed
-        {-1, 0, ""},
-        {0, 9, ""},   // past the tiles
+        {0, 4, "a bc"}, {0, 1, "a"}, {2, 2, ""}, // only the first of the two words of "bc"
+        {2, 3, "bc"},                            // both
+        {4, 2, ""},                              // reversed
+        {-1, 0, ""},    {0, 9, ""},              // past the tiles
     };
     for (const Case& c : cases)
         EXPECT_EQ(plainTextOf(c.first, c.last, tileWord, wordPlain, plain), QString::fromUtf8(c.text))
@@ -43,7 +40,8 @@ TEST(ReadingMaps, HoverTablePutsTheValueFirstAndWrapsOnlyForSeveralColumns)
     const QString one = marksToolTipHtml({QStringLiteral("L")}, {QStringLiteral("V")}, false);
     EXPECT_TRUE(one.startsWith(QStringLiteral("<html><body dir='rtl'>")));
     EXPECT_TRUE(one.contains(QStringLiteral("white-space:nowrap;")));
-    EXPECT_TRUE(one.endsWith(QStringLiteral("<tr><td>V</td><td style='color:red;'>L:</td></tr></table></body></html>")));
+    EXPECT_TRUE(
+        one.endsWith(QStringLiteral("<tr><td>V</td><td style='color:red;'>L:</td></tr></table></body></html>")));
     const QString two = marksToolTipHtml({QStringLiteral("A"), QStringLiteral("B")}, {QStringLiteral("1")}, true);
     EXPECT_FALSE(two.contains(QStringLiteral("nowrap")));
     EXPECT_EQ(two.count(QStringLiteral("<tr>")), 1); // never past the shorter list
@@ -87,11 +85,10 @@ TEST(ReadingMaps, NotesPageGivesEachRunOfOneKindItsOwnElement)
         const char* note;
         const char* cell;
     } cases[] = {
-        {" قوله ظ1: <a href=\"ظ1\">ظ1</a>",
-         " <span>قوله</span> <span>ظ</span><span>1</span><span>:</span> "
-         "<a href=\"ظ1\"><span>ظ</span><span>1</span></a>"},
+        {" قوله ظ1: <a href=\"ظ1\">ظ1</a>", " <span>قوله</span> <span>ظ</span><span>1</span><span>:</span> "
+                                            "<a href=\"ظ1\"><span>ظ</span><span>1</span></a>"},
         {"قَالَ، رواه (١٢/٣) ABC", "<span>قَالَ</span><span>،</span> <span>رواه</span> <span>(</span><span>١٢</span>"
-                                   "<span>/</span><span>٣</span><span>)</span> <span>ABC</span>"},
+                                 "<span>/</span><span>٣</span><span>)</span> <span>ABC</span>"},
         {"ص&amp;ب  x", "<span>ص</span><span>&amp;</span><span>ب</span>  <span>x</span>"},
         {"<img src=\"data:a\"> <img src=\"data:b\">", "<img src=\"data:a\"> <img src=\"data:b\">"},
     };
@@ -100,8 +97,10 @@ TEST(ReadingMaps, NotesPageGivesEachRunOfOneKindItsOwnElement)
         page.notes = QStringList{QString::fromUtf8(c.note)};
         page.numbers = QStringList{QStringLiteral("[1]")};
         const QString html = notesPageHtml(page);
-        EXPECT_TRUE(html.contains(QStringLiteral("</a></td><td>") + QString::fromUtf8(c.cell) + QStringLiteral("</td></tr>")))
-            << c.note << "\n" << html.toStdString();
+        EXPECT_TRUE(
+            html.contains(QStringLiteral("</a></td><td>") + QString::fromUtf8(c.cell) + QStringLiteral("</td></tr>")))
+            << c.note << "\n"
+            << html.toStdString();
     }
 }
 

@@ -53,8 +53,8 @@ public:
         }
         return tiles;
     }
-    void renderNumberTile(QList<Tile>* tiles, const QString& number, float size,
-                          const RXZomelShaper::CmykColor& colour, float) override
+    void renderNumberTile(QList<Tile>* tiles, const QString& number, float size, const RXZomelShaper::CmykColor& colour,
+                          float) override
     {
         Tile t;
         t.kind = Tile::Mark;

@@ -134,21 +134,24 @@ struct Paged {
 TEST(PrintDocument, NotesBlockKeepsNumbersAndBracketsWithTheirWords)
 {
     FakeRenderer r;
-    const TextBlock b = PrintDocument::buildNotesBlock(&r, {"1 : قال ( كذا ) فى", "2 نعم"}, 10, printcolours::red,
-                                                       printcolours::black);
+    const TextBlock b =
+        PrintDocument::buildNotesBlock(&r, {"1 : قال ( كذا ) فى", "2 نعم"}, 10, printcolours::red, printcolours::black);
     ASSERT_EQ(b.paragraphs.size(), 2);
     EXPECT_EQ(b.paragraphs[0].tileCount, 9);
     EXPECT_EQ(b.paragraphs[1].firstTile, 9);
     EXPECT_EQ(b.paragraphs[1].tileCount, 4);
-    struct Expected { int kind; bool glued; int weight; } expected[] = {
-        {Tile::Spacer, true, 0}, // the ring sits against the space before it
-        {Tile::Mark, true, 0},   // the number keeps with the space after it
-        {Tile::Spacer, true, 0}, // and the space with the colon
-        {Tile::Word, false, 0},  // ":"
-        {Tile::Word, true, 1},   // the word before "(" keeps with it, weight halved
-        {Tile::Word, false, 0},  // "("
-        {Tile::Word, false, 2},
-        {Tile::Word, true, 1},   // ")" keeps with the word after it
+    struct Expected {
+        int kind;
+        bool glued;
+        int weight;
+    } expected[] = {
+        {Tile::Spacer, true, 0},                        // the ring sits against the space before it
+        {Tile::Mark, true, 0},                          // the number keeps with the space after it
+        {Tile::Spacer, true, 0},                        // and the space with the colon
+        {Tile::Word, false, 0},                         // ":"
+        {Tile::Word, true, 1},                          // the word before "(" keeps with it, weight halved
+        {Tile::Word, false, 0},                         // "("
+        {Tile::Word, false, 2},  {Tile::Word, true, 1}, // ")" keeps with the word after it
         {Tile::Word, false, 2},
     };
     for (int i = 0; i < 9; ++i) {
@@ -297,7 +300,9 @@ TEST(PrintDocument, GeneratedDocumentsKeepTheInvariants)
         for (int k = 1; k <= noteCount; ++k) {
             QString n = QString::number(k);
             for (int w = roll(1, 40); w > 0; --w)
-                n += roll(0, 12) == 0 ? QString(" :") : roll(0, 12) == 0 ? QString(" )") : QString(" ") + QString("ب").repeated(roll(1, 9));
+                n += roll(0, 12) == 0   ? QString(" :")
+                     : roll(0, 12) == 0 ? QString(" )")
+                                        : QString(" ") + QString("ب").repeated(roll(1, 9));
             notes << n;
         }
         QList<int> anchors;
@@ -329,7 +334,12 @@ TEST(PrintDocument, PagePaintsBodyNotesHeadersAndNumberInPlace)
 
     // Body: right edges inside the frame, baselines 0.6 of the line down.
     const float lineH = 1.6f * 10; // the body tiles are size 10
-    const QSet<int> bodyIds = [&] { QSet<int> s; for (const Tile& t : tiles) s << FakeRenderer::idOf(t.commands); return s; }();
+    const QSet<int> bodyIds = [&] {
+        QSet<int> s;
+        for (const Tile& t : tiles)
+            s << FakeRenderer::idOf(t.commands);
+        return s;
+    }();
     int body = 0, notes = 0;
     for (const FakeRenderer::Glyphs& g : r.painted) {
         if (bodyIds.contains(g.id)) {

@@ -59,7 +59,13 @@ TEST(PrintLayout, TileMeasuresFollowTheSpacerFlag)
     withPicture.pixmap = QImage(33, 40, QImage::Format_ARGB32_Premultiplied);
     Tile other = word(7);
     other.kind = Tile::Empty;
-    struct Case { const char* name; Tile tile; float free; float advance; float height; } cases[] = {
+    struct Case {
+        const char* name;
+        Tile tile;
+        float free;
+        float advance;
+        float height;
+    } cases[] = {
         {"fixed spacer", space(0.25f, 0, 20), 100, 5, 32},
         {"stretchable spacer", space(0.5f, 1, 20), 100, 50, 32},
         {"stretchable spacer while filling", space(0.5f, 1, 20), 0, 0, 32},
@@ -170,8 +176,8 @@ TEST(PrintLayout, UnbrokenParagraphSharesTheFreeWidthBetweenItsStretchableSpaces
 
     // The verse spacers of the text layout (factor 2 each) share the free
     // width in proportion and keep the line inside the frame.
-    QList<Tile> verse = {space(2, 1), word(10), space(0.5f, 0, 0), word(30), word(30), space(0.5f, 0, 0),
-                         word(10), space(2, 1)};
+    QList<Tile> verse = {space(2, 1), word(10),          space(0.5f, 0, 0), word(30),
+                         word(30),    space(0.5f, 0, 0), word(10),          space(2, 1)};
     lines = layout(verse, 200, 1);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(printtile::x(verse[0]), 140);
@@ -191,7 +197,7 @@ TEST(PrintLayout, ZeroWidthTilesNeverBreakALine)
     QList<Tile> tiles = {word(50), word(50), mark, word(10)};
     QList<TextLine> lines = layout(tiles, 100);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0].tileCount, 3); // the zero-width tile rides on the full line
+    EXPECT_EQ(lines[0].tileCount, 3);     // the zero-width tile rides on the full line
     EXPECT_FLOAT_EQ(lines[0].height, 16); // and does not count while the line is filled
 
     // A line closed at an earlier break counts all of its tiles' heights.

@@ -47,8 +47,8 @@ public:
     {
         db = testutil::addDatabase(QStringLiteral("print-sample"), dbFile);
         db.open();
-        processor = Ref<ZomelProcessor>(
-            new ZomelProcessor(QDir(testutil::sampleData()).filePath(QStringLiteral("1.bin"))));
+        processor =
+            Ref<ZomelProcessor>(new ZomelProcessor(QDir(testutil::sampleData()).filePath(QStringLiteral("1.bin"))));
     }
     ~SampleSource() override
     {
@@ -180,8 +180,8 @@ QString run(const QString& program, const QStringList& args, bool* ok)
 {
     QProcess p;
     p.start(program, args);
-    *ok = p.waitForStarted(10000) && p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
-          p.exitCode() == 0;
+    *ok = p.waitForStarted(10000) && p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit
+          && p.exitCode() == 0;
     if (p.state() != QProcess::NotRunning) {
         p.kill();
         p.waitForFinished(5000);
@@ -215,7 +215,8 @@ Ink inkIn(const QImage& page, const QRect& area)
             const QColor c = page.pixelColor(x, y);
             if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
                 ++ink.red;
-            else if (qAbs(c.red() - c.green()) < 12 && qAbs(c.green() - c.blue()) < 12 && c.red() > 100 && c.red() < 190)
+            else if (qAbs(c.red() - c.green()) < 12 && qAbs(c.green() - c.blue()) < 12 && c.red() > 100
+                     && c.red() < 190)
                 ++ink.grey;
             else if (c.red() < 60 && c.green() < 60 && c.blue() < 60)
                 ++ink.dark;
@@ -227,8 +228,11 @@ Ink inkIn(const QImage& page, const QRect& area)
 
 TEST(PrintSetup, SizesAndFrame)
 {
-    struct Case { const char* word; float text; float note; } cases[] = {
-        {"large", 27, 22.5f}, {"small", 18, 15}, {"Large", 18, 15}, {"", 18, 15}};
+    struct Case {
+        const char* word;
+        float text;
+        float note;
+    } cases[] = {{"large", 27, 22.5f}, {"small", 18, 15}, {"Large", 18, 15}, {"", 18, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
         const PrintSizes s = printSizes(72, QString::fromUtf8(c.word));
@@ -252,7 +256,10 @@ TEST(PrintSetup, SizesAndFrame)
 TEST(PrintSetup, NoteLinesAndHeaders)
 {
     const QString word = QString::fromUtf8("كذا");
-    struct Case { QString row; QString line; } cases[] = {
+    struct Case {
+        QString row;
+        QString line;
+    } cases[] = {
         {"3-" + word, "1 3 " + word},
         {"3 -" + word, "1 3  " + word},
         {"  12 - " + word, "1   12   " + word}, // blanks kept, the dash alone goes
@@ -315,8 +322,12 @@ TEST_F(PrintSample, LongestTextToPdfAtA4LargeAndLetterSmall)
     ASSERT_GT(text, 0);
     ASSERT_GE(source->noteCount(text), 3) << "the longest sample text should carry notes";
 
-    struct Case { const char* name; int paper; const char* font; const char* size; } cases[] = {
-        {"print-a4-large", 0, "large", "(A4)"}, {"print-letter-small", 2, "small", "(letter)"}};
+    struct Case {
+        const char* name;
+        int paper;
+        const char* font;
+        const char* size;
+    } cases[] = {{"print-a4-large", 0, "large", "(A4)"}, {"print-letter-small", 2, "small", "(letter)"}};
     int pagesA4Large = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,10 +468,10 @@ namespace {
 // of the other picture's pixels within one of it. Strays are counted per
 // square tile too: a lost dot or a bent stroke gathers in one place.
 struct PictureDifference {
-    int inkPixels = 0;     // pixels with ink in either picture
-    int strayPixels = 0;   // pixels the other picture does not explain, either way
-    int worstTile = 0;     // most strays in one tile
-    double inkRatio = 0;   // total ink of the first over that of the second
+    int inkPixels = 0;   // pixels with ink in either picture
+    int strayPixels = 0; // pixels the other picture does not explain, either way
+    int worstTile = 0;   // most strays in one tile
+    double inkRatio = 0; // total ink of the first over that of the second
 };
 
 PictureDifference comparePictures(const QImage& first, const QImage& second, int tile)
@@ -525,8 +536,7 @@ QList<QImage> pdfPictures(const QString& pdf, const QString& prefix, int dpi)
     if (!ok)
         return pages;
     const QFileInfo info(prefix);
-    const QStringList files =
-        QDir(info.path()).entryList({info.fileName() + "-*.png"}, QDir::Files, QDir::Name);
+    const QStringList files = QDir(info.path()).entryList({info.fileName() + "-*.png"}, QDir::Files, QDir::Name);
     for (const QString& f : files)
         pages << QImage(info.path() + "/" + f);
     return pages;
@@ -571,8 +581,8 @@ TEST_F(PrintSample, GlyphsFromTheEmbeddedFontLookAsTheirOutlines)
     for (int p = 0; p < pages; ++p) {
         SCOPED_TRACE(p + 1);
         const PictureDifference d = comparePictures(a[p], b[p], 48);
-        std::printf("page %d: %d stray of %d ink pixels, at most %d in a tile, ink ratio %.4f\n", p + 1,
-                    d.strayPixels, d.inkPixels, d.worstTile, d.inkRatio);
+        std::printf("page %d: %d stray of %d ink pixels, at most %d in a tile, ink ratio %.4f\n", p + 1, d.strayPixels,
+                    d.inkPixels, d.worstTile, d.inkRatio);
         // A full page of text; the last page may hold a single line and its running head.
         EXPECT_GT(d.inkPixels, p + 1 < pages ? 50000 : 15000);
         EXPECT_LT(d.strayPixels, d.inkPixels / 1000) << d.strayPixels << " of " << d.inkPixels;
@@ -611,8 +621,8 @@ TEST_F(PrintSample, EveryGlyphOfEverySetPrintsAsItsOutline)
                 // stroke's edges land over a pixel apart in the two pictures.
                 const float x = 30.16f + (k % columns) * cell, y = 30.16f + (k / columns) * cell + 0.7f * cell;
                 const float put[] = {3, float(id), float(code), size, size, 0, 0, 0};
-                renderGlyphCommands(&painter, Array<float>(QVector<float>(std::begin(put), std::end(put))), sets, x,
-                                    y, output);
+                renderGlyphCommands(&painter, Array<float>(QVector<float>(std::begin(put), std::end(put))), sets, x, y,
+                                    output);
                 ++n;
             }
         }
@@ -636,8 +646,8 @@ TEST_F(PrintSample, EveryGlyphOfEverySetPrintsAsItsOutline)
         SCOPED_TRACE(p + 1);
         // One tile per glyph cell.
         const PictureDifference d = comparePictures(a[p], b[p], int(cell * 300 / 96));
-        std::printf("sheet %d: %d stray of %d ink pixels, at most %d in a cell, ink ratio %.4f\n", p + 1,
-                    d.strayPixels, d.inkPixels, d.worstTile, d.inkRatio);
+        std::printf("sheet %d: %d stray of %d ink pixels, at most %d in a cell, ink ratio %.4f\n", p + 1, d.strayPixels,
+                    d.inkPixels, d.worstTile, d.inkRatio);
         EXPECT_LT(d.strayPixels, d.inkPixels / 1000 + 5) << d.strayPixels << " of " << d.inkPixels;
         EXPECT_LE(d.worstTile, 16);
         EXPECT_NEAR(d.inkRatio, 1.0, 0.03);
@@ -666,7 +676,9 @@ QByteArray pdfContent(const QByteArray& pdf)
         QByteArray packed = pdf.mid(start, end - start);
         // qUncompress wants the inflated size first; an upper bound does.
         const quint32 bound = 64u << 20;
-        packed.prepend(char(bound & 0xff)).prepend(char((bound >> 8) & 0xff)).prepend(char((bound >> 16) & 0xff))
+        packed.prepend(char(bound & 0xff))
+            .prepend(char((bound >> 8) & 0xff))
+            .prepend(char((bound >> 16) & 0xff))
             .prepend(char(bound >> 24));
         all += qUncompress(packed);
     }
@@ -760,9 +772,30 @@ TEST_F(PrintSample, RepeatedStrokesBecomeGlyphsAndLookAsTheirPaths)
         const float x = 200.0f * k;
         stream += {3, 302, code, 30, 30, x, 0, 1};
         const float s = x - 1;
-        stream += {4, 1, 6, s, 0, 8, s - length / 3, bow, s - 2 * length / 3, bow, s - length, 0,
-                   7, s - length, thickness, 8, s - 2 * length / 3, bow + thickness, s - length / 3, bow + thickness,
-                   s, thickness, 11, 5};
+        stream += {4,
+                   1,
+                   6,
+                   s,
+                   0,
+                   8,
+                   s - length / 3,
+                   bow,
+                   s - 2 * length / 3,
+                   bow,
+                   s - length,
+                   0,
+                   7,
+                   s - length,
+                   thickness,
+                   8,
+                   s - 2 * length / 3,
+                   bow + thickness,
+                   s - length / 3,
+                   bow + thickness,
+                   s,
+                   thickness,
+                   11,
+                   5};
         stream += {1, 0, 1, 1, 0, 3, 302, code, 30, 30, x + 80, 0, 1, 2};
     }
     auto write = [&](const QString& file, GlyphOutput output) {

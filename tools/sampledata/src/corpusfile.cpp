@@ -5,28 +5,33 @@
 
 namespace sampledata {
 
-QString CorpusBlock::value(const QString& key, const QString& fallback) const {
+QString CorpusBlock::value(const QString& key, const QString& fallback) const
+{
     for (const auto& kv : values)
-        if (kv.first == key) return kv.second;
+        if (kv.first == key)
+            return kv.second;
     return fallback;
 }
 
-QStringList CorpusBlock::values_of(const QString& key) const {
+QStringList CorpusBlock::values_of(const QString& key) const
+{
     QStringList out;
     for (const auto& kv : values)
-        if (kv.first == key) out << kv.second;
+        if (kv.first == key)
+            out << kv.second;
     return out;
 }
 
-bool parseCorpusText(const QString& text, const QString& fileName,
-                     QList<CorpusBlock>* blocks, QString* error) {
+bool parseCorpusText(const QString& text, const QString& fileName, QList<CorpusBlock>* blocks, QString* error)
+{
     const QStringList lines = text.split(QLatin1Char('\n'));
     CorpusBlock* current = nullptr;
     // What a continuation line extends: a value or the last row's last cell.
     enum { None, Value, Row } last = None;
     for (int i = 0; i < lines.size(); ++i) {
         QString raw = lines[i];
-        if (raw.endsWith(QLatin1Char('\r'))) raw.chop(1);
+        if (raw.endsWith(QLatin1Char('\r')))
+            raw.chop(1);
         const QString line = raw.trimmed();
         const QString where = QStringLiteral("%1:%2").arg(fileName).arg(i + 1);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
@@ -79,7 +84,8 @@ bool parseCorpusText(const QString& text, const QString& fileName,
         const int eq = line.indexOf(QLatin1Char('='));
         if (bar >= 0 && (eq < 0 || bar < eq)) {
             QStringList cells = line.split(QLatin1Char('|'));
-            for (QString& c : cells) c = c.trimmed();
+            for (QString& c : cells)
+                c = c.trimmed();
             current->rows.append(cells);
             last = Row;
         } else if (eq > 0) {
@@ -93,7 +99,8 @@ bool parseCorpusText(const QString& text, const QString& fileName,
     return true;
 }
 
-bool readCorpusFile(const QString& path, QList<CorpusBlock>* blocks, QString* error) {
+bool readCorpusFile(const QString& path, QList<CorpusBlock>* blocks, QString* error)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = path + ": cannot open";
@@ -102,4 +109,4 @@ bool readCorpusFile(const QString& path, QList<CorpusBlock>* blocks, QString* er
     return parseCorpusText(QString::fromUtf8(f.readAll()), QFileInfo(path).fileName(), blocks, error);
 }
 
-}  // namespace sampledata
+} // namespace sampledata

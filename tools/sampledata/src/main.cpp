@@ -16,7 +16,8 @@
 #define ZVN_SAMPLEDATA_DIR "."
 #endif
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     QString corpusDir = QStringLiteral(ZVN_SAMPLEDATA_DIR "/corpus");
     QString schema = QStringLiteral(ZVN_SAMPLEDATA_DIR "/schema.sql");
@@ -29,10 +30,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--corpus") && hasValue) corpusDir = args[++i];
-        else if (a == QLatin1String("--schema") && hasValue) schema = args[++i];
-        else if (a == QLatin1String("--out") && hasValue) out = args[++i];
-        else if (a == QLatin1String("--lexicon") && hasValue) lexicon = args[++i];
+        if (a == QLatin1String("--corpus") && hasValue)
+            corpusDir = args[++i];
+        else if (a == QLatin1String("--schema") && hasValue)
+            schema = args[++i];
+        else if (a == QLatin1String("--out") && hasValue)
+            out = args[++i];
+        else if (a == QLatin1String("--lexicon") && hasValue)
+            lexicon = args[++i];
         else if (a == QLatin1String("--scale") && hasValue) {
             bool ok = false;
             options.totalTexts = args[++i].toInt(&ok);
@@ -41,12 +46,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "usage: zvn-sampledata [--corpus DIR] [--schema FILE] [--scale N] [--lexicon FILE|hunspell|none] --out FILE\n");
+            std::fprintf(stderr, "usage: zvn-sampledata [--corpus DIR] [--schema FILE] [--scale N] [--lexicon "
+                                 "FILE|hunspell|none] --out FILE\n");
             return 2;
         }
     }
     if (out.isEmpty()) {
-        std::fprintf(stderr, "usage: zvn-sampledata [--corpus DIR] [--schema FILE] [--scale N] [--lexicon FILE|hunspell|none] --out FILE\n");
+        std::fprintf(stderr, "usage: zvn-sampledata [--corpus DIR] [--schema FILE] [--scale N] [--lexicon "
+                             "FILE|hunspell|none] --out FILE\n");
         return 2;
     }
     QElapsedTimer timer;
@@ -61,8 +68,8 @@ int main(int argc, char** argv) {
         QByteArray words;
         if (lexicon == QLatin1String("hunspell")) {
             QProcess unmunch;
-            unmunch.start(QStringLiteral("unmunch"), {QStringLiteral("/usr/share/hunspell/ar.dic"),
-                                                      QStringLiteral("/usr/share/hunspell/ar.aff")});
+            unmunch.start(QStringLiteral("unmunch"),
+                          {QStringLiteral("/usr/share/hunspell/ar.dic"), QStringLiteral("/usr/share/hunspell/ar.aff")});
             if (unmunch.waitForFinished(120000) && unmunch.exitStatus() == QProcess::NormalExit)
                 words = unmunch.readAllStandardOutput();
             if (words.isEmpty())
@@ -81,8 +88,8 @@ int main(int argc, char** argv) {
     }
     sampledata::Corpus corpus;
     QString error;
-    if (!sampledata::loadCorpus(corpusDir, &corpus, &error) ||
-        !sampledata::writeDatabase(corpus, schemaSql, out, options, &error)) {
+    if (!sampledata::loadCorpus(corpusDir, &corpus, &error)
+        || !sampledata::writeDatabase(corpus, schemaSql, out, options, &error)) {
         std::fprintf(stderr, "zvn-sampledata: %s\n", error.toUtf8().constData());
         return 1;
     }

@@ -18,7 +18,7 @@ struct WriteOptions {
 
 // Builds the database in "<path>.tmp" and renames it into place, so a failed run
 // never leaves a half-written file under the final name.
-bool writeDatabase(const Corpus& corpus, const QString& schemaSql, const QString& path,
-                   const WriteOptions& options, QString* error);
+bool writeDatabase(const Corpus& corpus, const QString& schemaSql, const QString& path, const WriteOptions& options,
+                   QString* error);
 
-}  // namespace sampledata
+} // namespace sampledata

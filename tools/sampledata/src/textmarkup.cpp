@@ -12,7 +12,8 @@ struct Formula {
 };
 
 // The eulogy and the honorifics, each drawn as one mark.
-const QList<Formula>& formulas() {
+const QList<Formula>& formulas()
+{
     static const QList<Formula> list = {
         {QString::fromUtf8("صلى الله عليه وسلم").split(' '), kEulogy},
         {QString::fromUtf8("رضى الله عنهما").split(' '), 29},
@@ -29,8 +30,12 @@ const QList<Formula>& formulas() {
     return list;
 }
 
-bool isLeadingPunct(QChar c) { return c == QChar(0x00AB); }
-bool isTrailingPunct(QChar c) {
+bool isLeadingPunct(QChar c)
+{
+    return c == QChar(0x00AB);
+}
+bool isTrailingPunct(QChar c)
+{
     return c == QChar(0x060C) || c == QChar(0x061F) || c == QChar(0x00BB);
 }
 
@@ -38,11 +43,12 @@ enum ItemKind { WordItem, Open, Close, VerseSep, LineStart, LineMiddle, LineEnd 
 
 struct Item {
     ItemKind kind;
-    QString lead, core, trail;    // WordItem
-    QString markKind, markArg;    // Open
+    QString lead, core, trail; // WordItem
+    QString markKind, markArg; // Open
 };
 
-bool lex(const QString& body, QList<Item>* items, QString* error) {
+bool lex(const QString& body, QList<Item>* items, QString* error)
+{
     int i = 0;
     const int n = body.size();
     auto isBreak = [](QChar c) {
@@ -50,7 +56,10 @@ bool lex(const QString& body, QList<Item>* items, QString* error) {
     };
     while (i < n) {
         const QChar c = body[i];
-        if (c.isSpace()) { ++i; continue; }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
         if (c == '{') {
             // A letter glued to a mark would silently become a word of its own.
             if (i > 0 && !body[i - 1].isSpace() && body[i - 1] != '{' && body[i - 1] != '}') {
@@ -58,7 +67,8 @@ bool lex(const QString& body, QList<Item>* items, QString* error) {
                 return false;
             }
             int j = i + 1;
-            while (j < n && !body[j].isSpace() && body[j] != '}') ++j;
+            while (j < n && !body[j].isSpace() && body[j] != '}')
+                ++j;
             const QString head = body.mid(i + 1, j - i - 1);
             const int colon = head.indexOf(':');
             if (colon <= 0 || colon == head.size() - 1) {
@@ -70,8 +80,8 @@ bool lex(const QString& body, QList<Item>* items, QString* error) {
             continue;
         }
         if (c == '}') {
-            if (i + 1 < n && !body[i + 1].isSpace() && body[i + 1] != '}' && body[i + 1] != '{' &&
-                !isTrailingPunct(body[i + 1])) {
+            if (i + 1 < n && !body[i + 1].isSpace() && body[i + 1] != '}' && body[i + 1] != '{'
+                && !isTrailingPunct(body[i + 1])) {
                 *error = QStringLiteral("'}' glued to the word after it at %1").arg(i);
                 return false;
             }
@@ -79,27 +89,46 @@ bool lex(const QString& body, QList<Item>* items, QString* error) {
             ++i;
             continue;
         }
-        if (c == '*') { items->append({VerseSep, {}, {}, {}, {}, {}}); ++i; continue; }
+        if (c == '*') {
+            items->append({VerseSep, {}, {}, {}, {}, {}});
+            ++i;
+            continue;
+        }
         const QString two = body.mid(i, 2);
-        if (two == QLatin1String("<<")) { items->append({LineStart, {}, {}, {}, {}, {}}); i += 2; continue; }
-        if (two == QLatin1String("||")) { items->append({LineMiddle, {}, {}, {}, {}, {}}); i += 2; continue; }
-        if (two == QLatin1String(">>")) { items->append({LineEnd, {}, {}, {}, {}, {}}); i += 2; continue; }
+        if (two == QLatin1String("<<")) {
+            items->append({LineStart, {}, {}, {}, {}, {}});
+            i += 2;
+            continue;
+        }
+        if (two == QLatin1String("||")) {
+            items->append({LineMiddle, {}, {}, {}, {}, {}});
+            i += 2;
+            continue;
+        }
+        if (two == QLatin1String(">>")) {
+            items->append({LineEnd, {}, {}, {}, {}, {}});
+            i += 2;
+            continue;
+        }
         if (c == '<' || c == '>' || c == '|') {
             *error = QStringLiteral("stray '%1' at %2").arg(c).arg(i);
             return false;
         }
         int j = i;
-        while (j < n && !isBreak(body[j])) ++j;
+        while (j < n && !isBreak(body[j]))
+            ++j;
         const QString w = body.mid(i, j - i);
         i = j;
         int a = 0, b = w.size();
-        while (a < b && isLeadingPunct(w[a])) ++a;
-        while (b > a && isTrailingPunct(w[b - 1])) --b;
+        while (a < b && isLeadingPunct(w[a]))
+            ++a;
+        while (b > a && isTrailingPunct(w[b - 1]))
+            --b;
         Item it{WordItem, w.left(a), w.mid(a, b - a), w.mid(b), {}, {}};
         for (QChar ch : it.core) {
             if (!isArabicWordChar(ch)) {
-                *error = QStringLiteral("character U+%1 in word '%2'")
-                             .arg(ch.unicode(), 4, 16, QLatin1Char('0')).arg(w);
+                *error =
+                    QStringLiteral("character U+%1 in word '%2'").arg(ch.unicode(), 4, 16, QLatin1Char('0')).arg(w);
                 return false;
             }
         }
@@ -117,7 +146,8 @@ bool lex(const QString& body, QList<Item>* items, QString* error) {
             bool attached = false;
             for (int k = items->size() - 1; k >= 0; --k) {
                 const ItemKind kind = (*items)[k].kind;
-                if (kind == Close) continue;   // "{...}،" keeps the comma with the marked word
+                if (kind == Close)
+                    continue; // "{...}،" keeps the comma with the marked word
                 if (kind == WordItem && !(*items)[k].core.isEmpty()) {
                     (*items)[k].trail += it.lead + it.trail;
                     attached = true;
@@ -153,7 +183,8 @@ bool lex(const QString& body, QList<Item>* items, QString* error) {
     return true;
 }
 
-void addPunct(Word* w, const QString& punct) {
+void addPunct(Word* w, const QString& punct)
+{
     for (QChar c : punct) {
         w->token += c;
         w->subtokens.append({kText, 1});
@@ -169,33 +200,39 @@ struct OpenMark {
     bool quran = false;
 };
 
-bool parseVerseArg(const QString& arg, OpenMark* m) {
+bool parseVerseArg(const QString& arg, OpenMark* m)
+{
     static const QRegularExpression re(QStringLiteral("^(\\d+):(\\d+)(?:-(\\d+))?$"));
     const auto match = re.match(arg);
-    if (!match.hasMatch()) return false;
+    if (!match.hasMatch())
+        return false;
     m->sura = match.captured(1).toInt();
     m->first = match.captured(2).toInt();
     m->last = match.captured(3).isEmpty() ? m->first : match.captured(3).toInt();
     return m->sura >= 1 && m->sura <= 114 && m->first >= 1 && m->last >= m->first && m->last < 1000;
 }
 
-}  // namespace
+} // namespace
 
-bool isArabicWordChar(QChar c) {
+bool isArabicWordChar(QChar c)
+{
     const ushort u = c.unicode();
-    return (u >= 0x0621 && u <= 0x063A) || (u >= 0x0640 && u <= 0x0655)
-        // the Quranic script: superscript alef, alef wasla, small high and low marks
-        || u == 0x0670 || u == 0x0671 || (u >= 0x06D6 && u <= 0x06DC) || (u >= 0x06DF && u <= 0x06E8)
-        || (u >= 0x06EA && u <= 0x06ED);
+    return (u >= 0x0621 && u <= 0x063A)
+           || (u >= 0x0640 && u <= 0x0655)
+           // the Quranic script: superscript alef, alef wasla, small high and low marks
+           || u == 0x0670 || u == 0x0671 || (u >= 0x06D6 && u <= 0x06DC) || (u >= 0x06DF && u <= 0x06E8)
+           || (u >= 0x06EA && u <= 0x06ED);
 }
 
-bool parseBody(const QString& body, ParsedBody* out, QString* error) {
+bool parseBody(const QString& body, ParsedBody* out, QString* error)
+{
     QList<Item> items;
-    if (!lex(body, &items, error)) return false;
+    if (!lex(body, &items, error))
+        return false;
     out->words.clear();
     out->marks.clear();
     QList<OpenMark> stack;
-    QList<Subtoken> pendingPrefix;   // zero-length or reference sub-tokens for the next word
+    QList<Subtoken> pendingPrefix; // zero-length or reference sub-tokens for the next word
     QString pendingPrefixText;
     bool inLine = false, lineHasMiddle = false;
 
@@ -214,7 +251,8 @@ bool parseBody(const QString& body, ParsedBody* out, QString* error) {
                 m.quran = true;
                 m.partStart = m.start;
                 QString ref = QString::fromUtf8("@س%1أ%2").arg(m.sura).arg(m.first);
-                if (m.last != m.first) ref += QStringLiteral("-%1").arg(m.last);
+                if (m.last != m.first)
+                    ref += QStringLiteral("-%1").arg(m.last);
                 ref += QStringLiteral("@(");
                 pendingPrefix.append({kQuranOpen, int(ref.size())});
                 pendingPrefixText += ref;
@@ -246,10 +284,11 @@ bool parseBody(const QString& body, ParsedBody* out, QString* error) {
                 out->marks.append({m.kind, qint64(m.sura) * 1000 + m.first + m.part, m.partStart, end});
                 ++m.part;
                 m.partStart = end + 1;
-                if (it.kind == VerseSep) break;
+                if (it.kind == VerseSep)
+                    break;
                 if (m.part != m.last - m.first + 1) {
-                    *error = QStringLiteral("quotation of %1 verses has %2 parts")
-                                 .arg(m.last - m.first + 1).arg(m.part);
+                    *error =
+                        QStringLiteral("quotation of %1 verses has %2 parts").arg(m.last - m.first + 1).arg(m.part);
                     return false;
                 }
                 Word& w = out->words.last();
@@ -266,13 +305,19 @@ bool parseBody(const QString& body, ParsedBody* out, QString* error) {
             break;
         }
         case LineStart:
-            if (inLine) { *error = QStringLiteral("'<<' inside a line of poetry"); return false; }
+            if (inLine) {
+                *error = QStringLiteral("'<<' inside a line of poetry");
+                return false;
+            }
             inLine = true;
             lineHasMiddle = false;
             pendingPrefix.append({kVerseLineStart, 0});
             break;
         case LineMiddle:
-            if (!inLine || lineHasMiddle) { *error = QStringLiteral("misplaced '||'"); return false; }
+            if (!inLine || lineHasMiddle) {
+                *error = QStringLiteral("misplaced '||'");
+                return false;
+            }
             lineHasMiddle = true;
             pendingPrefix.append({kVerseLineMiddle, 0});
             break;
@@ -292,10 +337,9 @@ bool parseBody(const QString& body, ParsedBody* out, QString* error) {
                 bool match = true;
                 for (int m = 0; m < f.words.size() && match; ++m) {
                     const int idx = k + m;
-                    if (idx >= items.size() || items[idx].kind != WordItem ||
-                        items[idx].core != f.words[m] ||
-                        (m > 0 && !items[idx].lead.isEmpty()) ||
-                        (m + 1 < f.words.size() && !items[idx].trail.isEmpty()))
+                    if (idx >= items.size() || items[idx].kind != WordItem || items[idx].core != f.words[m]
+                        || (m > 0 && !items[idx].lead.isEmpty())
+                        || (m + 1 < f.words.size() && !items[idx].trail.isEmpty()))
                         match = false;
                 }
                 if (match) {
@@ -347,26 +391,30 @@ bool parseBody(const QString& body, ParsedBody* out, QString* error) {
     return true;
 }
 
-EncodedWord encodeWord(const Word& w) {
+EncodedWord encodeWord(const Word& w)
+{
     EncodedWord e;
     e.token = "<w>" + w.token.toUtf8() + "</w>";
     e.bareHead = w.head.toUtf8();
     e.head = "<w>" + e.bareHead + "</w>";
     for (int k = 0; k < w.subtokens.size(); ++k) {
-        if (k) e.group += ',';
+        if (k)
+            e.group += ',';
         e.group += QByteArray::number(w.subtokens[k].code) + ':' + QByteArray::number(w.subtokens[k].length);
     }
     return e;
 }
 
-WordDataBytes joinWords(const QVector<const EncodedWord*>& words) {
+WordDataBytes joinWords(const QVector<const EncodedWord*>& words)
+{
     WordDataBytes d;
     int n = 0;
     for (int i = 0; i < words.size(); ++i) {
         const EncodedWord& w = *words[i];
         d.tokenizedWords += w.token;
         d.headWords += w.head;
-        if (i) d.subtokens += ';';
+        if (i)
+            d.subtokens += ';';
         d.subtokens += w.group;
         if (!w.bareHead.isEmpty()) {
             if (n++) {
@@ -380,14 +428,17 @@ WordDataBytes joinWords(const QVector<const EncodedWord*>& words) {
     return d;
 }
 
-WordData toWordData(const QList<Word>& words) {
+WordData toWordData(const QList<Word>& words)
+{
     QVector<EncodedWord> enc;
-    for (const Word& w : words) enc << encodeWord(w);
+    for (const Word& w : words)
+        enc << encodeWord(w);
     QVector<const EncodedWord*> ptrs;
-    for (const EncodedWord& e : enc) ptrs << &e;
+    for (const EncodedWord& e : enc)
+        ptrs << &e;
     const WordDataBytes b = joinWords(ptrs);
     return {QString::fromUtf8(b.tokenizedWords), QString::fromUtf8(b.headWords), QString::fromUtf8(b.clearedText),
             QString::fromUtf8(b.ctHeadWords), QString::fromUtf8(b.subtokens)};
 }
 
-}  // namespace sampledata
+} // namespace sampledata

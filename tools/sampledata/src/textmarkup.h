@@ -27,15 +27,15 @@ struct Subtoken {
 };
 
 struct Word {
-    QString token;                // as shown (tokenizedWords)
-    QString head;                 // head word; empty for a mark word
+    QString token; // as shown (tokenizedWords)
+    QString head;  // head word; empty for a mark word
     QList<Subtoken> subtokens;
 };
 
 struct Mark {
-    QString kind;                 // index name
+    QString kind; // index name
     qint64 entity = 0;
-    int start = 0;                // head-word positions, both included
+    int start = 0; // head-word positions, both included
     int end = 0;
 };
 
@@ -83,4 +83,4 @@ WordData toWordData(const QList<Word>& words);
 // Letters, harakat and tatweel: what a word of the text may hold.
 bool isArabicWordChar(QChar c);
 
-}  // namespace sampledata
+} // namespace sampledata

@@ -156,7 +156,11 @@ void addChainsCorpusIndexer(ChainsFixtureHost& host)
     ix.addEntity(n.persons, Array<int>(QList<int>{3, 7, 5, 1, 2, 4, 9}));
     ix.addEntity(n.connections, Array<int>(QList<int>{1, 2, 3}));
     addMapRelation(ix, n.chainsPersons, n.chains, n.persons,
-                   {{100, {5, 7, 1}}, {101, {7, 2, 5}}, {102, {1, 1, 2}}, {103, {1, 2, 1, 2}}, {104, {2, 1}},
+                   {{100, {5, 7, 1}},
+                    {101, {7, 2, 5}},
+                    {102, {1, 1, 2}},
+                    {103, {1, 2, 1, 2}},
+                    {104, {2, 1}},
                     {105, {3, 5, 9, 7}}});
     addInverse(ix, n.chainsPersons, n.chainsPersonsInverse);
     addMapRelation(ix, n.textChains, n.text, n.chains,

@@ -72,14 +72,14 @@ TEST_F(ChainsTest, QueriesFindChainsAndTheirTexts)
         QList<int> texts;
     };
     const QList<Case> cases = {
-        {"consequent", "5,7", {100}, {10, 14}},                  // 5 directly before 7
-        {"all", "5,7", {100, 101, 105}, {10, 13, 14}},           // both anywhere
+        {"consequent", "5,7", {100}, {10, 14}},        // 5 directly before 7
+        {"all", "5,7", {100, 101, 105}, {10, 13, 14}}, // both anywhere
         {"all", "7,5", {100, 101, 105}, {10, 13, 14}},
         {"consequent", "7,5", {}, {}},
-        {"consequent", ",5,,7,", {100}, {10, 14}},               // empty parts dropped
+        {"consequent", ",5,,7,", {100}, {10, 14}}, // empty parts dropped
         {"consequent", "1", {100, 102, 103, 104}, {10, 11, 12, 14}},
         {"consequent", "1,2", {102, 103}, {11, 12}},
-        {"consequent", "6", {}, {}},                             // nobody's chain
+        {"consequent", "6", {}, {}}, // nobody's chain
         {"consequent", "", {}, {}},
         {"all", "", {100, 101, 102, 103, 104, 105}, {10, 11, 12, 13, 14}},
         {"all", "3,9", {105}, {13}},
@@ -475,32 +475,33 @@ TEST(ChainsSample, EveryRunOfTheIndexIsARunOfTheDatabase)
 TEST(ChainsRows, LargeResultsAgreeWithPlainSql)
 {
     const int texts = 100000, chainCount = 50000, personCount = 500;
-    ChainsFixtureHost host(QStringLiteral(
-        "create table dtPersons (PersonID integer, Name text);"
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < %3) "
-        "insert into dtPersons select i, 'راو ' || i from n;"
-        "create table dtSanadChainEntries (ChainID integer, PersonID integer, OrderN integer);"
-        "with recursive c(i) as (select 1 union all select i + 1 from c where i < %2), "
-        "j(k) as (select 1 union all select k + 1 from j where k < 5) "
-        "insert into dtSanadChainEntries select i, (i * k * 31) % %4 + 2, k from c, j where k <= 2 + i % 4;"
-        "insert into dtSanadChainEntries select ChainID, 1, 0 from dtSanadChainEntries where OrderN = 1 and "
-        "ChainID % 5 <> 0;"
-        "with recursive p(i) as (select 2 union all select i + 1 from p where i < 301) "
-        "insert into dtSanadChainEntries select c.ChainID, p.i, 10 + p.i from p, "
-        "(select 7 as ChainID union all select 20001 union all select 49999) c;"
-        "create index EntriesByChain on dtSanadChainEntries (ChainID);"
-        "create index EntriesByPerson on dtSanadChainEntries (PersonID);"
-        "create table dtSanadChainRel (TextNumber integer, ChainID integer, OrderNumber integer);"
-        "with recursive t(i) as (select 1 union all select i + 1 from t where i < %1), "
-        "j(k) as (select 1 union all select k + 1 from j where k < 3) "
-        "insert into dtSanadChainRel select i, ((i * 3 + k) * 13) % %2 + 1, k from t, j where k <= 1 + i % 3;"
-        "create table ReadingOrder (TextNumber integer primary key, Position integer);"
-        "with recursive t(i) as (select 1 union all select i + 1 from t where i < %1) "
-        "insert into ReadingOrder select i, (i * 37) % %1 from t")
-                               .arg(texts)
-                               .arg(chainCount)
-                               .arg(personCount)
-                               .arg(personCount - 1));
+    ChainsFixtureHost host(
+        QStringLiteral(
+            "create table dtPersons (PersonID integer, Name text);"
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < %3) "
+            "insert into dtPersons select i, 'راو ' || i from n;"
+            "create table dtSanadChainEntries (ChainID integer, PersonID integer, OrderN integer);"
+            "with recursive c(i) as (select 1 union all select i + 1 from c where i < %2), "
+            "j(k) as (select 1 union all select k + 1 from j where k < 5) "
+            "insert into dtSanadChainEntries select i, (i * k * 31) % %4 + 2, k from c, j where k <= 2 + i % 4;"
+            "insert into dtSanadChainEntries select ChainID, 1, 0 from dtSanadChainEntries where OrderN = 1 and "
+            "ChainID % 5 <> 0;"
+            "with recursive p(i) as (select 2 union all select i + 1 from p where i < 301) "
+            "insert into dtSanadChainEntries select c.ChainID, p.i, 10 + p.i from p, "
+            "(select 7 as ChainID union all select 20001 union all select 49999) c;"
+            "create index EntriesByChain on dtSanadChainEntries (ChainID);"
+            "create index EntriesByPerson on dtSanadChainEntries (PersonID);"
+            "create table dtSanadChainRel (TextNumber integer, ChainID integer, OrderNumber integer);"
+            "with recursive t(i) as (select 1 union all select i + 1 from t where i < %1), "
+            "j(k) as (select 1 union all select k + 1 from j where k < 3) "
+            "insert into dtSanadChainRel select i, ((i * 3 + k) * 13) % %2 + 1, k from t, j where k <= 1 + i % 3;"
+            "create table ReadingOrder (TextNumber integer primary key, Position integer);"
+            "with recursive t(i) as (select 1 union all select i + 1 from t where i < %1) "
+            "insert into ReadingOrder select i, (i * 37) % %1 from t")
+            .arg(texts)
+            .arg(chainCount)
+            .arg(personCount)
+            .arg(personCount - 1));
     const CatalogueNames n = catalogueNames();
     auto column = [&host](const QString& sql) {
         QList<int> ids;
@@ -547,8 +548,8 @@ TEST(ChainsRows, LargeResultsAgreeWithPlainSql)
         const QList<Case> cases = {
             {"1", ""},
             {"1", "TextNumber % 7 <> 0"},
-            {"1,33", ""},          // chains holding both
-            {"64", ""},            // a few hundred texts: one part
+            {"1,33", ""}, // chains holding both
+            {"64", ""},   // a few hundred texts: one part
             {"1", "TextNumber > 99990"},
         };
         for (const Case& c : cases) {
@@ -591,7 +592,7 @@ TEST(ChainsRows, LargeResultsAgreeWithPlainSql)
             if (QLatin1String(c.persons) == QLatin1String("1") && scope.isEmpty()) {
                 EXPECT_GT(QSet<int>(owners.begin(), owners.end()).size(), 65536); // enough texts to be built in parts
                 EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](int n) { return n > 255; }))
-                << "a chain longer than a byte counts is among the rows";
+                    << "a chain longer than a byte counts is among the rows";
             }
         }
     }

@@ -93,8 +93,8 @@ TEST_F(GarhTest, ConstructionBuildsTheStatementRelationsOnce)
     ASSERT_FALSE(statements.isNull());
     EXPECT_EQ(garh->entityNumber, statements->number);
     EXPECT_EQ(toList(statements->ids), (QList<int>{1, 2, 3})); // only marked statements
-    for (const char* relation : {"garh-text", "text-garh", "garh-grade", "grade-garh", "garh-judger", "judger-garh",
-                                 "garh-rawy", "rawy-garh"})
+    for (const char* relation :
+         {"garh-text", "text-garh", "garh-grade", "grade-garh", "garh-judger", "judger-garh", "garh-rawy", "rawy-garh"})
         EXPECT_FALSE(host.indexer->getRelation(relation).isNull()) << relation;
     EXPECT_EQ(toList(host.indexer->getRelation("text-garh")->getTargets(10)), (QList<int>{1, 1}));
     EXPECT_EQ(toList(host.indexer->getEntity("judger")->ids), (QList<int>{60, 50})); // by name: أحمد first
@@ -130,12 +130,12 @@ TEST_F(GarhTest, QueriesByGradeNarratorAndCritic)
     all.insert("rawyID", "1");
     const QList<Case> cases = {
         {garhTerm("gradeID", "1"), 1, {1, 3}, {10, 12}},
-        {garhTerm("gradeID", "3"), 1, {}, {}},      // its statement is marked nowhere
+        {garhTerm("gradeID", "3"), 1, {}, {}}, // its statement is marked nowhere
         {garhTerm("rawyID", "2"), 2, {2, 3}, {11, 12, 13}},
         {garhTerm("judgerID", "50"), 3, {1, 2}, {10, 11, 13}},
-        {garhTerm("judgerID", "x"), 3, {}, {}},     // not a number: 0
-        {both, 3, {3}, {12}},                        // critic over grade
-        {all, 3, {3}, {12}},                         // critic over narrator
+        {garhTerm("judgerID", "x"), 3, {}, {}}, // not a number: 0
+        {both, 3, {3}, {12}},                   // critic over grade
+        {all, 3, {3}, {12}},                    // critic over narrator
     };
     for (const Case& c : cases) {
         Ref<QueryResult> texts, statements;

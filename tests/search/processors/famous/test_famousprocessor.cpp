@@ -104,7 +104,10 @@ protected:
         ASSERT_TRUE(processor->backgroundLoad());
     }
 
-    QueryTerms subjectTerm(const QString& subject) const { return {QueryTerm{{"_entityType", "famous"}, {"subject", subject}}}; }
+    QueryTerms subjectTerm(const QString& subject) const
+    {
+        return {QueryTerm{{"_entityType", "famous"}, {"subject", subject}}};
+    }
 
     Ref<SearchResult> search(const QString& subject, const Ref<QueryResult>& restriction = Ref<QueryResult>())
     {
@@ -124,14 +127,11 @@ struct SubjectCase {
 };
 
 const SubjectCase kSubjects[] = {
-    {"الأعمال", {2, 6}},
-    {"إنما الأعمال", {2}},          // adjacent and in order
-    {"الأعمال إنما", {}},           // reversed
-    {"حديث الأعمال", {6}},          // text 2 has a word between them
-    {"الأعم", {}},                  // part of a stored word
-    {"جبريل", {7}},
-    {"مفقود", {}},
-    {"", {2, 4, 6, 7}},             // blank finds every named text
+    {"الأعمال", {2, 6}},   {"إنما الأعمال", {2}},                     // adjacent and in order
+    {"الأعمال إنما", {}},                                             // reversed
+    {"حديث الأعمال", {6}},                                            // text 2 has a word between them
+    {"الأعم", {}},                                                    // part of a stored word
+    {"جبريل", {7}},        {"مفقود", {}},         {"", {2, 4, 6, 7}}, // blank finds every named text
     {"   ", {2, 4, 6, 7}},
 };
 

@@ -49,10 +49,7 @@ public:
     {
         return std::shared_ptr<IAppHost>(std::shared_ptr<IAppHost>(), static_cast<IAppHost*>(this));
     }
-    std::shared_ptr<IPcseHost> pcseHost()
-    {
-        return std::shared_ptr<IPcseHost>(std::shared_ptr<IPcseHost>(), this);
-    }
+    std::shared_ptr<IPcseHost> pcseHost() { return std::shared_ptr<IPcseHost>(std::shared_ptr<IPcseHost>(), this); }
 
     Ref<RelationsCache> getRelationsCache() const { return relations; }
     Ref<HadithDataCache> getHadithDataCache() const { return words; }
@@ -72,7 +69,10 @@ public:
     void writeLog(const QString& line) override { log << line; }
 
     // IAppHost
-    void addBackgroundTask(const QString&, const QFuture<bool>& future) override { QFuture<bool>(future).waitForFinished(); }
+    void addBackgroundTask(const QString&, const QFuture<bool>& future) override
+    {
+        QFuture<bool>(future).waitForFinished();
+    }
 
     CatalogueNames catalogueNames;
     CatalogueSql sql;

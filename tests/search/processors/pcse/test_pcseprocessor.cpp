@@ -153,13 +153,14 @@ TEST_F(PcseTest, CreatorsMakeTheirClassesOverTheHostAndNothingWithout)
 {
     ProcessorCreators table;
     addPcseCreators(table, app->pcseHost());
-    for (const char* className : {"StrangeWordsProcessor", "PlacesProcessor", "DatesProcessor",
-                                  "CommunitiesProcessor", "MatenNamesProcessor", "PoetProcessor"})
+    for (const char* className : {"StrangeWordsProcessor", "PlacesProcessor", "DatesProcessor", "CommunitiesProcessor",
+                                  "MatenNamesProcessor", "PoetProcessor"})
         EXPECT_TRUE(table.contains(QLatin1String(className))) << className;
 
     // The fixture is the processor host and the application's services at once; the creators are handed the latter.
     SampleApp& services = *app;
-    ProcessorRow row{"PlacesProcessor", QStringLiteral("places"), QStringLiteral("places"), ProcessorMaker::PCSEFactory};
+    ProcessorRow row{"PlacesProcessor", QStringLiteral("places"), QStringLiteral("places"),
+                     ProcessorMaker::PCSEFactory};
     ProcessorInputs inputs;
     inputs.sql = processorStatements(row, app->sql);
     inputs.app = &services;
@@ -317,8 +318,8 @@ TEST_F(PcseTest, SearchResultListsTheHitTextsInTwoColumnsOfOneArray)
     // A term that names no entity makes no search result.
     Ref<SearchResult> missing;
     QString title;
-    EXPECT_FALSE(p->getSearchResult(QueryTerms{term({{"placeID", "x"}})}, 0, Ref<QueryResult>(), missing, title)
-                     .isValid());
+    EXPECT_FALSE(
+        p->getSearchResult(QueryTerms{term({{"placeID", "x"}})}, 0, Ref<QueryResult>(), missing, title).isValid());
     EXPECT_TRUE(missing.isNull());
 }
 

@@ -115,12 +115,19 @@ TEST_F(PoetTest, QueryFindsTheTextsQuotingPoemsWhoseWordingContainsTheText)
         QString title;
     } cases[] = {
         {"empty: every poem", QString(), {19, 23, 35}, {1, 2, 3}, QStringLiteral("فهرس الشعر والرجز ونحوهما")},
-        {"tab and two spaces match one space", QStringLiteral("ألا كل\t  شىء"), {23, 35}, {1},
+        {"tab and two spaces match one space",
+         QStringLiteral("ألا كل\t  شىء"),
+         {23, 35},
+         {1},
          QStringLiteral("فهرس الشعر والرجز ونحوهما عن (ألا كل\t  شىء)")},
         {"the meter is not searched", QStringLiteral("الرجز"), {}, {}, QString()},
         {"part of a word", QStringLiteral("للأنص"), {19}, {2}, QString()},
         {"no poem has it", QStringLiteral("قفا نبك"), {}, {}, QString()},
-        {"a %1 in the text stays as typed", QStringLiteral("%1"), {}, {}, QStringLiteral("فهرس الشعر والرجز ونحوهما عن (%1)")},
+        {"a %1 in the text stays as typed",
+         QStringLiteral("%1"),
+         {},
+         {},
+         QStringLiteral("فهرس الشعر والرجز ونحوهما عن (%1)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,7 +175,10 @@ TEST_F(PoetTest, SearchResultHasOneRowPerQuotation)
         const char* title;
         const char* type;
         int kind;
-    } columns[] = {{"الشعر", "poet", 1}, {"البحر", "poet", 2}, {"كلمة الروى", "poet", 3}, {"القائل", "poet", 4},
+    } columns[] = {{"الشعر", "poet", 1},
+                   {"البحر", "poet", 2},
+                   {"كلمة الروى", "poet", 3},
+                   {"القائل", "poet", 4},
                    {"الموطن", "text", 1}};
     ASSERT_EQ(r->columnCount(), 5);
     for (int c = 0; c < 5; ++c) {
@@ -193,8 +203,8 @@ TEST_F(PoetTest, SearchResultHasOneRowPerQuotation)
     Ref<QueryResult> only19 = indexer->createEmptyResult(QStringLiteral("text"));
     only19->add(19);
     EXPECT_EQ(rows(search(poetTerm(QStringLiteral("المهاجره")), only19)), (std::vector<std::pair<int, int>>{{2, 19}}));
-    EXPECT_TRUE(rows(search(poetTerm(QStringLiteral("المهاجره")), indexer->createEmptyResult(QStringLiteral("text"))))
-                    .empty());
+    EXPECT_TRUE(
+        rows(search(poetTerm(QStringLiteral("المهاجره")), indexer->createEmptyResult(QStringLiteral("text")))).empty());
 
     Ref<SearchResult> nothing = search(poetTerm(QStringLiteral("قفا نبك")), Ref<QueryResult>());
     ASSERT_FALSE(nothing.isNull());

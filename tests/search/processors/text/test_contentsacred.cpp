@@ -204,8 +204,8 @@ TEST(TextCreators, BuildTheThreeClassesOnlyWithTheirServices)
                                  ProcessorMaker::Constructor};
     EXPECT_TRUE(table.value(QStringLiteral("SacredTextProcessor"))(sacredRow, in).isNull());
     in.qudsiTexts = host.indexer->createEmptyResult(QStringLiteral("text"));
-    in.textProcessor = Ref<EntityProcessor>(new SacredTextProcessor(&host, &host, QStringLiteral("x"), 0,
-                                                                    in.qudsiTexts, Ref<EntityProcessor>()));
+    in.textProcessor = Ref<EntityProcessor>(
+        new SacredTextProcessor(&host, &host, QStringLiteral("x"), 0, in.qudsiTexts, Ref<EntityProcessor>()));
     const Ref<EntityProcessor> made = table.value(QStringLiteral("SacredTextProcessor"))(sacredRow, in);
     ASSERT_FALSE(made.isNull());
     EXPECT_EQ(made->name, QStringLiteral("sacred"));

@@ -94,9 +94,9 @@ TEST(TextProcessor, ADictionaryLeftToTheLoadingJobIsLoadedFirstThere)
         EXPECT_EQ(f.processor->collectionsLoaded(), loads);
         EXPECT_FALSE(f.processor->loadCollections(nullptr) != loads) << "once only";
         if (loads) {
-            EXPECT_EQ(f.engine->calls, (QStringList{"init /data/collections/text/dic",
-                                                    "book 1 /data/collections/text/bukhari",
-                                                    "book 2 /data/collections/text/muslim"}));
+            EXPECT_EQ(f.engine->calls,
+                      (QStringList{"init /data/collections/text/dic", "book 1 /data/collections/text/bukhari",
+                                   "book 2 /data/collections/text/muslim"}));
             EXPECT_EQ(told, (QList<int>{1, 2, 2, 2}));
         } else {
             EXPECT_EQ(f.engine->calls, (QStringList{"init /data/collections/text/dic"}));
@@ -122,12 +122,15 @@ TEST(TextProcessor, OptionsGiveFlagsAndTheComposedTitle)
     const Case cases[] = {
         {{}, 0, "فهرس المتون عن (صلاة) بعض الكلمات ، متباعد ، كلمات جزئية"},
         {{{"allWords", "true"}}, 1, "فهرس المتون عن (صلاة) كل الكلمات ، متباعد ، كلمات جزئية"},
-        {{{"allWords", "TRUE"}, {"completeWords", "True"}}, 0,
+        {{{"allWords", "TRUE"}, {"completeWords", "True"}},
+         0,
          "فهرس المتون عن (صلاة) بعض الكلمات ، متباعد ، كلمات جزئية"},
-        {{{"exactSequence", "true"}, {"allWords", "false"}}, 5,
+        {{{"exactSequence", "true"}, {"allWords", "false"}},
+         5,
          "فهرس المتون عن (صلاة) كل الكلمات ، متقارب ، كلمات جزئية"},
         {{{"completeWords", "true"}}, 2, "فهرس المتون عن (صلاة) بعض الكلمات ، متباعد ، كلمات كاملة"},
-        {{{"allWords", "true"}, {"exactSequence", "true"}, {"completeWords", "true"}}, 7,
+        {{{"allWords", "true"}, {"exactSequence", "true"}, {"completeWords", "true"}},
+         7,
          "فهرس المتون عن (صلاة) كل الكلمات ، متقارب ، كلمات كاملة"},
         {{{"queryTitle", "عنواني"}, {"completeWords", "true"}}, 2, "عنواني"},
     };
@@ -270,8 +273,8 @@ TEST(TextProcessor, NoResultGivesNoSearchResultAndAnInvalidAnswer)
     host.indexer = Ref<Indexer>(new Indexer); // no "text" entity to answer over
     auto* engine = new FakeEngine;
     TextProcessor p(&host, &host, QStringLiteral("text"), 1, engine);
-    Ref<SearchResult> result(new SearchResult(&host, QStringLiteral("text"), Array<Ref<ColumnDefinition>>(0),
-                                              Array<int>(0)));
+    Ref<SearchResult> result(
+        new SearchResult(&host, QStringLiteral("text"), Array<Ref<ColumnDefinition>>(0), Array<int>(0)));
     QString title;
     const QVariant answer = p.getSearchResult({term(QStringLiteral("صلاة"))}, 0, Ref<QueryResult>(), result, title);
     EXPECT_FALSE(answer.isValid());
@@ -295,8 +298,7 @@ TEST(TextProcessor, SnippetWindowsRunsAndMerging)
         {"run to the last word: no trailing dots", 10, {8, 9}, "... w5 w6 w7 w8 w9 ", {13, 5}},
         {"whole short record", 3, {0, 1, 2}, "w0 w1 w2 ", {0, 8}},
         {"2 and 5 share a window", 20, {2, 5}, "w0 w1 w2 w3 w4 w5 w6 w7 w8 ...", {6, 2, 15, 2}},
-        {"2 and 9 get two windows", 20, {2, 9}, "w0 w1 w2 w3 w4 w5 ...... w6 w7 w8 w9 w10 w11 w12 ...",
-         {6, 2, 34, 2}},
+        {"2 and 9 get two windows", 20, {2, 9}, "w0 w1 w2 w3 w4 w5 ...... w6 w7 w8 w9 w10 w11 w12 ...", {6, 2, 34, 2}},
         {"nothing marked", 10, {}, "", {}},
     };
     for (const Case& c : cases) {

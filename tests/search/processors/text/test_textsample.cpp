@@ -68,8 +68,9 @@ struct Sample {
         {
             QSqlDatabase db = testutil::addDatabase(connection, copy);
             QSqlQuery q(db);
-            ok = db.open() && q.exec(QStringLiteral("select TextNumber, headWords, tokenizedWords, clearedText, "
-                                                    "ctHeadWords, subtokens from dtXmlText"));
+            ok = db.open()
+                 && q.exec(QStringLiteral("select TextNumber, headWords, tokenizedWords, clearedText, "
+                                          "ctHeadWords, subtokens from dtXmlText"));
             while (ok && q.next()) {
                 const qint32 t = q.value(0).toInt();
                 host.textData.insert(t, Ref<TextData>(new TextData(t, q.value(1).toString(), q.value(2).toString(),
@@ -294,7 +295,9 @@ public:
     QString file;
     ~DatabaseTextHost() override
     {
-        { QSqlDatabase::database(connection, false).close(); }
+        {
+            QSqlDatabase::database(connection, false).close();
+        }
         QSqlDatabase::removeDatabase(connection);
     }
     QSqlDatabase database() override

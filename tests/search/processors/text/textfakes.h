@@ -35,13 +35,13 @@ public:
     };
 
     bool initOk = true;
-    QSet<int> loadableBooks;             // AddCollection succeeds for these
-    QMap<int, QList<int>> hits;          // per book: record indexes found
-    QSet<int> failingSearch;             // Search answers false for these books
-    QVector<Record> records;             // record index = position
-    QMap<int, QString> words;            // word id -> word; absent = error
+    QSet<int> loadableBooks;    // AddCollection succeeds for these
+    QMap<int, QList<int>> hits; // per book: record indexes found
+    QSet<int> failingSearch;    // Search answers false for these books
+    QVector<Record> records;    // record index = position
+    QMap<int, QString> words;   // word id -> word; absent = error
     bool wordIdsOk = true;
-    QStringList calls;                   // Initialize / AddCollection / GetWordIDs with their arguments
+    QStringList calls; // Initialize / AddCollection / GetWordIDs with their arguments
 
     bool IsInitialized() override { return initOk; }
     bool Initialize(QString base) override

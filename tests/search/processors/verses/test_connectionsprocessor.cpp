@@ -42,17 +42,18 @@ protected:
         const Ref<Indexer>& ix = host.indexer;
         addEntity(ix, QStringLiteral("text"), {20, 10, 30, 40});
         addEntity(ix, QStringLiteral("connections"), {1, 2, 3, 4, 5, 6, 7, 8});
-        addRelation(ix, QStringLiteral("text-connections"), QStringLiteral("text"), QStringLiteral("connections"),
-                    {{20, 1}, {20, 4}, {10, 1}, {10, 2}, {10, 3}, {10, 7}, {10, 8}, {30, 1}, {30, 5}, {40, 3}, {40, 6}});
+        addRelation(
+            ix, QStringLiteral("text-connections"), QStringLiteral("text"), QStringLiteral("connections"),
+            {{20, 1}, {20, 4}, {10, 1}, {10, 2}, {10, 3}, {10, 7}, {10, 8}, {30, 1}, {30, 5}, {40, 3}, {40, 6}});
         // Registered under the empty name; targets in reading order.
-        addRelation(ix, QString(), QStringLiteral("connections"), QStringLiteral("text"),
-                    {{1, 20}, {1, 10}, {1, 30}, {2, 10}, {3, 10}, {3, 40}, {4, 20}, {5, 30}, {6, 40}, {7, 10}, {8, 10}});
+        addRelation(
+            ix, QString(), QStringLiteral("connections"), QStringLiteral("text"),
+            {{1, 20}, {1, 10}, {1, 30}, {2, 10}, {3, 10}, {3, 40}, {4, 20}, {5, 30}, {6, 40}, {7, 10}, {8, 10}});
         host.referenceIds = {1, 2};
         host.hadithTexts = {{{1, 5}, 10}, {{2, 5}, 30}, {{1, 7}, 20}};
         host.connections = Ref<ConnectionsCache>(new ConnectionsCache(&host));
         ASSERT_TRUE(host.connections->loadItems());
-        processor = Ref<ConnectionsProcessor>(
-            new ConnectionsProcessor(&host, &host, QStringLiteral("connections"), 5));
+        processor = Ref<ConnectionsProcessor>(new ConnectionsProcessor(&host, &host, QStringLiteral("connections"), 5));
     }
 
     void TearDown() override { QLocale::setDefault(previousLocale); }
@@ -145,8 +146,8 @@ TEST_F(ConnectionsTest, TermWithoutEitherKeyGivesNothing)
 {
     Ref<QueryResult> texts, orders;
     QString title = QStringLiteral("unchanged");
-    EXPECT_FALSE(processor->query(term({{B, "1"}, {QStringLiteral("queryTitle"), "t"}}), texts, orders, title)
-                     .isValid());
+    EXPECT_FALSE(
+        processor->query(term({{B, "1"}, {QStringLiteral("queryTitle"), "t"}}), texts, orders, title).isValid());
     EXPECT_TRUE(texts.isNull());
     EXPECT_TRUE(orders.isNull());
     EXPECT_EQ(title, QStringLiteral("unchanged"));
@@ -154,8 +155,8 @@ TEST_F(ConnectionsTest, TermWithoutEitherKeyGivesNothing)
     EXPECT_FALSE(processor->getSearchResult({term({})}, 0, Ref<QueryResult>(), result, title).isValid());
     EXPECT_TRUE(result.isNull());
 
-    EXPECT_FALSE(processor->query(term({{C, "4"}, {QStringLiteral("queryTitle"), "t"}}), texts, orders, title)
-                     .isValid());
+    EXPECT_FALSE(
+        processor->query(term({{C, "4"}, {QStringLiteral("queryTitle"), "t"}}), texts, orders, title).isValid());
     EXPECT_EQ(title, QStringLiteral("t"));
 }
 
@@ -211,8 +212,7 @@ TEST_F(ConnectionsTest, CellsAndHits)
         {1, 9, 2, QStringLiteral("٥")},
     };
     for (const auto& c : cells) {
-        const HighlightedString cell =
-            processor->getViewText(result, std::get<0>(c), std::get<1>(c), std::get<2>(c));
+        const HighlightedString cell = processor->getViewText(result, std::get<0>(c), std::get<1>(c), std::get<2>(c));
         EXPECT_EQ(cell.parts, QStringList{std::get<3>(c)}) << std::get<1>(c);
         EXPECT_EQ(cell.marks.size(), 0);
     }
@@ -239,9 +239,12 @@ TEST_F(ConnectionsTest, TextConnectionsTableShowsBookAndLabelOncePerRun)
     EXPECT_EQ(t->rowTexts, (QList<int>{20, 10, 30, 10, 10, 40}));
     const QString tuhfa = QStringLiteral("تحفة الأشراف"), agreed = QStringLiteral("المتفق عليه");
     const QList<QStringList> rows = {
-        {tuhfa, QStringLiteral("١٠٦١٢"), "title 20"}, {"", "", "title 10"},
-        {"", "", "title 30"},                         {"", QStringLiteral("٧٧"), "title 10"},
-        {agreed, QStringLiteral("٤"), "title 10"},    {"", "", "title 40"},
+        {tuhfa, QStringLiteral("١٠٦١٢"), "title 20"},
+        {"", "", "title 10"},
+        {"", "", "title 30"},
+        {"", QStringLiteral("٧٧"), "title 10"},
+        {agreed, QStringLiteral("٤"), "title 10"},
+        {"", "", "title 40"},
     };
     EXPECT_EQ(t->columnValues, rows);
 
@@ -255,8 +258,11 @@ TEST_F(ConnectionsTest, TextConnectionsTableShowsBookAndLabelOncePerRun)
     EXPECT_TRUE(processor->getEntitiesInfo(10, Ref<TextData>(), info));
     EXPECT_EQ(info->columnTitles, t->columnTitles);
     const QList<QStringList> infoRows = {
-        {agreed, QStringLiteral("٤"), "title 10"}, {"", "", "title 40"},
-        {tuhfa, QStringLiteral("١٠٦١٢"), "title 20"}, {"", "", "title 10"}, {"", "", "title 30"},
+        {agreed, QStringLiteral("٤"), "title 10"},
+        {"", "", "title 40"},
+        {tuhfa, QStringLiteral("١٠٦١٢"), "title 20"},
+        {"", "", "title 10"},
+        {"", "", "title 30"},
     };
     EXPECT_EQ(info->columnValues, infoRows);
     EXPECT_TRUE(info->labelColumns.isEmpty());

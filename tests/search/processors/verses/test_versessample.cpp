@@ -27,7 +27,8 @@ namespace {
 class SampleHost : public FixtureHost, public ICatalogueHost {
 public:
     explicit SampleHost(const QString& db)
-        : FixtureHost(QString(), db), words(this, file(QStringLiteral("2.bin"))), relations(this, file(QStringLiteral("4.bin")))
+        : FixtureHost(QString(), db), words(this, file(QStringLiteral("2.bin"))),
+          relations(this, file(QStringLiteral("4.bin")))
     {
     }
 
@@ -89,8 +90,8 @@ TEST(VersesSample, QuotationsSurahsAndHitsAgreeWithTheDatabase)
         "select r.EntityID, r.TextNumber, r.RangeStart, r.RangeEnd, v.VerseText from dtRelations r join dtVerses v on "
         "v.VerseID = r.EntityID where r.IndexID = (select IndexID from dtIndices where IndexName = 'verses')")));
     while (q.next())
-        quotes.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
-                       q.value(4).toString()});
+        quotes.append(
+            {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toString()});
     ASSERT_GE(quotes.size(), 7);
 
     std::map<int, std::set<int>> textsOfSurah;
@@ -98,11 +99,13 @@ TEST(VersesSample, QuotationsSurahsAndHitsAgreeWithTheDatabase)
         textsOfSurah[quote.verse / 1000].insert(quote.text);
         const Ref<TextData> data = host.getTextData(quote.text);
         ASSERT_FALSE(data.isNull());
-        const QString quoted = zvn::removeDiacritics(
-            data->headWords.mid(quote.start, quote.end - quote.start + 1).join(QLatin1Char(' ')));
+        const QString quoted =
+            zvn::removeDiacritics(data->headWords.mid(quote.start, quote.end - quote.start + 1).join(QLatin1Char(' ')));
         // The stored range holds words of the verse.
         // (compared folded and without harakat: some quotes are in the mushaf's script)
-        auto plain = [](QString s) { return fts::foldScript(s).remove(QRegExp(QStringLiteral("[\\x064B-\\x0652\\x0670]"))); };
+        auto plain = [](QString s) {
+            return fts::foldScript(s).remove(QRegExp(QStringLiteral("[\\x064B-\\x0652\\x0670]")));
+        };
         EXPECT_TRUE(plain(quote.verseText).contains(plain(quoted))) << qPrintable(quoted);
 
         Ref<QueryResult> texts, verses;

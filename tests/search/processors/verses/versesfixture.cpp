@@ -112,8 +112,8 @@ Ref<Entity> addEntity(const Ref<Indexer>& indexer, const QString& name, const QL
     return indexer->addEntity(name, Array<int>(ids));
 }
 
-Ref<Relation> addRelation(const Ref<Indexer>& indexer, const QString& name, const QString& first,
-                          const QString& second, const QList<QPair<int, int>>& pairs)
+Ref<Relation> addRelation(const Ref<Indexer>& indexer, const QString& name, const QString& first, const QString& second,
+                          const QList<QPair<int, int>>& pairs)
 {
     QList<int> firstIds, targets, offsets;
     for (const auto& p : pairs) {

@@ -72,8 +72,8 @@ private:
 // An entity over the ids, registered in the indexer.
 Ref<Entity> addEntity(const Ref<Indexer>& indexer, const QString& name, const QList<int>& ids);
 // A relation from (first, target) pairs, grouped by first id in the given order.
-Ref<Relation> addRelation(const Ref<Indexer>& indexer, const QString& name, const QString& first,
-                          const QString& second, const QList<QPair<int, int>>& pairs);
+Ref<Relation> addRelation(const Ref<Indexer>& indexer, const QString& name, const QString& first, const QString& second,
+                          const QList<QPair<int, int>>& pairs);
 
 std::set<int> members(const Ref<QueryResult>& result);
 QList<int> column(const Array<Array<int>>& data, int c);
