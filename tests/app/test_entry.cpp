@@ -1,4 +1,5 @@
 #include "app/hadithapplication.h"
+#include "app/hadithapplication_init.h"
 #include "app/viewerentry.h"
 #include "core/preferencesfile.h"
 #include "core/qttranslations.h"
@@ -8,11 +9,6 @@
 #include "platform/sharedsegment.h"
 #include "tests/app/appfixture.h"
 #include "tests/testutil/uicloser.h"
-
-#if __has_include("app/hadithapplication_init.h")
-#include "app/hadithapplication_init.h"
-#define ZVN_TEST_LOADING_HOOKS 1
-#endif
 
 #include <QCloseEvent>
 #include <QPointer>
@@ -79,10 +75,8 @@ protected:
     {
         ProgramFolderTest::SetUp();
         testutil::armUiCloser();
-#ifdef ZVN_TEST_LOADING_HOOKS
         // These tests are about the sequence around the loading steps, not the steps.
         hooks.setAllSucceeding();
-#endif
     }
     void TearDown() override
     {
@@ -191,11 +185,9 @@ TEST_F(Entry, FirstStartShowsInvitationThenMaximizedMainWindow)
     EXPECT_EQ(run(windows), 0);
 
     EXPECT_EQ(windows.invitations, 1);
-#ifdef ZVN_TEST_LOADING_HOOKS
     EXPECT_EQ(windows.lastValue, 12);
     EXPECT_EQ(windows.lastMaximum, 12);
     EXPECT_EQ(windows.lastText, HadithApplication::openingText());
-#endif
     ASSERT_FALSE(testutil::closedBoxes().isEmpty());
     EXPECT_EQ(testutil::closedBoxes()[0].className, QString("GotoTEMVODlg"));
     EXPECT_EQ(preference("SiteNotifyState"), QString("0")); // closed, not answered

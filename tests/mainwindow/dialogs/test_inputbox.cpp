@@ -1,6 +1,6 @@
 // The input box: when OK is possible, what the caller's check sees and
 // changes, and that only an accepted OK sets the text.
-#include "dialogsapp.h"
+#include "tests/testutil/dialogsapp.h"
 #include "mainwindow/dialogs/inputbox.h"
 #include "ui_inputbox.h"
 

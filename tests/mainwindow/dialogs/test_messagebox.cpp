@@ -1,6 +1,6 @@
 // A test's answerer stands in for the boxes of its window and the widgets inside
 // it, and for no other window's; taking it away brings the real boxes back.
-#include "dialogsapp.h"
+#include "tests/testutil/dialogsapp.h"
 #include "mainwindow/dialogs/messagebox.h"
 #include "tests/testutil/uicloser.h"
 

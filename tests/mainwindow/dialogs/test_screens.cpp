@@ -1,15 +1,12 @@
-// The index review page and the manuscripts index on a copy of the sample
-// data, as a reader sees them; and how the manuscripts page is composed.
-#include "dialogsapp.h"
+// The manuscripts index and a manuscript's page on a copy of the sample data,
+// as a reader sees them; and how the manuscripts page is composed.
+#include "tests/testutil/dialogsapp.h"
 #include "tests/testutil/testdata.h"
-#include "mainwindow/review/indexfilteringdlg.h"
 #include "mainwindow/dialogs/localnetworkaccess.h"
 #include "mainwindow/dialogs/manuscriptsindexdlg.h"
-#include "query/editable/textindex.h"
-#include "sampledb.h"
+#include "tests/testutil/sampledb.h"
 #include "shaper/renderer/htmltext.h"
 #include "shaper/renderer/zomelprocessor.h"
-#include "ui_indexfilteringdlg.h"
 #include "ui_manuscriptsindexdlg.h"
 
 #include <QDir>
@@ -196,45 +193,6 @@ TEST(ManuscriptsIndex, SampleEditionPageLoadsNothingFromTheNetwork)
     EXPECT_TRUE(finished.wait(3000) || reply->isFinished());
     EXPECT_EQ(reply->error(), QNetworkReply::ProtocolUnknownError);
     reply->deleteLater();
-}
-
-TEST(IndexReviewScreen, SamplePlacesWithThePlacesOfAnEntry)
-{
-    ensureDialogsApp();
-    SampleDatabase sample;
-    ASSERT_TRUE(sample.copied);
-    {
-        IndexFilteringDlg dialog(&sample);
-        dialog.indexChanged = nullptr;
-        Ui::IndexFilteringDlg* ui = dialog.form();
-        ASSERT_EQ(ui->dbIndices->count(), 5);
-        EXPECT_EQ(ui->dbIndices->itemText(0), QStringLiteral("الأماكن"));
-        EXPECT_EQ(ui->dbIndices->itemText(4), QStringLiteral("أعلام المتن"));
-        const int rows = ui->lwItems->model()->rowCount();
-        ASSERT_GT(rows, 1);
-        dialog.resize(900, 520);
-        dialog.show();
-        // The entry with the most places, so the table shows several.
-        int best = 0;
-        int most = 0;
-        PlacesIndex places(&sample);
-        for (int r = 0; r < rows; ++r) {
-            const int n = places.occurrences(dialog.shownItems()[r].id).size();
-            if (n > most) {
-                most = n;
-                best = r;
-            }
-        }
-        ASSERT_GT(most, 0);
-        ui->lwItems->selectionModel()->setCurrentIndex(ui->lwItems->model()->index(best, 0),
-                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        ASSERT_EQ(ui->lwItems->selectionModel()->selectedRows().size(), 1) << best;
-        emit ui->lwItems->doubleClicked(ui->lwItems->model()->index(best, 0));
-        ASSERT_EQ(ui->twPositions->rowCount(), most);
-        EXPECT_TRUE(ui->twPositions->item(0, 0)->text().contains(QLatin1Char('$')));
-        EXPECT_TRUE(ui->gbModify->isEnabled());
-        dialog.grab().save(screenPath(QStringLiteral("index-review.png")));
-    }
 }
 
 // The information page of a sample manuscript in calligraphy, as its dialog shows it.

@@ -1,6 +1,6 @@
 // The merge target dialog (only OK accepts, and then with the chosen row) and
 // the update failure dialog (its link and its ways out).
-#include "dialogsapp.h"
+#include "tests/testutil/dialogsapp.h"
 #include "mainwindow/dialogs/selectmergebasedlg.h"
 #include "mainwindow/dialogs/updatefailuredlg.h"
 #include "query/editable/textindex.h"

@@ -1,9 +1,11 @@
 // The index review page over a scripted index: the states of its edit pane,
-// saving, undoing, merging, the places of an entry and the text it opens.
-#include "dialogsapp.h"
+// saving, undoing, merging, the places of an entry and the text it opens; and
+// the page over a copy of the sample data, as a reader sees it.
+#include "tests/testutil/dialogsapp.h"
 #include "mainwindow/review/indexfilteringdlg.h"
 #include "query/editable/textindex.h"
 #include "search/result/searchresult.h"
+#include "tests/testutil/sampledb.h"
 #include "tests/testutil/uicloser.h"
 #include "ui_indexfilteringdlg.h"
 
@@ -321,3 +323,43 @@ TEST_F(IndexReview, FontSizeStopsAtItsBounds)
 }
 
 } // namespace
+
+// The places index of the sample data, as a reader sees it.
+TEST(IndexReviewScreen, SamplePlacesWithThePlacesOfAnEntry)
+{
+    ensureDialogsApp();
+    SampleDatabase sample;
+    ASSERT_TRUE(sample.copied);
+    {
+        IndexFilteringDlg dialog(&sample);
+        dialog.indexChanged = nullptr;
+        Ui::IndexFilteringDlg* ui = dialog.form();
+        ASSERT_EQ(ui->dbIndices->count(), 5);
+        EXPECT_EQ(ui->dbIndices->itemText(0), QStringLiteral("الأماكن"));
+        EXPECT_EQ(ui->dbIndices->itemText(4), QStringLiteral("أعلام المتن"));
+        const int rows = ui->lwItems->model()->rowCount();
+        ASSERT_GT(rows, 1);
+        dialog.resize(900, 520);
+        dialog.show();
+        // The entry with the most places, so the table shows several.
+        int best = 0;
+        int most = 0;
+        PlacesIndex places(&sample);
+        for (int r = 0; r < rows; ++r) {
+            const int n = places.occurrences(dialog.shownItems()[r].id).size();
+            if (n > most) {
+                most = n;
+                best = r;
+            }
+        }
+        ASSERT_GT(most, 0);
+        ui->lwItems->selectionModel()->setCurrentIndex(ui->lwItems->model()->index(best, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ASSERT_EQ(ui->lwItems->selectionModel()->selectedRows().size(), 1) << best;
+        emit ui->lwItems->doubleClicked(ui->lwItems->model()->index(best, 0));
+        ASSERT_EQ(ui->twPositions->rowCount(), most);
+        EXPECT_TRUE(ui->twPositions->item(0, 0)->text().contains(QLatin1Char('$')));
+        EXPECT_TRUE(ui->gbModify->isEnabled());
+        dialog.grab().save(screenPath(QStringLiteral("index-review.png")));
+    }
+}

@@ -1,7 +1,7 @@
 # The staging step of the sample database: a staged copy that the viewer
 # enciphered, or an older plain one, is replaced by the generated file; an
 # unchanged copy is left alone.
-#   cmake -DSCRIPT=<stagesampledb.cmake> -DWORK=<scratch folder> -P stagesampledb_test.cmake
+#   cmake -DSCRIPT=<stagesampledb.cmake> -DWORK=<scratch folder> -P test_stagesampledb.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/generated" "${WORK}/stage/data")
 set(master "${WORK}/generated/6.bin")

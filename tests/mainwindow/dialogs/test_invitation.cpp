@@ -1,7 +1,5 @@
-// The invitation to the web network at the first start, and the redirect link
-// it (like the splash and the menus) opens.
+// The invitation to the web network at the first start.
 #include "mainwindow/dialogs/gototemvodlg.h"
-#include "mainwindow/main/webnetwork.h"
 
 #include "tests/testutil/widgetapp.h"
 
@@ -42,11 +40,4 @@ TEST_F(Invitation, InvitationButtonsRecordTheCheckBox)
     EXPECT_FALSE(closed.dontShowAgain);
     GotoTEMVODlg preset(true, nullptr);
     EXPECT_TRUE(preset.findChild<QCheckBox*>("checkBox")->isChecked());
-}
-
-TEST(WebNetwork, RedirectLinkKeepsTheSourceUnescaped)
-{
-    const QUrl url = webNetworkRedirectUrl("temvo", "ZVN-Windows-2.0.0");
-    EXPECT_EQ(url.toString(),
-              QString("http://%1/redir/?to=temvo&source=ZVN-Windows-2.0.0").arg(webNetworkRedirectHost));
 }

@@ -1,4 +1,4 @@
-#include "sampledb.h"
+#include "tests/testutil/sampledb.h"
 #include "tests/testutil/testdata.h"
 
 #include "storage/sql/sqlitedriver.h"
