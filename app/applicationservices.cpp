@@ -37,7 +37,7 @@ const CatalogueSql& catalogueStatements()
 }
 
 ApplicationServices::ApplicationServices(HadithApplication* app)
-    : app(app), memo([app](const QString& text, int size, NoteInk ink, int perWord) {
+    : ApplicationHost(app), memo([app](const QString& text, int size, NoteInk ink, int perWord) {
           return app->noteFragments(text, size, ink, perWord);
       })
 {
@@ -45,52 +45,47 @@ ApplicationServices::ApplicationServices(HadithApplication* app)
 
 ApplicationServices::~ApplicationServices() = default;
 
-QSqlDatabase ApplicationServices::database()
+QSqlDatabase ApplicationHost::database()
 {
     return app->getDatabase();
 }
 
-int ApplicationServices::runLength() const
+int ApplicationHost::runLength() const
 {
     return app->loadingSteps().runLength;
 }
 
-bool ApplicationServices::singlePass() const
+bool ApplicationHost::singlePass() const
 {
     return app->loadingSteps().singlePass;
 }
 
-QString ApplicationServices::dataFile(const QString& name) const
+QString ApplicationHost::dataFile(const QString& name) const
 {
     return app->dataFile(name);
 }
 
-void ApplicationServices::progress(const QString& text, qint32 value, qint32 maximum)
+void ApplicationHost::progress(const QString& text, qint32 value, qint32 maximum)
 {
     emit app->progress(text, value, maximum);
 }
 
-void ApplicationServices::progress(qint32 value, qint32 maximum)
+void ApplicationHost::progress(qint32 value, qint32 maximum)
 {
     emit app->progress(value, maximum);
 }
 
-void ApplicationServices::addBackgroundTask(const QString& name, const QFuture<bool>& future)
+void ApplicationHost::addBackgroundTask(const QString& name, const QFuture<bool>& future)
 {
     app->addBackgroundTask(name, future);
 }
 
-void ApplicationServices::rebuildingDerivedFile(const QString& path)
+void ApplicationHost::rebuildingDerivedFile(const QString& path)
 {
     app->noteRebuilding(path);
 }
 
-void ApplicationServices::logMessage(const QString& where, const QString& message)
-{
-    IAppHost::logMessage(where, message);
-}
-
-void ApplicationServices::indexProgress(qint32 value)
+void ApplicationHost::indexProgress(qint32 value)
 {
     emit app->indexProgress(value);
 }

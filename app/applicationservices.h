@@ -27,7 +27,35 @@ class TableProcessorFactory;
 const CatalogueNames& catalogueNames();
 const CatalogueSql& catalogueStatements();
 
-class ApplicationServices : public ICatalogueHost,
+// The application's answers to IAppHost and ICatalogueHost, and the only place
+// that gives them: the builds run ahead at a first start take another instance
+// of this class (AheadHost) that changes the progress alone, so every other
+// member, one added later included, answers there as here with nothing
+// forwarded by hand. Holds nothing but the application.
+class ApplicationHost : public ICatalogueHost {
+public:
+    explicit ApplicationHost(HadithApplication* app) : app(app) {}
+
+    // IAppHost
+    QSqlDatabase database() override;
+    bool threadSafe() const override { return true; } // the database gives each thread its own connection
+    int runLength() const override;
+    bool singlePass() const override;
+    QString dataFile(const QString& name) const override;
+    void progress(const QString& text, qint32 value, qint32 maximum) override;
+    void progress(qint32 value, qint32 maximum) override;
+    void addBackgroundTask(const QString& name, const QFuture<bool>& future) override;
+    void rebuildingDerivedFile(const QString& path) override;
+
+    // ICatalogueHost
+    void indexProgress(qint32 value) override;
+
+protected:
+    HadithApplication* app;
+};
+
+// The other host interfaces; those of ApplicationHost are answered there.
+class ApplicationServices : public ApplicationHost,
                             public IProcessorHost,
                             public IProcessorSetupHost,
                             public IFamousHost,
@@ -42,21 +70,6 @@ class ApplicationServices : public ICatalogueHost,
 public:
     explicit ApplicationServices(HadithApplication* app);
     ~ApplicationServices() override;
-
-    // IAppHost
-    QSqlDatabase database() override;
-    bool threadSafe() const override { return true; } // the database gives each thread its own connection
-    int runLength() const override;
-    bool singlePass() const override;
-    QString dataFile(const QString& name) const override;
-    void progress(const QString& text, qint32 value, qint32 maximum) override;
-    void progress(qint32 value, qint32 maximum) override;
-    void addBackgroundTask(const QString& name, const QFuture<bool>& future) override;
-    void logMessage(const QString& where, const QString& message) override;
-    void rebuildingDerivedFile(const QString& path) override;
-
-    // ICatalogueHost
-    void indexProgress(qint32 value) override;
 
     // IProcessorHost and IProcessorSetupHost
     Ref<EntityProcessor> entityProcessor(const QString& name) const override;
@@ -110,7 +123,6 @@ public:
     TextRecordCache textRecords;
 
 private:
-    HadithApplication* app;
     std::unique_ptr<TableProcessorFactory> factory;
     NoteRenderMemo memo;
 };

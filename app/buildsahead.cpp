@@ -14,19 +14,19 @@ bool AheadHost::keep(const Report& report)
 void AheadHost::progress(const QString& text, qint32 value, qint32 maximum)
 {
     if (!keep({Kind::Titled, text, value, maximum}))
-        real->progress(text, value, maximum);
+        ApplicationHost::progress(text, value, maximum);
 }
 
 void AheadHost::progress(qint32 value, qint32 maximum)
 {
     if (!keep({Kind::Plain, QString(), value, maximum}))
-        real->progress(value, maximum);
+        ApplicationHost::progress(value, maximum);
 }
 
 void AheadHost::indexProgress(qint32 value)
 {
     if (!keep({Kind::Index, QString(), value, 0}))
-        real->indexProgress(value);
+        ApplicationHost::indexProgress(value);
 }
 
 void AheadHost::sendKept()
@@ -39,13 +39,13 @@ void AheadHost::sendKept()
     for (const Report& r : qAsConst(reports)) {
         switch (r.kind) {
         case Kind::Titled:
-            real->progress(r.text, r.value, r.maximum);
+            ApplicationHost::progress(r.text, r.value, r.maximum);
             break;
         case Kind::Plain:
-            real->progress(r.value, r.maximum);
+            ApplicationHost::progress(r.value, r.maximum);
             break;
         case Kind::Index:
-            real->indexProgress(r.value);
+            ApplicationHost::indexProgress(r.value);
             break;
         }
     }

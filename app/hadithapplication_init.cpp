@@ -109,7 +109,7 @@ void HadithApplication::startBuildsAhead()
     if (!hooks.initRelationsCache)
         relationsCacheAhead->buildAhead();
     if (!hooks.initIndexCaches) {
-        auto host = std::make_shared<AheadHost>(servicesObject);
+        auto host = std::make_shared<AheadHost>(this);
         for (const Ref<IndexCache>& cache : createIndexCaches(host)) {
             const QString path = dataFile(cache->getName() + QStringLiteral(".ng"));
             if (!QFileInfo::exists(path))
@@ -122,7 +122,7 @@ void HadithApplication::startBuildsAhead()
         }
     }
     if (!hooks.loadIndexer && !QFileInfo::exists(dataFile(QStringLiteral("5.bin")))) {
-        builds->indexerHost = std::make_shared<AheadHost>(servicesObject);
+        builds->indexerHost = std::make_shared<AheadHost>(this);
         builds->prefetchSkipped = bool(hooks.initializeEntityProcessors);
         FirstStartBuilds* b = builds.get();
         QThread* owner = QThread::currentThread();

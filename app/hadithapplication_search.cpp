@@ -273,8 +273,7 @@ bool HadithApplication::initIndexCaches()
 
 Ref<SearchResult> HadithApplication::doSearch(QList<QMap<QString, QString>> terms, Ref<QueryResult> scope)
 {
-    return runSearch(*servicesObject, terms, scope,
-                     [](const QString& where, const QString& message) { ::logMessage(where, message); });
+    return runSearch(*servicesObject, terms, scope);
 }
 
 QList<int> HadithApplication::expandContentNodes(QList<int> nodeIds)

@@ -2,18 +2,17 @@
 
 #include "searchui/vflowlayout.h"
 
-#include <QCursor>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-HandScrollArea::HandScrollArea(ScrollingWidget*) : QScrollArea(nullptr), dragging(false) {}
+// Only the vertical axis follows the hand. The strip's wrap takes the pointer
+// through the area's own frame, meets the bottom edge a row early and sends
+// the pointer from the top edge to bottom - 1 - top.
+HandScrollArea::HandScrollArea(ScrollingWidget*) : HandDragArea(nullptr, {Qt::Vertical, false, 1, true}) {}
 
 void HandScrollArea::VScrollBy(int dy)
 {
@@ -25,52 +24,6 @@ void HandScrollArea::VScrollBy(int dy)
 void HandScrollArea::HScrollBy(int)
 {
     throw QString(QStringLiteral("Not Implemented"));
-}
-
-void HandScrollArea::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    dragging = true;
-    lastPos = event->pos();
-    setCursor(Qt::OpenHandCursor);
-}
-
-void HandScrollArea::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!dragging)
-        return;
-    const int dy = event->pos().y() - lastPos.y();
-    if (dy == 0)
-        return;
-    // Moving the hand down brings the start into view: the sheet follows the hand.
-    VScrollBy(dy);
-    setCursor(Qt::ClosedHandCursor);
-    lastPos = event->pos();
-
-    // At a screen edge the pointer jumps to the opposite one, so the drag can go on.
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    const QPoint global = mapToGlobal(lastPos);
-    int y;
-    if (global.y() <= area.top())
-        y = area.bottom() - 1 - area.top();
-    else if (global.y() >= area.bottom() - 1)
-        y = area.top() + 2;
-    else
-        return;
-    QCursor::setPos(global.x(), y);
-    lastPos.setY(mapFromGlobal(QPoint(global.x(), y)).y());
-}
-
-void HandScrollArea::mouseReleaseEvent(QMouseEvent*)
-{
-    if (!dragging)
-        return;
-    dragging = false;
-    setCursor(Qt::ArrowCursor);
 }
 
 ScrollingWidget::ScrollingWidget(QWidget* parent) : QWidget(parent)

@@ -2,34 +2,23 @@
 // The vertical strip of the search page: widgets pushed into it stand top to
 // bottom at the width of its view; the contents are sized here to the stacked
 // height, so only the vertical bar ever scrolls. The view can also be dragged.
-#include <QPoint>
-#include <QScrollArea>
+#include "widgets/handdragarea.h"
+
 #include <QWidget>
 
 class VFlowLayout;
 class ScrollingWidget;
 
-class HandScrollArea : public QScrollArea {
+class HandScrollArea : public HandDragArea {
     Q_OBJECT
 public:
     explicit HandScrollArea(ScrollingWidget* owner);
 
-    bool isDragging() const { return dragging; }
-
 public slots:
     // Scrolls as a wheel turn of 2 * dy would: positive toward the start.
-    void VScrollBy(int dy);
+    void VScrollBy(int dy) override;
     // There is nothing to scroll sideways; throws "Not Implemented".
-    void HScrollBy(int dx);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    bool dragging;
-    QPoint lastPos;
+    void HScrollBy(int dx) override;
 };
 
 class ScrollingWidget : public QWidget {

@@ -17,7 +17,7 @@ QLineF pixelLine(QPoint a, QPoint b)
 }
 } // namespace
 
-XPushButton::XPushButton(QWidget* parent) : QPushButton(parent), pressed(false), hovered(false)
+XPushButton::XPushButton(QWidget* parent) : QPushButton(parent)
 {
     setMouseTracking(true);
     setMinimumSize(16, 16);
@@ -30,38 +30,36 @@ bool XPushButton::inside(const QPoint& p) const
 
 void XPushButton::enterEvent(QEvent*)
 {
-    hovered = true;
-    update();
+    state.enter();
 }
 
 void XPushButton::leaveEvent(QEvent*)
 {
-    hovered = false;
-    update();
+    state.leave();
 }
 
 void XPushButton::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    pressed = true;
-    update();
+    state.press(event, Qt::LeftButton);
 }
 
+// While the button is held, the pointer's place decides the red.
 void XPushButton::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!pressed)
+    if (!state.pressed())
         return;
-    hovered = inside(event->pos());
-    update();
+    if (inside(event->pos()))
+        state.enter();
+    else
+        state.leave();
 }
 
+// A left release inside clicks, whatever the press before it.
 void XPushButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    pressed = false;
-    update();
+    state.release(event, Qt::LeftButton);
     if (inside(event->pos()))
         emit clicked(false);
 }
@@ -75,9 +73,9 @@ void XPushButton::paintEvent(QPaintEvent*)
     const QRect box(QPoint(cx - 7, cy - 7), QPoint(cx + 6, cy + 6));
 
     QColor cross(128, 128, 128);
-    if (hovered) {
+    if (state.hovered()) {
         QLinearGradient gradient(box.topLeft(), box.bottomRight());
-        if (pressed) {
+        if (state.pressed()) {
             gradient.setColorAt(0, QColor(150, 0, 0));
             gradient.setColorAt(1, QColor(200, 50, 50));
             cross = QColor(192, 192, 192);

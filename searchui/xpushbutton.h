@@ -2,6 +2,8 @@
 // The close cross in the header of a query panel: paints only a 14-pixel box
 // with a cross, red while the pointer is over it, and clicks on a left-button
 // release inside it.
+#include "widgets/hoverpress.h"
+
 #include <QPushButton>
 
 class XPushButton : public QPushButton {
@@ -9,8 +11,8 @@ class XPushButton : public QPushButton {
 public:
     explicit XPushButton(QWidget* parent = nullptr);
 
-    bool isPressedDown() const { return pressed; }
-    bool isHovered() const { return hovered; }
+    bool isPressedDown() const { return state.pressed(); }
+    bool isHovered() const { return state.hovered(); }
 
 protected:
     void enterEvent(QEvent* event) override;
@@ -23,6 +25,5 @@ protected:
 private:
     bool inside(const QPoint& p) const;
 
-    bool pressed;
-    bool hovered;
+    HoverPress state{this};
 };

@@ -90,6 +90,7 @@ void HadithCmpW::connectPane(HadithView* pane)
         connect(pane, SIGNAL(textChanged(qint32, qint32)), receiver, SLOT(on_hadithView_textChanged(qint32, qint32)));
         connect(pane, SIGNAL(search(QList<QMap<QString, QString>>)), receiver,
                 SLOT(on_Search(QList<QMap<QString, QString>>)));
+        connect(pane, SIGNAL(manuscriptRequested(QString)), receiver, SLOT(showManuscript(QString)));
     }
     connect(pane, &HadithView::setFuncsEnabled, this, &HadithCmpW::paneLoading);
 }

@@ -41,7 +41,7 @@ class HadithCmpW : public QWidget {
     Q_OBJECT
 public:
     // The panes' requests go to receiver's slots of the same names (texts,
-    // comparisons, searches, content items, closing and text changes).
+    // comparisons, searches, content items, closing, text changes and manuscripts).
     HadithCmpW(QWidget* parent, HadithApplication* app, qint32 firstText, qint32 secondText, QObject* receiver);
     ~HadithCmpW() override;
 

@@ -68,18 +68,7 @@ QString hadithCaption(TextRecord* record, bool labelOnly = false)
 
 QMap<qint32, QColor> HadithView::markColours;
 
-HadithView::ManuscriptDialogOpener& HadithView::manuscriptOpener()
-{
-    static ManuscriptDialogOpener opener;
-    return opener;
-}
-
 MarginaliaBridge::~MarginaliaBridge() = default;
-
-void HadithView::setManuscriptDialogOpener(ManuscriptDialogOpener opener)
-{
-    manuscriptOpener() = std::move(opener);
-}
 
 HadithView::HadithView(QWidget* parent, HadithApplication* app, qint32 textNumber, int compareEnabled)
     : QWidget(parent), ui(new Ui::HadithViewClass), app(app), textNumber(textNumber), compareEnabled(compareEnabled)
@@ -393,34 +382,24 @@ void HadithView::setSearchResult(Ref<SearchResult> result, int row)
 
 void HadithView::on_btnPrevious_clicked()
 {
-    if (ui->tbInSearchResult->isChecked()) {
-        if (searchResult.isNull() || resultRow <= 0)
-            return;
-        Ref<HitMarks> hit = hitOfRow(resultRow - 1);
-        if (hit.isNull())
-            return;
-        --resultRow;
-        hitMarks = hit;
-        if (hit->textNumber == textNumber)
-            refreshView(true);
-        else
-            gotoText(hit->textNumber);
-        return;
-    }
-    TextRecord* record = app ? app->getTextRecord(textNumber) : nullptr;
-    if (record)
-        gotoText(record->prevText);
+    step(-1);
 }
 
 void HadithView::on_btnNext_clicked()
 {
+    step(1);
+}
+
+// In search-result mode a step moves to the neighbouring hit; otherwise to the
+// text before or after this one in reading order.
+void HadithView::step(int delta)
+{
     if (ui->tbInSearchResult->isChecked()) {
-        if (searchResult.isNull() || resultRow >= resultRowCount() - 1)
-            return;
-        Ref<HitMarks> hit = hitOfRow(resultRow + 1);
+        // No hit past either end of the result.
+        Ref<HitMarks> hit = hitOfRow(resultRow + delta);
         if (hit.isNull())
             return;
-        ++resultRow;
+        resultRow += delta;
         hitMarks = hit;
         if (hit->textNumber == textNumber)
             refreshView(true);
@@ -430,7 +409,7 @@ void HadithView::on_btnNext_clicked()
     }
     TextRecord* record = app ? app->getTextRecord(textNumber) : nullptr;
     if (record)
-        gotoText(record->nextText);
+        gotoText(delta < 0 ? record->prevText : record->nextText);
 }
 
 void HadithView::on_tbInSearchResult_toggled(bool checked)

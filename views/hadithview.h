@@ -21,8 +21,6 @@
 #include <QVector>
 #include <QWidget>
 
-#include <functional>
-
 class BusyWidget;
 class ContentBar;
 class HadithApplication;
@@ -65,11 +63,6 @@ public:
     void startInitialization();
     QString getTitle();
 
-    // The manuscript dialog that a siglum link of the notes opens (the main
-    // window's library sets it; without one a click does nothing).
-    using ManuscriptDialogOpener = std::function<void(const QString& siglum, HadithApplication* app, QWidget* parent)>;
-    static void setManuscriptDialogOpener(ManuscriptDialogOpener opener);
-
     // Read access for the window's tests and for printing.
     qint32 currentTextNumber() const { return textNumber; }
     bool isLoaded() const { return loaded; }
@@ -110,6 +103,9 @@ signals:
     void disableClose(QWidget* page);
     void initializationFinished(bool loaded);
     void setFuncsEnabled(bool enabled);
+    // A siglum link of the notes was clicked: whoever shows the pane opens
+    // the manuscript's dialog over it.
+    void manuscriptRequested(QString siglum);
 
 private slots:
     bool initializeData();
@@ -175,6 +171,8 @@ private:
     void setComboText(ComboBox* combo, const QString& text);
     QString positionText(TextRecord* record) const;
     Ref<HitMarks> hitOfRow(int row) const;
+    // One step back (-1) or on (1), for the two navigation buttons.
+    void step(int delta);
     int resultRowCount() const;
 
     Ui::HadithViewClass* ui;
@@ -218,5 +216,4 @@ private:
     Loaded pending; // written by the job while loadMutex is held
 
     static QMap<qint32, QColor> markColours;
-    static ManuscriptDialogOpener& manuscriptOpener();
 };

@@ -261,8 +261,7 @@ void HadithView::marginaliaPageLoadFinished(bool) {}
 void HadithView::webView_linkClicked(const QUrl& url)
 {
     const QString siglum = reading::siglumOfPath(url.path());
-    if (manuscriptOpener())
-        manuscriptOpener()(siglum, app, this);
+    emit manuscriptRequested(siglum);
 }
 
 void HadithView::connectionsTable_cellDoubleClicked(int row, int)

@@ -291,7 +291,7 @@ Chain makeChain(HadithApplication* app, int depth)
             r.domain = searchscope::contentTreeScope(app, {});
         } else {
             r.domain.domainId = previous;
-            r.domain.domainType = 2;
+            r.domain.domainType = SearchDomain::EarlierResult;
             r.domain.isNull = false;
         }
         r.isNull = false;

@@ -8,7 +8,6 @@
 #include "app/windowstate.h"
 #include "core/digits.h"
 #include "core/preferencesfile.h"
-#include "mainwindow/dialogs/manuscriptinfodlg.h"
 #include "mainwindow/dialogs/messagebox.h"
 #include "mainwindow/results/searchresultstore.h"
 #include "widgets/clickablelabel.h"
@@ -35,13 +34,6 @@ MainView::MainView(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), ui(new Ui::MainViewClass), app(HadithApplication::instance())
 {
     ui->setupUi(this);
-    // The reading panes' sigla links open the manuscript dialog of this library.
-    HadithView::setManuscriptDialogOpener([](const QString& siglum, HadithApplication* a, QWidget* parent) {
-        if (!a)
-            return;
-        ManuscriptInfoDlg dialog(siglum, *a, parent);
-        dialog.exec();
-    });
     indexReviewTab = nullptr;
     ui->actionUpdate->setEnabled(true);
 

@@ -70,6 +70,8 @@ public slots:
     void displayComparedText(qint32 first, qint32 second);
     void showContentIndexItem(qint32 nodeId);
     bool gotoHadith(int nodeId, int hadithNumber);
+    // The manuscript dialog of a siglum that a reading pane's notes link to.
+    void showManuscript(QString siglum);
 
     void setFuncsEnabled(bool on);
     void enableTabClose(QWidget* w);

@@ -87,7 +87,7 @@ void MainView::purgeUnusedResults()
                 record = shown.value();
             else if (!resultStore->getSearchResult(id, record))
                 break;
-            id = record.domain.domainType == 2 ? record.domain.domainId : QString();
+            id = record.domain.domainType == SearchDomain::EarlierResult ? record.domain.domainId : QString();
         }
     }
     resultStore->purgeUnusedHidden(keep);
@@ -232,9 +232,9 @@ SearchDomain MainView::getResultScope(QueryTerms& parentTerms)
         return setupFailed();
     SearchDomain scope;
     scope.domainId = id;
-    scope.dataKind = 0;
+    scope.dataKind = SearchDomain::EarlierResultData;
     scope.scope = set;
-    scope.domainType = 2;
+    scope.domainType = SearchDomain::EarlierResult;
     scope.isNull = false;
     return scope;
 }
@@ -357,8 +357,9 @@ void MainView::on_twSearchResults_itemDoubleClicked(QTreeWidgetItem* item, int)
         return;
     }
     QueryTerms terms = record.terms;
-    Ref<QueryResult> set =
-        record.domain.domainType == 1 ? record.domain.scope : resolveResultScope(record.domain.domainId, terms);
+    Ref<QueryResult> set = record.domain.domainType == SearchDomain::ContentTree
+                               ? record.domain.scope
+                               : resolveResultScope(record.domain.domainId, terms);
     if (set.isNull()) {
         cannotOpen();
         return;

@@ -5,6 +5,7 @@
 
 #include "app/hadithapplication.h"
 #include "search/result/searchresult.h"
+#include "mainwindow/dialogs/manuscriptinfodlg.h"
 #include "mainwindow/main/customtabwidget.h"
 #include "views/hadithcmp.h"
 #include "views/hadithview.h"
@@ -20,7 +21,18 @@ void MainView::connectTextTab(HadithView* view)
     connect(view, SIGNAL(textChanged(qint32, qint32)), this, SLOT(on_hadithView_textChanged(qint32, qint32)));
     connect(view, SIGNAL(search(QList<QMap<QString, QString>>)), this, SLOT(on_Search(QList<QMap<QString, QString>>)));
     connect(view, SIGNAL(setFuncsEnabled(bool)), this, SLOT(setFuncsEnabled(bool)));
+    connect(view, SIGNAL(manuscriptRequested(QString)), this, SLOT(showManuscript(QString)));
     connect(view, &QObject::destroyed, this, &MainView::forgetTextTab);
+}
+
+// Over the pane whose siglum link was clicked.
+void MainView::showManuscript(QString siglum)
+{
+    if (!app)
+        return;
+    auto* pane = qobject_cast<QWidget*>(sender());
+    ManuscriptInfoDlg dialog(siglum, *app, pane ? pane : this);
+    dialog.exec();
 }
 
 void MainView::addTextTab(HadithView* view, qint32 textNumber)

@@ -181,7 +181,7 @@ bool SearchResultStore::insertSearchResult(const QString& id, const QString& nam
     if (!ins.exec())
         return fail(ins);
 
-    if (scope.domainType == 2) {
+    if (scope.domainType == SearchDomain::EarlierResult) {
         QSqlQuery ref(db);
         ref.prepare(QStringLiteral("UPDATE dtSearchResults SET RefCount = RefCount + 1 WHERE ID = ?"));
         ref.addBindValue(scope.domainId);
@@ -254,7 +254,7 @@ int SearchResultStore::purgeUnusedHidden(const QSet<QString>& keep)
             if (!del.exec())
                 return fail(del);
             ++deleted;
-            if (row.domainType != 2 || row.domainId.isEmpty())
+            if (row.domainType != SearchDomain::EarlierResult || row.domainId.isEmpty())
                 continue;
             QSqlQuery dec(db);
             dec.prepare(
@@ -318,7 +318,7 @@ bool SearchResultStore::releaseSearchResult(const QString& id, QSqlDatabase db)
         if (!del.exec())
             return false;
         cacheValid = false;
-        if (domainType != 2 || domainId.isEmpty())
+        if (domainType != SearchDomain::EarlierResult || domainId.isEmpty())
             return true;
 
         QSqlQuery dom(db);

@@ -42,9 +42,9 @@ SearchDomain contentTreeScope(HadithApplication* app, const QList<int>& unchecke
         return scope;
     scope.domainId = QLatin1String("");
     scope.domainData = uncheckedIds;
-    scope.dataKind = 2;
+    scope.dataKind = SearchDomain::ContentTreeData;
     scope.scope = texts;
-    scope.domainType = 1;
+    scope.domainType = SearchDomain::ContentTree;
     scope.isNull = false;
     return scope;
 }
@@ -65,7 +65,7 @@ Ref<QueryResult> resolveResultChain(const QString& id, QueryTerms& terms, const 
         if (!lookup(current, record))
             return Ref<QueryResult>();
         collected += record.terms;
-        if (record.domain.domainType != 2) {
+        if (record.domain.domainType != SearchDomain::EarlierResult) {
             if (record.domain.scope.isNull())
                 return Ref<QueryResult>();
             terms += collected;

@@ -4,175 +4,80 @@ ITextIndex::~ITextIndex() = default;
 
 QList<IndexItem> TableTextIndex::items()
 {
-    return listIndexItems(host, indexName(), table(), idColumn(), valueColumns());
+    return listIndexItems(host, row.indexName, row.table, row.idColumn, row.valueColumns);
 }
 
 QList<IndexOccurrence> TableTextIndex::occurrences(int itemId)
 {
-    return listIndexItemOccurrences(host, indexName(), itemId);
+    return listIndexItemOccurrences(host, row.indexName, itemId);
 }
 
 bool TableTextIndex::applyChange(const IndexItem& item)
 {
-    return applyIndexItemChange(host, table(), idColumn(), valueColumns(), item);
+    return applyIndexItemChange(host, row.table, row.idColumn, row.valueColumns, item);
 }
 
 bool TableTextIndex::mergeItem(int& sourceId, int& targetId)
 {
-    return mergeIndexItems(host, indexName(), sourceId, targetId);
+    return mergeIndexItems(host, row.indexName, sourceId, targetId);
 }
 
 bool TableTextIndex::mergeItems(int& targetId, QList<int>& sourceIds)
 {
-    return mergeIndexItems(host, indexName(), targetId, sourceIds);
+    return mergeIndexItems(host, row.indexName, targetId, sourceIds);
 }
 
-// StrangeWordsIndex
-QString StrangeWordsIndex::indexName()
+namespace {
+
+enum TextIndexKind { StrangeWords, MatenNames, Dates, Places, Communities };
+
+const TextIndexRow& textIndexRow(TextIndexKind kind)
 {
-    return QStringLiteral("strange-words");
-}
-QString StrangeWordsIndex::pluralTitle()
-{
-    return QStringLiteral("الألفاظ الغريبة");
-}
-QString StrangeWordsIndex::itemLabel()
-{
-    return QStringLiteral("المعنى: ");
-}
-QStringList StrangeWordsIndex::columnTitles()
-{
-    return {QStringLiteral("الجذر"), QStringLiteral("الكلمة"), QStringLiteral("المعنى")};
-}
-QString StrangeWordsIndex::table() const
-{
-    return QStringLiteral("dtStrangeWords2");
-}
-QString StrangeWordsIndex::idColumn() const
-{
-    return QStringLiteral("WordID");
-}
-QStringList StrangeWordsIndex::valueColumns() const
-{
-    return {QStringLiteral("Root"), QStringLiteral("WordText"), QStringLiteral("Meaning")};
+    // indexName, pluralTitle, itemLabel, columnTitles, table, idColumn, valueColumns
+    static const TextIndexRow rows[] = {
+        {QStringLiteral("strange-words"),
+         QStringLiteral("الألفاظ الغريبة"),
+         QStringLiteral("المعنى: "),
+         {QStringLiteral("الجذر"), QStringLiteral("الكلمة"), QStringLiteral("المعنى")},
+         QStringLiteral("dtStrangeWords2"),
+         QStringLiteral("WordID"),
+         {QStringLiteral("Root"), QStringLiteral("WordText"), QStringLiteral("Meaning")}},
+        {QStringLiteral("matenNames"),
+         QStringLiteral("أعلام المتن"),
+         QStringLiteral("علم المتن: "),
+         {QStringLiteral("اسم العلم")},
+         QStringLiteral("dtMatenNames"),
+         QStringLiteral("matenNameID"),
+         {QStringLiteral("name")}},
+        {QStringLiteral("dates"),
+         QStringLiteral("الأيام التاريخية"),
+         QStringLiteral("اليوم التاريخى: "),
+         {QStringLiteral("اليوم التاريخى")},
+         QStringLiteral("dtDates2"),
+         QStringLiteral("dateID"),
+         {QStringLiteral("name")}},
+        {QStringLiteral("places"),
+         QStringLiteral("الأماكن"),
+         QStringLiteral("اسم المكان: "),
+         {QStringLiteral("المكان")},
+         QStringLiteral("dtPlaces2"),
+         QStringLiteral("placeID"),
+         {QStringLiteral("name")}},
+        {QStringLiteral("communities"),
+         QStringLiteral("القبائل"),
+         QStringLiteral("اسم القبيلة/الجماعة: "),
+         {QStringLiteral("القبيلة/الجماعة")},
+         QStringLiteral("dtCommunities2"),
+         QStringLiteral("commID"),
+         {QStringLiteral("name")}},
+    };
+    return rows[kind];
 }
 
-// MatenNamesIndex
-QString MatenNamesIndex::indexName()
-{
-    return QStringLiteral("matenNames");
-}
-QString MatenNamesIndex::pluralTitle()
-{
-    return QStringLiteral("أعلام المتن");
-}
-QString MatenNamesIndex::itemLabel()
-{
-    return QStringLiteral("علم المتن: ");
-}
-QStringList MatenNamesIndex::columnTitles()
-{
-    return {QStringLiteral("اسم العلم")};
-}
-QString MatenNamesIndex::table() const
-{
-    return QStringLiteral("dtMatenNames");
-}
-QString MatenNamesIndex::idColumn() const
-{
-    return QStringLiteral("matenNameID");
-}
-QStringList MatenNamesIndex::valueColumns() const
-{
-    return {QStringLiteral("name")};
-}
+} // namespace
 
-// DatesIndex
-QString DatesIndex::indexName()
-{
-    return QStringLiteral("dates");
-}
-QString DatesIndex::pluralTitle()
-{
-    return QStringLiteral("الأيام التاريخية");
-}
-QString DatesIndex::itemLabel()
-{
-    return QStringLiteral("اليوم التاريخى: ");
-}
-QStringList DatesIndex::columnTitles()
-{
-    return {QStringLiteral("اليوم التاريخى")};
-}
-QString DatesIndex::table() const
-{
-    return QStringLiteral("dtDates2");
-}
-QString DatesIndex::idColumn() const
-{
-    return QStringLiteral("dateID");
-}
-QStringList DatesIndex::valueColumns() const
-{
-    return {QStringLiteral("name")};
-}
-
-// PlacesIndex
-QString PlacesIndex::indexName()
-{
-    return QStringLiteral("places");
-}
-QString PlacesIndex::pluralTitle()
-{
-    return QStringLiteral("الأماكن");
-}
-QString PlacesIndex::itemLabel()
-{
-    return QStringLiteral("اسم المكان: ");
-}
-QStringList PlacesIndex::columnTitles()
-{
-    return {QStringLiteral("المكان")};
-}
-QString PlacesIndex::table() const
-{
-    return QStringLiteral("dtPlaces2");
-}
-QString PlacesIndex::idColumn() const
-{
-    return QStringLiteral("placeID");
-}
-QStringList PlacesIndex::valueColumns() const
-{
-    return {QStringLiteral("name")};
-}
-
-// CommunitiesIndex
-QString CommunitiesIndex::indexName()
-{
-    return QStringLiteral("communities");
-}
-QString CommunitiesIndex::pluralTitle()
-{
-    return QStringLiteral("القبائل");
-}
-QString CommunitiesIndex::itemLabel()
-{
-    return QStringLiteral("اسم القبيلة/الجماعة: ");
-}
-QStringList CommunitiesIndex::columnTitles()
-{
-    return {QStringLiteral("القبيلة/الجماعة")};
-}
-QString CommunitiesIndex::table() const
-{
-    return QStringLiteral("dtCommunities2");
-}
-QString CommunitiesIndex::idColumn() const
-{
-    return QStringLiteral("commID");
-}
-QStringList CommunitiesIndex::valueColumns() const
-{
-    return {QStringLiteral("name")};
-}
+StrangeWordsIndex::StrangeWordsIndex(IEditableIndexHost* host) : TableTextIndex(host, textIndexRow(StrangeWords)) {}
+MatenNamesIndex::MatenNamesIndex(IEditableIndexHost* host) : TableTextIndex(host, textIndexRow(MatenNames)) {}
+DatesIndex::DatesIndex(IEditableIndexHost* host) : TableTextIndex(host, textIndexRow(Dates)) {}
+PlacesIndex::PlacesIndex(IEditableIndexHost* host) : TableTextIndex(host, textIndexRow(Places)) {}
+CommunitiesIndex::CommunitiesIndex(IEditableIndexHost* host) : TableTextIndex(host, textIndexRow(Communities)) {}

@@ -24,93 +24,60 @@ public:
     virtual bool mergeItems(int& targetId, QList<int>& sourceIds) = 0;
 };
 
-// The shared body: each list supplies its names, table and columns. It reads
-// and writes through the host (null: as if the database could not be opened).
+// What tells one list from another: its names, table and columns.
+struct TextIndexRow {
+    QString indexName;
+    QString pluralTitle;
+    QString itemLabel;
+    QStringList columnTitles;
+    QString table;
+    QString idColumn;
+    QStringList valueColumns;
+};
+
+// The shared body over one row. It reads and writes through the host (null:
+// as if the database could not be opened).
 class TableTextIndex : public ITextIndex {
 public:
-    explicit TableTextIndex(IEditableIndexHost* host) : host(host) {}
+    TableTextIndex(IEditableIndexHost* host, const TextIndexRow& row) : host(host), row(row) {}
+    QString indexName() override { return row.indexName; }
+    QString pluralTitle() override { return row.pluralTitle; }
+    QString itemLabel() override { return row.itemLabel; }
     int displayColumn() override { return 0; }
+    QStringList columnTitles() override { return row.columnTitles; }
     QList<IndexItem> items() override;
     QList<IndexOccurrence> occurrences(int itemId) override;
     bool applyChange(const IndexItem& item) override;
     bool mergeItem(int& sourceId, int& targetId) override;
     bool mergeItems(int& targetId, QList<int>& sourceIds) override;
 
-protected:
-    virtual QString table() const = 0;
-    virtual QString idColumn() const = 0;
-    virtual QStringList valueColumns() const = 0;
-
 private:
     IEditableIndexHost* host;
+    const TextIndexRow& row;
 };
 
+// The five lists; each passes its row of the table in textindex.cpp.
 class StrangeWordsIndex : public TableTextIndex {
 public:
-    using TableTextIndex::TableTextIndex;
-    QString indexName() override;
-    QString pluralTitle() override;
-    QString itemLabel() override;
-    QStringList columnTitles() override;
-
-protected:
-    QString table() const override;
-    QString idColumn() const override;
-    QStringList valueColumns() const override;
+    explicit StrangeWordsIndex(IEditableIndexHost* host);
 };
 
 class MatenNamesIndex : public TableTextIndex {
 public:
-    using TableTextIndex::TableTextIndex;
-    QString indexName() override;
-    QString pluralTitle() override;
-    QString itemLabel() override;
-    QStringList columnTitles() override;
-
-protected:
-    QString table() const override;
-    QString idColumn() const override;
-    QStringList valueColumns() const override;
+    explicit MatenNamesIndex(IEditableIndexHost* host);
 };
 
 class DatesIndex : public TableTextIndex {
 public:
-    using TableTextIndex::TableTextIndex;
-    QString indexName() override;
-    QString pluralTitle() override;
-    QString itemLabel() override;
-    QStringList columnTitles() override;
-
-protected:
-    QString table() const override;
-    QString idColumn() const override;
-    QStringList valueColumns() const override;
+    explicit DatesIndex(IEditableIndexHost* host);
 };
 
 class PlacesIndex : public TableTextIndex {
 public:
-    using TableTextIndex::TableTextIndex;
-    QString indexName() override;
-    QString pluralTitle() override;
-    QString itemLabel() override;
-    QStringList columnTitles() override;
-
-protected:
-    QString table() const override;
-    QString idColumn() const override;
-    QStringList valueColumns() const override;
+    explicit PlacesIndex(IEditableIndexHost* host);
 };
 
 class CommunitiesIndex : public TableTextIndex {
 public:
-    using TableTextIndex::TableTextIndex;
-    QString indexName() override;
-    QString pluralTitle() override;
-    QString itemLabel() override;
-    QStringList columnTitles() override;
-
-protected:
-    QString table() const override;
-    QString idColumn() const override;
-    QStringList valueColumns() const override;
+    explicit CommunitiesIndex(IEditableIndexHost* host);
 };

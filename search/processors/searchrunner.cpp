@@ -20,11 +20,12 @@ QString entityTypeOf(const QueryTerm& term)
 
 // A later term must say how it joins; one that does not (an old stored search)
 // joins with And.
-bool isWithout(const QueryTerm& term, const SearchLog& log)
+bool isWithout(const QueryTerm& term, IProcessorHost& host)
 {
     const auto it = term.constFind(QStringLiteral("_connectionType"));
     if (it == term.constEnd()) {
-        log(QLatin1String(kWhere),
+        host.logMessage(
+            QLatin1String(kWhere),
             QStringLiteral("_connectionType not specified with SearchTerm.Index > 0; the term is joined with and"));
         return false;
     }
@@ -33,18 +34,18 @@ bool isWithout(const QueryTerm& term, const SearchLog& log)
 
 // A processor that left its result unset answered nothing: an empty result of its kind.
 Ref<QueryResult> orEmpty(const Ref<QueryResult>& result, const Ref<Indexer>& indexer, const QString& kind,
-                         const SearchLog& log)
+                         IProcessorHost& host)
 {
     if (!result.isNull())
         return result;
-    log(QLatin1String(kWhere), QStringLiteral("processor left the result of a term unset; kind %1").arg(kind));
+    host.logMessage(QLatin1String(kWhere),
+                    QStringLiteral("processor left the result of a term unset; kind %1").arg(kind));
     return indexer->createEmptyResult(kind);
 }
 
 } // namespace
 
-Ref<SearchResult> runSearch(IProcessorHost& host, const QueryTerms& terms, const Ref<QueryResult>& scope,
-                            const SearchLog& log)
+Ref<SearchResult> runSearch(IProcessorHost& host, const QueryTerms& terms, const Ref<QueryResult>& scope)
 {
     const int n = terms.size();
     if (n == 0)
@@ -74,8 +75,8 @@ Ref<SearchResult> runSearch(IProcessorHost& host, const QueryTerms& terms, const
         values[last] = processors[last]->query(terms.at(last), running, title);
         titles.prepend(title);
         runningKind = processors[last]->getResultEntityType();
-        running = orEmpty(running, indexer, runningKind, log);
-        if (isWithout(terms.at(last), log) && !running.isNull())
+        running = orEmpty(running, indexer, runningKind, host);
+        if (isWithout(terms.at(last), host) && !running.isNull())
             running = running->Not();
 
         for (int i = n - 2; i >= 1; --i) {
@@ -83,8 +84,8 @@ Ref<SearchResult> runSearch(IProcessorHost& host, const QueryTerms& terms, const
             values[i] = processors[i]->query(terms.at(i), r, title);
             titles.prepend(title);
             const QString kind = processors[i]->getResultEntityType();
-            r = orEmpty(r, indexer, kind, log);
-            if (isWithout(terms.at(i), log) && !r.isNull())
+            r = orEmpty(r, indexer, kind, host);
+            if (isWithout(terms.at(i), host) && !r.isNull())
                 r = r->Not();
             if (kind != runningKind && !running.isNull()) {
                 const Ref<Entity> from = indexer->getEntity(runningKind);
@@ -95,7 +96,8 @@ Ref<SearchResult> runSearch(IProcessorHost& host, const QueryTerms& terms, const
                 running = carryResult(indexer, running, path);
                 if (running.isNull()) {
                     // No chain joins the two kinds: nothing of the earlier terms carries over.
-                    log(QLatin1String(kWhere), QStringLiteral("no relation path from %1 to %2").arg(runningKind, kind));
+                    host.logMessage(QLatin1String(kWhere),
+                                    QStringLiteral("no relation path from %1 to %2").arg(runningKind, kind));
                     running = indexer->createEmptyResult(kind);
                 }
             }
@@ -118,7 +120,7 @@ Ref<SearchResult> runSearch(IProcessorHost& host, const QueryTerms& terms, const
     QString firstTitle;
     values[0] = processors[0]->getSearchResult(terms, 0, running, result, firstTitle);
     if (result.isNull()) {
-        log(QLatin1String(kWhere), QStringLiteral("the first term's processor built no search result"));
+        host.logMessage(QLatin1String(kWhere), QStringLiteral("the first term's processor built no search result"));
         return Ref<SearchResult>();
     }
     titles.prepend(firstTitle);

@@ -16,12 +16,10 @@
 class IProcessorHost;
 class SearchResult;
 
-using SearchLog = std::function<void(const QString& where, const QString& message)>;
-
 // Null when a term names no registered processor, when there are no terms, or
-// when the first term's processor builds no result.
-Ref<SearchResult> runSearch(IProcessorHost& host, const QueryTerms& terms, const Ref<QueryResult>& scope,
-                            const SearchLog& log);
+// when the first term's processor builds no result. What it notes goes to the
+// host's log.
+Ref<SearchResult> runSearch(IProcessorHost& host, const QueryTerms& terms, const Ref<QueryResult>& scope);
 
 // Relation numbers of a chain (at most five) from entity `from` to entity `to`,
 // in the order to apply them; empty when none connects them.

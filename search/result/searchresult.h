@@ -62,11 +62,15 @@ public:
 
 // Where a search ran: checked content-tree items or an earlier result.
 struct SearchDomain {
+    // The stored codes: domainType, and dataKind, written ahead of domainData.
+    enum Type : qint32 { ContentTree = 1, EarlierResult = 2 };
+    enum DataKind : qint32 { EarlierResultData = 0, ContentTreeData = 2 };
+
     QString domainId;
     QList<qint32> domainData;
     qint32 dataKind = 0;
     Ref<QueryResult> scope;
-    qint32 domainType = 0; // 1 content tree, 2 another search result
+    qint32 domainType = 0;
     bool isNull = true;
 };
 

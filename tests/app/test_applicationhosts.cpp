@@ -6,6 +6,7 @@
 #include "query/engine/indexer.h"
 #include "search/processors/processorhost.h"
 #include "app/applicationservices.h"
+#include "app/buildsahead.h"
 #include "search/processors/verses/connectionsprocessor.h"
 #include "search/processors/verses/versescreators.h"
 #include "search/processors/verses/versesprocessor.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <type_traits>
 
 namespace {
 
@@ -156,6 +158,65 @@ TEST_F(ApplicationHosts, ConnectionsProcessorTablesUseTheApplicationsCaptions)
     EXPECT_TRUE(texts->contains(11) && texts->contains(27));
 
     EXPECT_TRUE(getTextConnections(Ref<EntityProcessor>(), 2).isNull());
+}
+
+// The builds ahead answer as the services because both take these answers
+// from ApplicationHost; one given again in ApplicationServices would reach the
+// services only.
+static_assert(std::is_same_v<decltype(&ApplicationServices::database), QSqlDatabase (ApplicationHost::*)()>);
+static_assert(std::is_same_v<decltype(&ApplicationServices::threadSafe), bool (ApplicationHost::*)() const>);
+static_assert(std::is_same_v<decltype(&ApplicationServices::runLength), int (ApplicationHost::*)() const>);
+static_assert(std::is_same_v<decltype(&ApplicationServices::singlePass), bool (ApplicationHost::*)() const>);
+static_assert(
+    std::is_same_v<decltype(&ApplicationServices::dataFile), QString (ApplicationHost::*)(const QString&) const>);
+static_assert(std::is_same_v<decltype(&ApplicationServices::addBackgroundTask),
+                             void (ApplicationHost::*)(const QString&, const QFuture<bool>&)>);
+static_assert(
+    std::is_same_v<decltype(&ApplicationServices::rebuildingDerivedFile), void (ApplicationHost::*)(const QString&)>);
+static_assert(std::is_same_v<decltype(&ApplicationServices::indexProgress), void (ApplicationHost::*)(qint32)>);
+static_assert(std::is_same_v<decltype(&ApplicationServices::writeLog), void (IAppHost::*)(const QString&)>);
+static_assert(
+    std::is_same_v<decltype(&ApplicationServices::logMessage), void (IAppHost::*)(const QString&, const QString&)>);
+static_assert(std::is_same_v<decltype(&ApplicationServices::jobPool), QThreadPool* (IAppHost::*)()>);
+static_assert(std::is_same_v<decltype(&ApplicationServices::closeDatabase), void (ICatalogueHost::*)()>);
+
+TEST_F(ApplicationHosts, BuildsAheadAnswerAsTheServicesAndHoldTheirProgressInOrder)
+{
+    AheadHost ahead(app);
+    IAppHost& services = *hosts;
+    EXPECT_EQ(ahead.threadSafe(), services.threadSafe());
+    EXPECT_EQ(ahead.runLength(), services.runLength());
+    EXPECT_EQ(ahead.singlePass(), services.singlePass());
+    EXPECT_EQ(ahead.dataFile(QStringLiteral("5.bin")), services.dataFile(QStringLiteral("5.bin")));
+    EXPECT_EQ(ahead.jobPool(), services.jobPool());
+    const QSqlDatabase aheadDb = ahead.database();
+    EXPECT_TRUE(aheadDb.isOpen());
+    EXPECT_EQ(aheadDb.connectionName(), services.database().connectionName());
+
+    QStringList sent;
+    QObject guard;
+    QObject::connect(app, qOverload<QString, qint32, qint32>(&HadithApplication::progress), &guard,
+                     [&](const QString& text, qint32 value, qint32 maximum) {
+                         sent << QStringLiteral("%1 %2/%3").arg(text).arg(value).arg(maximum);
+                     });
+    QObject::connect(app, qOverload<qint32, qint32>(&HadithApplication::progress), &guard,
+                     [&](qint32 value, qint32 maximum) { sent << QStringLiteral("%1/%2").arg(value).arg(maximum); });
+    QObject::connect(app, &HadithApplication::indexProgress, &guard,
+                     [&](qint32 percent) { sent << QStringLiteral("%1%").arg(percent); });
+
+    ahead.progress(QStringLiteral("a"), 1, 4);
+    ahead.indexProgress(30);
+    ahead.progress(2, 4);
+    EXPECT_TRUE(sent.isEmpty()) << "kept while the build runs ahead";
+    ahead.sendKept();
+    EXPECT_EQ(sent, (QStringList{"a 1/4", "30%", "2/4"}));
+    ahead.sendKept();
+    EXPECT_EQ(sent.size(), 3) << "each report once";
+    ahead.progress(3, 4);
+    ahead.passOn();
+    EXPECT_EQ(sent.last(), QStringLiteral("3/4"));
+    ahead.progress(4, 4);
+    EXPECT_EQ(sent, (QStringList{"a 1/4", "30%", "2/4", "3/4", "4/4"})) << "straight through after passOn";
 }
 
 } // namespace

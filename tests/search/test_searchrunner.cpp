@@ -24,19 +24,23 @@ QueryTerm term(const char* type, const char* connection = nullptr, const char* t
     return t;
 }
 
+// Keeps the lines the search writes to its host's log.
+struct LoggingHost : FakeHost {
+    QStringList lines;
+    void logMessage(const QString& where, const QString& message) override
+    {
+        lines << where + QStringLiteral("::") + message;
+    }
+};
+
 struct Search {
-    FakeHost host;
-    QStringList log;
+    LoggingHost host;
+    QStringList& log = host.lines;
     Ref<QueryResult> scope;
 
     Search() { scope = host.indexer->createFullResult(QStringLiteral("text")); }
 
-    Ref<SearchResult> run(const QueryTerms& terms)
-    {
-        return runSearch(host, terms, scope, [this](const QString& where, const QString& message) {
-            log << where + QStringLiteral("::") + message;
-        });
-    }
+    Ref<SearchResult> run(const QueryTerms& terms) { return runSearch(host, terms, scope); }
 };
 
 } // namespace

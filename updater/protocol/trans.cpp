@@ -273,6 +273,27 @@ QByteArray Trans::takeWatchedData(QNetworkReply* reply)
     return data;
 }
 
+// A finished watched reply, ready to read: one that failed answers for
+// itself; otherwise its bytes were read out as they came.
+struct Trans::FinishedReply {
+    QNetworkReply* reply = nullptr;
+    QBuffer buffered;
+    QIODevice* in = nullptr;
+};
+
+bool Trans::openFinishedReply(FinishedReply& finished)
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply)
+        return false;
+    reply->deleteLater();
+    finished.reply = reply;
+    finished.buffered.setData(takeWatchedData(reply));
+    finished.buffered.open(QIODevice::ReadOnly);
+    finished.in = reply->error() != QNetworkReply::NoError ? static_cast<QIODevice*>(reply) : &finished.buffered;
+    return true;
+}
+
 void Trans::checkCancel()
 {
     if (!busy || !watchedReply) {
@@ -358,15 +379,11 @@ bool Trans::requestAvailableUpdates(QPointer<OperationProgress> channel)
 
 void Trans::availableUpdatesDownloadFinished()
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
+    FinishedReply finished;
+    if (!openFinishedReply(finished))
         return;
-    reply->deleteLater();
-    QByteArray replyBytes = takeWatchedData(reply);
-    QBuffer buffered(&replyBytes);
-    buffered.open(QIODevice::ReadOnly);
-    // A reply that failed answers for itself; otherwise its bytes were read out as they came.
-    QIODevice* in = reply->error() != QNetworkReply::NoError ? static_cast<QIODevice*>(reply) : &buffered;
+    QNetworkReply* reply = finished.reply;
+    QIODevice* in = finished.in;
     Ref<AvailableUpdates> failed(new AvailableUpdates);
 
     if (reply->error() != QNetworkReply::NoError) {
@@ -471,15 +488,11 @@ void Trans::closeDownloadFile()
 
 void Trans::updateFileInfoDownloadFinished()
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
+    FinishedReply finished;
+    if (!openFinishedReply(finished))
         return;
-    reply->deleteLater();
-    QByteArray replyBytes = takeWatchedData(reply);
-    QBuffer buffered(&replyBytes);
-    buffered.open(QIODevice::ReadOnly);
-    // A reply that failed answers for itself; otherwise its bytes were read out as they came.
-    QIODevice* in = reply->error() != QNetworkReply::NoError ? static_cast<QIODevice*>(reply) : &buffered;
+    QNetworkReply* reply = finished.reply;
+    QIODevice* in = finished.in;
     const QString serverFailure = QStringLiteral("فشلت عملية التحميل نتيجة خطأ فى استجابة الخادم.");
     if (failOnLimit())
         return;
@@ -610,15 +623,10 @@ void Trans::requestNextChunk()
 
 void Trans::updateChunkDownloadFinished()
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
+    FinishedReply finished;
+    if (!openFinishedReply(finished))
         return;
-    reply->deleteLater();
-    QByteArray replyBytes = takeWatchedData(reply);
-    QBuffer buffered(&replyBytes);
-    buffered.open(QIODevice::ReadOnly);
-    // A reply that failed answers for itself; otherwise its bytes were read out as they came.
-    QIODevice* in = reply->error() != QNetworkReply::NoError ? static_cast<QIODevice*>(reply) : &buffered;
+    QIODevice* in = finished.in;
     if (failOnLimit())
         return;
 

@@ -114,6 +114,10 @@ private:
     bool failOnLimit();
     // Everything the watched reply brought, read out as it came.
     QByteArray takeWatchedData(QNetworkReply* reply);
+    // The opening of every finished slot: the reply that sent the signal,
+    // scheduled for deletion, and what to read it from; false if none sent it.
+    struct FinishedReply;
+    bool openFinishedReply(FinishedReply& finished);
     void requestNextChunk();
     bool cancelled() const;
     void failUpdateFile(const Result& result);

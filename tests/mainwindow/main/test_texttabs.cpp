@@ -7,6 +7,7 @@
 #include "mainwindow/main/mainview.h"
 #include "search/result/searchresult.h"
 #include "mainwindow/main/customtabwidget.h"
+#include "storage/cache/manuscripts.h"
 #include "views/hadithcmp.h"
 #include "views/hadithview.h"
 
@@ -202,6 +203,32 @@ TEST_F(TextTabs, ComparisonTabIsKeptOpenWhileItsPanesLoad)
     ASSERT_TRUE(waitFor([&]() { return !tabs()->isFixed(compare); }, 5000));
     closeTabOf(compare);
     EXPECT_TRUE(comparisons().isEmpty());
+}
+
+// The pane asks; the window connected it when it made the tab, for a text tab
+// and for each pane of a comparison alike.
+TEST_F(TextTabs, SiglumLinkOpensItsManuscriptOverThePane)
+{
+    const QList<ManuscriptInfo> known = panetest::app()->getManuscriptsInfo().manuscripts;
+    ASSERT_GE(known.size(), 2);
+    const QString siglum = known.last().name;
+    window->displayText(2);
+    window->displayComparedText(3, 4);
+    ASSERT_TRUE(waitLoaded());
+    for (HadithView* pane : {window->textTab(2), comparisons().value(0)->secondPane()}) {
+        ASSERT_NE(pane, nullptr);
+        QWidget* over = nullptr;
+        QString shown;
+        onNextDialog("ManuscriptInfoDlg", [&](QWidget* w) {
+            over = w->parentWidget();
+            if (auto* names = w->findChild<QComboBox*>(QStringLiteral("cbManuscripts")))
+                shown = names->currentText();
+            static_cast<QDialog*>(w)->reject();
+        });
+        emit pane->manuscriptRequested(siglum);
+        EXPECT_EQ(over, pane);
+        EXPECT_EQ(shown, siglum);
+    }
 }
 
 TEST_F(TextTabs, ChoiceDialogListsTheOpenTextsAscending)
