@@ -23,6 +23,24 @@ struct CodeRecord {
     int g[5] = {0, 0, 0, 0, 0};
 };
 
+// The classes of the code records (`codeKind`): how the conversion and the
+// layout take a code.
+namespace CodeClass {
+const int Unassigned = 0;
+const int Standalone = 1;          // drawn as its own item, between runs
+const int JoinsBefore = 2;         // a letter that joins to the letter before only
+const int JoinsBoth = 3;           // a letter that joins on both sides
+const int FirstStandaloneMark = 4; // 4 to 6: items after which marks stand alone
+const int LastStandaloneMark = 6;
+const int FirstUnused = 7; // 7 to 10: no rule takes them; the table uses none
+const int LastUnused = 10;
+const int FirstMark = 11; // 11 and above: marks of the letter before
+const int MarkAbove = 11;
+const int MarkBelow = 12;
+const int MarkAboveShifted = 13; // above, as 11, and moved by the lower shift like the marks below
+const int MarkBeside = 14;       // at the first anchor, at the height of the placement before
+} // namespace CodeClass
+
 struct LigatureEntry {
     QString key;
     int glyph = 0;

@@ -96,81 +96,158 @@ void pushCaller(GlyphStreamBuilder& b, const CmykColor& c)
     b.pushColor(c.cyan, c.magenta, c.yellow, c.black);
 }
 
-} // namespace
-
-bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEnvironment* env, int size, int& counter,
-                                 float& width, CmykColor colour, GlyphStreamBuilder& b)
+// The family of a tag and the length of its opening; None for any other token.
+Family familyOf(const QString& token, int* prefixLength)
 {
     // Every tag opens with "<".
     if (token.isEmpty() || token.at(0) != QLatin1Char('<'))
-        return false;
-    Family family = None;
-    int prefixLength = 0;
+        return None;
     for (const Prefix& p : prefixes) {
         if (token.startsWith(QLatin1String(p.text))) {
-            family = p.family;
-            prefixLength = int(qstrlen(p.text));
+            *prefixLength = int(qstrlen(p.text));
+            return p.family;
+        }
+    }
+    *prefixLength = 0;
+    if (token == QLatin1String("<vm2_bv>"))
+        return VerseBegin;
+    if (token == QLatin1String("<vm2_mv>"))
+        return VerseMiddle;
+    if (token.startsWith(QLatin1String("<vm2_sa_"))) {
+        *prefixLength = 8;
+        return Medallion;
+    }
+    if (token.startsWith(QLatin1String("<sa"))) {
+        *prefixLength = 3;
+        return Frame;
+    }
+    return None;
+}
+
+// One tag drawn: its value and fields, the pen's advance and the counters.
+class Decoration {
+public:
+    Decoration(ShaperEngine* engine, const QString& token, int prefixLength, IEnvironment* env, int size, int& counter,
+               float& width, const CmykColor& colour, GlyphStreamBuilder& b)
+        : engine(engine), e(*engine), token(token), prefixLength(prefixLength), env(env), size(size), counter(counter),
+          width(width), colour(colour), b(b), colours(engine, env), s(float(size) / 10.0f),
+          value(token.mid(prefixLength, token.size() - prefixLength - 1)),
+          fields(value.split(QLatin1Char(';'), Qt::KeepEmptyParts))
+    {
+    }
+
+    void draw(Family family)
+    {
+        switch (family) {
+        case Set302:
+            plainGlyph(302, widthEntry(e.widths302, value.toInt()), value.toFloat());
+            break;
+        case Set303:
+            plainGlyph(303, widthEntry(e.widths303, value.toInt() - 300), value.toFloat() - 300);
+            break;
+        case Set390:
+            plainGlyph(390, widthEntry(e.widths390, value.toInt()), value.toFloat());
+            break;
+        case Set390Pair:
+            twoColourPair();
+            break;
+        case Glyph390:
+            redScaledGlyph();
+            break;
+        case Sa204Red:
+            redGlyph();
+            break;
+        case Bc1:
+        case Dc204:
+            narrationMark(family == Dc204);
+            break;
+        case Dc201:
+            outlinedMark();
+            break;
+        case Sa303Bg:
+            backgroundMark();
+            break;
+        case C204:
+            markWithInset();
+            break;
+        case Sa_204:
+        case Sa_204c:
+            scaledChapterMark(family == Sa_204c);
+            break;
+        case Sa204:
+            chapterMark();
+            break;
+        case Sa201:
+        case Sa201b:
+        case Sa201g:
+            sideMark(family);
+            break;
+        case SaRh3:
+        case SaRh31:
+        case Sa3c:
+        case Sa3:
+            quranMark(family);
+            break;
+        case VerseBegin:
+        case VerseMiddle:
+            verseMark(family == VerseBegin);
+            break;
+        case Medallion:
+            medallion();
+            break;
+        case Frame:
+            frame();
+            break;
+        case None:
             break;
         }
     }
-    if (family == None) {
-        if (token == QLatin1String("<vm2_bv>"))
-            family = VerseBegin;
-        else if (token == QLatin1String("<vm2_mv>"))
-            family = VerseMiddle;
-        else if (token.startsWith(QLatin1String("<vm2_sa_")))
-            family = Medallion, prefixLength = 8;
-        else if (token.startsWith(QLatin1String("<sa")))
-            family = Frame, prefixLength = 3;
-        else
-            return false;
-    }
-    engine->ensureInitialized();
 
-    const ShaperEngine& e = *engine;
-    Colours colours(engine, env);
-    const float s = float(size) / 10.0f;
-    const QString value = token.mid(prefixLength, token.size() - prefixLength - 1);
-    const QStringList fields = value.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-    auto field = [&fields](int i) { return i < fields.size() ? fields.at(i) : QString(); };
+private:
+    QString field(int i) const { return i < fields.size() ? fields.at(i) : QString(); }
 
     // Common rule: advance a = f x size x W / 10000, counter += trunc(f x size x W).
-    double f = 1;
-    int W = 0;
-    double a = 0;
-    auto setWidth = [&](int entry, double factor) {
+    void setWidth(int entry, double factor)
+    {
         W = entry;
         f = factor;
         a = f * size * W / 10000.0;
         width = float(a);
-    };
-    auto advance = [&]() { b.moveTo(-a, 0.0); };
-    auto finishCommon = [&]() {
+    }
+    void advance() { b.moveTo(-a, 0.0); }
+    void finishCommon()
+    {
         const int increment = int(f * size * W);
         counter += increment;
         width = float(increment);
-    };
+    }
+    // The layer glyphs of the medallion's entry, each in its layer's colour.
+    void layerGlyphs(int entry, int glyphOffset)
+    {
+        for (int i = 0; i < qMin(e.layerCount, 2); ++i) {
+            const int g = e.medallionGlyphs[i][entry];
+            if (g > 0) {
+                colours.layer(i);
+                colours.push(b);
+                b.putGlyph(390, float(g + glyphOffset), s, s, 0, 0, 1);
+                b.popColor();
+            }
+        }
+    }
 
-    switch (family) {
-    case Set302: {
-        setWidth(widthEntry(e.widths302, value.toInt()), 1);
+    // One glyph of a set in the caller's colour.
+    void plainGlyph(int set, int entry, float glyph)
+    {
+        setWidth(entry, 1);
         advance();
         pushCaller(b, colour);
-        b.putGlyph(302, value.toFloat(), s, s, 0, 0, 1);
+        b.putGlyph(set, glyph, s, s, 0, 0, 1);
         b.popColor();
         finishCommon();
-        return true;
     }
-    case Set303: {
-        setWidth(widthEntry(e.widths303, value.toInt() - 300), 1);
-        advance();
-        pushCaller(b, colour);
-        b.putGlyph(303, value.toFloat() - 300, s, s, 0, 0, 1);
-        b.popColor();
-        finishCommon();
-        return true;
-    }
-    case Set390Pair: {
+
+    void twoColourPair()
+    {
         const QString first = field(0), second = field(1);
         setWidth(widthEntry(e.widths204, first.toInt()), 1);
         colours.keyed(QStringLiteral("::390_2_::First::Color"), 1);
@@ -183,18 +260,10 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         b.popColor();
         b.popColor();
         finishCommon();
-        return true;
     }
-    case Set390: {
-        setWidth(widthEntry(e.widths390, value.toInt()), 1);
-        advance();
-        pushCaller(b, colour);
-        b.putGlyph(390, value.toFloat(), s, s, 0, 0, 1);
-        b.popColor();
-        finishCommon();
-        return true;
-    }
-    case Glyph390: {
+
+    void redScaledGlyph()
+    {
         const QString c = token.mid(prefixLength, 3);
         double factor = 1;
         if (token.mid(prefixLength + 3, 1) == QLatin1String("_"))
@@ -206,9 +275,10 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         b.putGlyph(390, c.toFloat() - 1, float(s * factor), float(s * factor), 0, 0, 1);
         b.popColor();
         finishCommon();
-        return true;
     }
-    case Sa204Red: {
+
+    void redGlyph()
+    {
         setWidth(widthEntry(e.widths204, value.toInt()), 1);
         colours.palette(QStringLiteral("Red"));
         colours.push(b);
@@ -216,13 +286,13 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         b.putGlyph(204, value.toFloat(), s, s, 0, 0, 1);
         b.popColor();
         finishCommon();
-        return true;
     }
-    case Bc1:
-    case Dc204: {
+
+    void narrationMark(bool afterEntry)
+    {
         const QString n = token.mid(prefixLength, 3);
         // The narration tag draws the glyph after its width entry.
-        const float glyph = n.toFloat() + (family == Dc204 ? 1 : 0);
+        const float glyph = n.toFloat() + (afterEntry ? 1 : 0);
         setWidth(widthEntry(e.widths204, n.toInt()), 2);
         colours.keyed(QStringLiteral("::dc204_::Inner::Color"), 1);
         colours.push(b);
@@ -234,9 +304,10 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         b.popColor();
         b.popColor();
         finishCommon();
-        return true;
     }
-    case Dc201: {
+
+    void outlinedMark()
+    {
         const QString n = token.mid(prefixLength, 3);
         setWidth(widthEntry(e.widths204, n.toInt()), 1);
         colours.keyed(QStringLiteral("::dc201_::Inner::Color"), 1);
@@ -251,9 +322,10 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         const int increment = 2 * size * W;
         counter += increment;
         width = float(increment);
-        return true;
     }
-    case Sa303Bg: {
+
+    void backgroundMark()
+    {
         setWidth(widthEntry(e.widths204, value.toInt() - 300), 1);
         colours.keyed(QStringLiteral("::sa303_bg_::Inner::Color"), 3);
         colours.push(b);
@@ -265,9 +337,10 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         b.popColor();
         b.popColor();
         finishCommon();
-        return true;
     }
-    case C204: {
+
+    void markWithInset()
+    {
         const float X = field(0).toFloat(), Y = field(1).toFloat();
         const QString F = field(2), G = field(3);
         setWidth(widthEntry(e.widths204, F.toInt()), 1);
@@ -282,14 +355,14 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         b.popColor();
         b.popColor();
         finishCommon();
-        return true;
     }
-    case Sa_204:
-    case Sa_204c: {
+
+    void scaledChapterMark(bool ownColour)
+    {
         const float factor = field(0).toFloat();
         const QString n = field(1);
         setWidth(widthEntry(e.widths204, n.toInt()), factor);
-        if (family == Sa_204c)
+        if (ownColour)
             // A token holds no blank, so the colour may be written with commas.
             colours.text(replaceAll(field(2).trimmed(), QStringLiteral(","), QStringLiteral(" ")));
         else if (n.toInt() <= 114)
@@ -301,9 +374,10 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         b.putGlyph(204, n.toFloat(), s * factor, s * factor, 0, 0, 1);
         b.popColor();
         finishCommon();
-        return true;
     }
-    case Sa204: {
+
+    void chapterMark()
+    {
         setWidth(widthEntry(e.widths204, value.toInt()), 1.5);
         if (value.toInt() <= 114)
             colours.keyed(QStringLiteral("::sa204_::Le114::Color"), 2);
@@ -314,11 +388,10 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         b.putGlyph(204, value.toFloat(), 1.5f * s, 1.5f * s, 0, 0, 1);
         b.popColor();
         finishCommon();
-        return true;
     }
-    case Sa201:
-    case Sa201b:
-    case Sa201g: {
+
+    void sideMark(Family family)
+    {
         const double factor = family == Sa201g ? 1.5 : 1.6923;
         setWidth(widthEntry(e.widths204, value.toInt()), factor);
         float sx = float(1.6923 * s), sy = float(1.5 * s);
@@ -345,12 +418,10 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         b.putGlyph(201, value.toFloat(), sx, sy, 0, 0, 1);
         b.popColor();
         finishCommon();
-        return true;
     }
-    case SaRh3:
-    case SaRh31:
-    case Sa3c:
-    case Sa3: {
+
+    void quranMark(Family family)
+    {
         b.setMarkValue(frameMark, float(b.pen()[0]));
         const double n = value.toDouble();
         const double factor = family == SaRh3 || family == Sa3c ? 0.5 : 1;
@@ -373,62 +444,52 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         if (family != Sa3)
             b.popColor();
         finishCommon();
-        return true;
     }
-    case VerseBegin:
-    case VerseMiddle: {
-        const int W = e.verseMarkWidths[family == VerseBegin ? 0 : 1];
+
+    void verseMark(bool begin)
+    {
+        const int W = e.verseMarkWidths[begin ? 0 : 1];
         const double a = size * W / 10000.0;
         width = float(a);
         b.moveTo(-a, 0.0);
-        const int entry = family == VerseBegin ? 7 : 8;
-        for (int i = 0; i < qMin(e.layerCount, 2); ++i) {
-            const int g = e.medallionGlyphs[i][entry];
-            if (g > 0) {
-                colours.layer(i);
-                colours.push(b);
-                b.putGlyph(390, float(g - 1), s, s, 0, 0, 1);
-                b.popColor();
-            }
-        }
+        layerGlyphs(begin ? 7 : 8, -1);
         counter += size * W;
-        return true;
     }
-    case Medallion: {
+
+    void medallion()
+    {
         const int n = value.size();
         const int k = n <= 2 ? 0 : (n <= 7 ? n - 2 : 5);
         const int W = e.medallionWidths[k];
         const double a = size * W / 10000.0;
         width = float(a);
         b.moveTo(-a, 0.0);
-        for (int i = 0; i < qMin(e.layerCount, 2); ++i) {
-            const int g = e.medallionGlyphs[i][k];
-            if (g > 0) {
-                colours.layer(i);
-                colours.push(b);
-                b.putGlyph(390, float(g), s, s, 0, 0, 1);
-                b.popColor();
-            }
-        }
-        if (!value.isEmpty()) {
-            int A = 0;
-            const Array<float> number =
-                engine->shape(env, numberToGlyphWord(value), int(size * e.numberScale), &A, colour);
-            const int off = -((int(a * 10000) - int((A / 10000.0) * 10000)) / 2);
-            b.moveTo(a, 0.0);
-            b.moveTo(off / 8000.0, size * 0.005);
-            colours.keyed(QStringLiteral("::vm2::VerseNumber::Color"), 7);
-            colours.push(b);
-            if (number.size() > 0)
-                b.spliceSection(number, 0, number.size());
-            b.moveTo(off / -8000.0, size * -0.005);
-            b.moveTo(-a, 0.0);
-            b.popColor();
-        }
+        layerGlyphs(k, 0);
+        if (!value.isEmpty())
+            verseNumber(a);
         counter += size * W;
-        return true;
     }
-    case Frame: {
+
+    // The number centred in the medallion of advance a.
+    void verseNumber(double a)
+    {
+        int A = 0;
+        const Array<float> number =
+            engine->shape(env, ShaperEngine::numberToGlyphWord(value), int(size * e.numberScale), &A, colour);
+        const int off = -((int(a * 10000) - int((A / 10000.0) * 10000)) / 2);
+        b.moveTo(a, 0.0);
+        b.moveTo(off / 8000.0, size * 0.005);
+        colours.keyed(QStringLiteral("::vm2::VerseNumber::Color"), 7);
+        colours.push(b);
+        if (number.size() > 0)
+            b.spliceSection(number, 0, number.size());
+        b.moveTo(off / -8000.0, size * -0.005);
+        b.moveTo(-a, 0.0);
+        b.popColor();
+    }
+
+    void frame()
+    {
         const double X = b.pen()[0];
         b.setMarkValue(frameMark, float(X));
         const int n = value.size();
@@ -460,12 +521,39 @@ bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEn
         b.popColor();
         counter += size * W;
         width = float(size * W);
-        return true;
     }
-    case None:
-        break;
-    }
-    return false;
+
+    ShaperEngine* engine;
+    const ShaperEngine& e;
+    const QString& token;
+    const int prefixLength;
+    IEnvironment* env;
+    const int size;
+    int& counter;
+    float& width;
+    const CmykColor& colour;
+    GlyphStreamBuilder& b;
+    Colours colours;
+    const float s;
+    const QString value;
+    const QStringList fields;
+    double f = 1;
+    int W = 0;
+    double a = 0;
+};
+
+} // namespace
+
+bool ShaperEngine::putDecoration(ShaperEngine* engine, const QString& token, IEnvironment* env, int size, int& counter,
+                                 float& width, CmykColor colour, GlyphStreamBuilder& b)
+{
+    int prefixLength = 0;
+    const Family family = familyOf(token, &prefixLength);
+    if (family == None)
+        return false;
+    engine->ensureInitialized();
+    Decoration(engine, token, prefixLength, env, size, counter, width, colour, b).draw(family);
+    return true;
 }
 
 } // namespace RXZomelShaper

@@ -44,262 +44,333 @@ bool isNumberTag(const QString& token)
     return true;
 }
 
-} // namespace
-
-Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size, int* width, const CmykColor& colour,
-                                      float largeScale, float smallScale)
-{
-    GlyphStreamBuilder builder(-1.0f);
-    word = word.toLower();
-    ensureInitialized();
-
-    MarkState m;
-    GlyphPlacement place(*this, builder, m, size);
-    const GlyphNameTable* names = nameTable.get();
-
-    if (largeScale < 1) {
-        const int t = int(100 - largeScale);
-        m.lowerShift = t / 5;
-        m.autoScale = true;
-    } else {
-        m.lowerShift = 0;
-        m.autoScale = false;
-        largeScale = 0;
+// One word's layout: the pen, the width counter and what is known about the
+// marks since the last letter, with a named step for each kind of token.
+class WordLayout {
+public:
+    WordLayout(ShaperEngine& engine, IEnvironment* env, int size, int& w, const CmykColor& colour)
+        : engine(engine), env(env), size(size), w(w), colour(colour), builder(-1.0f), place(engine, builder, m, size),
+          names(engine.nameTable.get()), spaceStep(size * 0.03529412 / 10), kerningStep(size * 0.08352941 / 10)
+    {
     }
-    if (smallScale < 1)
-        m.autoScale = true;
-    else
-        smallScale = 0;
-    m.largeScale = largeScale;
-    m.smallScale = smallScale;
 
-    const double spaceStep = size * 0.03529412 / 10;
-    const double kerningStep = size * 0.08352941 / 10;
-    // The vertical offset an element without one inherits, across directives.
-    int lastVertical = 0;
+    void setScales(float largeScale, float smallScale)
+    {
+        if (largeScale < 1) {
+            const int t = int(100 - largeScale);
+            m.lowerShift = t / 5;
+            m.autoScale = true;
+        } else {
+            m.lowerShift = 0;
+            m.autoScale = false;
+            largeScale = 0;
+        }
+        if (smallScale < 1)
+            m.autoScale = true;
+        else
+            smallScale = 0;
+        m.largeScale = largeScale;
+        m.smallScale = smallScale;
+    }
 
-    int dummy = 0;
-    int& w = width ? *width : dummy;
-    w = 0;
-    builder.newSection(0, 0, colour.cyan, colour.magenta, colour.yellow, colour.black, -1, -1, -1, -1);
-
-    // The word is read from `at` on; what lies before it is done.
-    QString rest = word;
-    int at = 0;
-    while (at < rest.size()) {
-        // Every shorthand holds a "+": without one there is nothing to expand.
-        if (rest.indexOf(QLatin1Char('+'), at) >= 0) {
-            rest = rest.mid(at);
-            at = 0;
-            for (int k = 1; k <= 3; ++k)
-                rest.replace(gapShorthands[k], gapExpansions[k]);
-        }
-        int blank = rest.indexOf(QLatin1Char(' '), at);
-        if (blank < 0)
-            blank = rest.size();
-        QString token = rest.mid(at, blank - at);
-        at = blank + 1;
-        if (token.isEmpty())
-            continue;
-
-        if (token == QLatin1String("kerning")) {
-            builder.moveTo(kerningStep, 0.0);
-            w -= int(kerningStep * 10000);
-            continue;
-        }
-        if (token == QLatin1String("space")) {
-            builder.moveTo(-spaceStep, 0.0);
-            w += int(spaceStep * 10000);
-            continue;
-        }
-        if (token == QLatin1String("noacc")) {
-            m.slot += 1;
-            continue;
-        }
-        if (token == QLatin1String("nodot")) {
-            m.noDot = true;
-            continue;
-        }
-        if (token.startsWith(QLatin1String("<p"))) {
-            const QString arg =
-                checked(env, directiveArgument(token, 2), consonantChars,
-                        QStringLiteral("Error in consonant positioning: "), token, QStringLiteral("+0"));
-            const double v = double(arg.toFloat());
-            const double d = v * size / 1000;
-            builder.moveTo(-d, 0.0);
-            // Like every other step, the width grows by 10000 times the pen's move.
-            w += int(d * 10000);
-            continue;
-        }
-        if (token.startsWith(QLatin1String("<k")) || token.startsWith(QLatin1String("<color")))
-            continue;
-        if (token.startsWith(QLatin1String("<+")) || token.startsWith(QLatin1String("<-"))) {
-            const QString arg =
-                checked(env, directiveArgument(token, 1), vowelChars, QStringLiteral("Error in vowel positioning: "),
-                        token, QStringLiteral("+100+100"));
-            int n = 0;
-            int from = 0;
-            while (from <= arg.size()) {
-                const int semi = arg.indexOf(QLatin1Char(';'), from);
-                const QString element = semi < 0 ? arg.mid(from) : arg.mid(from, semi - from);
-                const QChar sign = element.isEmpty() ? QChar() : element.at(0);
-                const QString body = element.mid(1);
-                int k = body.indexOf(QLatin1Char('+'));
-                if (k < 0)
-                    k = body.indexOf(QLatin1Char('-'));
-                int horizontal;
-                if (k >= 0) {
-                    horizontal = body.left(k).toInt();
-                    lastVertical = body.mid(k + 1).toInt();
-                    if (body.at(k) == QLatin1Char('-'))
-                        lastVertical = -lastVertical;
-                } else {
-                    horizontal = body.toInt();
-                }
-                if (sign == QLatin1Char('-'))
-                    horizontal = -horizontal;
-                n += 1;
-                if (n <= 5) {
-                    m.xAdj[n] = horizontal;
-                    m.yAdj[n] = lastVertical;
-                }
-                if (semi < 0 || semi + 1 >= arg.size())
-                    break;
-                from = semi + 1;
+    Array<float> run(const QString& word)
+    {
+        w = 0;
+        builder.newSection(0, 0, colour.cyan, colour.magenta, colour.yellow, colour.black, -1, -1, -1, -1);
+        // The word is read from `at` on; what lies before it is done.
+        QString rest = word;
+        int at = 0;
+        while (at < rest.size()) {
+            // Every shorthand holds a "+": without one there is nothing to expand.
+            if (rest.indexOf(QLatin1Char('+'), at) >= 0) {
+                rest = rest.mid(at);
+                at = 0;
+                for (int k = 1; k <= 3; ++k)
+                    rest.replace(engine.gapShorthands[k], engine.gapExpansions[k]);
             }
-            continue;
+            int blank = rest.indexOf(QLatin1Char(' '), at);
+            if (blank < 0)
+                blank = rest.size();
+            QString token = rest.mid(at, blank - at);
+            at = blank + 1;
+            if (!token.isEmpty())
+                take(token);
         }
-        if (token.startsWith(QLatin1String("<%"))) {
-            const QString arg = checked(env, directiveArgument(token, 2), scaleChars,
-                                        QStringLiteral("Error using % : "), token, QStringLiteral("100"));
-            const int semi = arg.indexOf(QLatin1Char(';'));
-            if (semi < 0) {
-                m.scale = arg.toInt() / 100.0f;
-                m.scaleMode = 1;
-            } else {
-                const int a = arg.left(semi).toInt();
-                const int b = arg.mid(semi + 1).toInt();
-                if (b > 0) {
-                    m.scale = b / 100.0f;
-                    m.nextScale = a / 100.0f;
-                    m.scaleMode = 2;
-                } else {
-                    m.scale = a / 100.0f;
-                    m.scaleMode = 1;
-                }
-            }
-            continue;
-        }
-        if (token.size() > 2) {
-            float tagWidth = 0;
-            // The tags get the colour without the caller's override flag.
-            const CmykColor tagColour(colour.cyan, colour.magenta, colour.yellow, colour.black);
-            if (putDecoration(this, token, env, size, w, tagWidth, tagColour, builder))
-                continue;
-        }
-        if (token == QLatin1String("<lu>") || token == QLatin1String("<le>"))
-            continue;
-        if (token.contains(QLatin1String("kash"))) {
-            int k = 0;
-            while (k < 4 && token != kashidaNames[k])
-                ++k;
-            if (k < 4) {
-                place.drawKashida(float(size) / 10.0f, kashidaLengths[k]);
-                w += int(double(size) * kashidaLengths[k]);
-                continue;
-            }
-        }
+        return builder.finish();
+    }
+
+private:
+    // The rules in the order they are tried; the first that takes the token decides.
+    void take(QString token)
+    {
+        if (directive(token) || decoration(token) || kashida(token))
+            return;
         m.bang = token.startsWith(QLatin1Char('!'));
         if (m.bang)
             token.remove(0, 1);
         if (token == QLatin1String("vg")) {
             builder.moveTo(-112.0 * size / 10000, 0.0);
             w = int(double(w) + double(size) * 112);
-            continue;
+            return;
         }
+        if (glyphRecord(token) || codeRecord(token))
+            return;
+        numberGlyph(token);
+    }
 
-        const int glyph = names && !token.isEmpty() ? glyphNamed(token) : 0;
-        if (glyph > 0) {
-            place.putLetter(names->glyphCode.at(glyph));
-            m.lamAlef = token == QLatin1String("l/a-u") || token == QLatin1String("l/a-f");
-            m.onTatweel = token == QLatin1String("tatw");
-            w += int(double(names->glyphWidth.at(glyph)) * size);
-            m.markCount = 0;
-            m.hasAbove = false;
-            if (m.noDot) {
-                m.noDot = false;
+    // Pen moves and the state for the marks that follow.
+    bool directive(const QString& token)
+    {
+        if (token == QLatin1String("kerning")) {
+            builder.moveTo(kerningStep, 0.0);
+            w -= int(kerningStep * 10000);
+        } else if (token == QLatin1String("space")) {
+            builder.moveTo(-spaceStep, 0.0);
+            w += int(spaceStep * 10000);
+        } else if (token == QLatin1String("noacc")) {
+            m.slot += 1;
+        } else if (token == QLatin1String("nodot")) {
+            m.noDot = true;
+        } else if (token.startsWith(QLatin1String("<p"))) {
+            consonantShift(token);
+        } else if (token.startsWith(QLatin1String("<k")) || token.startsWith(QLatin1String("<color"))) {
+        } else if (token.startsWith(QLatin1String("<+")) || token.startsWith(QLatin1String("<-"))) {
+            vowelShifts(token);
+        } else if (token.startsWith(QLatin1String("<%"))) {
+            markScale(token);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void consonantShift(const QString& token)
+    {
+        const QString arg = checked(env, directiveArgument(token, 2), consonantChars,
+                                    QStringLiteral("Error in consonant positioning: "), token, QStringLiteral("+0"));
+        const double v = double(arg.toFloat());
+        const double d = v * size / 1000;
+        builder.moveTo(-d, 0.0);
+        // Like every other step, the width grows by 10000 times the pen's move.
+        w += int(d * 10000);
+    }
+
+    void vowelShifts(const QString& token)
+    {
+        const QString arg = checked(env, directiveArgument(token, 1), vowelChars,
+                                    QStringLiteral("Error in vowel positioning: "), token, QStringLiteral("+100+100"));
+        int n = 0;
+        int from = 0;
+        while (from <= arg.size()) {
+            const int semi = arg.indexOf(QLatin1Char(';'), from);
+            const QString element = semi < 0 ? arg.mid(from) : arg.mid(from, semi - from);
+            const QChar sign = element.isEmpty() ? QChar() : element.at(0);
+            const QString body = element.mid(1);
+            int k = body.indexOf(QLatin1Char('+'));
+            if (k < 0)
+                k = body.indexOf(QLatin1Char('-'));
+            int horizontal;
+            if (k >= 0) {
+                horizontal = body.left(k).toInt();
+                lastVertical = body.mid(k + 1).toInt();
+                if (body.at(k) == QLatin1Char('-'))
+                    lastVertical = -lastVertical;
             } else {
-                const int slotCount = qMin(names->glyphSlots.at(glyph), 5);
-                for (int j = 1; j <= slotCount; ++j) {
-                    m.highDot[j] = m.dotAbove[j] = m.dotBelow[j] = false;
-                    if (j <= 3 && names->dotCode[j].at(glyph) > 0) {
-                        m.x = names->dotX[j].at(glyph);
-                        m.y = names->dotY[j].at(glyph);
-                        m.pending = false;
-                        place.placeMark(names->dotCode[j].at(glyph), j, 2);
-                    }
-                }
+                horizontal = body.toInt();
             }
-            m.lastBase = glyph;
-            m.slot = 0;
-            continue;
+            if (sign == QLatin1Char('-'))
+                horizontal = -horizontal;
+            n += 1;
+            if (n <= 5) {
+                m.xAdj[n] = horizontal;
+                m.yAdj[n] = lastVertical;
+            }
+            if (semi < 0 || semi + 1 >= arg.size())
+                break;
+            from = semi + 1;
         }
+    }
 
-        const int code = names && !token.isEmpty() ? codeNamed(token) : 0;
-        if (code > 0) {
-            const int kind = names->codeKind.at(code);
-            const int glyphCode = names->codeGlyph.at(code);
-            if (kind == 1) {
-                w += int(double(names->codeWidth.at(code)) * size);
-                place.putLetter(glyphCode);
-                continue;
-            }
-            // A high sign that follows a mark of its letter goes on top of it,
-            // as the font stacks it, not beside it.
-            const bool stack = m.bang && m.slot != 0 && kind == 11 && names->codeStacks.at(code) && m.hasAbove;
-            // A high sign hangs over its letter at the font's height for it, never
-            // beside it; a mark that the font raises only after another mark (the
-            // superscript alef after a fatha) is raised there and stands beside it.
-            const bool stacking = names->codeStacks.at(code);
-            int hang = kind == 11 ? names->codeHang.at(code) : 0;
-            if (!stacking && !(m.bang && m.slot != 0))
-                hang = 0;
-            if (!(m.bang && m.slot != 0))
-                m.slot += 1;
-            if (m.slot > names->glyphSlots.at(m.lastBase))
-                continue; // no free slot on the last letter
-            const int s = qMin(m.slot, 5);
-            const int base = m.lastBase;
-            if (kind == 11 || kind == 13 || kind == 14) {
-                m.x = names->anchor1[s].at(base);
-                if (kind != 14) {
-                    if (m.bang && !stack && !(hang > 0 && stacking) && !m.onTatweel && !m.dotAbove[s] && !m.dotBelow[s])
-                        m.x += 50;
-                    m.y = names->anchor2[s].at(base);
-                }
-            } else {
-                m.x = names->anchor3[s].at(base);
-                m.y = names->anchor4[s].at(base) + names->codeShift.at(code);
-            }
-            if (kind > 11 && (glyphCode == 9 || glyphCode == 20))
-                m.y += m.lowerShift - 23;
-            m.pending = true;
-            m.markCount = 0;
-            m.x += 7;
-            place.placeMark(glyphCode, m.slot, 4, kind == 11 || kind == 13, names->codeHeight.at(code), stack, hang);
-            continue;
+    void markScale(const QString& token)
+    {
+        const QString arg = checked(env, directiveArgument(token, 2), scaleChars, QStringLiteral("Error using % : "),
+                                    token, QStringLiteral("100"));
+        const int semi = arg.indexOf(QLatin1Char(';'));
+        if (semi < 0) {
+            m.scale = arg.toInt() / 100.0f;
+            m.scaleMode = 1;
+            return;
         }
+        const int a = arg.left(semi).toInt();
+        const int b = arg.mid(semi + 1).toInt();
+        if (b > 0) {
+            m.scale = b / 100.0f;
+            m.nextScale = a / 100.0f;
+            m.scaleMode = 2;
+        } else {
+            m.scale = a / 100.0f;
+            m.scaleMode = 1;
+        }
+    }
 
-        if (isNumberTag(token)) {
-            const int n = token.mid(1, 3).toInt();
-            if (n >= 1 && n <= 300) {
-                // One advance, as the pen moves.
-                w += int(double(widths204[n]) * size);
-                place.putLetter(n + 600);
+    // Ornament tags, and the two case tags that draw nothing.
+    bool decoration(const QString& token)
+    {
+        if (token.size() > 2) {
+            float tagWidth = 0;
+            // The tags get the colour without the caller's override flag.
+            const CmykColor tagColour(colour.cyan, colour.magenta, colour.yellow, colour.black);
+            if (ShaperEngine::putDecoration(&engine, token, env, size, w, tagWidth, tagColour, builder))
+                return true;
+        }
+        return token == QLatin1String("<lu>") || token == QLatin1String("<le>");
+    }
+
+    bool kashida(const QString& token)
+    {
+        if (!token.contains(QLatin1String("kash")))
+            return false;
+        int k = 0;
+        while (k < 4 && token != engine.kashidaNames[k])
+            ++k;
+        if (k == 4)
+            return false;
+        place.drawKashida(float(size) / 10.0f, engine.kashidaLengths[k]);
+        w += int(double(size) * engine.kashidaLengths[k]);
+        return true;
+    }
+
+    // A letter by its glyph record, with the dots the record places.
+    bool glyphRecord(const QString& token)
+    {
+        const int glyph = names && !token.isEmpty() ? engine.glyphNamed(token) : 0;
+        if (glyph <= 0)
+            return false;
+        place.putLetter(names->glyphCode.at(glyph));
+        m.lamAlef = token == QLatin1String("l/a-u") || token == QLatin1String("l/a-f");
+        m.onTatweel = token == QLatin1String("tatw");
+        w += int(double(names->glyphWidth.at(glyph)) * size);
+        m.markCount = 0;
+        m.hasAbove = false;
+        if (m.noDot)
+            m.noDot = false;
+        else
+            putDots(glyph);
+        m.lastBase = glyph;
+        m.slot = 0;
+        return true;
+    }
+
+    void putDots(int glyph)
+    {
+        const int slotCount = qMin(names->glyphSlots.at(glyph), 5);
+        for (int j = 1; j <= slotCount; ++j) {
+            m.highDot[j] = m.dotAbove[j] = m.dotBelow[j] = false;
+            if (j <= 3 && names->dotCode[j].at(glyph) > 0) {
+                m.x = names->dotX[j].at(glyph);
+                m.y = names->dotY[j].at(glyph);
+                m.pending = false;
+                place.placeMark(names->dotCode[j].at(glyph), j, 2);
             }
         }
     }
-    return builder.finish();
+
+    // A code record: a standalone glyph, or a mark on the last letter.
+    bool codeRecord(const QString& token)
+    {
+        const int code = names && !token.isEmpty() ? engine.codeNamed(token) : 0;
+        if (code <= 0)
+            return false;
+        if (names->codeKind.at(code) == CodeClass::Standalone) {
+            w += int(double(names->codeWidth.at(code)) * size);
+            place.putLetter(names->codeGlyph.at(code));
+        } else {
+            putMark(code);
+        }
+        return true;
+    }
+
+    void putMark(int code)
+    {
+        using namespace CodeClass;
+        const int kind = names->codeKind.at(code);
+        const int glyphCode = names->codeGlyph.at(code);
+        const bool onSameSlot = m.bang && m.slot != 0;
+        // A high sign that follows a mark of its letter goes on top of it,
+        // as the font stacks it, not beside it.
+        const bool stack = onSameSlot && kind == MarkAbove && names->codeStacks.at(code) && m.hasAbove;
+        // A high sign hangs over its letter at the font's height for it, never
+        // beside it; a mark that the font raises only after another mark (the
+        // superscript alef after a fatha) is raised there and stands beside it.
+        const bool stacking = names->codeStacks.at(code);
+        int hang = kind == MarkAbove ? names->codeHang.at(code) : 0;
+        if (!stacking && !onSameSlot)
+            hang = 0;
+        if (!onSameSlot)
+            m.slot += 1;
+        if (m.slot > names->glyphSlots.at(m.lastBase))
+            return; // no free slot on the last letter
+        const int s = qMin(m.slot, 5);
+        const int base = m.lastBase;
+        if (kind == MarkAbove || kind == MarkAboveShifted || kind == MarkBeside) {
+            m.x = names->anchor1[s].at(base);
+            if (kind != MarkBeside) {
+                if (m.bang && !stack && !(hang > 0 && stacking) && !m.onTatweel && !m.dotAbove[s] && !m.dotBelow[s])
+                    m.x += 50;
+                m.y = names->anchor2[s].at(base);
+            }
+        } else {
+            m.x = names->anchor3[s].at(base);
+            m.y = names->anchor4[s].at(base) + names->codeShift.at(code);
+        }
+        if (kind > MarkAbove && (glyphCode == 9 || glyphCode == 20))
+            m.y += m.lowerShift - 23;
+        m.pending = true;
+        m.markCount = 0;
+        m.x += 7;
+        place.placeMark(glyphCode, m.slot, 4, kind == MarkAbove || kind == MarkAboveShifted, names->codeHeight.at(code),
+                        stack, hang);
+    }
+
+    // '<ddd>': a glyph of the ornament set by its number.
+    void numberGlyph(const QString& token)
+    {
+        if (!isNumberTag(token))
+            return;
+        const int n = token.mid(1, 3).toInt();
+        if (n >= 1 && n <= 300) {
+            // One advance, as the pen moves.
+            w += int(double(engine.widths204[n]) * size);
+            place.putLetter(n + 600);
+        }
+    }
+
+    ShaperEngine& engine;
+    IEnvironment* env;
+    const int size;
+    int& w;
+    const CmykColor& colour;
+    GlyphStreamBuilder builder;
+    MarkState m;
+    GlyphPlacement place;
+    const GlyphNameTable* names;
+    const double spaceStep;
+    const double kerningStep;
+    // The vertical offset an element without one inherits, across directives.
+    int lastVertical = 0;
+};
+
+} // namespace
+
+Array<float> ShaperEngine::layoutText(IEnvironment* env, QString word, int size, int* width, const CmykColor& colour,
+                                      float largeScale, float smallScale)
+{
+    word = word.toLower();
+    ensureInitialized();
+    int dummy = 0;
+    WordLayout layout(*this, env, size, width ? *width : dummy, colour);
+    layout.setScales(largeScale, smallScale);
+    return layout.run(word);
 }
 
 } // namespace RXZomelShaper

@@ -345,16 +345,14 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
     renderGlyphCommands(painter, s, glyphSets, x0, y0, output, nullptr);
 }
 
-void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<GlyphSetRegistry>& glyphSets, float x0,
-                         float y0, GlyphOutput output, GlyphRunBatch* batch)
+namespace {
+
+// The one reading of a stream: walks its records in order, keeps the origin of
+// the current section and builds the path records into one path. The visitor
+// says what a glyph, a colour and a finished path do (paint them, measure them).
+template <class Visitor> void walkGlyphCommands(const Array<float>& s, float x0, float y0, Visitor& visitor)
 {
     using namespace GlyphCommand;
-    const bool fontsWanted = output == GlyphOutput::FontOnPdf && painter->paintEngine()
-                             && painter->paintEngine()->type() == QPaintEngine::Pdf;
-    FontGlyphs own(painter);
-    FontGlyphs& fontGlyphs = batch && batch->painter() == painter ? *batch->runs : own;
-    QVector<Cmyk> colours;
-    colours.append(Cmyk{0, 0, 0, 1});
     double ox = x0, oy = y0;
     QPainterPath path;
     const int n = s.size();
@@ -365,41 +363,22 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
         (void)s[i + recordSize(code) - 1];
         switch (code) {
         case PushColor:
-            colours.append(Cmyk{s[i + 1], s[i + 2], s[i + 3], s[i + 4]});
+            visitor.pushColour(Cmyk{s[i + 1], s[i + 2], s[i + 3], s[i + 4]});
             break;
         case PopColor:
-            // The initial black stays: an unbalanced pop keeps painting in black.
-            if (colours.size() > 1)
-                colours.removeLast();
+            visitor.popColour();
             break;
-        case PutGlyph: {
-            const int font = int(std::trunc(s[i + 1]));
-            const int glyph = int(std::trunc(s[i + 2]));
-            const float sx = s[i + 3], sy = s[i + 4];
-            const float x = at(ox, s[i + 5]), y = at(oy, s[i + 6]);
-            const Ref<GlyphSet> set = glyphSets.isNull() ? Ref<GlyphSet>() : glyphSets->glyphSet(font);
-            if (!set.isNull()) {
-                if (fontsWanted && fontGlyphs.add(set, glyph, sx, sy, x, y, colours.last(), int(std::trunc(s[i + 7]))))
-                    break;
-                QPainterPath glyphPath;
-                set->appendGlyph(glyphPath, glyph, x, y, sx, sy);
-                if (!glyphPath.isEmpty()) {
-                    fontGlyphs.flush(); // painted in stream order
-                    fill(painter, glyphPath, colours.last());
-                }
-            }
+        case PutGlyph:
+            visitor.glyph(int(std::trunc(s[i + 1])), int(std::trunc(s[i + 2])), s[i + 3], s[i + 4], at(ox, s[i + 5]),
+                          at(oy, s[i + 6]), int(std::trunc(s[i + 7])));
             break;
-        }
         case BeginPath:
             path = QPainterPath();
             break;
         case EndPath:
         case ClosePath:
             path.closeSubpath();
-            if (fontGlyphs.fillWithRun(path, colours.last()))
-                break;
-            fontGlyphs.flush();
-            fill(painter, path, colours.last());
+            visitor.pathEnd(path);
             break;
         case MoveTo:
             path.moveTo(ox + double(s[i + 1]), oy + double(s[i + 2]));
@@ -414,7 +393,7 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
         case StartSection:
             ox = double(x0) + double(s[i + 1]);
             oy = double(y0) + double(s[i + 2]);
-            colours.append(Cmyk{s[i + 3], s[i + 4], s[i + 5], s[i + 6]});
+            visitor.pushColour(Cmyk{s[i + 3], s[i + 4], s[i + 5], s[i + 6]});
             path.moveTo(ox, oy);
             break;
         case CloseSubpath:
@@ -433,72 +412,99 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
     }
 }
 
-QVector<GlyphInk> glyphCommandInk(const Array<float>& s, const Ref<GlyphSetRegistry>& glyphSets, float x0, float y0)
-{
-    using namespace GlyphCommand;
-    QVector<GlyphInk> items;
-    double ox = x0, oy = y0;
-    QPainterPath path;
-    auto addPath = [&] {
+// Fills glyphs and paths in the colour of the innermost section or push.
+class Painting {
+public:
+    Painting(QPainter* painter, const Ref<GlyphSetRegistry>& glyphSets, bool fontsWanted, FontGlyphs& fontGlyphs)
+        : painter(painter), glyphSets(glyphSets), fontsWanted(fontsWanted), fontGlyphs(fontGlyphs)
+    {
+        colours.append(Cmyk{0, 0, 0, 1});
+    }
+
+    void pushColour(const Cmyk& colour) { colours.append(colour); }
+    void popColour()
+    {
+        // The initial black stays: an unbalanced pop keeps painting in black.
+        if (colours.size() > 1)
+            colours.removeLast();
+    }
+    void glyph(int font, int glyph, float sx, float sy, float x, float y, int info)
+    {
+        const Ref<GlyphSet> set = glyphSets.isNull() ? Ref<GlyphSet>() : glyphSets->glyphSet(font);
+        if (set.isNull())
+            return;
+        if (fontsWanted && fontGlyphs.add(set, glyph, sx, sy, x, y, colours.last(), info))
+            return;
+        QPainterPath glyphPath;
+        set->appendGlyph(glyphPath, glyph, x, y, sx, sy);
+        if (!glyphPath.isEmpty()) {
+            fontGlyphs.flush(); // painted in stream order
+            fill(painter, glyphPath, colours.last());
+        }
+    }
+    void pathEnd(const QPainterPath& path)
+    {
+        if (fontGlyphs.fillWithRun(path, colours.last()))
+            return;
+        fontGlyphs.flush();
+        fill(painter, path, colours.last());
+    }
+
+private:
+    QPainter* painter;
+    const Ref<GlyphSetRegistry>& glyphSets;
+    const bool fontsWanted;
+    FontGlyphs& fontGlyphs;
+    QVector<Cmyk> colours;
+};
+
+// Collects the ink of each glyph and finished path.
+class Measuring {
+public:
+    explicit Measuring(const Ref<GlyphSetRegistry>& glyphSets) : glyphSets(glyphSets) {}
+
+    void pushColour(const Cmyk&) {}
+    void popColour() {}
+    void glyph(int font, int glyph, float sx, float sy, float x, float y, int info)
+    {
+        const Ref<GlyphSet> set = glyphSets.isNull() ? Ref<GlyphSet>() : glyphSets->glyphSet(font);
+        if (set.isNull())
+            return;
+        QPainterPath glyphPath;
+        set->appendGlyph(glyphPath, glyph, x, y, sx, sy);
+        if (!glyphPath.isEmpty())
+            items.append(GlyphInk{font, glyph, info, glyphPath.boundingRect()});
+    }
+    void pathEnd(const QPainterPath& path)
+    {
         if (!path.isEmpty() && !path.boundingRect().isEmpty())
             items.append(GlyphInk{0, 0, 0, path.boundingRect()});
-    };
-    const int n = s.size();
-    int i = 0;
-    while (i < n) {
-        const int code = codeAt(s, i);
-        (void)s[i + recordSize(code) - 1];
-        switch (code) {
-        case PutGlyph: {
-            const int font = int(std::trunc(s[i + 1]));
-            const int glyph = int(std::trunc(s[i + 2]));
-            const Ref<GlyphSet> set = glyphSets.isNull() ? Ref<GlyphSet>() : glyphSets->glyphSet(font);
-            if (!set.isNull()) {
-                QPainterPath glyphPath;
-                set->appendGlyph(glyphPath, glyph, at(ox, s[i + 5]), at(oy, s[i + 6]), s[i + 3], s[i + 4]);
-                if (!glyphPath.isEmpty())
-                    items.append(GlyphInk{font, glyph, int(std::trunc(s[i + 7])), glyphPath.boundingRect()});
-            }
-            break;
-        }
-        case BeginPath:
-            path = QPainterPath();
-            break;
-        case EndPath:
-        case ClosePath:
-            path.closeSubpath();
-            addPath();
-            break;
-        case MoveTo:
-            path.moveTo(ox + double(s[i + 1]), oy + double(s[i + 2]));
-            break;
-        case LineTo:
-            path.lineTo(at(ox, s[i + 1]), at(oy, s[i + 2]));
-            break;
-        case CurveTo:
-            path.cubicTo(at(ox, s[i + 1]), at(oy, s[i + 2]), at(ox, s[i + 3]), at(oy, s[i + 4]), at(ox, s[i + 5]),
-                         at(oy, s[i + 6]));
-            break;
-        case StartSection:
-            ox = double(x0) + double(s[i + 1]);
-            oy = double(y0) + double(s[i + 2]);
-            path.moveTo(ox, oy);
-            break;
-        case CloseSubpath:
-            path.closeSubpath();
-            break;
-        case PutEllipse: {
-            const float x1 = at(ox, s[i + 1]), y1 = at(oy, s[i + 2]);
-            const float x2 = at(ox, s[i + 3]), y2 = at(oy, s[i + 4]);
-            path.addEllipse(QRectF(x1, y1, x2 - x1, y2 - y1));
-            break;
-        }
-        default:
-            break;
-        }
-        i += recordSize(code);
     }
-    return items;
+
+    QVector<GlyphInk> items;
+
+private:
+    const Ref<GlyphSetRegistry>& glyphSets;
+};
+
+} // namespace
+
+void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<GlyphSetRegistry>& glyphSets, float x0,
+                         float y0, GlyphOutput output, GlyphRunBatch* batch)
+{
+    const bool fontsWanted = output == GlyphOutput::FontOnPdf && painter->paintEngine()
+                             && painter->paintEngine()->type() == QPaintEngine::Pdf;
+    FontGlyphs own(painter);
+    FontGlyphs& fontGlyphs = batch && batch->painter() == painter ? *batch->runs : own;
+    Painting painting(painter, glyphSets, fontsWanted, fontGlyphs);
+    walkGlyphCommands(s, x0, y0, painting);
+}
+
+QVector<GlyphInk> glyphCommandInk(const Array<float>& s, const Ref<GlyphSetRegistry>& glyphSets, float x0, float y0)
+{
+    Measuring measuring(glyphSets);
+    walkGlyphCommands(s, x0, y0, measuring);
+    return measuring.items;
 }
 
 QRectF glyphCommandInkBounds(const Array<float>& commands, const Ref<GlyphSetRegistry>& glyphSets, float x0, float y0)

@@ -80,7 +80,7 @@ public:
         if (code == 0)
             return 0;
         if (isInRun(code))
-            return 1;
+            return CodeClass::Standalone;
         return codeClass(code);
     }
     QString codeName(int code) const { return code > 0 && code <= 255 ? t.codeName[code] : QString(); }
@@ -193,7 +193,7 @@ public:
         int P = 1;
         while (i <= run.count) {
             const int x1 = run.letter[i], x2 = run.letter[i + 1], x3 = run.letter[i + 2], x4 = run.letter[i + 3];
-            if (cls(x1) == 3 && x1 == t.lamCode && inRange(x2, 0x41, 0x44)) {
+            if (cls(x1) == CodeClass::JoinsBoth && x1 == t.lamCode && inRange(x2, 0x41, 0x44)) {
                 const int g = lamAlefGlyph(t.lamAlefBase, x2, P > 2, t.glyphCount);
                 if (g > 0) {
                     glyphs << g;
@@ -203,7 +203,7 @@ public:
                     continue;
                 }
             }
-            if (cls(x1) == 3 && inRange(x1, 0x46, 0x69) && inRange(x2, 0x41, 0x69)) {
+            if (cls(x1) == CodeClass::JoinsBoth && inRange(x1, 0x46, 0x69) && inRange(x2, 0x41, 0x69)) {
                 int g = 0;
                 bool found = false;
                 if (inRange(x3, 0x41, 0x69)) {
@@ -233,10 +233,10 @@ public:
             }
             int g = codeGlyph(x1);
             const int c1 = cls(x1);
-            if (c1 > 1 && !isLamAlefGlyph(t.lamAlefBase, g)) {
+            if (c1 > CodeClass::Standalone && !isLamAlefGlyph(t.lamAlefBase, g)) {
                 if (P > 2)
                     g += 1;
-                if (c1 == 3 && cls(x2) > 1)
+                if (c1 == CodeClass::JoinsBoth && cls(x2) > CodeClass::Standalone)
                     g += 2;
             }
             glyphs << g;
@@ -411,7 +411,7 @@ public:
             if (dc.d[0] > 0) {
                 const int m = marks && ownMarks ? run.mark[letterAt][1] : 0;
                 const int mClass = codeClass(m);
-                const bool plainMark = m == 0 || mClass == 11 || mClass == 14;
+                const bool plainMark = m == 0 || mClass == CodeClass::MarkAbove || mClass == CodeClass::MarkBeside;
                 const QString next = glyphName(nxt);
                 auto spaceTest = [&] {
                     if (a1 > 0 && b1 < 0 && c1 >= -49 && c1 <= -31)
@@ -573,7 +573,7 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
             }
             const int k = conv.codeClass(c);
             const bool inRun = conv.isInRun(c);
-            if (!inRun && k == 0) {
+            if (!inRun && k == CodeClass::Unassigned) {
                 if (c == nodotCode)
                     out += QLatin1String(" nodot");
                 else
@@ -583,14 +583,14 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
                 ++i;
                 continue;
             }
-            if (!inRun && k == 1) {
+            if (!inRun && k == CodeClass::Standalone) {
                 out += QLatin1Char(' ') + conv.codeName(c);
                 ++i;
                 // Hamza, small waw and small yeh are drawn by glyph records of
                 // their own name: the marks that follow sit on them.
                 if (marks && carriesMarks(c)) {
                     int taken = 0;
-                    while (i < seg.size() && conv.codeClass(seg[i]) >= 11) {
+                    while (i < seg.size() && conv.codeClass(seg[i]) >= CodeClass::FirstMark) {
                         if (taken < 3)
                             out += (taken ? QLatin1String(" !") : QLatin1String(" ")) + conv.codeName(seg[i]);
                         else
@@ -601,18 +601,18 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
                 }
                 continue;
             }
-            if (!inRun && k >= 4 && k <= 6) {
+            if (!inRun && k >= CodeClass::FirstStandaloneMark && k <= CodeClass::LastStandaloneMark) {
                 out += QLatin1Char(' ') + conv.codeName(c);
                 standaloneMarks = true;
                 ++i;
                 continue;
             }
-            if (!inRun && k >= 11 && marks && standaloneMarks) {
+            if (!inRun && k >= CodeClass::FirstMark && marks && standaloneMarks) {
                 out += QLatin1Char(' ') + conv.codeName(c);
                 ++i;
                 continue;
             }
-            if (!inRun && k >= 7 && k <= 10) {
+            if (!inRun && k >= CodeClass::FirstUnused && k <= CodeClass::LastUnused) {
                 // No rule for these classes; the code table does not use them.
                 ++i;
                 continue;
@@ -622,7 +622,8 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
             while (i < seg.size()) {
                 const int code = seg[i];
                 const int kind = conv.codeClass(code);
-                if (code != 0 && (kind == 2 || kind == 3 || conv.isInRun(code))) {
+                if (code != 0
+                    && (kind == CodeClass::JoinsBefore || kind == CodeClass::JoinsBoth || conv.isInRun(code))) {
                     if (run.count == maxRunLetters) {
                         report(QStringLiteral(".***   Z-U-NM-LOGIK: Wort-Zw.-Sp. zu klein!"));
                         return out;
@@ -631,7 +632,7 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
                     run.letter[run.count] = code;
                     for (int s = 1; s <= 5; ++s)
                         run.mark[run.count][s] = 0;
-                } else if (kind >= 11) {
+                } else if (kind >= CodeClass::FirstMark) {
                     if (marks && run.count > 0) {
                         int* m = run.mark[run.count];
                         int slot = 5;
