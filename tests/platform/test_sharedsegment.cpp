@@ -1,7 +1,11 @@
 #include "platform/sharedsegment.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -66,6 +70,55 @@ TEST(SharedSegment, StaleSegmentIsNotHeld)
     const QString key = uniqueKey();
     leaveStaleSegment(key);
     EXPECT_FALSE(segmentHeld(key));
+}
+
+// Qt's System V key keeps 16 bits of the key file's inode, so a key file left
+// by a killed holder can meet a live segment of another name: that must not
+// pass for a holder and keep every later start out. The other segment is
+// made here on a link to the same inode, the way such a meeting looks.
+TEST(SharedSegment, ALiveSegmentOfAnotherNameOnTheSameKeyKeepsNoStartOut)
+{
+    const QString key = uniqueKey();
+    leaveStaleSegment(key);
+    EXPECT_FALSE(segmentHeld(key)); // clears the dead holder's segment; its key file stays
+    const QString keyFile = QSharedMemory(key).nativeKey();
+    ASSERT_TRUE(QFile::exists(keyFile));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString otherKeyFile = elsewhere.filePath("other-key");
+    ASSERT_EQ(::link(QFile::encodeName(keyFile).constData(), QFile::encodeName(otherKeyFile).constData()), 0);
+    QSharedMemory other;
+    other.setNativeKey(otherKeyFile);
+    ASSERT_TRUE(other.create(1)) << other.errorString().toStdString();
+    static_cast<char*>(other.data())[0] = 42;
+
+    EXPECT_FALSE(segmentHeld(key));
+    QSharedMemory mine(key);
+    ASSERT_TRUE(createSegment(mine, 1)) << mine.errorString().toStdString();
+    EXPECT_TRUE(segmentHeld(key));
+    QSharedMemory second(key);
+    EXPECT_FALSE(createSegment(second, 1)) << "a holder of the name still keeps a second one out";
+    // The other segment is untouched, and no moved key file is left behind.
+    EXPECT_EQ(static_cast<const char*>(other.constData())[0], 42);
+    EXPECT_TRUE(QFile::exists(otherKeyFile));
+    const QFileInfo info(keyFile);
+    EXPECT_EQ(QDir(info.path()).entryList({info.fileName() + "*"}, QDir::Files | QDir::Hidden),
+              QStringList{info.fileName()});
+    mine.detach();
+    EXPECT_TRUE(other.detach());
+}
+
+// Tests stand in for the controller with a plain QSharedMemory: a segment
+// that came without an id in its key file still counts as held.
+TEST(SharedSegment, ASegmentMadeWithoutTheHelperStillCounts)
+{
+    const QString key = uniqueKey();
+    QSharedMemory plain(key);
+    ASSERT_TRUE(plain.create(100));
+    EXPECT_TRUE(segmentHeld(key));
+    QSharedMemory m(key);
+    EXPECT_FALSE(createSegment(m, 100));
+    EXPECT_TRUE(plain.isAttached());
 }
 
 // The names come from one override: each test program runs under a suffix of
