@@ -93,6 +93,7 @@ bool UpdateWindow::restoreInterruptedInstall(const QString& appDir)
             "النسخ الاحتياطية. ستعمل الموسوعة بملفاتها الحالية، وفى حالة حدوث أى مشكلة عند تشغيلها يرجى إعادة تركيب "
             "الموسوعة.\r\n"));
         endWithoutRun(QStringLiteral("تعذر استرجاع النسخة الاحتياطية"));
+        form->pbSendReport->hide(); // no run failed
         return false;
     }
     writeLog(QStringLiteral("[UpdateWindow] restoring the snapshot failed: %1").arg(snapshot));
@@ -105,6 +106,8 @@ bool UpdateWindow::restoreInterruptedInstall(const QString& appDir)
 void UpdateWindow::endWithoutRun(const QString& status)
 {
     form->lblGeneralStatus->setText(status);
+    form->lblStatusInfo->hide();
+    form->lblStatusType->hide();
     form->progressBar->hide();
     form->lblBusyIndicator->hide();
     finished = true;
