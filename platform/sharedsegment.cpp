@@ -7,6 +7,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
@@ -57,6 +58,25 @@ void stamp(const QByteArray& path)
         file.write(QByteArray::number(id) + '\n');
 }
 
+// Whether the process that made a segment has ended. A segment lives on
+// attached for a moment after its creator is gone (its memory is freed last,
+// and later still while some reader of /proc holds it): that is no holder.
+bool creatorGone(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    // A zombie, or dying: its state letter follows the name in parentheses.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '?';
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
 Found inspect(const KeyFile& file)
 {
     const key_t key = ::ftok(file.path.constData(), 'Q');
@@ -66,8 +86,11 @@ Found inspect(const KeyFile& file)
     if (id == -1)
         return Found::Nothing;
     struct shmid_ds info;
-    if (::shmctl(id, IPC_STAT, &info) == 0 && info.shm_nattch == 0 && ::shmctl(id, IPC_RMID, nullptr) == 0)
-        return Found::Stale; // a crashed holder's, whatever its name
+    // A crashed holder's, whatever its name. Removed while still attached, it
+    // gives up its key at once and goes when the last attachment does.
+    if (::shmctl(id, IPC_STAT, &info) == 0 && (info.shm_nattch == 0 || creatorGone(info.shm_cpid))
+        && ::shmctl(id, IPC_RMID, nullptr) == 0)
+        return Found::Stale;
     // Qt leaves an empty key file where a plain create met the key; only a
     // key file that was there before this process came can vouch for it.
     const int named = stampedId(file.path);

@@ -72,6 +72,42 @@ TEST(SharedSegment, StaleSegmentIsNotHeld)
     EXPECT_FALSE(segmentHeld(key));
 }
 
+// A holder killed a moment ago can still be attached to its segment (its
+// memory is freed last, later still while some reader of /proc holds it):
+// here a child it forked keeps the attachment. The creator is gone, so the
+// segment keeps no start out.
+TEST(SharedSegment, ASegmentWhoseCreatorEndedKeepsNoStartOut)
+{
+    const QString key = uniqueKey();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t creator = fork();
+    if (creator == 0) {
+        QSharedMemory m(key);
+        if (!createSegment(m, 1))
+            _exit(2);
+        if (fork() == 0) { // keeps the attachment, then waits to be told to go
+            char c;
+            ::close(fds[1]);
+            const ssize_t n = ::read(fds[0], &c, 1);
+            _exit(n < 0 ? 3 : 0);
+        }
+        kill(getpid(), SIGKILL);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    waitpid(creator, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the creator could not make the segment";
+    QSharedMemory probe(key);
+    ASSERT_TRUE(probe.attach(QSharedMemory::ReadOnly)) << "the attachment is gone too early";
+    probe.detach();
+
+    EXPECT_FALSE(segmentHeld(key));
+    QSharedMemory m(key);
+    EXPECT_TRUE(createSegment(m, 1)) << m.errorString().toStdString();
+    ::close(fds[1]); // the child reads the end of the pipe and goes
+}
+
 // Qt's System V key keeps 16 bits of the key file's inode, so a key file left
 // by a killed holder can meet a live segment of another name: that must not
 // pass for a holder and keep every later start out. The other segment is
