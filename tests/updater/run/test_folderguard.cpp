@@ -155,15 +155,17 @@ protected:
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         int ended = 0;
-        auto running = [&] {
+        auto running = [&]() -> QProcess* {
             for (QProcess* c : controllers)
                 if (c->state() != QProcess::NotRunning)
-                    return true;
-            return false;
+                    return c;
+            return nullptr;
         };
-        while (running() && t.elapsed() < 120000) {
+        while (QProcess* c = running()) {
+            if (t.elapsed() > 120000)
+                break;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            controllers.first()->waitForFinished(20);
+            c->waitForFinished(20);
             if (readText(dir + "/ZVNU.log").count(done) <= ended)
                 continue;
             for (QProcess* c : controllers)
