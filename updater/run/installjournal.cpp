@@ -46,6 +46,8 @@ bool readableTree(const QString& root, QString* unreadable)
                 return false;
         return true;
     }
+    if (!info.isFile())
+        return true; // pipes and sockets: the restore leaves them out, and opening one could wait
     QFile file(root);
     if (!file.open(QIODevice::ReadOnly)) {
         *unreadable = root;
