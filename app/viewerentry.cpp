@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/preferencesfile.h"
 #include "core/qttranslations.h"
+#include "platform/folderlock.h"
 #include "platform/keyboard.h"
 #include "platform/sharedsegment.h"
 #include "storage/sql/sqlitedriver.h"
@@ -88,6 +89,10 @@ int viewerMain(int& argc, char** argv, ViewerWindows& windows, const LoadingStep
     app.setLoadingStepHooks(steps);
     int result = 0;
     {
+        // No updater (of any user) writes the folder while the viewer reads it.
+        FolderLock folderLock;
+        if (folderLock.take(FolderLock::writerPath(applicationDirPath())) == FolderLock::Busy)
+            return 0;
         QSharedMemory instance(segmentKey(QString::fromLatin1(viewerInstanceKey)));
         if (!createSegment(instance, 1, QSharedMemory::ReadWrite))
             return 0; // another viewer runs: nothing shown, nothing written

@@ -1,20 +1,116 @@
 #include "platform/sharedsegment.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
+#include <csignal>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
-// Attach and detach once; on Linux the last detach removes the segment.
+
+#ifdef Q_OS_UNIX
+enum class Found {
+    Nothing, // no segment under the key (any more)
+    Stale,   // one nobody held; removed
+    Named,   // a segment of this name, held (or not ours to remove)
+    Other    // a live segment of another name on the same System V key
+};
+
+struct KeyFile {
+    QByteArray path;
+    bool existed = false; // before this process's create
+};
+
+// The id written into the key file; -1 when it holds none.
+int stampedId(const QByteArray& path)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const int id = file.read(32).trimmed().toInt(&ok);
+    return ok ? id : -1;
+}
+
+bool stampEmpty(const QByteArray& path)
+{
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) && file.read(32).trimmed().isEmpty();
+}
+
+void stamp(const QByteArray& path)
+{
+    const key_t key = ::ftok(path.constData(), 'Q');
+    const int id = key == -1 ? -1 : ::shmget(key, 0, 0);
+    if (id == -1)
+        return;
+    // A write that fails leaves no id, and the segment counts as named.
+    QFile file(QFile::decodeName(path));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray::number(id) + '\n');
+}
+
+// Whether the process that made a segment has ended. A segment lives on
+// attached for a moment after its creator is gone (its memory is freed last,
+// and later still while some reader of /proc holds it): that is no holder.
+bool creatorGone(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    // A zombie, or dying: its state letter follows the name in parentheses.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '?';
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
+Found inspect(const KeyFile& file)
+{
+    const key_t key = ::ftok(file.path.constData(), 'Q');
+    if (key == -1)
+        return Found::Nothing;
+    const int id = ::shmget(key, 0, 0);
+    if (id == -1)
+        return Found::Nothing;
+    struct shmid_ds info;
+    // A crashed holder's, whatever its name. Removed while still attached, it
+    // gives up its key at once and goes when the last attachment does.
+    if (::shmctl(id, IPC_STAT, &info) == 0 && (info.shm_nattch == 0 || creatorGone(info.shm_cpid))
+        && ::shmctl(id, IPC_RMID, nullptr) == 0)
+        return Found::Stale;
+    // Qt leaves an empty key file where a plain create met the key; only a
+    // key file that was there before this process came can vouch for it.
+    const int named = stampedId(file.path);
+    if (named == id || (named == -1 && file.existed && stampEmpty(file.path)))
+        return Found::Named;
+    struct stat st;
+    if (::stat(file.path.constData(), &st) != 0 || st.st_uid != ::geteuid())
+        return Found::Named; // another user's key file: not ours to make anew
+    return Found::Other;
+}
+#else
+// Attach and detach once; the last detach removes the segment.
 void clearIfStale(const QString& key)
 {
     QSharedMemory probe(key);
     if (probe.attach(QSharedMemory::ReadOnly))
         probe.detach();
 }
+#endif
+
 } // namespace
 
 QString segmentKey(const QString& builtInName)
@@ -27,9 +123,37 @@ QString segmentKey(const QString& builtInName)
 
 bool createSegment(QSharedMemory& memory, int size, QSharedMemory::AccessMode mode)
 {
-    // Qt derives the System V key from the inode of a key file, so a new key
-    // file can meet a leftover of some other program's killed run; clearing
-    // one leftover can recreate the key file under a key that meets another.
+#ifdef Q_OS_UNIX
+    KeyFile file;
+    file.path = QFile::encodeName(memory.nativeKey());
+    // Key files moved aside stay until the new one exists, so the new one
+    // cannot take the freed inode (and the same key) again.
+    QList<QByteArray> movedAside;
+    bool created = false;
+    for (int attempt = 0; attempt < 8 && !created; ++attempt) {
+        file.existed = QFileInfo::exists(QFile::decodeName(file.path));
+        if (memory.create(size, mode)) {
+            stamp(file.path);
+            created = true;
+            break;
+        }
+        if (memory.error() != QSharedMemory::AlreadyExists)
+            break;
+        const Found found = inspect(file);
+        if (found == Found::Named)
+            break;
+        if (found == Found::Other) {
+            const QByteArray aside =
+                file.path + ".met-" + QByteArray::number(qint64(::getpid())) + "-" + QByteArray::number(attempt);
+            if (std::rename(file.path.constData(), aside.constData()) != 0)
+                break;
+            movedAside << aside;
+        }
+    }
+    for (const QByteArray& aside : movedAside)
+        ::unlink(aside.constData());
+    return created;
+#else
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (memory.create(size, mode))
             return true;
@@ -37,29 +161,22 @@ bool createSegment(QSharedMemory& memory, int size, QSharedMemory::AccessMode mo
             return false;
     }
     return false;
+#endif
 }
 
 bool segmentHeld(const QString& key)
 {
 #ifdef Q_OS_UNIX
-    // Ask the segment itself: attaching can meet another name's leftover
-    // under the same System V key (see createSegment), which then passes for
-    // held and keeps every later start out after a killed run.
+    // Ask the segment itself: an attach would take a live segment of another
+    // name on the same System V key for this one.
     QSharedMemory named(key);
-    const key_t systemKey = ::ftok(QFile::encodeName(named.nativeKey()).constData(), 'Q');
-    if (systemKey != -1) {
-        const int id = ::shmget(systemKey, 0, 0400);
-        if (id == -1)
-            return false;
-        struct shmid_ds info;
-        if (::shmctl(id, IPC_STAT, &info) == 0) {
-            if (info.shm_nattch > 0)
-                return true;
-            ::shmctl(id, IPC_RMID, nullptr); // nobody holds it: a crashed holder's
-            return false;
-        }
-    }
-#endif
+    KeyFile file;
+    file.path = QFile::encodeName(named.nativeKey());
+    file.existed = QFileInfo::exists(named.nativeKey());
+    if (!file.existed)
+        return false;
+    return inspect(file) == Found::Named;
+#else
     clearIfStale(key);
     QSharedMemory probe(key);
     if (probe.attach(QSharedMemory::ReadOnly)) {
@@ -67,4 +184,5 @@ bool segmentHeld(const QString& key)
         return true;
     }
     return false;
+#endif
 }

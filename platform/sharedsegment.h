@@ -2,6 +2,14 @@
 // Single-instance and message segments. A System V segment outlives a crashed
 // holder on Linux, which would block every later start; when create finds the
 // segment, attaching and detaching once removes it if nobody holds it.
+//
+// Qt takes a segment's System V key from the inode of a key file (ftok keeps
+// only 16 bits of it), so the key of one name can meet a live segment of
+// another. The creator therefore writes its segment's id into the key file:
+// a live segment the key file does not name belongs to another name, and the
+// key file is made anew (a new inode, a new key) instead of keeping the start
+// out. A key file without an id (a segment made by plain QSharedMemory) still
+// counts as naming whatever lives under its key.
 #include <QSharedMemory>
 #include <QString>
 

@@ -4,7 +4,9 @@
 #include "core/filemodes.h"
 #include "core/qttranslations.h"
 #include "controller/elevationstep.h"
+#include "core/paths.h"
 #include "platform/elevation.h"
+#include "platform/folderlock.h"
 #include "platform/sharedsegment.h"
 
 #include <QApplication>
@@ -25,6 +27,11 @@ int main(int argc, char** argv)
     if (relaunchElevatedIfLimited(arguments, platform::Elevation::system()))
         return 0;
 
+    // One controller per program folder, whoever started it: the segment
+    // below is seen only by processes of the same temporary folder.
+    FolderLock folderLock;
+    if (folderLock.take(FolderLock::controllerPath(applicationDirPath())) == FolderLock::Busy)
+        return 0;
     QSharedMemory instance(segmentKey(QStringLiteral("ZVN-CONTROLLER-20100101")));
     if (!createSegment(instance, 1))
         return 0;

@@ -6,6 +6,7 @@
 #include "mainwindow/dialogs/gototemvodlg.h"
 #include "mainwindow/main/mainview.h"
 #include "mainwindow/main/splashscreen.h"
+#include "platform/folderlock.h"
 #include "platform/sharedsegment.h"
 #include "tests/app/appfixture.h"
 #include "tests/testutil/uicloser.h"
@@ -116,6 +117,21 @@ TEST_F(Entry, SecondViewerReturnsZeroAndWritesNothing)
 {
     QSharedMemory other(segmentKey(QString::fromLatin1(viewerInstanceKey)));
     ASSERT_TRUE(createSegment(other, 1));
+    prepareGoodStart();
+    RecordingWindows windows;
+    EXPECT_EQ(run(windows), 0);
+    EXPECT_EQ(windows.splashes, 0);
+    EXPECT_TRUE(testutil::closedBoxes().isEmpty());
+    EXPECT_FALSE(QFile::exists(programFile("ZVNI.log")));
+    EXPECT_FALSE(QFile::exists(programFile("settings.xml")));
+}
+
+// An updater of this folder, whatever its user or temporary folder, holds
+// the folder's writer lock: the viewer does not start beside it.
+TEST_F(Entry, ViewerDoesNotStartWhileTheFolderIsLockedByAWriter)
+{
+    FolderLock updater;
+    ASSERT_EQ(updater.take(FolderLock::writerPath(programFolder())), FolderLock::Taken);
     prepareGoodStart();
     RecordingWindows windows;
     EXPECT_EQ(run(windows), 0);

@@ -1,7 +1,11 @@
 #include "platform/sharedsegment.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -66,6 +70,91 @@ TEST(SharedSegment, StaleSegmentIsNotHeld)
     const QString key = uniqueKey();
     leaveStaleSegment(key);
     EXPECT_FALSE(segmentHeld(key));
+}
+
+// A holder killed a moment ago can still be attached to its segment (its
+// memory is freed last, later still while some reader of /proc holds it):
+// here a child it forked keeps the attachment. The creator is gone, so the
+// segment keeps no start out.
+TEST(SharedSegment, ASegmentWhoseCreatorEndedKeepsNoStartOut)
+{
+    const QString key = uniqueKey();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t creator = fork();
+    if (creator == 0) {
+        QSharedMemory m(key);
+        if (!createSegment(m, 1))
+            _exit(2);
+        if (fork() == 0) { // keeps the attachment, then waits to be told to go
+            char c;
+            ::close(fds[1]);
+            const ssize_t n = ::read(fds[0], &c, 1);
+            _exit(n < 0 ? 3 : 0);
+        }
+        kill(getpid(), SIGKILL);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    waitpid(creator, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the creator could not make the segment";
+    QSharedMemory probe(key);
+    ASSERT_TRUE(probe.attach(QSharedMemory::ReadOnly)) << "the attachment is gone too early";
+    probe.detach();
+
+    EXPECT_FALSE(segmentHeld(key));
+    QSharedMemory m(key);
+    EXPECT_TRUE(createSegment(m, 1)) << m.errorString().toStdString();
+    ::close(fds[1]); // the child reads the end of the pipe and goes
+}
+
+// Qt's System V key keeps 16 bits of the key file's inode, so a key file left
+// by a killed holder can meet a live segment of another name: that must not
+// pass for a holder and keep every later start out. The other segment is
+// made here on a link to the same inode, the way such a meeting looks.
+TEST(SharedSegment, ALiveSegmentOfAnotherNameOnTheSameKeyKeepsNoStartOut)
+{
+    const QString key = uniqueKey();
+    leaveStaleSegment(key);
+    EXPECT_FALSE(segmentHeld(key)); // clears the dead holder's segment; its key file stays
+    const QString keyFile = QSharedMemory(key).nativeKey();
+    ASSERT_TRUE(QFile::exists(keyFile));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString otherKeyFile = elsewhere.filePath("other-key");
+    ASSERT_EQ(::link(QFile::encodeName(keyFile).constData(), QFile::encodeName(otherKeyFile).constData()), 0);
+    QSharedMemory other;
+    other.setNativeKey(otherKeyFile);
+    ASSERT_TRUE(other.create(1)) << other.errorString().toStdString();
+    static_cast<char*>(other.data())[0] = 42;
+
+    EXPECT_FALSE(segmentHeld(key));
+    QSharedMemory mine(key);
+    ASSERT_TRUE(createSegment(mine, 1)) << mine.errorString().toStdString();
+    EXPECT_TRUE(segmentHeld(key));
+    QSharedMemory second(key);
+    EXPECT_FALSE(createSegment(second, 1)) << "a holder of the name still keeps a second one out";
+    // The other segment is untouched, and no moved key file is left behind.
+    EXPECT_EQ(static_cast<const char*>(other.constData())[0], 42);
+    EXPECT_TRUE(QFile::exists(otherKeyFile));
+    const QFileInfo info(keyFile);
+    EXPECT_EQ(QDir(info.path()).entryList({info.fileName() + "*"}, QDir::Files | QDir::Hidden),
+              QStringList{info.fileName()});
+    mine.detach();
+    EXPECT_TRUE(other.detach());
+}
+
+// Tests stand in for the controller with a plain QSharedMemory: a segment
+// that came without an id in its key file still counts as held.
+TEST(SharedSegment, ASegmentMadeWithoutTheHelperStillCounts)
+{
+    const QString key = uniqueKey();
+    QSharedMemory plain(key);
+    ASSERT_TRUE(plain.create(100));
+    EXPECT_TRUE(segmentHeld(key));
+    QSharedMemory m(key);
+    EXPECT_FALSE(createSegment(m, 100));
+    EXPECT_TRUE(plain.isAttached());
 }
 
 // The names come from one override: each test program runs under a suffix of

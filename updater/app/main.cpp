@@ -1,7 +1,9 @@
 // ZVNU: the updater, started by the controller without arguments.
+#include "platform/folderlock.h"
 #include "platform/sharedsegment.h"
 #include "core/filemodes.h"
 #include "core/log.h"
+#include "core/paths.h"
 #include "core/qttranslations.h"
 #include "updater/app/updatewindow.h"
 #include "updater/settings/updaterfiles.h"
@@ -24,6 +26,13 @@ int main(int argc, char** argv)
     if (!installQtTranslations())
         writeLog(QStringLiteral("Qt's Arabic translations are missing from ") + qtTranslationsFolder());
 
+    // The folder's writers: neither the viewer nor a second updater runs on
+    // this folder meanwhile, whatever their user or temporary folder.
+    FolderLock folderLock;
+    if (folderLock.take(FolderLock::writerPath(applicationDirPath())) == FolderLock::Busy) {
+        qWarning("ZVNU: not started, the viewer or another updater runs on this folder");
+        return 0;
+    }
     // Shared with the viewer: neither runs while the other does.
     QSharedMemory instance(segmentKey(QStringLiteral("ZVN-SI-2010-SM")));
     if (!createSegment(instance, 1)) {

@@ -76,21 +76,43 @@ bool UpdateWindow::restoreInterruptedInstall(const QString& appDir)
     writeLog(QStringLiteral("[UpdateWindow] install journal found, restoring the snapshot first"));
     on_progress_descAdded(QStringLiteral("لم يكتمل تحديث سابق: استعادة النسخة الإحتياطية للبيانات قبل البدء .. "));
     QString snapshot;
-    if (installjournal::restore(appDir, &snapshot)) {
+    QString reason;
+    const installjournal::Outcome outcome = installjournal::restore(
+        appDir, UpdaterFolder(appDir).filePath(UpdaterFolder::backupDirName()), &snapshot, &reason);
+    if (outcome == installjournal::Outcome::Restored) {
         writeLog(QStringLiteral("[UpdateWindow] snapshot restored: %1").arg(snapshot));
         on_progress_descAdded(QStringLiteral("تم.\r\n"));
         return true;
     }
+    if (outcome == installjournal::Outcome::SetAside) {
+        // Nothing can put the old files back; the viewer's own checks at its
+        // next start tell whether the files are whole.
+        writeLog(QStringLiteral("[UpdateWindow] install journal set aside: %1").arg(reason));
+        on_progress_descAdded(QStringLiteral(
+            "تعذر.\r\nالنسخة الاحتياطية التى يلزم استرجاعها مفقودة أو تالفة، فنقل سجل التحديث غير المكتمل إلى مجلد "
+            "النسخ الاحتياطية. ستعمل الموسوعة بملفاتها الحالية، وفى حالة حدوث أى مشكلة عند تشغيلها يرجى إعادة تركيب "
+            "الموسوعة.\r\n"));
+        endWithoutRun(QStringLiteral("تعذر استرجاع النسخة الاحتياطية"));
+        form->pbSendReport->hide(); // no run failed
+        return false;
+    }
     writeLog(QStringLiteral("[UpdateWindow] restoring the snapshot failed: %1").arg(snapshot));
     on_progress_descAdded(
         QStringLiteral("\r\nفشلت عملية استرجاع النسخ الاحتياطى. سيعاد المحاولة عند التشغيل التالى.\r\n"));
-    form->lblGeneralStatus->setText(QStringLiteral("فشلت عملية التحديث"));
+    endWithoutRun(QStringLiteral("فشلت عملية التحديث"));
+    return false;
+}
+
+void UpdateWindow::endWithoutRun(const QString& status)
+{
+    form->lblGeneralStatus->setText(status);
+    form->lblStatusInfo->hide();
+    form->lblStatusType->hide();
     form->progressBar->hide();
     form->lblBusyIndicator->hide();
     finished = true;
     form->btnClose->setText(QStringLiteral("إنهاء"));
     form->btnClose->setEnabled(true);
-    return false;
 }
 
 void UpdateWindow::quitSoon()

@@ -49,6 +49,8 @@ private:
     void quitSoon();
     // True when the folder is whole again and the run may start.
     bool restoreInterruptedInstall(const QString& appDir);
+    // Shows status and leaves the window for its close button, no run begun.
+    void endWithoutRun(const QString& status);
 
     Ui::UpdateWindowClass* form;
     QPointer<OperationProgress> progress;

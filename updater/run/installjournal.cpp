@@ -4,6 +4,7 @@
 #include "updater/fs/treesnapshot.h"
 #include "updater/install/updateinstaller.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,51 @@ void syncFolder(const QString& dir)
         ::fsync(fd);
         ::close(fd);
     }
+}
+// Every entry below root can be read as a restore reads it: folders
+// listed, files opened; links are copied as links.
+bool readableTree(const QString& root, QString* unreadable)
+{
+    const QFileInfo info(root);
+    if (info.isSymLink())
+        return true;
+    if (info.isDir()) {
+        QDir dir(root);
+        if (!info.isReadable() || !info.isExecutable() || !dir.exists()) {
+            *unreadable = root;
+            return false;
+        }
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& e : entries)
+            if (!readableTree(e.filePath(), unreadable))
+                return false;
+        return true;
+    }
+    if (!info.isFile())
+        return true; // pipes and sockets: the restore leaves them out, and opening one could wait
+    QFile file(root);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *unreadable = root;
+        return false;
+    }
+    return true;
+}
+
+// Moves the journal out of the program root into the backup folder, under
+// a name of its own, so it is kept for whoever looks into what happened.
+bool setAside(const QString& appDir, const QString& backupFolder)
+{
+    const QString target = QDir::cleanPath(backupFolder) + QLatin1Char('/') + fileName() + QLatin1Char('-')
+                           + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    if (!QDir().mkpath(backupFolder)
+        || std::rename(QFile::encodeName(path(appDir)).constData(), QFile::encodeName(target).constData()) != 0) {
+        writeLog(QStringLiteral("[installjournal] the install journal cannot be set aside into %1").arg(backupFolder));
+        return false;
+    }
+    syncFolder(QDir::cleanPath(appDir));
+    writeLog(QStringLiteral("[installjournal] the install journal was set aside as %1").arg(target));
+    return true;
 }
 } // namespace
 
@@ -102,32 +148,41 @@ bool remove(const QString& appDir)
     return true;
 }
 
-bool restore(const QString& appDir, QString* snapshotFolder)
+Outcome restore(const QString& appDir, const QString& backupFolder, QString* snapshotFolder, QString* reason)
 {
     if (!exists(appDir))
-        return true;
+        return Outcome::Restored;
+    QString why;
     Entry entry;
+    QString snapshot;
     if (!read(appDir, entry)) {
-        writeLog(QStringLiteral("[installjournal] the install journal cannot be read: %1").arg(path(appDir)));
-        return false;
+        why = QStringLiteral("the install journal cannot be read: %1").arg(path(appDir));
+    } else {
+        // The journal names a folder of the program folder, nothing else.
+        snapshot = UpdateInstaller::pathInside(appDir, entry.snapshot);
+        if (snapshotFolder)
+            *snapshotFolder = snapshot;
+        QString unreadable;
+        if (snapshot.isEmpty() || !QFileInfo(snapshot).isDir())
+            why = QStringLiteral("the snapshot is missing: %1").arg(entry.snapshot);
+        else if (!readableTree(snapshot, &unreadable))
+            why = QStringLiteral("the snapshot cannot be read: %1").arg(unreadable);
     }
-    // The journal names a folder of the program folder, nothing else.
-    const QString snapshot = UpdateInstaller::pathInside(appDir, entry.snapshot);
-    if (snapshotFolder)
-        *snapshotFolder = snapshot;
-    if (snapshot.isEmpty() || !QFileInfo(snapshot).isDir()) {
-        writeLog(QStringLiteral("[installjournal] the snapshot is missing: %1").arg(entry.snapshot));
-        return false;
+    if (!why.isEmpty()) {
+        if (reason)
+            *reason = why;
+        writeLog(QStringLiteral("[installjournal] ") + why);
+        return setAside(appDir, backupFolder) ? Outcome::SetAside : Outcome::Failed;
     }
     QStringList exclusions = entry.exclusions;
     exclusions << fileName();
     if (!TreeSnapshot::restore(snapshot, appDir, exclusions, QPointer<OperationProgress>()))
-        return false;
+        return Outcome::Failed;
     if (!remove(appDir))
-        return false;
+        return Outcome::Failed;
     // The snapshot served; it would only keep the disk full.
     TreeSnapshot::removeTree(QFileInfo(snapshot).absolutePath());
-    return true;
+    return Outcome::Restored;
 }
 
 } // namespace installjournal

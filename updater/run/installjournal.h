@@ -24,9 +24,18 @@ bool write(const QString& appDir, const Entry& entry, const QString& workFolder)
 bool read(const QString& appDir, Entry& entry);
 bool remove(const QString& appDir);
 
+enum class Outcome {
+    Restored, // no journal, or the snapshot is back and journal and snapshot gone
+    SetAside, // it cannot be honoured: moved into the backup folder
+    Failed    // the restore failed; the journal stays for the next start
+};
+
 // Restores the snapshot a journal names and then removes journal and
-// snapshot. Missing journal: true, nothing done. Running it again after an
-// interruption finishes the same restore.
-bool restore(const QString& appDir, QString* snapshotFolder = nullptr);
+// snapshot. Running it again after an interruption finishes the same
+// restore. A journal that no start could ever honour (it cannot be read, or
+// its snapshot is missing or unreadable) would keep the program closed for
+// good: it goes into backupFolder at once, and `reason` says why.
+Outcome restore(const QString& appDir, const QString& backupFolder, QString* snapshotFolder = nullptr,
+                QString* reason = nullptr);
 
 } // namespace installjournal

@@ -138,6 +138,11 @@ bool UpdaterFolder::removeStartMarker() const
     return QFile::remove(marker);
 }
 
+QString UpdaterFolder::backupDirName()
+{
+    return QStringLiteral("backup");
+}
+
 bool UpdaterFolder::fillSettings(UpdateSettings& settings, const QString& executableName) const
 {
     settings.appDir = folder;
@@ -152,7 +157,7 @@ bool UpdaterFolder::fillSettings(UpdateSettings& settings, const QString& execut
     settings.softwareID = softwareID;
     settings.updatableDatabases = QStringList{QStringLiteral("data/6.bin")};
     settings.tempDir = QStringLiteral("temp");
-    settings.backupDir = QStringLiteral("backup");
+    settings.backupDir = backupDirName();
     settings.downloadsDir = QStringLiteral("downloads");
 
     QStringList exclusions = readBackupExclusions(QString::fromLatin1(ExclusionListName), nullptr);

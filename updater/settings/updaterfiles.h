@@ -55,6 +55,9 @@ public:
 
     bool writeVersionFile(const QString& version) const;
 
+    // The backup folder's name in the program folder.
+    static QString backupDirName();
+
     // Deletes "zvn-ru" when present; true when it is gone afterwards.
     bool removeStartMarker() const;
 

@@ -4,6 +4,7 @@
 // find the folder byte- and mode-identical to before the update, or the
 // update complete, and its programs must run.
 #include "packageservice.h"
+#include "programrun.h"
 #include "packagetools.h"
 #include "tests/testutil/testdata.h"
 #include "updater/package/updatepackage.h"
@@ -26,6 +27,8 @@
 
 namespace {
 
+using programrun::readText;
+using programrun::updaterChildOf;
 using testutil::putFile;
 
 QByteArray randomBytes(int size, quint32 seed)
@@ -50,29 +53,6 @@ bool copyTree(const QString& from, const QString& to)
     QProcess cp;
     cp.start("cp", {"-a", from + "/.", to});
     return cp.waitForFinished(30000) && cp.exitCode() == 0;
-}
-
-QString readText(const QString& path)
-{
-    return QString::fromUtf8(testutil::fileBytes(path));
-}
-
-// The id of ZVNC's child named ZVNU, 0 when there is none.
-qint64 updaterChildOf(qint64 parent)
-{
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 id = pid.toLongLong(&ok);
-        if (!ok)
-            continue;
-        const QString stat = readText("/proc/" + pid + "/stat");
-        const int close = stat.lastIndexOf(')');
-        const QString name = stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1);
-        const QStringList rest = stat.mid(close + 2).split(' ');
-        if (name == "ZVNU" && rest.value(1).toLongLong() == parent)
-            return id;
-    }
-    return 0;
 }
 
 class KillPoints : public ::testing::Test {
@@ -260,11 +240,8 @@ protected:
             const bool marker = QFile::exists(dir + "/zvn-ru");
             service.setPackages({}); // nothing more on offer
             QFile::remove(dir + "/ZVNC.log");
-            Start next = start(dir, 0);
-            // A System V key of a live segment elsewhere on the machine can
-            // keep one start out; the controller's next start tries again.
-            if (!next.finished && readText(dir + "/ZVNU.log").contains("ZVNU: not started"))
-                next = start(dir, 0);
+            const Start next = start(dir, 0);
+            EXPECT_FALSE(readText(dir + "/ZVNU.log").contains("ZVNU: not started"));
             if (journal || marker) {
                 // The controller hands the folder to the updater, which restores first.
                 EXPECT_TRUE(next.finished) << readText(dir + "/ZVNC.log").toStdString();

@@ -479,3 +479,60 @@ TEST_F(UpdateWindowTest, AJournalFoundAtStartIsRestoredFirstAndSaid)
 }
 
 } // namespace
+
+namespace {
+
+// A journal no start could honour goes into the backup folder at once, with
+// the reason in the log and a word to the reader; no run starts, and the
+// folder is left as it is for the viewer's own checks.
+TEST_F(UpdateWindowTest, AJournalThatCannotBeHonouredIsSetAsideAndSaid)
+{
+    struct Case {
+        const char* what;
+        QByteArray journal;
+        const char* logged;
+    };
+    const QString name = QFileInfo(QCoreApplication::applicationDirPath()).fileName();
+    const Case cases[] = {
+        {"snapshot missing", "zvnu-journal 1\nsnapshot=backup/20270101000000000/" + name.toUtf8() + "\nend\n",
+         "the snapshot is missing: backup/20270101000000000/"},
+        {"snapshot outside the folder", "zvnu-journal 1\nsnapshot=../elsewhere\nend\n",
+         "the snapshot is missing: ../elsewhere"},
+        {"journal unreadable", "zvnu-journal 1\nsnapshot=backup/x\n", "the install journal cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folderFile("backup")).removeRecursively();
+        ASSERT_TRUE(putFile(folderFile("zvnu-journal"), c.journal));
+        ASSERT_TRUE(putFile(folderFile("untouched.txt"), "as the update left it"));
+        const QByteArray logBefore = readAll(logFilePath());
+
+        window.reset(new UpdateWindow(nullptr));
+        window->show();
+        EXPECT_FALSE(QFileInfo::exists(folderFile("zvnu-journal")));
+        const QStringList aside = QDir(folderFile("backup")).entryList({"zvnu-journal-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readAll(folderFile("backup/" + aside.first())), c.journal);
+        const QByteArray logged = readAll(logFilePath()).mid(logBefore.size());
+        EXPECT_TRUE(logged.contains(c.logged)) << logged.toStdString();
+        EXPECT_TRUE(logged.contains("[UpdateWindow] install journal set aside: ")) << logged.toStdString();
+
+        const QString shown = child<QTextEdit>("teLog")->toPlainText();
+        EXPECT_TRUE(shown.contains(QStringLiteral("النسخة الاحتياطية التى يلزم استرجاعها مفقودة أو تالفة")))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("سيعاد المحاولة"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("التعرف على إعدادات الانترنت"))) << "a run started";
+        EXPECT_EQ(child<QLabel>("lblGeneralStatus")->text(), QStringLiteral("تعذر استرجاع النسخة الاحتياطية"));
+        EXPECT_EQ(child<QPushButton>("btnClose")->text(), QStringLiteral("إنهاء"));
+        EXPECT_TRUE(child<QPushButton>("btnClose")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>("pbSendReport")->isHidden()) << "no run failed";
+        EXPECT_EQ(readAll(folderFile("untouched.txt")), QByteArray("as the update left it"));
+        if (QByteArray(c.what) == "snapshot missing")
+            EXPECT_TRUE(window->grab().save(testutil::screenPath("updater-window-journal-set-aside.png")));
+        window.reset();
+    }
+    QDir(folderFile("backup")).removeRecursively();
+    QFile::remove(folderFile("untouched.txt"));
+}
+
+} // namespace
