@@ -47,6 +47,16 @@ mode_t modeOf(const struct stat& s)
     return s.st_mode & 07777;
 }
 
+// Only an owner may chmod; a folder already in its mode is left alone, so a
+// second user of a group-shared program folder can restore it too.
+bool setFolderMode(const QString& path, mode_t mode)
+{
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) == 0 && modeOf(st) == mode)
+        return true;
+    return ::chmod(native(path).constData(), mode) == 0;
+}
+
 QByteArray linkText(const QString& path)
 {
     QByteArray buffer(4096, '\0');
@@ -198,7 +208,7 @@ bool restoreLevel(const QString& from, const QString& to, const QString& relativ
     if (here != Kind::Folder && ::mkdir(native(to).constData(), 0700) != 0 && errno != EEXIST)
         return fail("cannot make folder", to);
     // Writable while it is worked on; its own mode comes back at the end.
-    if (::chmod(native(to).constData(), modeOf(own) | S_IRWXU) != 0)
+    if (!setFolderMode(to, modeOf(own) | S_IRWXU))
         return fail("cannot set mode", to);
 
     const QStringList held = QDir(from).entryList(EveryEntry, QDir::Name);
@@ -244,7 +254,7 @@ bool restoreLevel(const QString& from, const QString& to, const QString& relativ
         if (!removeEntry(to + QLatin1Char('/') + name))
             return fail("cannot remove", to + QLatin1Char('/') + name);
     }
-    if (::chmod(native(to).constData(), modeOf(own)) != 0)
+    if (!setFolderMode(to, modeOf(own)))
         return fail("cannot set mode", to);
     return true;
 }
