@@ -192,13 +192,19 @@ public:
         auto it = fonts.find(id);
         if (it == fonts.end())
             it = fonts.insert(id, set->printFont());
+        // A dot tells the letter before it from the letters of the same body.
+        if (info == 2 && letter.open)
+            letter.dots.append(GlyphDot{id, glyph, y < letter.y});
         quint32 index = 0;
         if (!it.value().isValid() || !it.value().index(glyph, &index))
             return false;
         const QColor c = QColor::fromCmykF(colour.c, colour.m, colour.y, colour.k, 1.0);
         if (isOpen() && c != runColour)
             flush();
-        if (!append(id, it.value(), index, scaleX, x, y))
+        if (info != 2)
+            closeLetter();
+        const glyphfont::TextGlyph* mark = info == 4 ? it.value().textGlyph(glyph, 4, {}) : nullptr;
+        if (!append(id, it.value(), mark ? mark->index : index, scaleX, x, y))
             return false;
         runColour = c;
         // A letter (placed as no dot, 2, or mark, 4) is where the strokes after it hang.
@@ -206,6 +212,10 @@ public:
             anchor = QPointF(x, y);
             anchorSize = scaleX;
             anchored = true;
+            const int run = runOf(id, scaleX);
+            letter =
+                Letter{true, id, it.value(), glyph, scaleX, x, y, run, runs.at(run).indexes.size() - 1, {}, kashida};
+            kashida = QRectF();
         }
         return true;
     }
@@ -217,6 +227,7 @@ public:
     {
         if (!isOpen() || !sameColour(colour))
             return false;
+        kashida = path.boundingRect();
         // The stream closes a path and then ends it: one fill is enough.
         if (taken && lastTaken == path)
             return true;
@@ -244,6 +255,7 @@ public:
 
     void flush()
     {
+        closeLetter();
         if (!isOpen())
             return;
         if (!penChanged) {
@@ -280,18 +292,76 @@ private:
         QVector<quint32> indexes;
         QVector<QPointF> positions;
     };
+    // The last letter drawn in a font, until its dots are all seen: then it
+    // becomes the copy of its glyph that reads as its letters.
+    struct Letter {
+        bool open = false;
+        int set = 0;
+        GlyphFont font;
+        int glyph = 0;
+        qreal size = 0;
+        double x = 0, y = 0;
+        int run = -1;
+        int position = -1;
+        QVector<GlyphDot> dots;
+        QRectF kashida; // drawn since the letter before
+    };
     bool isOpen() const { return !runs.isEmpty(); }
+
+    void closeLetter()
+    {
+        if (!letter.open)
+            return;
+        const Letter l = letter;
+        letter = Letter();
+        const glyphfont::TextGlyph* text = l.font.textGlyph(l.glyph, 1, l.dots);
+        if (!text || l.run < 0 || l.run >= runs.size())
+            return;
+        // The letters before the glyph's own (all of them when it keeps none),
+        // right to left over its advance.
+        const int shares = text->letters.size() + (text->textScale == 1.0f ? 1 : 0);
+        const double unit = l.size / l.font.designScale();
+        const double share = text->share * unit;
+        const double right = l.x + share * shares;
+        // A kashida from the glyph's right edge to the letter before: the
+        // rightmost letter reaches over it, so the word reads without a gap.
+        quint32 rightmost = text->letters.isEmpty() ? text->index : text->letters.first();
+        if (!l.kashida.isNull() && std::abs(l.kashida.left() - right) < 0.02 * l.size) {
+            const double extra = l.kashida.width() / unit;
+            for (const auto& s : text->stretched)
+                if (std::abs(s.first - extra) < 1)
+                    rightmost = s.second;
+        }
+        runs[l.run].indexes[l.position] = text->letters.isEmpty() ? rightmost : text->index;
+        // Right to left as the letters of a word run: the glyph's letters go
+        // before it in its own run, so readers start a word with none of them.
+        const bool own = text->textScale == 1.0f;
+        for (int i = 0; i < text->letters.size(); ++i) {
+            const quint32 index = i == 0 ? rightmost : text->letters.at(i);
+            const double x = right - (i + 1) * share;
+            if (!own) {
+                append(l.set, l.font, index, l.size * text->textScale, x, l.y);
+                continue;
+            }
+            Run& run = runs[l.run];
+            run.indexes.insert(l.position + i, index);
+            run.positions.insert(l.position + i, QPointF(x, l.y + GlyphFont::lift(l.size)));
+        }
+    }
+
+    int runOf(int id, qreal size) const
+    {
+        for (int i = 0; i < runs.size(); ++i)
+            if (runs.at(i).set == id && runs.at(i).size == size)
+                return i;
+        return -1;
+    }
 
     // Adds a glyph to the open run of its font and size.
     bool append(int id, const GlyphFont& font, quint32 index, qreal size, double x, double y)
     {
-        Run* run = nullptr;
-        for (Run& r : runs) {
-            if (r.set == id && r.size == size) {
-                run = &r;
-                break;
-            }
-        }
+        const int found = runOf(id, size);
+        Run* run = found >= 0 ? &runs[found] : nullptr;
         if (!run) {
             // A run in a font that did not take the size would draw nothing at all.
             const QRawFont sized = font.atSize(size);
@@ -308,6 +378,8 @@ private:
     QPainter* painter;
     QHash<int, GlyphFont> fonts;
     QVector<Run> runs;
+    Letter letter;
+    QRectF kashida;
     QVector<QPainterPath> pendingPaths;
     QPainterPath lastTaken;
     bool taken = false;
