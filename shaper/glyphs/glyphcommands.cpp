@@ -203,9 +203,11 @@ public:
             flush();
         if (info != 2)
             closeLetter();
-        const glyphfont::TextGlyph* mark = info == 4 ? it.value().textGlyph(glyph, 4, {}) : nullptr;
-        if (!append(id, it.value(), mark ? mark->index : index, scaleX, x, y))
+        if (!append(id, it.value(), index, scaleX, x, y))
             return false;
+        const glyphfont::TextGlyph* mark = info == 4 && texts ? it.value().textGlyph(glyph, 4, {}) : nullptr;
+        if (mark && !mark->letters.isEmpty())
+            readMark(id, it.value(), mark->letters.first(), x);
         runColour = c;
         // A letter (placed as no dot, 2, or mark, 4) is where the strokes after it hang.
         if ((info & 6) == 0) {
@@ -213,8 +215,10 @@ public:
             anchorSize = scaleX;
             anchored = true;
             const int run = runOf(id, scaleX);
-            letter =
-                Letter{true, id, it.value(), glyph, scaleX, x, y, run, runs.at(run).indexes.size() - 1, {}, kashida};
+            // Without texts the glyph itself goes out, which reads as nothing.
+            if (texts)
+                letter = Letter{true, id,     it.value(), glyph, scaleX, x, y, run, runs.at(run).indexes.size() - 1,
+                                {},   kashida};
             kashida = QRectF();
         }
         return true;
@@ -246,6 +250,14 @@ public:
             return true;
         pendingPaths.append(path);
         return true;
+    }
+
+    // Whether the glyphs added from now on read as their texts.
+    void setTexts(bool on)
+    {
+        if (on != texts)
+            closeLetter();
+        texts = on;
     }
 
     bool sameColour(const Cmyk& colour) const
@@ -325,13 +337,21 @@ private:
         const double right = l.x + share * shares;
         // A kashida from the glyph's right edge to the letter before: the
         // rightmost letter reaches over it, so the word reads without a gap.
+        // So does it over the narrow space the layout leaves after a letter
+        // that does not join (a gap no word space is as narrow as).
         quint32 rightmost = text->letters.isEmpty() ? text->index : text->letters.first();
-        if (!l.kashida.isNull() && std::abs(l.kashida.left() - right) < 0.02 * l.size) {
-            const double extra = l.kashida.width() / unit;
+        double extra = 0;
+        if (!l.kashida.isNull() && std::abs(l.kashida.left() - right) < 0.02 * l.size)
+            extra = l.kashida.width() / unit;
+        else if (l.size == lastLetter.size && std::abs(l.y - lastLetter.y) < 0.01 * l.size
+                 && lastLetter.left - right < 0.1 * l.size)
+            extra = (lastLetter.left - right) / unit;
+        if (extra > 0)
             for (const auto& s : text->stretched)
                 if (std::abs(s.first - extra) < 1)
                     rightmost = s.second;
-        }
+        if (text->textScale == 1.0f)
+            lastLetter = {l.size, l.x, l.y, right, share};
         runs[l.run].indexes[l.position] = text->letters.isEmpty() ? rightmost : text->index;
         // Right to left as the letters of a word run: the glyph's letters go
         // before it in its own run, so readers start a word with none of them.
@@ -347,6 +367,18 @@ private:
             run.indexes.insert(l.position + i, index);
             run.positions.insert(l.position + i, QPointF(x, l.y + GlyphFont::lift(l.size)));
         }
+    }
+
+    // A mark's text on the baseline of the letter it stands on, just left of
+    // that letter's share of the glyph: readers take it after the letter.
+    void readMark(int id, const GlyphFont& font, quint32 carrier, double x)
+    {
+        const double size = lastLetter.size;
+        if (!(size > 0) || !(lastLetter.share > 0) || x < lastLetter.left - size || x > lastLetter.right + size)
+            return;
+        const int count = qMax(1, int(std::lround((lastLetter.right - lastLetter.left) / lastLetter.share)));
+        const int k = qBound(0, int((lastLetter.right - x) / lastLetter.share), count - 1);
+        append(id, font, carrier, size, lastLetter.right - (k + 1) * lastLetter.share - 0.02 * size, lastLetter.y);
     }
 
     int runOf(int id, qreal size) const
@@ -379,7 +411,14 @@ private:
     QHash<int, GlyphFont> fonts;
     QVector<Run> runs;
     Letter letter;
+    bool texts = true;
     QRectF kashida;
+    // Where the last letter that kept a text stands: its size, left edge,
+    // baseline, right edge and the advance of each of its letters.
+    struct {
+        qreal size = 0;
+        double left = 0, y = 0, right = 0, share = 0;
+    } lastLetter;
     QVector<QPainterPath> pendingPaths;
     QPainterPath lastTaken;
     bool taken = false;
@@ -421,10 +460,11 @@ void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<Gly
                          float y0, GlyphOutput output, GlyphRunBatch* batch)
 {
     using namespace GlyphCommand;
-    const bool fontsWanted = output == GlyphOutput::FontOnPdf && painter->paintEngine()
+    const bool fontsWanted = output != GlyphOutput::Outlines && painter->paintEngine()
                              && painter->paintEngine()->type() == QPaintEngine::Pdf;
     FontGlyphs own(painter);
     FontGlyphs& fontGlyphs = batch && batch->painter() == painter ? *batch->runs : own;
+    fontGlyphs.setTexts(output == GlyphOutput::FontOnPdf);
     QVector<Cmyk> colours;
     colours.append(Cmyk{0, 0, 0, 1});
     double ox = x0, oy = y0;

@@ -336,10 +336,6 @@ FontData trueType(const GlyphSet& set, QString* familyOut)
         copy.dots = t.dots;
         copy.textScale = t.textScale;
         // The glyph keeps the last letter unless its text stands at another size.
-        const bool own = t.textScale == 1.0f;
-        copy.share = double(qMax(0, t.advance)) / t.text.size();
-        const int ownAdvance = int(std::lround(copy.share * units));
-        copy.index = own ? addGlyph(glyphs.at(int(base)), ownAdvance, t.text.right(1)) : base;
         auto carrier = [&](const QString& letter, double designAdvance) {
             const QPair<QString, int> key(letter, int(std::lround(designAdvance / t.textScale * units)));
             auto it = carriers.constFind(key);
@@ -347,6 +343,18 @@ FontData trueType(const GlyphSet& set, QString* familyOut)
                 it = carriers.insert(key, addGlyph(Glyph(), key.second, key.first));
             return it.value();
         };
+        // A mark stands above or below the line; its text goes on an empty
+        // glyph of no advance that the painter sets on its letter's baseline.
+        if (t.info == 4) {
+            copy.index = base;
+            copy.letters.append(carrier(t.text, 0));
+            copies.append(copy);
+            continue;
+        }
+        const bool own = t.textScale == 1.0f;
+        copy.share = double(qMax(0, t.advance)) / t.text.size();
+        const int ownAdvance = int(std::lround(copy.share * units));
+        copy.index = own ? addGlyph(glyphs.at(int(base)), ownAdvance, t.text.right(1)) : base;
         const int letterCount = t.text.size() - (own ? 1 : 0);
         for (int i = 0; i < letterCount; ++i)
             copy.letters.append(carrier(t.text.mid(i, 1), copy.share));

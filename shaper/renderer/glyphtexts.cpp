@@ -141,7 +141,9 @@ QHash<int, QVector<GlyphText>> ZomelProcessor::glyphTexts()
     const CodeCharacters characters(names, *converter);
 
     engine->ensureInitialized();
-    QVector<int> kashidas;
+    // What the layout may leave between a letter and the one before it: a
+    // kashida, or the glyph word's "space" (0.0353 of the size).
+    QVector<int> kashidas = {35};
     for (float length : engine->kashidaLengths)
         if (length > 0)
             kashidas << int(std::lround(length));
