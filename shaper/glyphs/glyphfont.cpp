@@ -687,11 +687,11 @@ QByteArray hexUnits(const QString& text)
     return out;
 }
 
-// Qt's character map of one font: code -> the private-use code it names, from
-// its "<a> <b> [<u> ...]", "<a> <b> <u>" and "<a> <u>" lines.
-QHash<uint, uint> readCMap(const QByteArray& stream)
+// A character map's entries: code -> its destination as hex digits, from the
+// "<a> <b> [<u> ...]", "<a> <b> <u>" and "<a> <u>" lines Qt writes.
+QHash<uint, QByteArray> readCMap(const QByteArray& stream)
 {
-    QHash<uint, uint> codes;
+    QHash<uint, QByteArray> codes;
     bool inRange = false, inChar = false;
     for (const QByteArray& raw : stream.split('\n')) {
         const QByteArray line = raw.trimmed();
@@ -709,53 +709,59 @@ QHash<uint, uint> readCMap(const QByteArray& stream)
         }
         if (!inRange && !inChar)
             continue;
-        QList<uint> values;
-        bool list = false;
-        QByteArray token;
-        bool inHex = false;
+        QList<QByteArray> values;
+        bool list = false, inHex = false;
         for (char ch : line) {
             if (ch == '[')
                 list = true;
             if (ch == '<') {
                 inHex = true;
-                token.clear();
-            } else if (ch == '>' && inHex) {
+                values << QByteArray();
+            } else if (ch == '>') {
                 inHex = false;
-                bool ok = false;
-                values << token.toUInt(&ok, 16);
-                if (!ok || token.size() != 4)
-                    values.last() = 0; // a code of several units names no glyph of ours
             } else if (inHex) {
-                token += ch;
+                values.last() += ch;
             }
         }
+        bool ok = false;
+        const uint from = values.value(0).toUInt(&ok, 16);
+        if (!ok)
+            continue;
         if (inChar && values.size() == 2) {
-            codes.insert(values[0], values[1]);
+            codes.insert(from, values[1].toUpper());
         } else if (inRange && values.size() >= 3) {
-            const uint from = values[0], to = values[1];
-            for (uint c = from; c <= to && c - from < 0x10000; ++c) {
+            const uint to = values[1].toUInt(&ok, 16);
+            const uint first = values[2].toUInt(nullptr, 16);
+            for (uint c = from; ok && c <= to && c - from < 0x10000; ++c) {
                 const int k = int(c - from);
                 if (list)
-                    codes.insert(c, 2 + k < values.size() ? values[2 + k] : 0);
+                    codes.insert(c, values.value(2 + k).toUpper());
                 else
-                    codes.insert(c, values[2] + uint(k));
+                    codes.insert(c, QByteArray::number(first + uint(k), 16).rightJustified(4, '0').toUpper());
             }
         }
     }
     return codes;
 }
 
-QByteArray writeCMap(const QHash<uint, uint>& codes, const QHash<uint, QString>& texts)
+// Our private-use codes become their texts; one without a text (a dot, a
+// second colour layer) maps to U+0000, which readers drop (left out, readers
+// take the code itself for a character). Other entries stay as they were.
+QByteArray writeCMap(const QHash<uint, QByteArray>& codes, const QHash<uint, QString>& texts)
 {
     QList<uint> order = codes.keys();
     std::sort(order.begin(), order.end());
-    // A glyph without a text (a dot, a second colour layer) maps to U+0000,
-    // which readers drop; left out, readers take the code itself for a character.
     QList<QByteArray> entries;
     for (uint c : order) {
-        const QString text = texts.value(codes.value(c));
-        entries << "<" + QByteArray::number(c, 16).rightJustified(4, '0').toUpper() + "> <"
-                       + (text.isEmpty() ? QByteArray("0000") : hexUnits(text)) + ">";
+        QByteArray to = codes.value(c);
+        bool ok = false;
+        const uint unit = to.toUInt(&ok, 16);
+        if (ok && to.size() == 4 && unit >= 0xE000 && unit <= 0xF8FF) {
+            const QString text = texts.value(unit);
+            to = text.isEmpty() ? QByteArray("0000") : hexUnits(text);
+        }
+        if (!to.isEmpty())
+            entries << "<" + QByteArray::number(c, 16).rightJustified(4, '0').toUpper() + "> <" + to + ">";
     }
     QByteArray out = "/CIDInit /ProcSet findresource begin\n"
                      "12 dict begin\n"

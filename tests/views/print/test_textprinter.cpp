@@ -8,6 +8,7 @@
 #include "shaper/renderer/zomelprocessor.h"
 #include "storage/cache/marginalia.h"
 #include "shaper/glyphs/glyphcommands.h"
+#include "shaper/glyphs/glyphfont.h"
 #include "shaper/glyphs/glyphset.h"
 #include "views/textprinter.h"
 
@@ -931,5 +932,41 @@ TEST_F(PrintSample, PrintedTextReadsBackAsItsWords)
         ASSERT_GT(wanted, 30);
         EXPECT_LE(missing.size() * 100, wanted)
             << missing.size() << " of " << wanted << " missing: " << qPrintable(missing.join(QLatin1Char(' ')));
+    }
+}
+
+// The character maps are rewritten only in a file laid out as Qt writes it:
+// anything else is refused and left as it was.
+TEST_F(PrintSample, GlyphTextsGoOnlyIntoFilesLaidOutAsQtWritesThem)
+{
+    const QString printed = dir.filePath("whole.pdf");
+    TextPrinter printer(&dialogs);
+    ASSERT_EQ(printPdf(printer, 2, 0, "small", printed), TextPrinter::Printed);
+    QFile in(printed);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray whole = in.readAll();
+    in.close();
+    // Once rewritten, the file reads the same when rewritten again.
+    EXPECT_EQ(glyphfont::withGlyphTexts(whole), whole);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"not a PDF", QByteArray("hello\nstartxref\n3\n%%EOF\n")},
+        {"cut before its table", whole.left(whole.indexOf("\nxref\n"))},
+        {"table pointing past an object", QByteArray(whole).replace("\nstartxref\n", "\nstartxref\n1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("case.pdf");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        EXPECT_FALSE(glyphfont::writeGlyphTexts(file));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll(), c.bytes);
+        out.close();
     }
 }
