@@ -839,14 +839,15 @@ TEST_F(PrintSample, RepeatedStrokesBecomeGlyphsAndLookAsTheirPaths)
 namespace {
 
 // What pdftotext reads out of a PDF, NFKC-normalised (the eulogy sign and any
-// presentation forms become their letters), without the embedding marks it
-// puts around right-to-left lines.
+// presentation forms become their letters), the embedding marks it puts
+// around right-to-left lines and left-to-right runs (digits, a comma) read as
+// the blanks they stand between.
 QString readBack(const QString& pdf, bool* ok)
 {
     QString text = run(QStringLiteral("pdftotext"), {"-enc", "UTF-8", pdf, "-"}, ok);
     text = text.normalized(QString::NormalizationForm_KC);
     for (const QChar mark : {QChar(0x202A), QChar(0x202B), QChar(0x202C)})
-        text.remove(mark);
+        text.replace(mark, QLatin1Char(' '));
     return text;
 }
 
