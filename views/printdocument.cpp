@@ -44,6 +44,12 @@ void ZomelPrintRenderer::paintGlyphs(QPainter* painter, const Array<float>& comm
     ::paintGlyphs(processor.get(), painter, commands, x, y, output, batch.get());
 }
 
+void ZomelPrintRenderer::paintRingNumber(QPainter* painter, const Array<float>& commands, float x, float y)
+{
+    ::paintGlyphs(processor.get(), painter, commands, x, y,
+                  output == GlyphOutput::FontOnPdf ? GlyphOutput::FontWithoutText : output, batch.get());
+}
+
 void ZomelPrintRenderer::beginGlyphs(QPainter* painter)
 {
     batch.reset(new GlyphRunBatch(painter));
@@ -307,7 +313,10 @@ void PrintPage::paint(QPainter* painter, PrintRenderer* renderer) const
                 continue;
             const float x = x0 + printtile::x(t) + drawnWidth(t);
             const float b = y + printtile::y(t) + line.spacingAbove + 0.6f * line.height;
-            renderer->paintGlyphs(painter, t.commands, x, b);
+            if (t.kind == Tile::Mark && t.noteNumber != 0)
+                renderer->paintRingNumber(painter, t.commands, x, b);
+            else
+                renderer->paintGlyphs(painter, t.commands, x, b);
         }
         y += line.height;
     }
@@ -320,7 +329,11 @@ void PrintPage::paint(QPainter* painter, PrintRenderer* renderer) const
             const Tile& t = notes.tiles.at(i);
             const float x = x0 + printtile::x(t) + drawnWidth(t);
             const float b = y + printtile::y(t) + line.spacingAbove + 0.6f * line.height;
-            renderer->paintGlyphs(painter, t.commands, x, b);
+            // A note's number is its one tile of kind 2.
+            if (t.kind == Tile::Mark)
+                renderer->paintRingNumber(painter, t.commands, x, b);
+            else
+                renderer->paintGlyphs(painter, t.commands, x, b);
         }
         y += line.height;
     }

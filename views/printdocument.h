@@ -31,6 +31,12 @@ public:
     virtual void renderNumberTile(QList<Tile>* tiles, const QString& number, float size,
                                   const RXZomelShaper::CmykColor& colour, float ringOffset) = 0;
     virtual void paintGlyphs(QPainter* painter, const Array<float>& commands, float x, float y) = 0;
+    // The same for a number in its ring: set above its line, its digits
+    // would read as part of the line above, so they read as nothing.
+    virtual void paintRingNumber(QPainter* painter, const Array<float>& commands, float x, float y)
+    {
+        paintGlyphs(painter, commands, x, y);
+    }
     // Between these, paintGlyphs may hold glyphs back to draw them together;
     // endGlyphs draws them all.
     virtual void beginGlyphs(QPainter*) {}
@@ -51,6 +57,7 @@ public:
     void renderNumberTile(QList<Tile>* tiles, const QString& number, float size, const RXZomelShaper::CmykColor& colour,
                           float ringOffset) override;
     void paintGlyphs(QPainter* painter, const Array<float>& commands, float x, float y) override;
+    void paintRingNumber(QPainter* painter, const Array<float>& commands, float x, float y) override;
     void paintTiles(QPainter* painter, const QList<Tile>& tiles, float x, float y, int mode) override;
     void beginGlyphs(QPainter* painter) override;
     void endGlyphs() override;

@@ -3,6 +3,7 @@
 #include "app/hadithapplication.h"
 #include "storage/cache/textdata.h"
 #include "query/engine/textrecords.h"
+#include "shaper/glyphs/glyphfont.h"
 #include "shaper/renderer/zomelprocessor.h"
 #include "storage/cache/marginalia.h"
 #include "views/printdocument.h"
@@ -230,6 +231,10 @@ TextPrinter::Outcome TextPrinter::print(QWidget* parent, PrintTextSource* source
             printer.newPage();
     }
     painter.end();
+    // Qt names our glyphs by private-use codes; the file gets their texts. A
+    // file Qt laid out otherwise keeps its pages without them.
+    if (pdf)
+        glyphfont::writeGlyphTexts(fileName);
     pageCount = document.pages.size();
     return Printed;
 }

@@ -192,20 +192,34 @@ public:
         auto it = fonts.find(id);
         if (it == fonts.end())
             it = fonts.insert(id, set->printFont());
+        // A dot tells the letter before it from the letters of the same body.
+        if (info == 2 && letter.open)
+            letter.dots.append(GlyphDot{id, glyph, y < letter.y});
         quint32 index = 0;
         if (!it.value().isValid() || !it.value().index(glyph, &index))
             return false;
         const QColor c = QColor::fromCmykF(colour.c, colour.m, colour.y, colour.k, 1.0);
         if (isOpen() && c != runColour)
             flush();
+        if (info != 2)
+            closeLetter();
         if (!append(id, it.value(), index, scaleX, x, y))
             return false;
+        const glyphfont::TextGlyph* mark = info == 4 && texts ? it.value().textGlyph(glyph, 4, {}) : nullptr;
+        if (mark && !mark->letters.isEmpty())
+            readMark(id, it.value(), mark->letters.first(), x);
         runColour = c;
         // A letter (placed as no dot, 2, or mark, 4) is where the strokes after it hang.
         if ((info & 6) == 0) {
             anchor = QPointF(x, y);
             anchorSize = scaleX;
             anchored = true;
+            const int run = runOf(id, scaleX);
+            // Without texts the glyph itself goes out, which reads as nothing.
+            if (texts)
+                letter = Letter{true, id,     it.value(), glyph, scaleX, x, y, run, runs.at(run).indexes.size() - 1,
+                                {},   kashida};
+            kashida = QRectF();
         }
         return true;
     }
@@ -217,6 +231,7 @@ public:
     {
         if (!isOpen() || !sameColour(colour))
             return false;
+        kashida = path.boundingRect();
         // The stream closes a path and then ends it: one fill is enough.
         if (taken && lastTaken == path)
             return true;
@@ -237,6 +252,14 @@ public:
         return true;
     }
 
+    // Whether the glyphs added from now on read as their texts.
+    void setTexts(bool on)
+    {
+        if (on != texts)
+            closeLetter();
+        texts = on;
+    }
+
     bool sameColour(const Cmyk& colour) const
     {
         return QColor::fromCmykF(colour.c, colour.m, colour.y, colour.k, 1.0) == runColour;
@@ -244,6 +267,7 @@ public:
 
     void flush()
     {
+        closeLetter();
         if (!isOpen())
             return;
         if (!penChanged) {
@@ -280,18 +304,96 @@ private:
         QVector<quint32> indexes;
         QVector<QPointF> positions;
     };
+    // The last letter drawn in a font, until its dots are all seen: then it
+    // becomes the copy of its glyph that reads as its letters.
+    struct Letter {
+        bool open = false;
+        int set = 0;
+        GlyphFont font;
+        int glyph = 0;
+        qreal size = 0;
+        double x = 0, y = 0;
+        int run = -1;
+        int position = -1;
+        QVector<GlyphDot> dots;
+        QRectF kashida; // drawn since the letter before
+    };
     bool isOpen() const { return !runs.isEmpty(); }
+
+    void closeLetter()
+    {
+        if (!letter.open)
+            return;
+        const Letter l = letter;
+        letter = Letter();
+        const glyphfont::TextGlyph* text = l.font.textGlyph(l.glyph, 1, l.dots);
+        if (!text || l.run < 0 || l.run >= runs.size())
+            return;
+        // The letters before the glyph's own (all of them when it keeps none),
+        // right to left over its advance.
+        const int shares = text->letters.size() + (text->textScale == 1.0f ? 1 : 0);
+        const double unit = l.size / l.font.designScale();
+        const double share = text->share * unit;
+        const double right = l.x + share * shares;
+        // A kashida from the glyph's right edge to the letter before: the
+        // rightmost letter reaches over it, so the word reads without a gap.
+        // So does it over the narrow space the layout leaves after a letter
+        // that does not join (a gap no word space is as narrow as).
+        quint32 rightmost = text->letters.isEmpty() ? text->index : text->letters.first();
+        double extra = 0;
+        if (!l.kashida.isNull() && std::abs(l.kashida.left() - right) < 0.02 * l.size)
+            extra = l.kashida.width() / unit;
+        else if (l.size == lastLetter.size && std::abs(l.y - lastLetter.y) < 0.01 * l.size
+                 && lastLetter.left - right < 0.1 * l.size)
+            extra = (lastLetter.left - right) / unit;
+        if (extra > 0)
+            for (const auto& s : text->stretched)
+                if (std::abs(s.first - extra) < 1)
+                    rightmost = s.second;
+        if (text->textScale == 1.0f)
+            lastLetter = {l.size, l.x, l.y, right, share};
+        runs[l.run].indexes[l.position] = text->letters.isEmpty() ? rightmost : text->index;
+        // Right to left as the letters of a word run: the glyph's letters go
+        // before it in its own run, so readers start a word with none of them.
+        const bool own = text->textScale == 1.0f;
+        for (int i = 0; i < text->letters.size(); ++i) {
+            const quint32 index = i == 0 ? rightmost : text->letters.at(i);
+            const double x = right - (i + 1) * share;
+            if (!own) {
+                append(l.set, l.font, index, l.size * text->textScale, x, l.y);
+                continue;
+            }
+            Run& run = runs[l.run];
+            run.indexes.insert(l.position + i, index);
+            run.positions.insert(l.position + i, QPointF(x, l.y + GlyphFont::lift(l.size)));
+        }
+    }
+
+    // A mark's text on the baseline of the letter it stands on, just left of
+    // that letter's share of the glyph: readers take it after the letter.
+    void readMark(int id, const GlyphFont& font, quint32 carrier, double x)
+    {
+        const double size = lastLetter.size;
+        if (!(size > 0) || !(lastLetter.share > 0) || x < lastLetter.left - size || x > lastLetter.right + size)
+            return;
+        const int count = qMax(1, int(std::lround((lastLetter.right - lastLetter.left) / lastLetter.share)));
+        const int k = qBound(0, int((lastLetter.right - x) / lastLetter.share), count - 1);
+        append(id, font, carrier, size, lastLetter.right - (k + 1) * lastLetter.share - 0.02 * size, lastLetter.y);
+    }
+
+    int runOf(int id, qreal size) const
+    {
+        for (int i = 0; i < runs.size(); ++i)
+            if (runs.at(i).set == id && runs.at(i).size == size)
+                return i;
+        return -1;
+    }
 
     // Adds a glyph to the open run of its font and size.
     bool append(int id, const GlyphFont& font, quint32 index, qreal size, double x, double y)
     {
-        Run* run = nullptr;
-        for (Run& r : runs) {
-            if (r.set == id && r.size == size) {
-                run = &r;
-                break;
-            }
-        }
+        const int found = runOf(id, size);
+        Run* run = found >= 0 ? &runs[found] : nullptr;
         if (!run) {
             // A run in a font that did not take the size would draw nothing at all.
             const QRawFont sized = font.atSize(size);
@@ -308,6 +410,15 @@ private:
     QPainter* painter;
     QHash<int, GlyphFont> fonts;
     QVector<Run> runs;
+    Letter letter;
+    bool texts = true;
+    QRectF kashida;
+    // Where the last letter that kept a text stands: its size, left edge,
+    // baseline, right edge and the advance of each of its letters.
+    struct {
+        qreal size = 0;
+        double left = 0, y = 0, right = 0, share = 0;
+    } lastLetter;
     QVector<QPainterPath> pendingPaths;
     QPainterPath lastTaken;
     bool taken = false;
@@ -492,10 +603,11 @@ private:
 void renderGlyphCommands(QPainter* painter, const Array<float>& s, const Ref<GlyphSetRegistry>& glyphSets, float x0,
                          float y0, GlyphOutput output, GlyphRunBatch* batch)
 {
-    const bool fontsWanted = output == GlyphOutput::FontOnPdf && painter->paintEngine()
+    const bool fontsWanted = output != GlyphOutput::Outlines && painter->paintEngine()
                              && painter->paintEngine()->type() == QPaintEngine::Pdf;
     FontGlyphs own(painter);
     FontGlyphs& fontGlyphs = batch && batch->painter() == painter ? *batch->runs : own;
+    fontGlyphs.setTexts(output == GlyphOutput::FontOnPdf);
     Painting painting(painter, glyphSets, fontsWanted, fontGlyphs);
     walkGlyphCommands(s, x0, y0, painting);
 }

@@ -40,7 +40,9 @@ int recordSize(int code);
 // own path. FontOnPdf: on a PDF device, glyphs of a set that has a font
 // (GlyphSet::printFont) are drawn as text in that font, so the file holds each
 // outline once; on other devices, and for glyphs the font lacks, outlines.
-enum class GlyphOutput { Outlines, FontOnPdf };
+// FontWithoutText: the same, with glyphs that give a reader of the PDF's text
+// nothing (a number set in its ring above the line it stands in).
+enum class GlyphOutput { Outlines, FontOnPdf, FontWithoutText };
 
 // Paints the stream with the base origin (x0, y0). The painter's own pen, brush
 // and transform are left as they were.

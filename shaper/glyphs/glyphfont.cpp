@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointF>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QVector>
 
@@ -53,6 +54,7 @@ struct Glyph {
     QVector<QVector<FontPoint>> contours;
     int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     int pointCount = 0;
+    int advance = -1; // font units; -1: the ink's right edge
     bool empty() const { return contours.isEmpty(); }
 };
 
@@ -305,6 +307,67 @@ FontData trueType(const GlyphSet& set, QString* familyOut)
         if (index > 0 && !glyphs.at(int(index)).empty())
             result.glyphs.insert(it.key(), index);
     }
+    // The copies that carry texts and the empty glyphs that carry letters,
+    // within the codes of the character map.
+    QByteArray textKey;
+    const double units = glyphfont::unitsPerEm / double(set.designScale());
+    QHash<QPair<QString, int>, quint32> carriers; // letter and advance -> empty glyph
+    auto addGlyph = [&](const Glyph& g, int advance, const QString& text) {
+        const quint32 index = quint32(glyphs.size());
+        glyphs.append(g);
+        glyphs.last().advance = advance;
+        if (!text.isEmpty())
+            result.texts.insert(index, text);
+        textKey += QByteArray::number(index) + ' ' + QByteArray::number(advance) + ' ' + text.toUtf8() + '\n';
+        return index;
+    };
+    for (const GlyphText& t : set.glyphTexts()) {
+        const quint32 base = result.glyphs.value(t.glyph, 0);
+        if (base == 0 || t.text.isEmpty() || !(t.textScale > 0))
+            continue;
+        QVector<glyphfont::TextGlyph>& copies = result.textGlyphs[t.glyph];
+        bool known = false;
+        for (const glyphfont::TextGlyph& c : qAsConst(copies))
+            known = known || (c.info == t.info && c.dots == t.dots);
+        if (known || glyphs.size() + t.text.size() > codeCount)
+            continue;
+        glyphfont::TextGlyph copy;
+        copy.info = t.info;
+        copy.dots = t.dots;
+        copy.textScale = t.textScale;
+        // The glyph keeps the last letter unless its text stands at another size.
+        auto carrier = [&](const QString& letter, double designAdvance) {
+            const QPair<QString, int> key(letter, int(std::lround(designAdvance / t.textScale * units)));
+            auto it = carriers.constFind(key);
+            if (it == carriers.constEnd())
+                it = carriers.insert(key, addGlyph(Glyph(), key.second, key.first));
+            return it.value();
+        };
+        // A mark stands above or below the line; its text goes on an empty
+        // glyph of no advance that the painter sets on its letter's baseline.
+        if (t.info == 4) {
+            copy.index = base;
+            copy.letters.append(carrier(t.text, 0));
+            copies.append(copy);
+            continue;
+        }
+        const bool own = t.textScale == 1.0f;
+        copy.share = double(qMax(0, t.advance)) / t.text.size();
+        const int ownAdvance = int(std::lround(copy.share * units));
+        copy.index = own ? addGlyph(glyphs.at(int(base)), ownAdvance, t.text.right(1)) : base;
+        const int letterCount = t.text.size() - (own ? 1 : 0);
+        for (int i = 0; i < letterCount; ++i)
+            copy.letters.append(carrier(t.text.mid(i, 1), copy.share));
+        for (int extra : t.stretches) {
+            if (extra <= 0 || glyphs.size() + 1 > codeCount)
+                continue;
+            const quint32 index = letterCount > 0 ? carrier(t.text.left(1), copy.share + extra)
+                                                  : addGlyph(glyphs.at(int(base)),
+                                                             int(std::lround((copy.share + extra) * units)), t.text);
+            copy.stretched.append(qMakePair(extra, index));
+        }
+        copies.append(copy);
+    }
 
     QByteArray glyf, loca;
     Writer locaWriter(&loca);
@@ -315,7 +378,7 @@ FontData trueType(const GlyphSet& set, QString* familyOut)
     for (const Glyph& g : glyphs) {
         locaWriter.u32(quint32(glyf.size()));
         glyf += glyphRecord(g);
-        const int advance = g.empty() ? 0 : qMax(0, g.xMax);
+        const int advance = qBound(0, g.advance >= 0 ? g.advance : (g.empty() ? 0 : g.xMax), 65535);
         hm.u16(quint16(advance));
         hm.i16(qint16(g.empty() ? 0 : g.xMin));
         maxAdvance = qMax(maxAdvance, advance);
@@ -337,9 +400,10 @@ FontData trueType(const GlyphSet& set, QString* familyOut)
     }
     locaWriter.u32(quint32(glyf.size()));
 
-    const QByteArray key = QCryptographicHash::hash(glyf, QCryptographicHash::Sha1).toHex().left(12);
+    const QByteArray key = QCryptographicHash::hash(glyf + textKey, QCryptographicHash::Sha1).toHex().left(12);
     result.family = QStringLiteral("ZVN Glyphs %1 %2").arg(set.setId()).arg(QString::fromLatin1(key));
     const QString postscript = QStringLiteral("ZVNGlyphs%1-%2").arg(set.setId()).arg(QString::fromLatin1(key));
+    result.postscriptName = postscript;
     if (familyOut)
         *familyOut = result.family;
 
@@ -498,6 +562,28 @@ bool GlyphFont::index(int glyph, quint32* out) const
     return true;
 }
 
+const glyphfont::TextGlyph* GlyphFont::textGlyph(int glyph, int info, const QVector<GlyphDot>& dots) const
+{
+    auto it = textGlyphs.constFind(glyph);
+    if (it == textGlyphs.constEnd())
+        return nullptr;
+    const glyphfont::TextGlyph* undotted = nullptr;
+    const glyphfont::TextGlyph* first = nullptr;
+    for (const glyphfont::TextGlyph& c : it.value()) {
+        if (c.info != info)
+            continue;
+        if (c.dots == dots)
+            return &c;
+        if (!first)
+            first = &c;
+        if (!undotted && c.dots.isEmpty())
+            undotted = &c;
+    }
+    // Dots the font's records do not have (moved or left out by the glyph
+    // word): the letter without dots, else the first that shares the body.
+    return undotted ? undotted : first;
+}
+
 QRawFont GlyphFont::atSize(qreal pixelSize) const
 {
     if (!sizes)
@@ -521,6 +607,14 @@ QHash<QString, QRawFont>& registered()
 {
     static QHash<QString, QRawFont> fonts;
     return fonts;
+}
+
+// The texts of the glyphs of the fonts built in this process, by the fonts'
+// PDF names: private-use code -> text.
+QHash<QByteArray, QHash<uint, QString>>& textMaps()
+{
+    static QHash<QByteArray, QHash<uint, QString>> maps;
+    return maps;
 }
 
 QTemporaryDir& fontFolder()
@@ -564,9 +658,251 @@ GlyphFont GlyphFont::build(const GlyphSet& set)
         if (!base.isValid() || base.familyName() != data.family)
             return font;
         registered().insert(data.family, base);
+        QHash<uint, QString>& map = textMaps()[data.postscriptName.toLatin1()];
+        for (auto it = data.texts.constBegin(); it != data.texts.constEnd(); ++it)
+            map.insert(glyphfont::privateCode(it.key()), it.value());
     }
     font.base = base;
     font.glyphs = data.glyphs;
+    font.textGlyphs = data.textGlyphs;
+    font.scale = set.designScale();
     font.sizes = QSharedPointer<Sizes>(new Sizes);
     return font;
 }
+
+namespace {
+
+struct PdfObject {
+    int number = 0;
+    int start = 0; // offset of "N 0 obj"
+    int end = 0;   // offset after its last byte (the next object or the table)
+};
+
+// The text of a CMap code or destination: four hex digits per UTF-16 unit.
+QByteArray hexUnits(const QString& text)
+{
+    QByteArray out;
+    for (QChar c : text)
+        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out;
+}
+
+// A character map's entries: code -> its destination as hex digits, from the
+// "<a> <b> [<u> ...]", "<a> <b> <u>" and "<a> <u>" lines Qt writes.
+QHash<uint, QByteArray> readCMap(const QByteArray& stream)
+{
+    QHash<uint, QByteArray> codes;
+    bool inRange = false, inChar = false;
+    for (const QByteArray& raw : stream.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.endsWith("beginbfrange")) {
+            inRange = true;
+            continue;
+        }
+        if (line.endsWith("beginbfchar")) {
+            inChar = true;
+            continue;
+        }
+        if (line == "endbfrange" || line == "endbfchar") {
+            inRange = inChar = false;
+            continue;
+        }
+        if (!inRange && !inChar)
+            continue;
+        QList<QByteArray> values;
+        bool list = false, inHex = false;
+        for (char ch : line) {
+            if (ch == '[')
+                list = true;
+            if (ch == '<') {
+                inHex = true;
+                values << QByteArray();
+            } else if (ch == '>') {
+                inHex = false;
+            } else if (inHex) {
+                values.last() += ch;
+            }
+        }
+        bool ok = false;
+        const uint from = values.value(0).toUInt(&ok, 16);
+        if (!ok)
+            continue;
+        if (inChar && values.size() == 2) {
+            codes.insert(from, values[1].toUpper());
+        } else if (inRange && values.size() >= 3) {
+            const uint to = values[1].toUInt(&ok, 16);
+            const uint first = values[2].toUInt(nullptr, 16);
+            for (uint c = from; ok && c <= to && c - from < 0x10000; ++c) {
+                const int k = int(c - from);
+                if (list)
+                    codes.insert(c, values.value(2 + k).toUpper());
+                else
+                    codes.insert(c, QByteArray::number(first + uint(k), 16).rightJustified(4, '0').toUpper());
+            }
+        }
+    }
+    return codes;
+}
+
+// Our private-use codes become their texts; one without a text (a dot, a
+// second colour layer) maps to U+0000, which readers drop (left out, readers
+// take the code itself for a character). Other entries stay as they were.
+QByteArray writeCMap(const QHash<uint, QByteArray>& codes, const QHash<uint, QString>& texts)
+{
+    QList<uint> order = codes.keys();
+    std::sort(order.begin(), order.end());
+    QList<QByteArray> entries;
+    for (uint c : order) {
+        QByteArray to = codes.value(c);
+        bool ok = false;
+        const uint unit = to.toUInt(&ok, 16);
+        if (ok && to.size() == 4 && unit >= 0xE000 && unit <= 0xF8FF) {
+            const QString text = texts.value(unit);
+            to = text.isEmpty() ? QByteArray("0000") : hexUnits(text);
+        }
+        if (!to.isEmpty())
+            entries << "<" + QByteArray::number(c, 16).rightJustified(4, '0').toUpper() + "> <" + to + ">";
+    }
+    QByteArray out = "/CIDInit /ProcSet findresource begin\n"
+                     "12 dict begin\n"
+                     "begincmap\n"
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                     "/CMapName /Adobe-Identity-UCS def\n"
+                     "/CMapType 2 def\n"
+                     "1 begincodespacerange\n"
+                     "<0000> <FFFF>\n"
+                     "endcodespacerange\n";
+    // At most 100 entries a block.
+    for (int i = 0; i < entries.size(); i += 100) {
+        const QList<QByteArray> block = entries.mid(i, 100);
+        out += QByteArray::number(block.size()) + " beginbfchar\n";
+        for (const QByteArray& e : block)
+            out += e + "\n";
+        out += "endbfchar\n";
+    }
+    out += "endcmap\n"
+           "CMapName currentdict /CMap defineresource pop\n"
+           "end\n"
+           "end\n";
+    return out;
+}
+
+// The name after "/Key " in an object's dictionary, or the number of "/Key N 0 R".
+QByteArray nameAfter(const QByteArray& object, const QByteArray& key)
+{
+    const int at = object.indexOf(key + " /");
+    if (at < 0)
+        return QByteArray();
+    int from = at + key.size() + 2, to = from;
+    while (to < object.size() && !QByteArray(" \r\n/<>[]()").contains(object.at(to)))
+        ++to;
+    return object.mid(from, to - from);
+}
+
+int referenceAfter(const QByteArray& object, const QByteArray& key)
+{
+    const int at = object.indexOf(key + " ");
+    if (at < 0)
+        return -1;
+    const QList<QByteArray> parts = object.mid(at + key.size() + 1, 24).simplified().split(' ');
+    bool ok = false;
+    const int n = parts.value(0).toInt(&ok);
+    return ok && parts.value(2).startsWith('R') ? n : -1;
+}
+
+} // namespace
+
+namespace glyphfont {
+
+QByteArray withGlyphTexts(const QByteArray& pdf)
+{
+    const int startAt = pdf.lastIndexOf("startxref");
+    if (startAt < 0)
+        return QByteArray();
+    bool ok = false;
+    const int tableAt = pdf.mid(startAt + 9, 24).simplified().split(' ').value(0).toInt(&ok);
+    if (!ok || tableAt <= 0 || tableAt >= startAt || !pdf.mid(tableAt).startsWith("xref"))
+        return QByteArray();
+    const int trailerAt = pdf.indexOf("trailer", tableAt);
+    if (trailerAt < 0 || trailerAt > startAt)
+        return QByteArray();
+    // One section from object 0, as Qt writes it.
+    const QList<QByteArray> lines = pdf.mid(tableAt, trailerAt - tableAt).split('\n');
+    const QList<QByteArray> head = lines.value(1).simplified().split(' ');
+    const int count = head.value(1).toInt(&ok);
+    if (head.value(0) != "0" || !ok || count < 1 || lines.size() < count + 2)
+        return QByteArray();
+    QVector<PdfObject> objects;
+    for (int n = 1; n < count; ++n) {
+        const QList<QByteArray> entry = lines.at(2 + n).simplified().split(' ');
+        if (entry.value(2) != "n")
+            continue;
+        const int at = entry.value(0).toInt(&ok);
+        if (!ok || at <= 0 || at >= tableAt || !pdf.mid(at, 32).startsWith(QByteArray::number(n) + " 0 obj"))
+            return QByteArray();
+        objects.append(PdfObject{n, at, 0});
+    }
+    std::sort(objects.begin(), objects.end(), [](const PdfObject& a, const PdfObject& b) { return a.start < b.start; });
+    for (int i = 0; i < objects.size(); ++i)
+        objects[i].end = i + 1 < objects.size() ? objects[i + 1].start : tableAt;
+
+    // The character maps of our fonts: object number -> the font's texts.
+    QHash<int, QHash<uint, QString>> maps;
+    {
+        QMutexLocker lock(&registryMutex);
+        for (const PdfObject& o : qAsConst(objects)) {
+            const QByteArray object = pdf.mid(o.start, qMin(o.end - o.start, 4096));
+            if (!object.contains("/Subtype /Type0"))
+                continue;
+            const auto texts = textMaps().constFind(nameAfter(object, "/BaseFont"));
+            const int map = referenceAfter(object, "/ToUnicode");
+            if (texts != textMaps().constEnd() && map > 0)
+                maps.insert(map, texts.value());
+        }
+    }
+
+    QByteArray out = pdf.left(objects.isEmpty() ? tableAt : objects.first().start);
+    QHash<int, int> offsets;
+    for (const PdfObject& o : qAsConst(objects)) {
+        offsets.insert(o.number, out.size());
+        QByteArray object = pdf.mid(o.start, o.end - o.start);
+        auto texts = maps.constFind(o.number);
+        if (texts != maps.constEnd()) {
+            const int streamAt = object.indexOf("stream\n");
+            const int streamEnd = object.lastIndexOf("endstream");
+            if (streamAt < 0 || streamEnd < streamAt || object.left(streamAt).contains("/Filter"))
+                return QByteArray();
+            const QByteArray cmap =
+                writeCMap(readCMap(object.mid(streamAt + 7, streamEnd - streamAt - 7)), texts.value());
+            object = QByteArray::number(o.number) + " 0 obj\n<< /Length " + QByteArray::number(cmap.size())
+                     + " >>\nstream\n" + cmap + "endstream\nendobj\n";
+        }
+        out += object;
+    }
+    const int newTable = out.size();
+    out += "xref\n0 " + QByteArray::number(count) + "\n";
+    for (int n = 0; n < count; ++n) {
+        if (offsets.contains(n))
+            out += QByteArray::number(offsets.value(n)).rightJustified(10, '0') + " 00000 n \n";
+        else
+            out += lines.at(2 + n).trimmed() + " \n";
+    }
+    out += pdf.mid(trailerAt, startAt - trailerAt);
+    out += "startxref\n" + QByteArray::number(newTable) + "\n%%EOF\n";
+    return out;
+}
+
+bool writeGlyphTexts(const QString& pdfFile)
+{
+    QFile in(pdfFile);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray rewritten = withGlyphTexts(in.readAll());
+    in.close();
+    if (rewritten.isEmpty())
+        return false;
+    QSaveFile out(pdfFile);
+    return out.open(QIODevice::WriteOnly) && out.write(rewritten) == rewritten.size() && out.commit();
+}
+
+} // namespace glyphfont

@@ -250,7 +250,20 @@ GlyphFont GlyphSet::printFont() const
     return font;
 }
 
+void GlyphSet::setGlyphTexts(const QVector<GlyphText>& glyphTexts)
+{
+    texts = glyphTexts;
+    font = GlyphFont();
+    fontBuilt = false;
+}
+
 GlyphSetRegistry::GlyphSetRegistry(const Ref<IArchiveFolder>& folder) : folder(folder) {}
+
+void GlyphSetRegistry::setGlyphTexts(const QHash<int, QVector<GlyphText>>& glyphTexts)
+{
+    QMutexLocker locker(&lock);
+    texts = glyphTexts;
+}
 
 QString GlyphSetRegistry::outlineFileName(int id, const QString& name)
 {
@@ -298,6 +311,7 @@ Ref<GlyphSet> GlyphSetRegistry::load(int id, const QString& name, bool withMap, 
         } else {
             set->useIdentityMap();
         }
+        set->setGlyphTexts(texts.value(id));
     } else {
         const QDir dir(baseDirectory);
         const QString outlinePath = dir.filePath(outlineName);
@@ -309,6 +323,7 @@ Ref<GlyphSet> GlyphSetRegistry::load(int id, const QString& name, bool withMap, 
             *why = set->mapError();
             return Ref<GlyphSet>();
         }
+        set->setGlyphTexts(texts.value(id));
     }
     return set;
 }

@@ -69,6 +69,9 @@ public:
     float designScale() const { return scale; }
     // The set as a font, built on first use (invalid when it cannot be).
     GlyphFont printFont() const;
+    // What the set's glyphs read as in a PDF; set before the font is built.
+    void setGlyphTexts(const QVector<GlyphText>& texts);
+    const QVector<GlyphText>& glyphTexts() const { return texts; }
 
     // The header values as read; nothing uses them.
     qint32 header1to11[11] = {0};
@@ -86,6 +89,7 @@ private:
     QHash<int, int> glyphMap;
     bool loaded = false;
     QString mapProblem;
+    QVector<GlyphText> texts;
     mutable GlyphFont font;
     mutable bool fontBuilt = false;
 };
@@ -110,6 +114,9 @@ public:
     QList<int> setIds() const;
 
     void setBaseDirectory(const QString& dir) { baseDirectory = dir; }
+    // The glyph texts of each set (GlyphSet::setGlyphTexts), for the sets
+    // loaded from now on.
+    void setGlyphTexts(const QHash<int, QVector<GlyphText>>& texts);
 
     static QString outlineFileName(int id, const QString& name);
     static QString mapFileName(int id, const QString& name);
@@ -130,6 +137,7 @@ private:
     mutable std::atomic<int> pendingCount{0};
     mutable QMutex lock;
     QString baseDirectory;
+    QHash<int, QVector<GlyphText>> texts;
     mutable QString problem;
     Ref<IArchiveFolder> folder;
 };

@@ -77,6 +77,7 @@ ZomelProcessor::ZomelProcessor(const QString& path) : environment(new ColorTable
         glyphSets->registerGlyphSetOnUse(id, QString::number(id), true);
 
     buildNarrationWords();
+    glyphSets->setGlyphTexts(glyphTexts());
 }
 
 ZomelProcessor::~ZomelProcessor()

@@ -9,6 +9,7 @@
 #include "core/array.h"
 #include "core/ref.h"
 #include "shaper/engine/cmykcolor.h"
+#include "shaper/glyphs/glyphfont.h"
 #include "shaper/host/colortable.h"
 #include "shaper/renderer/wordconverter.h"
 
@@ -144,6 +145,8 @@ public:
 
 private:
     QStringList glyphWordsOf(QString text, QRegExp& reference);
+    // What each glyph of the sets reads as in a PDF, by set.
+    QHash<int, QVector<GlyphText>> glyphTexts();
     void ensureHonorifics();
     static QString imageToHtml(const QImage& image, const QString& valign, QSize* size);
     QImage paintWord(const QString& glyphWord, int pointSize, const RXZomelShaper::CmykColor& colour,

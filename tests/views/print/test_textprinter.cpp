@@ -8,6 +8,7 @@
 #include "shaper/renderer/zomelprocessor.h"
 #include "storage/cache/marginalia.h"
 #include "shaper/glyphs/glyphcommands.h"
+#include "shaper/glyphs/glyphfont.h"
 #include "shaper/glyphs/glyphset.h"
 #include "views/textprinter.h"
 
@@ -833,4 +834,140 @@ TEST_F(PrintSample, RepeatedStrokesBecomeGlyphsAndLookAsTheirPaths)
     EXPECT_LT(d.strayPixels, d.inkPixels / 1000 + 5);
     EXPECT_LE(d.worstTile, 16);
     EXPECT_NEAR(d.inkRatio, 1.0, 0.03);
+}
+
+namespace {
+
+// What pdftotext reads out of a PDF, NFKC-normalised (the eulogy sign and any
+// presentation forms become their letters), the embedding marks it puts
+// around right-to-left lines and left-to-right runs (digits, a comma) read as
+// the blanks they stand between.
+QString readBack(const QString& pdf, bool* ok)
+{
+    QString text = run(QStringLiteral("pdftotext"), {"-enc", "UTF-8", pdf, "-"}, ok);
+    text = text.normalized(QString::NormalizationForm_KC);
+    for (const QChar mark : {QChar(0x202A), QChar(0x202B), QChar(0x202C)})
+        text.replace(mark, QLatin1Char(' '));
+    return text;
+}
+
+// Characters no text of ours holds: private-use codes and controls.
+int strayCharacters(const QString& text)
+{
+    int n = 0;
+    for (QChar c : text)
+        if (c.category() == QChar::Other_PrivateUse || (c.unicode() < 0x20 && c != '\n' && c != '\f'))
+            ++n;
+    return n;
+}
+
+// Every word of a text, as the stored text has it, in its order among the
+// words read back (headers, page numbers and notes come between them); the
+// words that are not found.
+QStringList wordsNotReadBack(const Ref<TextData>& data, const QString& back, int* wantedCount)
+{
+    QStringList wanted;
+    for (int i = 0; i < data->subtokenCode.size(); ++i)
+        if (data->subtokenCode.at(i) >= 32)
+            wanted << data->tokenizedWords.value(data->subtokenWord.at(i))
+                          .mid(data->subtokenOffset.at(i), data->subtokenLength.at(i))
+                          .normalized(QString::NormalizationForm_KC)
+                          .trimmed();
+    wanted.removeAll(QString());
+    *wantedCount = wanted.size();
+    const QStringList words = back.simplified().split(QLatin1Char(' '));
+    int at = 0;
+    QStringList missing;
+    for (const QString& w : wanted) {
+        const int next = words.indexOf(w, at);
+        if (next >= 0 && next - at < 40)
+            at = next + 1;
+        else
+            missing << w;
+    }
+    return missing;
+}
+
+} // namespace
+
+// The printed PDF reads back as the text: pdftotext gives the words of the
+// body in their order, letters, ligatures, narration words and marks alike,
+// the title with its number, and no private-use codes. The longest text is
+// the sample's Bukhari hadith 3; the other is the text with the most marks.
+TEST_F(PrintSample, PrintedTextReadsBackAsItsWords)
+{
+    QSqlQuery q(source->db);
+    ASSERT_TRUE(q.exec(QStringLiteral("select TextNumber from dtXmlText order by length(tokenizedWords) - "
+                                      "length(replace(tokenizedWords, char(1614), '')) desc limit 1")));
+    ASSERT_TRUE(q.next());
+    const qint32 marked = q.value(0).toInt();
+    for (const qint32 text : {source->longestText(), marked}) {
+        SCOPED_TRACE(text);
+        ASSERT_GT(text, 0);
+        const TextRecord* record = source->textRecord(text);
+        ASSERT_TRUE(record);
+        const QString pdf = screens + QStringLiteral("/print-text-%1.pdf").arg(text);
+        TextPrinter printer(&dialogs);
+        ASSERT_EQ(printPdf(printer, text, 0, "small", pdf), TextPrinter::Printed);
+        bool ok = false;
+        const QString back = readBack(pdf, &ok);
+        ASSERT_TRUE(ok) << "pdftotext (poppler-utils) could not read " << qPrintable(pdf);
+        // The first page and what it reads as, to look at.
+        const QString page = screens + QStringLiteral("/print-text-%1").arg(text);
+        removePictures(page);
+        run(QStringLiteral("pdftoppm"), {"-f", "1", "-l", "1", "-r", "150", "-png", pdf, page}, &ok);
+        QFile readBackFile(page + QStringLiteral(".txt"));
+        if (readBackFile.open(QIODevice::WriteOnly))
+            readBackFile.write(back.toUtf8());
+        const QString flat = back.simplified();
+        if (text == source->longestText()) {
+            EXPECT_TRUE(flat.contains(QString::fromUtf8("حدثنا يحيى بن بكير"))) << qPrintable(flat.left(400));
+            QString number = QString::number(record->hadithNumber);
+            for (QChar& c : number)
+                c = QChar(0x0660 + c.unicode() - '0'); // the font's digits
+            EXPECT_TRUE(flat.contains(QString::fromUtf8("حديث ") + number)) << qPrintable(flat.left(200));
+        }
+        EXPECT_EQ(strayCharacters(back), 0);
+        int wanted = 0;
+        const QStringList missing = wordsNotReadBack(source->textData(text), back, &wanted);
+        ASSERT_GT(wanted, 30);
+        EXPECT_LE(missing.size() * 100, wanted)
+            << missing.size() << " of " << wanted << " missing: " << qPrintable(missing.join(QLatin1Char(' ')));
+    }
+}
+
+// The character maps are rewritten only in a file laid out as Qt writes it:
+// anything else is refused and left as it was.
+TEST_F(PrintSample, GlyphTextsGoOnlyIntoFilesLaidOutAsQtWritesThem)
+{
+    const QString printed = dir.filePath("whole.pdf");
+    TextPrinter printer(&dialogs);
+    ASSERT_EQ(printPdf(printer, 2, 0, "small", printed), TextPrinter::Printed);
+    QFile in(printed);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray whole = in.readAll();
+    in.close();
+    // Once rewritten, the file reads the same when rewritten again.
+    EXPECT_EQ(glyphfont::withGlyphTexts(whole), whole);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"not a PDF", QByteArray("hello\nstartxref\n3\n%%EOF\n")},
+        {"cut before its table", whole.left(whole.indexOf("\nxref\n"))},
+        {"table pointing past an object", QByteArray(whole).replace("\nstartxref\n", "\nstartxref\n1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("case.pdf");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        EXPECT_FALSE(glyphfont::writeGlyphTexts(file));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll(), c.bytes);
+        out.close();
+    }
 }
