@@ -30,7 +30,7 @@ public:
     void save(QDataStream& out) const;
     // Replaces the runs with those read; false on a damaged stream.
     // With `inPlace` (the mapped file the stream reads), the run keys may stay in its pages.
-    bool load(QDataStream& in, const std::shared_ptr<const zvn::MappedFile>& inPlace = nullptr);
+    bool load(QDataStream& in, const std::shared_ptr<const MappedFile>& inPlace = nullptr);
 
     qint32 order;
     std::shared_ptr<NGramIndex> lower;

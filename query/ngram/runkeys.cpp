@@ -10,27 +10,6 @@
 
 namespace zvn {
 
-std::shared_ptr<const MappedFile> MappedFile::open(const QString& path)
-{
-    std::shared_ptr<MappedFile> m(new MappedFile);
-    m->file.setFileName(path);
-    if (!m->file.open(QIODevice::ReadOnly))
-        return nullptr;
-    m->length = m->file.size();
-    if (m->length > 0) {
-        m->bytes = m->file.map(0, m->length);
-        if (!m->bytes)
-            return nullptr;
-    }
-    return m;
-}
-
-MappedFile::~MappedFile()
-{
-    if (bytes)
-        file.unmap(bytes);
-}
-
 namespace {
 
 inline qint32 bigEndianAt(const uchar* p)
@@ -229,7 +208,7 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount, const std::shar
             clear();
             return false;
         }
-        if (placed && done == 0 && std::memcmp(raw.data(), inPlace->data() + at, size_t(bytes)) != 0)
+        if (placed && done == 0 && std::memcmp(raw.data(), inPlace->bytes() + at, size_t(bytes)) != 0)
             placed = false;
         qFromBigEndian<qint32>(raw.data(), qsizetype(3 * n), raw.data());
         if (!placed && sortedKeys.capacity() < count) {
@@ -269,7 +248,7 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount, const std::shar
     }
     if (placed && descending) {
         mapFile = inPlace;
-        mapped = inPlace->data() + at;
+        mapped = inPlace->bytes() + at;
         mappedCount = count;
         mappedRuns = runCount;
         return true;
@@ -279,7 +258,7 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount, const std::shar
         // Out of order or repeated, seen only at the end: the sorted copy is
         // made from the pages the stream has just summed.
         const QByteArray again =
-            QByteArray::fromRawData(reinterpret_cast<const char*>(inPlace->data() + at), int(qint64(count) * 12));
+            QByteArray::fromRawData(reinterpret_cast<const char*>(inPlace->bytes() + at), int(qint64(count) * 12));
         QDataStream copy(again);
         copy.setByteOrder(in.byteOrder());
         copy.setVersion(in.version());
@@ -405,7 +384,8 @@ bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts, const std:
     clear();
     const qint64 at = inPlace && in.device() && n > 0 ? in.device()->pos() : -1;
     // The records must lie within 4 GB of the first, for 32-bit offsets.
-    if (at >= 0 && inPlace->covers(at, 8) && inPlace->size() - at <= qint64(std::numeric_limits<quint32>::max()))
+    if (at >= 0 && inPlace->covers(at, 8)
+        && inPlace->mappedLength() - at <= qint64(std::numeric_limits<quint32>::max()))
         return readInPlace(in, n, counts, inPlace, at);
     return readFlat(in, n, counts, nullptr);
 }
@@ -461,7 +441,7 @@ bool PostingLists::readInPlace(QDataStream& in, int n, QVector<int>& counts,
             return false;
         }
         // The first record's head tells the stream's place in the file.
-        if (i == 0 && std::memcmp(head, file->data() + at, 8) != 0) {
+        if (i == 0 && std::memcmp(head, file->bytes() + at, 8) != 0) {
             clear();
             return readFlat(in, n, counts, head);
         }
@@ -488,7 +468,7 @@ bool PostingLists::readInPlace(QDataStream& in, int n, QVector<int>& counts,
         return false;
     }
     mapFile = file;
-    mapped = file->data() + at;
+    mapped = file->bytes() + at;
     return true;
 }
 

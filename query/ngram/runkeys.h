@@ -4,37 +4,17 @@
 // key, found by binary search; a map node a key held the million-text
 // completion index at several gigabytes. Runs added in memory go to an
 // open-addressed table beside it, sorted only when a walk in key order asks.
+#include "core/mappedfile.h"
+
 #include <QDataStream>
 #include <QList>
 #include <QVector>
 #include <QtGlobal>
 
-#include <QFile>
-
 #include <memory>
 #include <vector>
 
 namespace zvn {
-
-// A derived file mapped read-only, so that a loaded index can keep its
-// largest sections in the file's pages instead of the heap: only the pages
-// a look-up touches count towards the process.
-class MappedFile {
-public:
-    // Null when the file cannot be opened or mapped.
-    static std::shared_ptr<const MappedFile> open(const QString& path);
-    ~MappedFile();
-    const uchar* data() const { return bytes; }
-    qint64 size() const { return length; }
-    // Do the `n` bytes at `offset` lie inside the file?
-    bool covers(qint64 offset, qint64 n) const { return offset >= 0 && n >= 0 && offset <= length - n; }
-
-private:
-    MappedFile() = default;
-    QFile file;
-    uchar* bytes = nullptr;
-    qint64 length = 0;
-};
 
 class RunKeys {
 public:

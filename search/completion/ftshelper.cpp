@@ -58,7 +58,7 @@ bool readInts(QDataStream& in, QVector<int>& v)
     return in.status() == QDataStream::Ok;
 }
 
-bool readKeys(QDataStream& in, zvn::RunKeys& keys, int runCount, const std::shared_ptr<const zvn::MappedFile>& inPlace)
+bool readKeys(QDataStream& in, zvn::RunKeys& keys, int runCount, const std::shared_ptr<const MappedFile>& inPlace)
 {
     qint32 n = 0;
     in >> n;
@@ -580,7 +580,7 @@ bool FTSHelper::load()
         return false;
     // The run keys, most of the file, stay in its pages: a look-up reads the
     // few it needs.
-    const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(indexPath);
+    const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(indexPath);
     zvn::BufferedReader buffered(&reader);
     QDataStream in(&buffered);
     zvn::setCacheStreamFormat(in);

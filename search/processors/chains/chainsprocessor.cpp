@@ -528,14 +528,14 @@ bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath
     // Each file is parsed as it is read with its running sum, never held
     // whole, and taken only when the sum matches at its end.
     auto readFile = [this](const QString& path,
-                           const std::function<bool(QDataStream&, const std::shared_ptr<const zvn::MappedFile>&)>& read,
+                           const std::function<bool(QDataStream&, const std::shared_ptr<const MappedFile>&)>& read,
                            const std::function<bool(QSqlDatabase, const QString&)>& rebuild) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!QFile::exists(path))
                 return false;
             checksum::SummingReader reader;
             if (reader.open(path)) {
-                const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+                const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(path);
                 zvn::BufferedReader buffered(&reader);
                 QDataStream in(&buffered);
                 zvn::setCacheStreamFormat(in);
@@ -552,7 +552,7 @@ bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath
     if (!skipChains) {
         const bool ok = readFile(
             chainsPath,
-            [this](QDataStream& in, const std::shared_ptr<const zvn::MappedFile>& mapped) {
+            [this](QDataStream& in, const std::shared_ptr<const MappedFile>& mapped) {
                 // A failed read leaves the index empty, so a second attempt starts afresh.
                 return chainsIndex.load(in, mapped);
             },
@@ -563,7 +563,7 @@ bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath
     if (!skipPersons) {
         const bool ok = readFile(
             personsPath,
-            [this](QDataStream& in, const std::shared_ptr<const zvn::MappedFile>&) {
+            [this](QDataStream& in, const std::shared_ptr<const MappedFile>&) {
                 return readPersonsMap(in, personNames);
             },
             [this](QSqlDatabase db, const QString& path) { return buildPersonsMap(db, path); });

@@ -81,7 +81,7 @@ bool inPlaceRead(const QByteArray& prefix, const QByteArray& bytes, zvn::RunKeys
             || out.write(prefix + bytes) != prefix.size() + bytes.size())
             return false;
     }
-    const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+    const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(path);
     QFile file(path);
     if (!mapped || !file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "cannot open or map " << path.toStdString();
@@ -235,7 +235,7 @@ TEST(RunKeys, ReadInPlaceFromAMappedFileAnswersAsTheMap)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(records({{{8, 2, 0}}, {{3, 7, 1}}}));
         out.close();
-        const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+        const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(path);
         ASSERT_TRUE(mapped);
         QBuffer buffer;
         buffer.setData(bytes);
@@ -395,7 +395,7 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
         SCOPED_TRACE(fromFile ? "read from the mapped file" : "read from memory");
         NGram<QString> index;
         if (fromFile) {
-            const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+            const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(path);
             ASSERT_TRUE(mapped);
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -466,7 +466,7 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes.left(cut));
         out.close();
-        const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(cutPath);
+        const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(cutPath);
         QFile file(cutPath);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         zvn::BufferedReader buffered(&file);
