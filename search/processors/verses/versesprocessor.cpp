@@ -184,17 +184,7 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
     if (!indexed)
         return false;
 
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QDataStream out(&buffer);
-        zvn::setCacheStreamFormat(out);
-        index.save(out);
-        if (out.status() != QDataStream::Ok)
-            return false;
-    }
-    if (!cachefile::writeWhole(path, bytes))
+    if (!cachefile::writeStreamed(path, [&index](QDataStream& out) { index.save(out); }))
         return false;
 
     const Ref<Indexer> indexer = app->getIndexer();
