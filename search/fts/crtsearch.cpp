@@ -247,36 +247,18 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
     std::shared_ptr<CollectionFiles> f = fileCache.value(base);
     if (!f) {
         f = std::make_shared<CollectionFiles>();
-        // Read straight into the lists' integers: no image of the file beside them.
-        std::vector<qint32> rcd, wrd;
-        qint64 rcdSize = 0, wrdSize = 0;
+        // Read in place: the lists stay in the files' pages.
         const char* failed = nullptr;
-        if (!fts::readIntsFile(base + ".rcd", &rcd, &rcdSize, &error)
-            || !fts::readIntsFile(base + ".wrd", &wrd, &wrdSize, &error))
-            failed = "";
-        else if (!f->records.load(std::move(rcd), rcdSize, dictionary->trie.wordCount, &error))
+        if (!f->records.map(base + ".rcd", dictionary->trie.wordCount, &error))
             failed = ".rcd";
         else if (f->records.listCount() != int(ids.size())) {
             error = QString("%1 records for %2 record ids").arg(f->records.listCount()).arg(ids.size());
             failed = ".rcd";
-        } else if (!f->words.load(std::move(wrd), wrdSize, f->records.listCount(), &error))
+        } else if (!f->words.map(base + ".wrd", f->records.listCount(), &error))
             failed = ".wrd";
         if (failed) {
             logError("CRTSearch::AddCollection", QString("%1%2: %3").arg(base, QString::fromLatin1(failed), error));
             return false;
-        }
-        if (dictionary->trie.wordCount <= 65536) {
-            // The phrase test reads whole records: half the bytes when the ids fit 16 bits.
-            const int records = f->records.listCount();
-            f->narrowStart.resize(size_t(records) + 1);
-            for (int i = 0; i < records; ++i) {
-                int length = 0;
-                const qint32* list = f->records.list(i, &length);
-                f->narrowStart[size_t(i)] = qint64(f->narrow.size());
-                f->narrow.insert(f->narrow.end(), list, list + length);
-            }
-            f->narrowStart[size_t(records)] = qint64(f->narrow.size());
-            f->records.release();
         }
         fileCache.insert(base, f);
     }
@@ -290,16 +272,6 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
     collectionRecords.insert(collection, list);
     collectionFiles.insert(collection, f);
     return true;
-}
-
-const qint32* CRTSearch::CollectionFiles::recordWords(int i, int* length, std::vector<qint32>* buffer) const
-{
-    if (narrowStart.empty())
-        return records.list(i, length);
-    const qint64 from = narrowStart[size_t(i)], to = narrowStart[size_t(i) + 1];
-    buffer->assign(narrow.begin() + from, narrow.begin() + to);
-    *length = int(to - from);
-    return buffer->data();
 }
 
 const CRTSearch::CollectionFiles* CRTSearch::files(qint32 collection) const
@@ -370,8 +342,7 @@ QString CRTSearch::GetRecordText(qint32 collection, quint32 recordIndex)
     if (!f || recordIndex >= quint32(f->recordCount()))
         return QString();
     int length = 0;
-    std::vector<qint32> buffer;
-    const qint32* ids = f->recordWords(int(recordIndex), &length, &buffer);
+    const qint32* ids = f->records.list(int(recordIndex), &length);
     QByteArray text;
     for (int i = 0; i < length; ++i) {
         text += wordBytes(ids[i]);
@@ -778,15 +749,7 @@ bool CRTSearch::Search(qint32 collection, SSearchParameters* params, quint32** h
         const quint64 done = quint64(1) << ((terms - 1) % 64);
         result.forEach(r, [&](qint64 rec) {
             int length = 0;
-            if (groups == 1 && !f->narrow.empty()) {
-                const quint16* list = f->narrow.data() + f->narrowStart[size_t(rec)];
-                length = f->narrowStart[size_t(rec) + 1] - f->narrowStart[size_t(rec)];
-                if (!phraseIn(list, length, member.data(), done))
-                    result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));
-                return;
-            }
-            std::vector<qint32> buffer;
-            const qint32* list = f->recordWords(int(rec), &length, &buffer);
+            const qint32* list = f->records.list(int(rec), &length);
             if (groups == 1) {
                 if (!phraseIn(list, length, member.data(), done))
                     result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));
@@ -824,9 +787,8 @@ int CRTSearch::GetHitMarks(qint32 collection, SSearchParameters* params, quint32
         return 0;
     int length = 0;
     const qint32* words = nullptr;
-    std::vector<qint32> buffer;
     if (recordIndex < quint32(f->recordCount()))
-        words = f->recordWords(int(recordIndex), &length, &buffer);
+        words = f->records.list(int(recordIndex), &length);
     if (!wordIds)
         return length;
     if (length > 0)

@@ -63,14 +63,10 @@ private:
         std::vector<qint32> unskeletoned; // words with too many superscript alefs to spell every variant
     };
     struct CollectionFiles {
-        fts::ListFile records;           // ".rcd"; its lists are released when they fit 16 bits
-        fts::ListFile words;             // ".wrd"
-        std::vector<quint16> narrow;     // the ".rcd" lists as 16-bit ids
-        std::vector<qint64> narrowStart; // start of each record in narrow, plus the end
+        fts::ListFile records; // ".rcd"
+        fts::ListFile words;   // ".wrd"
 
         int recordCount() const { return records.listCount(); }
-        // Word ids of record i, in place or copied into buffer.
-        const qint32* recordWords(int i, int* length, std::vector<qint32>* buffer) const;
     };
 
     bool loadDictionary(const QString& base);
