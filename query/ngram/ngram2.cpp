@@ -28,7 +28,7 @@ int NGramIndex2::add(const QList<int>& ids, int pos)
     if (run.isNew)
         counts.append(1);
     else
-        ++counts[run.id];
+        counts.increment(run.id);
     return run.id;
 }
 

@@ -491,3 +491,93 @@ void PostingLists::write(QDataStream& out, const QVector<int>& counts) const
 }
 
 } // namespace zvn
+
+namespace zvn {
+
+int RunCounts::value(int run, int fallback) const
+{
+    if (run < 0 || run >= size())
+        return fallback;
+    return mapped ? qFromBigEndian<qint32>(mapped + qint64(run) * 4) : counts.at(run);
+}
+
+void RunCounts::unflatten()
+{
+    if (!mapped)
+        return;
+    counts = toVector();
+    mapFile.reset();
+    mapped = nullptr;
+    mappedCount = 0;
+}
+
+void RunCounts::append(int count)
+{
+    unflatten();
+    counts.append(count);
+}
+
+void RunCounts::increment(int run)
+{
+    unflatten();
+    ++counts[run];
+}
+
+QVector<int> RunCounts::toVector() const
+{
+    if (!mapped)
+        return counts;
+    QVector<int> all(static_cast<int>(mappedCount));
+    qFromBigEndian<qint32>(mapped, qsizetype(mappedCount), all.data());
+    return all;
+}
+
+bool RunCounts::read(QDataStream& in, const std::shared_ptr<const MappedFile>& inPlace)
+{
+    counts.clear();
+    mapFile.reset();
+    mapped = nullptr;
+    mappedCount = 0;
+    qint32 n = 0;
+    in >> n;
+    if (!countFits(in, n, 4))
+        return false;
+    // In place where the stream is seen to read the mapped file here; the
+    // counts stream past for the file's sum either way.
+    const qint64 bytes = qint64(n) * 4;
+    const qint64 at = inPlace && in.device() && n > 0 ? in.device()->pos() : -1;
+    bool placed = at >= 0 && inPlace->covers(at, bytes);
+    if (!placed)
+        counts.resize(n);
+    char scratch[1 << 14];
+    for (qint64 done = 0; done < bytes;) {
+        const int piece = int(std::min<qint64>(bytes - done, qint64(sizeof scratch)));
+        char* into = placed ? scratch : reinterpret_cast<char*>(counts.data()) + done;
+        if (in.readRawData(into, piece) != piece) {
+            in.setStatus(QDataStream::ReadPastEnd);
+            counts.clear();
+            return false;
+        }
+        if (placed && done == 0 && std::memcmp(scratch, inPlace->bytes() + at, size_t(piece)) != 0) {
+            // Not the file's bytes here: read into memory.
+            placed = false;
+            counts.resize(n);
+            std::memcpy(counts.data(), scratch, size_t(piece));
+        }
+        done += piece;
+    }
+    if (in.status() != QDataStream::Ok) {
+        counts.clear();
+        return false;
+    }
+    if (placed) {
+        mapFile = inPlace;
+        mapped = inPlace->bytes() + at;
+        mappedCount = quint32(n);
+    } else {
+        qFromBigEndian<qint32>(counts.data(), n, counts.data());
+    }
+    return true;
+}
+
+} // namespace zvn

@@ -133,3 +133,40 @@ private:
 };
 
 } // namespace zvn
+
+namespace zvn {
+
+// The counts of a counting level, one a run. Read from a file they stay in
+// its pages (big-endian int32s, streamed past for the file's sum); counts
+// added in memory go to a vector, which takes over the read ones at the
+// first change.
+class RunCounts {
+public:
+    int size() const { return mapped ? int(mappedCount) : counts.size(); }
+    bool isEmpty() const { return size() == 0; }
+    // The count of a run, or fallback outside 0 .. size() - 1.
+    int value(int run, int fallback = 0) const;
+    void append(int count);
+    void increment(int run);
+
+    // int32 n, then n int32 counts; false, the stream marked, on a damaged
+    // stream. With `inPlace`, the mapped file the stream reads: the counts
+    // stay in its pages.
+    bool read(QDataStream& in, const std::shared_ptr<const MappedFile>& inPlace = nullptr);
+    // Are the counts read in place (tests)?
+    bool isInPlace() const { return mapped != nullptr; }
+
+    QVector<int> toVector() const;
+    bool operator==(const RunCounts& other) const { return toVector() == other.toVector(); }
+    bool operator!=(const RunCounts& other) const { return !(*this == other); }
+
+private:
+    void unflatten();
+
+    QVector<int> counts;
+    std::shared_ptr<const MappedFile> mapFile;
+    const uchar* mapped = nullptr; // mappedCount big-endian int32s
+    quint32 mappedCount = 0;
+};
+
+} // namespace zvn

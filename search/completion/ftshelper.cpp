@@ -411,7 +411,7 @@ bool FTSHelper::load()
     }
     for (int i = 1; i < levelCount; ++i) {
         auto level = std::make_shared<NGramIndex2>(i + 1, i == 1 ? nullptr : model.levels.at(i - 1));
-        if (!readInts(in, level->counts) || !readKeys(in, level->keys, level->counts.size(), mapped))
+        if (!level->counts.read(in, mapped) || !readKeys(in, level->keys, level->counts.size(), mapped))
             return false;
         model.levels.append(level);
     }

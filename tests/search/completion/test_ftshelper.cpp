@@ -573,7 +573,8 @@ TEST(FTSHelper, SampleIndexesLookUpAsThePlainReadOfTheirFile)
         readPlainKeys(in, quint32(k), level);
         const NGramIndex2& lean = *helper.wordModel.levels.at(l);
         ASSERT_EQ(lean.keys.size(), level.keys.size()) << l;
-        EXPECT_EQ(lean.counts, level.counts) << l;
+        EXPECT_EQ(lean.counts.toVector(), level.counts) << l;
+        EXPECT_TRUE(lean.counts.isInPlace()) << l;
         for (auto it = level.keys.constBegin(); it != level.keys.constEnd(); ++it, ++wordRuns) {
             const qint32 a = it.key().first;
             ASSERT_EQ(lean.keys.value(a, it.key().second), it.value());
