@@ -26,7 +26,7 @@ int NGramIndex::add(int textNumber, const QList<int>& ids, int pos, bool unique)
         postings.append(QList<int>{textNumber});
         return run.id;
     }
-    ++counts[run.id];
+    counts.increment(run.id);
     postings.add(run.id, textNumber, unique);
     return run.id;
 }
@@ -41,7 +41,7 @@ void NGramIndex::save(QDataStream& out) const
 bool NGramIndex::load(QDataStream& in, const std::shared_ptr<const MappedFile>& inPlace)
 {
     keys.clear();
-    counts.clear();
+    counts.assign(QVector<int>());
     postings.clear();
     qint32 n = 0;
     in >> n;
@@ -49,7 +49,15 @@ bool NGramIndex::load(QDataStream& in, const std::shared_ptr<const MappedFile>& 
         return false;
     if (!zvn::readRunKeys(in, keys, n, inPlace))
         return false;
-    return postings.read(in, n, counts, inPlace);
+    // In place the counts stay at the heads of the records.
+    QVector<int> read;
+    if (!postings.read(in, n, read, inPlace, true))
+        return false;
+    if (postings.isInPlace())
+        counts.readHeads(&postings);
+    else
+        counts.assign(std::move(read));
+    return true;
 }
 
 namespace zvn {

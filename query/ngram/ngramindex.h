@@ -16,6 +16,9 @@ public:
     // whose add and lookup answer -1.
     NGramIndex(int order, std::shared_ptr<NGramIndex> lower);
     virtual ~NGramIndex();
+    // Its counts may read the heads of its own postings.
+    NGramIndex(const NGramIndex&) = delete;
+    NGramIndex& operator=(const NGramIndex&) = delete;
 
     virtual int getOrder() const { return order; }
     // Run id of the `order` tokens at pos, or -1.
@@ -35,7 +38,7 @@ public:
     qint32 order;
     std::shared_ptr<NGramIndex> lower;
     zvn::RunKeys keys;
-    QVector<int> counts;
+    zvn::RunCounts counts;
     zvn::PostingLists postings;
 };
 

@@ -313,9 +313,18 @@ void PostingLists::clear()
 {
     mapFile.reset();
     mapped = nullptr;
+    placedRuns = 0;
     std::vector<quint32>(1, 0).swap(starts);
     std::vector<qint32>().swap(texts);
     lists.clear();
+}
+
+quint32 PostingLists::recordAt(int run) const
+{
+    quint32 offset = starts[size_t(run / sampleStep)];
+    for (int r = run - run % sampleStep; r < run; ++r)
+        offset += 8 + 4 * quint32(qFromBigEndian<qint32>(mapped + offset + 4));
+    return offset;
 }
 
 QList<int> PostingLists::at(int run) const
@@ -323,10 +332,10 @@ QList<int> PostingLists::at(int run) const
     const int flat = flatCount();
     if (run < flat && mapped) {
         QList<int> out;
-        const uchar* from = mapped + starts[size_t(run)] + 8;
-        const uchar* to = mapped + starts[size_t(run) + 1];
-        out.reserve(int((to - from) / 4));
-        for (; from < to; from += 4)
+        const uchar* head = mapped + recordAt(run);
+        const int p = qFromBigEndian<qint32>(head + 4);
+        out.reserve(p);
+        for (const uchar *from = head + 8, *to = from + qint64(p) * 4; from < to; from += 4)
             out.append(qFromBigEndian<qint32>(from));
         return out;
     }
@@ -345,10 +354,15 @@ int PostingLists::sizeOf(int run) const
 {
     const int flat = flatCount();
     if (run < flat && mapped)
-        return int((starts[size_t(run) + 1] - starts[size_t(run)] - 8) / 4);
+        return qFromBigEndian<qint32>(mapped + recordAt(run) + 4);
     if (run < flat)
         return int(starts[size_t(run) + 1] - starts[size_t(run)]);
     return lists.at(run - flat).size();
+}
+
+int PostingLists::headCount(int run) const
+{
+    return qFromBigEndian<qint32>(mapped + recordAt(run));
 }
 
 void PostingLists::append(const QList<int>& list)
@@ -360,33 +374,35 @@ void PostingLists::unflatten()
 {
     QVector<QList<int>> all;
     all.reserve(size());
-    for (int r = 0; r + 1 < int(starts.size()); ++r)
+    for (int r = 0; r < flatCount(); ++r)
         all.append(at(r));
     all.append(lists);
     std::vector<quint32>(1, 0).swap(starts);
     std::vector<qint32>().swap(texts);
     mapFile.reset();
     mapped = nullptr;
+    placedRuns = 0;
     lists.swap(all);
 }
 
 void PostingLists::add(int run, int textNumber, bool unique)
 {
-    if (run < int(starts.size()) - 1)
+    if (run < flatCount())
         unflatten();
-    QList<int>& list = lists[run - (int(starts.size()) - 1)];
+    QList<int>& list = lists[run - flatCount()];
     if (!unique || !list.contains(textNumber))
         list.append(textNumber);
 }
 
-bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts, const std::shared_ptr<const MappedFile>& inPlace)
+bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts, const std::shared_ptr<const MappedFile>& inPlace,
+                        bool countsInPlace)
 {
     clear();
     const qint64 at = inPlace && in.device() && n > 0 ? in.device()->pos() : -1;
     // The records must lie within 4 GB of the first, for 32-bit offsets.
     if (at >= 0 && inPlace->covers(at, 8)
         && inPlace->mappedLength() - at <= qint64(std::numeric_limits<quint32>::max()))
-        return readInPlace(in, n, counts, inPlace, at);
+        return readInPlace(in, n, counts, inPlace, at, countsInPlace);
     return readFlat(in, n, counts, nullptr);
 }
 
@@ -427,10 +443,12 @@ bool PostingLists::readFlat(QDataStream& in, int n, QVector<int>& counts, const 
 }
 
 bool PostingLists::readInPlace(QDataStream& in, int n, QVector<int>& counts,
-                               const std::shared_ptr<const MappedFile>& file, qint64 at)
+                               const std::shared_ptr<const MappedFile>& file, qint64 at, bool countsInPlace)
 {
-    counts.resize(n);
-    starts.reserve(size_t(n) + 1);
+    counts.clear();
+    if (!countsInPlace)
+        counts.resize(n);
+    starts.reserve(size_t(n / sampleStep) + 1);
     std::vector<char> scratch(1 << 16);
     qint64 offset = 0; // of the record being read, from at
     for (int i = 0; i < n; ++i) {
@@ -450,7 +468,8 @@ bool PostingLists::readInPlace(QDataStream& in, int n, QVector<int>& counts,
             clear();
             return false;
         }
-        counts[i] = c;
+        if (!countsInPlace)
+            counts[i] = c;
         for (qint64 left = qint64(p) * 4; left > 0;) {
             const int piece = int(std::min<qint64>(left, qint64(scratch.size())));
             if (in.readRawData(scratch.data(), piece) != piece) {
@@ -461,7 +480,8 @@ bool PostingLists::readInPlace(QDataStream& in, int n, QVector<int>& counts,
             left -= piece;
         }
         offset += 8 + qint64(p) * 4;
-        starts.push_back(quint32(offset)); // where the record ends and the next begins
+        if ((i + 1) % sampleStep == 0 && i + 1 < n)
+            starts.push_back(quint32(offset)); // where the next record begins
     }
     if (in.status() != QDataStream::Ok || !file->covers(at, offset)) {
         clear();
@@ -469,25 +489,36 @@ bool PostingLists::readInPlace(QDataStream& in, int n, QVector<int>& counts,
     }
     mapFile = file;
     mapped = file->bytes() + at;
+    placedRuns = n;
     return true;
+}
+
+void PostingLists::writeRecord(QDataStream& out, int run, int count) const
+{
+    out << qint32(count) << qint32(sizeOf(run));
+    const int flat = flatCount();
+    if (run < flat && mapped) {
+        for (int t : at(run))
+            out << qint32(t);
+    } else if (run < flat) {
+        for (quint32 k = starts[size_t(run)]; k < starts[size_t(run) + 1]; ++k)
+            out << qint32(texts[k]);
+    } else {
+        for (int t : lists.at(run - flat))
+            out << qint32(t);
+    }
 }
 
 void PostingLists::write(QDataStream& out, const QVector<int>& counts) const
 {
-    for (int i = 0; i < counts.size(); ++i) {
-        out << qint32(counts.at(i)) << qint32(sizeOf(i));
-        const int flat = flatCount();
-        if (i < flat && mapped) {
-            for (int t : at(i))
-                out << qint32(t);
-        } else if (i < flat) {
-            for (quint32 k = starts[size_t(i)]; k < starts[size_t(i) + 1]; ++k)
-                out << qint32(texts[k]);
-        } else {
-            for (int t : lists.at(i - flat))
-                out << qint32(t);
-        }
-    }
+    for (int i = 0; i < counts.size(); ++i)
+        writeRecord(out, i, counts.at(i));
+}
+
+void PostingLists::write(QDataStream& out, const RunCounts& counts) const
+{
+    for (int i = 0; i < counts.size(); ++i)
+        writeRecord(out, i, counts.at(i));
 }
 
 } // namespace zvn
@@ -498,17 +529,35 @@ int RunCounts::value(int run, int fallback) const
 {
     if (run < 0 || run >= size())
         return fallback;
+    if (heads)
+        return heads->headCount(run);
     return mapped ? qFromBigEndian<qint32>(mapped + qint64(run) * 4) : counts.at(run);
 }
 
 void RunCounts::unflatten()
 {
-    if (!mapped)
+    if (!mapped && !heads)
         return;
     counts = toVector();
     mapFile.reset();
     mapped = nullptr;
     mappedCount = 0;
+    heads = nullptr;
+}
+
+void RunCounts::readHeads(const PostingLists* lists)
+{
+    assign(QVector<int>());
+    heads = lists;
+}
+
+void RunCounts::assign(QVector<int>&& values)
+{
+    mapFile.reset();
+    mapped = nullptr;
+    mappedCount = 0;
+    heads = nullptr;
+    counts = std::move(values);
 }
 
 void RunCounts::append(int count)
@@ -525,6 +574,12 @@ void RunCounts::increment(int run)
 
 QVector<int> RunCounts::toVector() const
 {
+    if (heads) {
+        QVector<int> all(size());
+        for (int r = 0; r < all.size(); ++r)
+            all[r] = heads->headCount(r);
+        return all;
+    }
     if (!mapped)
         return counts;
     QVector<int> all(static_cast<int>(mappedCount));
@@ -534,10 +589,7 @@ QVector<int> RunCounts::toVector() const
 
 bool RunCounts::read(QDataStream& in, const std::shared_ptr<const MappedFile>& inPlace)
 {
-    counts.clear();
-    mapFile.reset();
-    mapped = nullptr;
-    mappedCount = 0;
+    assign(QVector<int>());
     qint32 n = 0;
     in >> n;
     if (!countFits(in, n, 4))

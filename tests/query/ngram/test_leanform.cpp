@@ -430,7 +430,7 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
             const ReferenceIndex::Level& level = ref.levels.at(l);
             const NGramIndex& lean = *index.levels.at(l);
             ASSERT_EQ(lean.keys.size(), level.keys.size()) << l;
-            EXPECT_EQ(lean.counts, level.counts) << l;
+            EXPECT_EQ(lean.counts.toVector(), level.counts) << l;
             runTokens[l].resize(level.counts.size());
             for (auto it = level.keys.constBegin(); it != level.keys.constEnd(); ++it) {
                 QList<QString> tokens =
