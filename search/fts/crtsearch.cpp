@@ -3,7 +3,6 @@
 #include "core/log.h"
 #include "search/fts/ftsfold.h"
 
-#include <QSet>
 #include <QTextCodec>
 #include <algorithm>
 #include <climits>
@@ -227,13 +226,21 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
     // Record ids are the system's numbers: each positive, each once in its
     // collection (a later collection may hold it again and then wins), and
     // one the data knows when a check is set.
-    QSet<qint32> seen;
+    // The first place that repeats an id, from the ids sorted with their places.
+    std::vector<std::pair<qint32, qint32>> byId(ids.size());
+    for (size_t p = 0; p < ids.size(); ++p)
+        byId[p] = {ids[p], qint32(p)};
+    std::sort(byId.begin(), byId.end());
+    size_t firstRepeat = ids.size();
+    for (size_t k = 1; k < byId.size(); ++k)
+        if (byId[k].first == byId[k - 1].first)
+            firstRepeat = std::min(firstRepeat, size_t(byId[k].second));
     for (size_t p = 0; p < ids.size(); ++p) {
         const qint32 id = ids[p];
         QString wrong;
         if (id <= 0)
             wrong = "is not positive";
-        else if (seen.contains(id))
+        else if (p == firstRepeat)
             wrong = "appears twice";
         else if (knownRecord && !knownRecord(id))
             wrong = "names no record of the data";
@@ -242,7 +249,6 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
                      QString("%1.rid: record id %2 at index %3 %4").arg(base).arg(id).arg(p).arg(wrong));
             return false;
         }
-        seen.insert(id);
     }
     std::shared_ptr<CollectionFiles> f = fileCache.value(base);
     if (!f) {
@@ -265,10 +271,22 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
     collectionBases.insert(collection, base);
     QList<qint32> list;
     list.reserve(int(ids.size()));
-    for (size_t p = 0; p < ids.size(); ++p) {
-        recordPositions.insert(ids[p], qint32(p));
-        list.append(ids[p]);
+    for (qint32 id : ids)
+        list.append(id);
+    // Merged into the positions by id; an id held before takes this collection's place.
+    const size_t before = recordPositions.size();
+    recordPositions.insert(recordPositions.end(), byId.begin(), byId.end());
+    std::inplace_merge(
+        recordPositions.begin(), recordPositions.begin() + qint64(before), recordPositions.end(),
+        [](const std::pair<qint32, qint32>& x, const std::pair<qint32, qint32>& y) { return x.first < y.first; });
+    size_t kept = 0;
+    for (size_t k = 0; k < recordPositions.size(); ++k) {
+        if (k + 1 < recordPositions.size() && recordPositions[k + 1].first == recordPositions[k].first)
+            continue;
+        recordPositions[kept++] = recordPositions[k];
     }
+    recordPositions.resize(kept);
+    recordPositions.shrink_to_fit();
     collectionRecords.insert(collection, list);
     collectionFiles.insert(collection, f);
     return true;
@@ -296,10 +314,11 @@ bool CRTSearch::GetRecordID(qint32 collection, qint32 recordIndex, qint32* recor
 
 bool CRTSearch::GetInternalRecordID(qint32 recordId, qint32* recordIndex)
 {
-    auto it = recordPositions.constFind(recordId);
-    if (it == recordPositions.constEnd())
+    const auto it = std::lower_bound(recordPositions.begin(), recordPositions.end(), recordId,
+                                     [](const std::pair<qint32, qint32>& e, qint32 id) { return e.first < id; });
+    if (it == recordPositions.end() || it->first != recordId)
         return false;
-    *recordIndex = *it;
+    *recordIndex = it->second;
     return true;
 }
 

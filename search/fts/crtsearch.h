@@ -7,6 +7,8 @@
 
 #include <QMap>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QTextCodec;
 
@@ -80,7 +82,7 @@ private:
     bool initialized = false;
     std::unique_ptr<Dictionary> dictionary;
     QMap<qint32, QString> collectionBases;
-    QMap<qint32, qint32> recordPositions;
+    std::vector<std::pair<qint32, qint32>> recordPositions; // (record id, its index), ascending by id
     std::function<bool(qint32)> knownRecord;
     QMap<qint32, QList<qint32>> collectionRecords;
     QMap<QString, std::shared_ptr<CollectionFiles>> fileCache; // by base path
