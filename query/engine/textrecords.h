@@ -28,8 +28,8 @@ public:
     qint32 nextText = 0;
     qint32 prevText = 0;
     bool isQodsi = false;
+    bool excluded = false; // beside isQodsi: a million records take 8 bytes less each
     QString spareText;
-    bool excluded = false;
 };
 
 class ReferenceInfo {

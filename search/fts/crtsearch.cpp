@@ -223,6 +223,7 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
         return false;
     }
     std::vector<qint32> ids = fts::parseRecordIds(rid);
+    rid.clear();
     // Record ids are the system's numbers: each positive, each once in its
     // collection (a later collection may hold it again and then wins), and
     // one the data knows when a check is set.
@@ -269,13 +270,11 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
         fileCache.insert(base, f);
     }
     collectionBases.insert(collection, base);
-    QList<qint32> list;
-    list.reserve(int(ids.size()));
-    for (qint32 id : ids)
-        list.append(id);
     // Merged into the positions by id; an id held before takes this collection's place.
     const size_t before = recordPositions.size();
+    recordPositions.reserve(before + byId.size());
     recordPositions.insert(recordPositions.end(), byId.begin(), byId.end());
+    std::vector<std::pair<qint32, qint32>>().swap(byId);
     std::inplace_merge(
         recordPositions.begin(), recordPositions.begin() + qint64(before), recordPositions.end(),
         [](const std::pair<qint32, qint32>& x, const std::pair<qint32, qint32>& y) { return x.first < y.first; });
@@ -287,7 +286,7 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
     }
     recordPositions.resize(kept);
     recordPositions.shrink_to_fit();
-    collectionRecords.insert(collection, list);
+    collectionRecords.insert(collection, std::move(ids));
     collectionFiles.insert(collection, f);
     return true;
 }
@@ -300,15 +299,22 @@ const CRTSearch::CollectionFiles* CRTSearch::files(qint32 collection) const
 
 QList<qint32> CRTSearch::GetRecordIDs(qint32 collection)
 {
-    return collectionRecords.value(collection);
+    QList<qint32> list;
+    auto it = collectionRecords.constFind(collection);
+    if (it == collectionRecords.constEnd())
+        return list;
+    list.reserve(int(it->size()));
+    for (qint32 id : *it)
+        list.append(id);
+    return list;
 }
 
 bool CRTSearch::GetRecordID(qint32 collection, qint32 recordIndex, qint32* recordId)
 {
     auto it = collectionRecords.constFind(collection);
-    if (it == collectionRecords.constEnd() || recordIndex < 0 || recordIndex >= it->size())
+    if (it == collectionRecords.constEnd() || recordIndex < 0 || size_t(recordIndex) >= it->size())
         return false;
-    *recordId = it->at(recordIndex);
+    *recordId = (*it)[size_t(recordIndex)];
     return true;
 }
 

@@ -84,7 +84,7 @@ private:
     QMap<qint32, QString> collectionBases;
     std::vector<std::pair<qint32, qint32>> recordPositions; // (record id, its index), ascending by id
     std::function<bool(qint32)> knownRecord;
-    QMap<qint32, QList<qint32>> collectionRecords;
+    QMap<qint32, std::vector<qint32>> collectionRecords;       // record ids by index
     QMap<QString, std::shared_ptr<CollectionFiles>> fileCache; // by base path
     QMap<qint32, std::shared_ptr<CollectionFiles>> collectionFiles;
     QTextCodec* codec = nullptr;
