@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 ConnectionsCache::ConnectionsCache(IAppHost* host) : _isLoaded(0), host(host) {}
 
 ConnectionsCache::~ConnectionsCache()
@@ -65,14 +67,29 @@ bool ConnectionsCache::loadConnections()
     connIdOrders.clear();
     while (q.next()) {
         const qint32 order = q.value(0).toInt();
-        auto* c = new TextConnection;
-        c->indexId = q.value(1).toInt();
-        c->connId = q.value(2).toString();
-        c->isAttached = q.value(3).toInt();
-        c->attachmentNumber = q.value(4).toInt();
-        connections.insert(order, Ref<TextConnection>(c));
-        connIdOrders[c->connId].append(order);
+        TextConnection c;
+        c.indexId = q.value(1).toInt();
+        c.connId = q.value(2).toString();
+        c.isAttached = q.value(3).toInt();
+        c.attachmentNumber = q.value(4).toInt();
+        connIdOrders[c.connId].append(order);
+        connections.emplace_back(order, std::move(c));
     }
+    // In order already; kept so for any table, the last of an order winning.
+    std::stable_sort(connections.begin(), connections.end(),
+                     [](const std::pair<qint32, TextConnection>& a, const std::pair<qint32, TextConnection>& b) {
+                         return a.first < b.first;
+                     });
+    size_t kept = 0;
+    for (size_t i = 0; i < connections.size(); ++i) {
+        if (i + 1 < connections.size() && connections[i + 1].first == connections[i].first)
+            continue;
+        if (kept != i)
+            connections[kept] = std::move(connections[i]);
+        ++kept;
+    }
+    connections.resize(kept);
+    connections.shrink_to_fit();
     _isLoaded.storeRelease(1);
     return true;
 }
@@ -104,8 +121,8 @@ QList<int> ConnectionsCache::getConnections(QString connId, qint32 indexId, qint
     if (!waitLoaded(QStringLiteral("QList<int> ConnectionsCache::getConnections(QString, qint32, qint32, qint32)")))
         return QList<int>();
     auto passes = [&](qint32 order) {
-        const Ref<TextConnection> c = connections.value(order);
-        if (c.isNull())
+        const TextConnection* c = find(order);
+        if (!c)
             return false;
         return (indexId == -1 || c->indexId == indexId) && (isAttached == -1 || c->isAttached == isAttached)
                && (attachmentNumber == -1 || c->attachmentNumber == attachmentNumber);
@@ -134,7 +151,15 @@ Ref<TextConnection> ConnectionsCache::getTextConnection(qint32 connOrder)
 {
     if (!waitLoaded(QStringLiteral("Ref<TextConnection> ConnectionsCache::getTextConnection(qint32)")))
         return Ref<TextConnection>();
-    return connections.value(connOrder);
+    const TextConnection* c = find(connOrder);
+    return c ? Ref<TextConnection>(new TextConnection(*c)) : Ref<TextConnection>();
+}
+
+const TextConnection* ConnectionsCache::find(qint32 connOrder) const
+{
+    const auto it = std::lower_bound(connections.begin(), connections.end(), connOrder,
+                                     [](const std::pair<qint32, TextConnection>& e, qint32 o) { return e.first < o; });
+    return it != connections.end() && it->first == connOrder ? &it->second : nullptr;
 }
 
 Ref<ConnectionIndex> ConnectionsCache::getConnectionIndex(qint32 indexId) const
