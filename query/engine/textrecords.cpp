@@ -1,10 +1,21 @@
 #include "query/engine/textrecords.h"
 
+#include "core/keyedvector.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 #include <QtConcurrent>
 
-#include <algorithm>
+namespace {
+qint32 textNumberOf(const TextRecord& r)
+{
+    return r.textNumber;
+}
+qint64 hadithKeyOf(const std::pair<qint64, qint32>& e)
+{
+    return e.first;
+}
+} // namespace
 
 TextRecordCache::TextRecordCache() = default;
 
@@ -41,27 +52,6 @@ bool TextRecordCache::loadReferences(IAppHost* host, const Ref<Indexer>& indexer
     return true;
 }
 
-namespace {
-
-// Sorted by key, one entry a key: of entries with the same key the one added
-// last, as a map's insert keeps it.
-template <typename T, typename Key> void sortKeepingLast(std::vector<T>& v, Key key)
-{
-    std::stable_sort(v.begin(), v.end(), [&key](const T& a, const T& b) { return key(a) < key(b); });
-    size_t kept = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (i + 1 < v.size() && key(v[i + 1]) == key(v[i]))
-            continue;
-        if (kept != i)
-            v[kept] = std::move(v[i]);
-        ++kept;
-    }
-    v.resize(kept);
-    v.shrink_to_fit();
-}
-
-} // namespace
-
 bool loadTextCacheItems(TextRecordCache* cache)
 {
     QSqlDatabase db = cache->m_host->database();
@@ -94,8 +84,8 @@ bool loadTextCacheItems(TextRecordCache* cache)
             cache->qudsiTexts->add(r.textNumber);
         cache->textRecords.push_back(std::move(r));
     }
-    sortKeepingLast(cache->textRecords, [](const TextRecord& r) { return r.textNumber; });
-    sortKeepingLast(cache->hadithNumberIndex, [](const std::pair<qint64, qint32>& e) { return e.first; });
+    keyed::sortKeepingLast(cache->textRecords, textNumberOf);
+    keyed::sortKeepingLast(cache->hadithNumberIndex, hadithKeyOf);
     return true;
 }
 
@@ -116,17 +106,13 @@ TextRecord* TextRecordCache::getTextRecord(qint32 textNumber)
 {
     if (!waitForTextCache(QStringLiteral("TextRecord* HadithApplication::getTextRecord(qint32)")))
         return nullptr;
-    const auto it = std::lower_bound(textRecords.begin(), textRecords.end(), textNumber,
-                                     [](const TextRecord& r, qint32 n) { return r.textNumber < n; });
-    return it != textRecords.end() && it->textNumber == textNumber ? &*it : nullptr;
+    return keyed::find(textRecords, textNumberOf, textNumber);
 }
 
 qint32 TextRecordCache::getTextNumber(qint32 refId, qint32 hadithNumber)
 {
     if (!waitForTextCache(QStringLiteral("qint32 HadithApplication::getTextNumber(qint32, qint32)")))
         return -1;
-    const qint64 key = hadithKey(refId, hadithNumber);
-    const auto it = std::lower_bound(hadithNumberIndex.begin(), hadithNumberIndex.end(), key,
-                                     [](const std::pair<qint64, qint32>& e, qint64 k) { return e.first < k; });
-    return it != hadithNumberIndex.end() && it->first == key ? it->second : -1;
+    const auto* entry = keyed::find(hadithNumberIndex, hadithKeyOf, hadithKey(refId, hadithNumber));
+    return entry ? entry->second : -1;
 }

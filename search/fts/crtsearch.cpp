@@ -1,5 +1,6 @@
 #include "search/fts/crtsearch.h"
 
+#include "core/keyedvector.h"
 #include "core/log.h"
 #include "search/fts/ftsfold.h"
 
@@ -275,17 +276,11 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
     recordPositions.reserve(before + byId.size());
     recordPositions.insert(recordPositions.end(), byId.begin(), byId.end());
     std::vector<std::pair<qint32, qint32>>().swap(byId);
+    const auto idOf = [](const std::pair<qint32, qint32>& e) { return e.first; };
     std::inplace_merge(
         recordPositions.begin(), recordPositions.begin() + qint64(before), recordPositions.end(),
-        [](const std::pair<qint32, qint32>& x, const std::pair<qint32, qint32>& y) { return x.first < y.first; });
-    size_t kept = 0;
-    for (size_t k = 0; k < recordPositions.size(); ++k) {
-        if (k + 1 < recordPositions.size() && recordPositions[k + 1].first == recordPositions[k].first)
-            continue;
-        recordPositions[kept++] = recordPositions[k];
-    }
-    recordPositions.resize(kept);
-    recordPositions.shrink_to_fit();
+        [&idOf](const std::pair<qint32, qint32>& x, const std::pair<qint32, qint32>& y) { return idOf(x) < idOf(y); });
+    keyed::keepLast(recordPositions, idOf);
     collectionRecords.insert(collection, std::move(ids));
     collectionFiles.insert(collection, f);
     return true;
@@ -320,11 +315,11 @@ bool CRTSearch::GetRecordID(qint32 collection, qint32 recordIndex, qint32* recor
 
 bool CRTSearch::GetInternalRecordID(qint32 recordId, qint32* recordIndex)
 {
-    const auto it = std::lower_bound(recordPositions.begin(), recordPositions.end(), recordId,
-                                     [](const std::pair<qint32, qint32>& e, qint32 id) { return e.first < id; });
-    if (it == recordPositions.end() || it->first != recordId)
+    const auto* entry = keyed::find(
+        recordPositions, [](const std::pair<qint32, qint32>& e) { return e.first; }, recordId);
+    if (!entry)
         return false;
-    *recordIndex = it->second;
+    *recordIndex = entry->second;
     return true;
 }
 

@@ -1,13 +1,12 @@
 #include "storage/cache/connectionscache.h"
 
+#include "core/keyedvector.h"
 #include "storage/db/apphost.h"
 
 #include <QMutexLocker>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QtConcurrent>
-
-#include <algorithm>
 
 ConnectionsCache::ConnectionsCache(IAppHost* host) : _isLoaded(0), host(host) {}
 
@@ -52,6 +51,13 @@ bool ConnectionsCache::loadItems()
     return true;
 }
 
+namespace {
+qint32 orderOf(const std::pair<qint32, TextConnection>& e)
+{
+    return e.first;
+}
+} // namespace
+
 bool ConnectionsCache::loadConnections()
 {
     QMutexLocker lock(&mutex);
@@ -76,20 +82,7 @@ bool ConnectionsCache::loadConnections()
         connections.emplace_back(order, std::move(c));
     }
     // In order already; kept so for any table, the last of an order winning.
-    std::stable_sort(connections.begin(), connections.end(),
-                     [](const std::pair<qint32, TextConnection>& a, const std::pair<qint32, TextConnection>& b) {
-                         return a.first < b.first;
-                     });
-    size_t kept = 0;
-    for (size_t i = 0; i < connections.size(); ++i) {
-        if (i + 1 < connections.size() && connections[i + 1].first == connections[i].first)
-            continue;
-        if (kept != i)
-            connections[kept] = std::move(connections[i]);
-        ++kept;
-    }
-    connections.resize(kept);
-    connections.shrink_to_fit();
+    keyed::sortKeepingLast(connections, orderOf);
     _isLoaded.storeRelease(1);
     return true;
 }
@@ -157,9 +150,8 @@ Ref<TextConnection> ConnectionsCache::getTextConnection(qint32 connOrder)
 
 const TextConnection* ConnectionsCache::find(qint32 connOrder) const
 {
-    const auto it = std::lower_bound(connections.begin(), connections.end(), connOrder,
-                                     [](const std::pair<qint32, TextConnection>& e, qint32 o) { return e.first < o; });
-    return it != connections.end() && it->first == connOrder ? &it->second : nullptr;
+    const auto* entry = keyed::find(connections, orderOf, connOrder);
+    return entry ? &entry->second : nullptr;
 }
 
 Ref<ConnectionIndex> ConnectionsCache::getConnectionIndex(qint32 indexId) const
