@@ -1,7 +1,8 @@
 #pragma once
 // The binary stream of every file and message of our own: QDataStream with
 // value-returning readers and a 16-bit-length UTF-8 string form. It sets no byte
-// order or version of its own; callers pin both.
+// order or version of its own; callers pin both (the derived files through
+// zvn::setCacheStreamFormat).
 #include <QByteArray>
 #include <QDataStream>
 #include <QString>
@@ -47,3 +48,14 @@ public:
 
     static const int maxStringBytes = 65535;
 };
+
+namespace zvn {
+
+// Pins a stream to the form the derived files are written in.
+inline void setCacheStreamFormat(QDataStream& stream)
+{
+    stream.setVersion(QDataStream::Qt_4_6);
+    stream.setByteOrder(QDataStream::BigEndian);
+}
+
+} // namespace zvn

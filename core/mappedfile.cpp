@@ -24,6 +24,15 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
     return *this;
 }
 
+std::shared_ptr<const MappedFile> MappedFile::mapWhole(const QString& path)
+{
+    auto file = std::make_shared<MappedFile>();
+    if (!file->open(path) || (file->fileSize() > 0 && !file->map(file->fileSize())))
+        return nullptr;
+    file->closeHandle();
+    return file;
+}
+
 bool MappedFile::open(const QString& path)
 {
     close();

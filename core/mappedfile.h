@@ -7,6 +7,7 @@
 // mapping stays on the file it was made of.
 #include <QString>
 
+#include <memory>
 #include <utility>
 
 class MappedFile {
@@ -17,6 +18,11 @@ public:
     MappedFile& operator=(MappedFile&& other) noexcept;
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
+
+    // The whole file mapped, for readers that keep sections of a loaded
+    // index in its pages and share it with them (an empty file maps nothing);
+    // null when it cannot be opened or mapped.
+    static std::shared_ptr<const MappedFile> mapWhole(const QString& path);
 
     // False when the file cannot be opened.
     bool open(const QString& path);
@@ -32,7 +38,10 @@ public:
     // file's handles counted).
     void closeHandle();
     const char* data() const { return mapped; }
+    const uchar* bytes() const { return reinterpret_cast<const uchar*>(mapped); }
     qint64 mappedLength() const { return length; }
+    // Do the `n` bytes at `offset` lie inside the mapping?
+    bool covers(qint64 offset, qint64 n) const { return offset >= 0 && n >= 0 && offset <= length - n; }
     // The pages wholly inside [offset, offset + count) leave the process's
     // memory; they are read again from the file when next touched.
     void release(qint64 offset, qint64 count) const;

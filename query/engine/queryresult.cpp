@@ -53,11 +53,13 @@ void invert(const unsigned char* __restrict a, unsigned char* __restrict o, int 
         o[i] = (unsigned char)~a[i];
 }
 
+} // namespace
+
 // Set bits of a byte block; a hardware popcount where the processor has one.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-int countBits(const unsigned char* p, int n)
+int countSetBits(const unsigned char* p, int n)
 {
     int total = 0;
     int i = 0;
@@ -70,8 +72,6 @@ int countBits(const unsigned char* p, int n)
         total += __builtin_popcount(p[i]);
     return total;
 }
-
-} // namespace
 
 QueryResult::QueryResult(const Ref<Entity>& entity, const Array<unsigned char>& bits)
     : bits(bits), elementCount(entity.isNull() ? 0 : entity->elementCount()), entity(entity)
@@ -146,7 +146,7 @@ int QueryResult::count()
     if (n == 0)
         return 0;
     clearSpareBits();
-    return countBits(bits.data(), n);
+    return countSetBits(bits.data(), n);
 }
 
 Array<int> QueryResult::toArray()

@@ -8,6 +8,9 @@
 
 #include <QList>
 
+// Set bits of the first `n` bytes of a bit set.
+int countSetBits(const unsigned char* bytes, int n);
+
 class QueryResult {
 public:
     // Keeps the given array itself: results made over one array share bits.

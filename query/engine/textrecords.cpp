@@ -1,7 +1,21 @@
 #include "query/engine/textrecords.h"
 
+#include "core/keyedvector.h"
+
 #include <QSqlQuery>
+#include <QVariant>
 #include <QtConcurrent>
+
+namespace {
+qint32 textNumberOf(const TextRecord& r)
+{
+    return r.textNumber;
+}
+qint64 hadithKeyOf(const std::pair<qint64, qint32>& e)
+{
+    return e.first;
+}
+} // namespace
 
 TextRecordCache::TextRecordCache() = default;
 
@@ -45,25 +59,33 @@ bool loadTextCacheItems(TextRecordCache* cache)
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("select count(*) from dtText")) && query.next()) {
+        const size_t rows = size_t(qMax(0, query.value(0).toInt()));
+        cache->textRecords.reserve(cache->textRecords.size() + rows);
+        cache->hadithNumberIndex.reserve(cache->hadithNumberIndex.size() + rows);
+    }
+    query.finish();
     if (!query.exec(QStringLiteral("Select TextNumber, REFID, IsHadith, ContentNodeID, CNOrderNumber, CachedHNUM, "
                                    "next, prev, isQodsi from dtText")))
         return false;
     while (query.next()) {
-        Ref<TextRecord> r(new TextRecord);
-        r->textNumber = query.value(0).toInt();
-        r->refId = query.value(1).toInt();
-        r->isHadith = query.value(2).toInt();
-        r->contentNodeId = query.value(3).toInt();
-        r->cnOrderNumber = query.value(4).toInt();
-        r->hadithNumber = query.value(5).toInt();
-        r->nextText = query.value(6).toInt();
-        r->prevText = query.value(7).toInt();
-        r->isQodsi = query.value(8).toInt() == 1;
-        cache->textRecords.insert(r->textNumber, r);
-        cache->hadithNumberIndex.insert(TextRecordCache::hadithKey(r->refId, r->hadithNumber), r->textNumber);
-        if (r->isQodsi && !cache->qudsiTexts.isNull())
-            cache->qudsiTexts->add(r->textNumber);
+        TextRecord r;
+        r.textNumber = query.value(0).toInt();
+        r.refId = query.value(1).toInt();
+        r.isHadith = query.value(2).toInt();
+        r.contentNodeId = query.value(3).toInt();
+        r.cnOrderNumber = query.value(4).toInt();
+        r.hadithNumber = query.value(5).toInt();
+        r.nextText = query.value(6).toInt();
+        r.prevText = query.value(7).toInt();
+        r.isQodsi = query.value(8).toInt() == 1;
+        cache->hadithNumberIndex.emplace_back(TextRecordCache::hadithKey(r.refId, r.hadithNumber), r.textNumber);
+        if (r.isQodsi && !cache->qudsiTexts.isNull())
+            cache->qudsiTexts->add(r.textNumber);
+        cache->textRecords.push_back(std::move(r));
     }
+    keyed::sortKeepingLast(cache->textRecords, textNumberOf);
+    keyed::sortKeepingLast(cache->hadithNumberIndex, hadithKeyOf);
     return true;
 }
 
@@ -84,12 +106,13 @@ TextRecord* TextRecordCache::getTextRecord(qint32 textNumber)
 {
     if (!waitForTextCache(QStringLiteral("TextRecord* HadithApplication::getTextRecord(qint32)")))
         return nullptr;
-    return textRecords.value(textNumber).get();
+    return keyed::find(textRecords, textNumberOf, textNumber);
 }
 
 qint32 TextRecordCache::getTextNumber(qint32 refId, qint32 hadithNumber)
 {
     if (!waitForTextCache(QStringLiteral("qint32 HadithApplication::getTextNumber(qint32, qint32)")))
         return -1;
-    return hadithNumberIndex.value(hadithKey(refId, hadithNumber), -1);
+    const auto* entry = keyed::find(hadithNumberIndex, hadithKeyOf, hadithKey(refId, hadithNumber));
+    return entry ? entry->second : -1;
 }

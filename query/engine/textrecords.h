@@ -14,6 +14,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class TextRecord {
 public:
     qint32 refId = 0;
@@ -25,8 +28,8 @@ public:
     qint32 nextText = 0;
     qint32 prevText = 0;
     bool isQodsi = false;
+    bool excluded = false; // beside isQodsi: a million records take 8 bytes less each
     QString spareText;
-    bool excluded = false;
 };
 
 class ReferenceInfo {
@@ -59,8 +62,11 @@ public:
     static qint64 hadithKey(qint32 refId, qint32 hadithNumber) { return (qint64(refId) << 32) | quint32(hadithNumber); }
 
     QMap<qint32, Ref<ReferenceInfo>> references;
-    QMap<qint32, Ref<TextRecord>> textRecords;
-    QHash<qint64, qint32> hadithNumberIndex;
+    // One record a text, ascending by text number (a text read twice keeps
+    // the later record): a million texts in a few dozen megabytes.
+    std::vector<TextRecord> textRecords;
+    // (hadithKey, text number), ascending by key, a key read twice keeping the later text.
+    std::vector<std::pair<qint64, qint32>> hadithNumberIndex;
     Ref<QueryResult> qudsiTexts;
     QFuture<bool> textCacheJob;
 

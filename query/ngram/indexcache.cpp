@@ -1,9 +1,8 @@
 #include "query/ngram/indexcache.h"
 
 #include "core/checksumfile.h"
-#include "core/filemodes.h"
-#include "core/replacefile.h"
 #include "query/ngram/streamcheck.h"
+#include "storage/cache/cachefile.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -86,21 +85,7 @@ void IndexCache::requireField(const QString& lowerName) const
 
 bool IndexCache::writeFile(const std::function<void(QDataStream&)>& writer)
 {
-    checksum::removeSums(path);
-    ReplaceFile file(path);
-    if (!file.open())
-        return false;
-    QDataStream out(&file);
-    zvn::setCacheStreamFormat(out);
-    writer(out);
-    if (out.status() != QDataStream::Ok) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
-        return false;
-    filemodes::setFileMode(path);
-    return checksum::sealWholeFile(path);
+    return cachefile::writeStreamed(path, writer);
 }
 
 bool IndexCache::readFile(bool force, const std::function<bool(QDataStream&)>& reader)

@@ -155,7 +155,7 @@ public:
     // when the stream fails or a count or id does not fit the data.
     // With `inPlace`, the mapped file the stream reads: the levels' run keys
     // may stay in its pages, which the index then holds.
-    bool load(QDataStream& in, const std::shared_ptr<const zvn::MappedFile>& inPlace = nullptr)
+    bool load(QDataStream& in, const std::shared_ptr<const MappedFile>& inPlace = nullptr)
     {
         if (!loadInto(in, inPlace)) {
             clear();
@@ -178,7 +178,7 @@ public:
     QList<std::shared_ptr<NGramIndex>> levels;
 
 private:
-    bool loadInto(QDataStream& in, const std::shared_ptr<const zvn::MappedFile>& inPlace)
+    bool loadInto(QDataStream& in, const std::shared_ptr<const MappedFile>& inPlace)
     {
         using Io = zvn::ngram_detail::KeyIo<T>;
         clear();

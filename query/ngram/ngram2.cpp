@@ -1,68 +1,35 @@
 #include "query/ngram/ngram2.h"
 
-#include <limits>
-
-namespace {
-inline int tokenAt(const QList<int>& ids, int pos)
-{
-    return ids.value(pos, 0);
-}
-} // namespace
+#include "query/ngram/runlevel.h"
 
 NGramIndex2::NGramIndex2(int order, std::shared_ptr<NGramIndex2> lower) : order(order), lower(std::move(lower))
 {
-    if (this->order < 2 || (this->order > 2 && !this->lower)) {
-        this->order = 0;
-        this->lower.reset();
-    }
+    zvn::applyInertRule(*this);
 }
 
 NGramIndex2::~NGramIndex2() = default;
 
 int NGramIndex2::lookup(const QList<int>& ids, int pos) const
 {
-    if (order < 2)
-        return -1;
-    int a = tokenAt(ids, pos);
-    if (order > 2) {
-        a = lower->lookup(ids, pos);
-        if (a < 0)
-            return -1;
-    }
-    return keys.value(a, tokenAt(ids, pos + order - 1), -1);
+    return zvn::lookupRun(*this, ids, pos);
 }
 
 QList<int> NGramIndex2::successors(const QList<int>& ids, int pos, int max) const
 {
-    QList<int> out;
-    if (order < 2)
-        return out;
-    int a = tokenAt(ids, pos);
-    if (order > 2) {
-        a = lower->lookup(ids, pos);
-        if (a < 0)
-            return out;
-    }
-    return keys.successors(a, max);
+    const int a = zvn::runPrefix(*this, ids, pos, [&](const NGramIndex2& below) { return below.lookup(ids, pos); });
+    return a < 0 ? QList<int>() : keys.successors(a, max);
 }
 
 int NGramIndex2::add(const QList<int>& ids, int pos)
 {
-    if (order < 2)
+    const zvn::AddedRun run = zvn::addRun(*this, ids, pos, [&](NGramIndex2& below) { return below.add(ids, pos); });
+    if (run.id < 0)
         return -1;
-    int a = tokenAt(ids, pos);
-    if (order > 2) {
-        a = lower->add(ids, pos);
-        if (a < 0)
-            return -1;
-    }
-    const int next = counts.size();
-    const int runId = keys.findOrAdd(a, tokenAt(ids, pos + order - 1), next);
-    if (runId == next)
+    if (run.isNew)
         counts.append(1);
     else
-        ++counts[runId];
-    return runId;
+        counts.increment(run.id);
+    return run.id;
 }
 
 NGram2::NGram2()

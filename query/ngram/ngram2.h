@@ -44,7 +44,7 @@ public:
     qint32 order;
     std::shared_ptr<NGramIndex2> lower;
     zvn::RunKeys keys;
-    QVector<int> counts;
+    zvn::RunCounts counts;
 };
 
 class NGram2 {

@@ -1,15 +1,14 @@
 #pragma once
 // Writes the stream NGram<T>::save writes for the same adds, for builds of
-// millions of runs: runs are found on all cores in open-addressed tables
-// rather than a map node each, the shards' run ids merged into the order of
-// first appearance, and postings kept flat until written.
+// millions of runs: the runs are found on all cores (RunShards) and their
+// postings kept flat until written.
+#include "core/workparts.h"
 #include "query/ngram/ngram.h"
+#include "query/ngram/runshards.h"
 
 #include <QByteArray>
 #include <QDataStream>
 #include <QHash>
-#include <QThread>
-#include <QtConcurrent>
 #include <QList>
 #include <QVector>
 
@@ -20,61 +19,6 @@
 
 namespace zvn {
 namespace ngram_detail {
-
-// (a, b) -> dense id in order of first appearance.
-class PairIds {
-public:
-    // The pair's id, or `next` after storing it.
-    int findOrAdd(quint64 key, int next)
-    {
-        if (2 * (used + 1) > table.size())
-            grow();
-        for (quint32 at = slot(key);; at = (at + 1) & mask) {
-            Slot& s = table[at];
-            if (s.key == empty) {
-                s = {key, next};
-                ++used;
-                return next;
-            }
-            if (s.key == key)
-                return s.id;
-        }
-    }
-
-    // A hint that the key's slot is wanted soon.
-    void prefetch(quint64 key) const
-    {
-        if (!table.empty())
-            __builtin_prefetch(&table[slot(key)]);
-    }
-
-private:
-    struct Slot {
-        quint64 key;
-        int id;
-    };
-    static constexpr quint64 empty = ~quint64(0); // ids are never negative
-    quint32 slot(quint64 key) const { return quint32((key * 0x9E3779B97F4A7C15ull) >> shift) & mask; }
-    void grow()
-    {
-        std::vector<Slot> old;
-        old.swap(table);
-        const size_t size = std::max<size_t>(1024, old.size() * 2);
-        table.assign(size, Slot{empty, 0});
-        mask = quint32(size - 1);
-        shift = 64;
-        for (size_t s = size; s > 1; s >>= 1)
-            --shift;
-        used = 0;
-        for (const Slot& o : old)
-            if (o.key != empty)
-                findOrAdd(o.key, o.id);
-    }
-    std::vector<Slot> table;
-    quint32 mask = 0;
-    int shift = 64;
-    size_t used = 0;
-};
 
 // Big-endian int32s gathered and handed to the stream in blocks.
 class IntWriter {
@@ -147,102 +91,39 @@ public:
         const int sequences = int(texts.size());
         const int levels = levelCount();
 
-        // Each run lives in the shard of its first token, with its prefixes
-        // (runs from the same place): shards find their runs side by side.
-        const int shardCount = std::max(1, std::min(64, QThread::idealThreadCount()));
-        std::vector<Shard> shards(static_cast<size_t>(shardCount), Shard(levels));
-        QtConcurrent::blockingMap(shards, [&](Shard& shard) {
-            const int s = int(&shard - shards.data());
+        // Every run met at (sequence, place), the place of its first token,
+        // with the runs it extends.
+        zvn::RunShards shards;
+        shards.growLevels(levels);
+        const int shardCount = shards.shardCount();
+        std::vector<std::vector<Postings>> postings(static_cast<size_t>(shardCount),
+                                                    std::vector<Postings>(static_cast<size_t>(levels)));
+        workparts::run(shardCount, [&](int s) {
             for (int q = 0; q < sequences; ++q) {
                 const int from = int(starts[size_t(q)]);
                 const int n = (q + 1 < sequences ? int(starts[size_t(q) + 1]) : int(ids.size())) - from;
                 const int* seq = ids.data() + from;
                 for (int j = 0; j + 1 < n; ++j) {
-                    if (shardOf(seq[j], shardCount) != s)
+                    if (shards.shardOf(seq[j]) != s)
                         continue;
                     int run = seq[j];
+                    const quint64 seen = quint64(quint32(q)) << 32 | quint32(j);
                     for (int order = 2; order <= n - j; ++order) {
-                        Level& level = shard.levels[size_t(order - 1)];
-                        const quint64 key = quint64(quint32(run)) << 32 | quint32(seq[j + order - 1]);
-                        const int next = int(level.keys.size());
-                        run = level.find.findOrAdd(key, next);
-                        if (run == next) {
-                            level.keys.push_back(key);
-                            level.firstSeen.push_back(quint64(quint32(q)) << 32 | quint32(j));
-                        }
-                        level.postings.push_back({run, texts[size_t(q)]});
+                        run = shards.level(s, order - 1).add(zvn::RunShards::key(run, seq[j + order - 1]), 1, seen);
+                        postings[size_t(s)][size_t(order - 1)].list.push_back({run, texts[size_t(q)]});
                     }
                 }
             }
         });
 
-        // A level's run ids are in order of first appearance over all shards:
-        // their lists, each in that order already, merged.
-        std::vector<std::vector<std::vector<int>>> globalOf(static_cast<size_t>(levels)); // level, shard, local -> id
+        // Where each run id lives, then the postings grouped by run.
         std::vector<std::vector<std::pair<int, int>>> whereOf(
             static_cast<size_t>(levels)); // level, id -> (shard, local)
-        std::vector<int> levelIndexes;
-        for (int l = 1; l < levels; ++l)
-            levelIndexes.push_back(l);
-        QtConcurrent::blockingMap(levelIndexes, [&](int l) {
-            std::vector<std::vector<int>>& global = globalOf[size_t(l)];
-            std::vector<std::pair<int, int>>& where = whereOf[size_t(l)];
-            global.resize(size_t(shardCount));
-            size_t total = 0;
-            for (int s = 0; s < shardCount; ++s) {
-                global[size_t(s)].resize(shards[size_t(s)].levels[size_t(l)].keys.size());
-                total += global[size_t(s)].size();
-            }
-            where.reserve(total);
-            using Head = std::pair<quint64, int>; // first seen, shard
-            std::vector<Head> heap;
-            std::vector<size_t> at(size_t(shardCount), 0);
-            for (int s = 0; s < shardCount; ++s)
-                if (!global[size_t(s)].empty())
-                    heap.push_back({shards[size_t(s)].levels[size_t(l)].firstSeen[0], s});
-            const auto later = [](const Head& a, const Head& b) { return a.first > b.first; };
-            std::make_heap(heap.begin(), heap.end(), later);
-            while (!heap.empty()) {
-                std::pop_heap(heap.begin(), heap.end(), later);
-                const int s = heap.back().second;
-                const std::vector<quint64>& seen = shards[size_t(s)].levels[size_t(l)].firstSeen;
-                const size_t local = at[size_t(s)]++;
-                global[size_t(s)][local] = int(where.size());
-                where.push_back({s, int(local)});
-                if (at[size_t(s)] < seen.size()) {
-                    heap.back().first = seen[at[size_t(s)]];
-                    std::push_heap(heap.begin(), heap.end(), later);
-                } else {
-                    heap.pop_back();
-                }
-            }
-        });
-
-        // Run keys in the whole index's ids, largest first as QDataStream
-        // writes the map; each shard's postings grouped by run.
-        std::vector<std::vector<std::pair<quint64, int>>> sortedKeys(static_cast<size_t>(levels));
-        QtConcurrent::blockingMap(levelIndexes, [&](int l) {
-            std::vector<std::pair<quint64, int>>& sorted = sortedKeys[size_t(l)];
-            sorted.reserve(whereOf[size_t(l)].size());
-            for (int s = 0; s < shardCount; ++s) {
-                const Level& level = shards[size_t(s)].levels[size_t(l)];
-                for (size_t r = 0; r < level.keys.size(); ++r) {
-                    const quint64 key = level.keys[r];
-                    const quint32 lower =
-                        l == 1 ? quint32(key >> 32) : quint32(globalOf[size_t(l) - 1][size_t(s)][size_t(key >> 32)]);
-                    sorted.push_back({quint64(lower) << 32 | (key & 0xffffffffu), globalOf[size_t(l)][size_t(s)][r]});
-                }
-            }
-            std::sort(
-                sorted.begin(), sorted.end(),
-                [](const std::pair<quint64, int>& a, const std::pair<quint64, int>& b) { return b.first < a.first; });
-        });
-        std::vector<std::pair<int, int>> shardLevels;
-        for (int s = 0; s < shardCount; ++s)
-            for (int l = 1; l < levels; ++l)
-                shardLevels.push_back({s, l});
-        QtConcurrent::blockingMap(shardLevels, [&](const std::pair<int, int>& sl) {
-            shards[size_t(sl.first)].levels[size_t(sl.second)].group();
+        shards.number([&](int l, int s, int local) { whereOf[size_t(l)].push_back({s, local}); });
+        const std::vector<std::vector<zvn::RunShards::Keyed>> sortedKeys = shards.takeSortedKeys();
+        workparts::run(shardCount * (levels - 1), [&](int part) {
+            const int s = part / (levels - 1), l = part % (levels - 1) + 1;
+            postings[size_t(s)][size_t(l)].group(shards.level(s, l).keys.size());
         });
 
         out << qint32(levels) << qint32(tokens);
@@ -258,7 +139,7 @@ public:
         }
         writeUnigramPostings(out, tokens);
         for (int l = 1; l < levels; ++l) {
-            const std::vector<std::pair<quint64, int>>& sorted = sortedKeys[size_t(l)];
+            const std::vector<zvn::RunShards::Keyed>& sorted = sortedKeys[size_t(l)];
             const int runs = int(sorted.size());
             out << qint32(runs) << quint32(runs);
             zvn::ngram_detail::IntWriter w(out);
@@ -269,7 +150,7 @@ public:
             }
             // Every occurrence of a run is listed; its count is their number.
             for (const std::pair<int, int>& sl : whereOf[size_t(l)]) {
-                const Level& level = shards[size_t(sl.first)].levels[size_t(l)];
+                const Postings& level = postings[size_t(sl.first)][size_t(l)];
                 const int from = level.groupStart[size_t(sl.second)], to = level.groupStart[size_t(sl.second) + 1];
                 w.put(to - from);
                 w.put(to - from);
@@ -280,38 +161,29 @@ public:
     }
 
 private:
-    struct Posting {
-        int run;
-        int text;
-    };
-    struct Level {
-        zvn::ngram_detail::PairIds find;
-        std::vector<quint64> keys;      // local run -> (lower run, local in this shard beyond order 2, token)
-        std::vector<quint64> firstSeen; // local run -> (sequence, place) of its first occurrence
-        std::vector<Posting> postings;
-        std::vector<int> groupStart, grouped; // postings by run, in the order added
+    // The postings of one level of one shard: as met, then grouped by run.
+    struct Postings {
+        struct Posting {
+            int run;
+            int text;
+        };
+        std::vector<Posting> list;
+        std::vector<int> groupStart, grouped; // by run, in the order added
 
-        void group()
+        void group(size_t runs)
         {
-            const size_t runs = keys.size();
             groupStart.assign(runs + 1, 0);
-            for (const Posting& p : postings)
+            for (const Posting& p : list)
                 ++groupStart[size_t(p.run) + 1];
             for (size_t r = 0; r < runs; ++r)
                 groupStart[r + 1] += groupStart[r];
-            grouped.resize(postings.size());
+            grouped.resize(list.size());
             std::vector<int> at(groupStart.begin(), groupStart.end() - 1);
-            for (const Posting& p : postings)
+            for (const Posting& p : list)
                 grouped[size_t(at[size_t(p.run)]++)] = p.text;
-            std::vector<Posting>().swap(postings);
+            std::vector<Posting>().swap(list);
         }
     };
-    struct Shard {
-        explicit Shard(int levels) : levels(size_t(levels)) {}
-        std::vector<Level> levels; // entry 0 unused; entry i holds the runs of i + 1 tokens
-    };
-
-    static int shardOf(int token, int shardCount) { return int((quint32(token) * 2654435761u) % quint32(shardCount)); }
 
     void writeUnigramPostings(QDataStream& out, int tokens) const
     {

@@ -1,58 +1,34 @@
 #include "query/ngram/ngramindex.h"
 
+#include "query/ngram/runlevel.h"
 #include "query/ngram/streamcheck.h"
-
-namespace {
-// Positions past the end read as token 0; callers never ask for one.
-inline int tokenAt(const QList<int>& ids, int pos)
-{
-    return ids.value(pos, 0);
-}
-} // namespace
 
 NGramIndex::NGramIndex(int order, std::shared_ptr<NGramIndex> lower) : order(order), lower(std::move(lower))
 {
-    if (this->order < 2 || (this->order > 2 && !this->lower)) {
-        this->order = 0;
-        this->lower.reset();
-    }
+    zvn::applyInertRule(*this);
 }
 
 NGramIndex::~NGramIndex() = default;
 
 int NGramIndex::lookup(const QList<int>& ids, int pos) const
 {
-    if (order < 2)
-        return -1;
-    int a = tokenAt(ids, pos);
-    if (order > 2) {
-        a = lower->lookup(ids, pos);
-        if (a < 0)
-            return -1;
-    }
-    return keys.value(a, tokenAt(ids, pos + order - 1), -1);
+    return zvn::lookupRun(*this, ids, pos);
 }
 
 int NGramIndex::add(int textNumber, const QList<int>& ids, int pos, bool unique)
 {
-    if (order < 2)
+    const zvn::AddedRun run =
+        zvn::addRun(*this, ids, pos, [&](NGramIndex& below) { return below.add(textNumber, ids, pos, unique); });
+    if (run.id < 0)
         return -1;
-    int a = tokenAt(ids, pos);
-    if (order > 2) {
-        a = lower->add(textNumber, ids, pos, unique);
-        if (a < 0)
-            return -1;
-    }
-    const int next = counts.size();
-    const int runId = keys.findOrAdd(a, tokenAt(ids, pos + order - 1), next);
-    if (runId == next) {
+    if (run.isNew) {
         counts.append(1);
         postings.append(QList<int>{textNumber});
-        return runId;
+        return run.id;
     }
-    ++counts[runId];
-    postings.add(runId, textNumber, unique);
-    return runId;
+    counts.increment(run.id);
+    postings.add(run.id, textNumber, unique);
+    return run.id;
 }
 
 void NGramIndex::save(QDataStream& out) const
@@ -62,10 +38,10 @@ void NGramIndex::save(QDataStream& out) const
     postings.write(out, counts);
 }
 
-bool NGramIndex::load(QDataStream& in, const std::shared_ptr<const zvn::MappedFile>& inPlace)
+bool NGramIndex::load(QDataStream& in, const std::shared_ptr<const MappedFile>& inPlace)
 {
     keys.clear();
-    counts.clear();
+    counts.assign(QVector<int>());
     postings.clear();
     qint32 n = 0;
     in >> n;
@@ -73,7 +49,15 @@ bool NGramIndex::load(QDataStream& in, const std::shared_ptr<const zvn::MappedFi
         return false;
     if (!zvn::readRunKeys(in, keys, n, inPlace))
         return false;
-    return postings.read(in, n, counts, inPlace);
+    // In place the counts stay at the heads of the records.
+    QVector<int> read;
+    if (!postings.read(in, n, read, inPlace, true))
+        return false;
+    if (postings.isInPlace())
+        counts.readHeads(&postings);
+    else
+        counts.assign(std::move(read));
+    return true;
 }
 
 namespace zvn {

@@ -16,6 +16,9 @@ public:
     // whose add and lookup answer -1.
     NGramIndex(int order, std::shared_ptr<NGramIndex> lower);
     virtual ~NGramIndex();
+    // Its counts may read the heads of its own postings.
+    NGramIndex(const NGramIndex&) = delete;
+    NGramIndex& operator=(const NGramIndex&) = delete;
 
     virtual int getOrder() const { return order; }
     // Run id of the `order` tokens at pos, or -1.
@@ -30,12 +33,12 @@ public:
     void save(QDataStream& out) const;
     // Replaces the runs with those read; false on a damaged stream.
     // With `inPlace` (the mapped file the stream reads), the run keys may stay in its pages.
-    bool load(QDataStream& in, const std::shared_ptr<const zvn::MappedFile>& inPlace = nullptr);
+    bool load(QDataStream& in, const std::shared_ptr<const MappedFile>& inPlace = nullptr);
 
     qint32 order;
     std::shared_ptr<NGramIndex> lower;
     zvn::RunKeys keys;
-    QVector<int> counts;
+    zvn::RunCounts counts;
     zvn::PostingLists postings;
 };
 

@@ -12,21 +12,32 @@
 
 #include <functional>
 
+// Where the word and the character caches differ.
+template <typename T> struct NGramTokens;
+
+template <> struct NGramTokens<QString> {
+    static QList<QString> of(const QString& text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+    // A blank typed text (spaces only) answers every id.
+    static constexpr bool blankFindsAll = true;
+    // Form sources are indexed, and their rows stored after the values.
+    static constexpr bool withForms = true;
+};
+
+template <> struct NGramTokens<QChar> {
+    static QList<QChar> of(const QString& text)
+    {
+        QList<QChar> out;
+        out.reserve(text.size());
+        for (QChar c : text)
+            out.append(c);
+        return out;
+    }
+    // An empty typed text answers none.
+    static constexpr bool blankFindsAll = false;
+    static constexpr bool withForms = false;
+};
+
 namespace {
-
-QStringList wordsOf(const QString& text)
-{
-    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-QList<QChar> charsOf(const QString& text)
-{
-    QList<QChar> out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        out.append(c);
-    return out;
-}
 
 // Field count, then per field its name and index: the part the word and
 // character files share. False on a damaged file or other field names.
@@ -93,14 +104,15 @@ bool indexRows(QSqlQuery& query, const QString& sql, const QString& idColumn, co
 
 } // namespace
 
-WordNGramIndexCache::WordNGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
-                                         const QStringList& fieldNames, const QString& mainSql,
-                                         const QList<FormsSource>& formSources, Normaliser normaliser)
+template <typename T>
+NGramIndexCache<T>::NGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
+                                    const QStringList& fieldNames, const QString& mainSql,
+                                    const QList<FormsSource>& formSources, Normaliser normaliser)
     : IndexCache(std::move(host), name, idColumn, fieldNames, mainSql, formSources, normaliser)
 {
 }
 
-QList<int> WordNGramIndexCache::getIDs(const QString& typed, const QString& fieldName)
+template <typename T> QList<int> NGramIndexCache<T>::getIDs(const QString& typed, const QString& fieldName)
 {
     if (!loadOnDemand())
         return QList<int>();
@@ -109,29 +121,33 @@ QList<int> WordNGramIndexCache::getIDs(const QString& typed, const QString& fiel
     if (it == ngrams.constEnd())
         qFatal("[IndexCache:getIDs] field name: '%s' doesn't exist ", field.toLatin1().constData());
     const QString value = normalised(typed);
-    if (value.trimmed().isEmpty())
-        return allIds;
-    return it.value().find(wordsOf(value));
+    if (NGramTokens<T>::blankFindsAll ? value.trimmed().isEmpty() : value.isEmpty())
+        return NGramTokens<T>::blankFindsAll ? allIds : QList<int>();
+    return it.value().find(NGramTokens<T>::of(value));
 }
 
-bool WordNGramIndexCache::build()
+template <typename T> bool NGramIndexCache<T>::build()
 {
-    Array<NGram<QString>> indexes(fieldNames.size());
+    using Tokens = NGramTokens<T>;
+    Array<NGram<T>> indexes(fieldNames.size());
     QMap<int, QStringList> values;
     QMap<int, QList<QStringList>> forms;
-    auto tokens = [this](const QString& text) { return wordsOf(normalised(text)); };
+    auto tokens = [this](const QString& text) { return Tokens::of(normalised(text)); };
 
     const QSqlDatabase db = host->database();
     const zvn::MemoryTempStore temps(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    // A query that does not run is a failed build, not an empty cache.
     if (!indexRows(query, mainSql, idColumn, fieldNames, indexes, tokens,
                    [&values](int id, const QStringList& row) { values.insert(id, row); }))
         return false;
-    for (const FormsSource& source : formSources) {
-        if (!indexRows(query, source.sql, source.idColumn, source.columns, indexes, tokens,
-                       [&forms](int id, const QStringList& row) { forms[id].append(row); }))
-            return false;
+    if (Tokens::withForms) {
+        for (const FormsSource& source : formSources) {
+            if (!indexRows(query, source.sql, source.idColumn, source.columns, indexes, tokens,
+                           [&forms](int id, const QStringList& row) { forms[id].append(row); }))
+                return false;
+        }
     }
     query.finish();
 
@@ -139,25 +155,27 @@ bool WordNGramIndexCache::build()
     if (!writeFile([&](QDataStream& out) {
             writeFieldIndexes(out, names, indexes);
             zvn::writeValuesById(out, values);
-            zvn::writeFormsById(out, forms);
+            if (Tokens::withForms)
+                zvn::writeFormsById(out, forms);
         }))
         return false;
     loaded = false;
     return true;
 }
 
-bool WordNGramIndexCache::load(bool force)
+template <typename T> bool NGramIndexCache<T>::load(bool force)
 {
     return readFile(force, [this](QDataStream& in) {
-        QMap<QString, NGram<QString>> indexes;
+        QMap<QString, NGram<T>> indexes;
         QMap<int, QStringList> values;
         QMap<int, QList<QStringList>> forms;
         if (!readFieldIndexes(in, fieldNames, indexes) || !zvn::readValuesById(in, values)
-            || !zvn::readFormsById(in, forms)) {
+            || (NGramTokens<T>::withForms && !zvn::readFormsById(in, forms))) {
             ngrams.clear();
             allIds.clear();
             valuesById.clear();
-            formsById.clear();
+            if (NGramTokens<T>::withForms)
+                formsById.clear();
             return false;
         }
         ngrams = indexes;
@@ -168,67 +186,5 @@ bool WordNGramIndexCache::load(bool force)
     });
 }
 
-CharNGramIndexCache::CharNGramIndexCache(std::shared_ptr<IAppHost> host, const QString& name, const QString& idColumn,
-                                         const QStringList& fieldNames, const QString& mainSql,
-                                         const QList<FormsSource>& formSources, Normaliser normaliser)
-    : IndexCache(std::move(host), name, idColumn, fieldNames, mainSql, formSources, normaliser)
-{
-}
-
-QList<int> CharNGramIndexCache::getIDs(const QString& typed, const QString& fieldName)
-{
-    if (!loadOnDemand())
-        return QList<int>();
-    const QString field = fieldName.toLower();
-    auto it = ngrams.constFind(field);
-    if (it == ngrams.constEnd())
-        qFatal("[IndexCache:getIDs] field name: '%s' doesn't exist ", field.toLatin1().constData());
-    const QString value = normalised(typed);
-    if (value.isEmpty())
-        return QList<int>();
-    return it.value().find(charsOf(value));
-}
-
-bool CharNGramIndexCache::build()
-{
-    Array<NGram<QChar>> indexes(fieldNames.size());
-    QMap<int, QStringList> values;
-
-    QSqlQuery query(host->database());
-    query.setForwardOnly(true);
-    // A query that does not run is a failed build, not an empty cache.
-    if (!indexRows(
-            query, mainSql, idColumn, fieldNames, indexes,
-            [this](const QString& text) { return charsOf(normalised(text)); },
-            [&values](int id, const QStringList& row) { values.insert(id, row); }))
-        return false;
-    query.finish();
-
-    const QStringList names = fieldNames;
-    if (!writeFile([&](QDataStream& out) {
-            writeFieldIndexes(out, names, indexes);
-            zvn::writeValuesById(out, values);
-        }))
-        return false;
-    loaded = false;
-    return true;
-}
-
-bool CharNGramIndexCache::load(bool force)
-{
-    return readFile(force, [this](QDataStream& in) {
-        QMap<QString, NGram<QChar>> indexes;
-        QMap<int, QStringList> values;
-        if (!readFieldIndexes(in, fieldNames, indexes) || !zvn::readValuesById(in, values)) {
-            ngrams.clear();
-            allIds.clear();
-            valuesById.clear();
-            return false;
-        }
-        ngrams = indexes;
-        valuesById = values;
-        formsById.clear();
-        allIds = valuesById.keys();
-        return true;
-    });
-}
+template class NGramIndexCache<QString>;
+template class NGramIndexCache<QChar>;

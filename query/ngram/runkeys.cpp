@@ -10,27 +10,6 @@
 
 namespace zvn {
 
-std::shared_ptr<const MappedFile> MappedFile::open(const QString& path)
-{
-    std::shared_ptr<MappedFile> m(new MappedFile);
-    m->file.setFileName(path);
-    if (!m->file.open(QIODevice::ReadOnly))
-        return nullptr;
-    m->length = m->file.size();
-    if (m->length > 0) {
-        m->bytes = m->file.map(0, m->length);
-        if (!m->bytes)
-            return nullptr;
-    }
-    return m;
-}
-
-MappedFile::~MappedFile()
-{
-    if (bytes)
-        file.unmap(bytes);
-}
-
 namespace {
 
 inline qint32 bigEndianAt(const uchar* p)
@@ -229,7 +208,7 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount, const std::shar
             clear();
             return false;
         }
-        if (placed && done == 0 && std::memcmp(raw.data(), inPlace->data() + at, size_t(bytes)) != 0)
+        if (placed && done == 0 && std::memcmp(raw.data(), inPlace->bytes() + at, size_t(bytes)) != 0)
             placed = false;
         qFromBigEndian<qint32>(raw.data(), qsizetype(3 * n), raw.data());
         if (!placed && sortedKeys.capacity() < count) {
@@ -269,7 +248,7 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount, const std::shar
     }
     if (placed && descending) {
         mapFile = inPlace;
-        mapped = inPlace->data() + at;
+        mapped = inPlace->bytes() + at;
         mappedCount = count;
         mappedRuns = runCount;
         return true;
@@ -279,7 +258,7 @@ bool RunKeys::read(QDataStream& in, quint32 count, int runCount, const std::shar
         // Out of order or repeated, seen only at the end: the sorted copy is
         // made from the pages the stream has just summed.
         const QByteArray again =
-            QByteArray::fromRawData(reinterpret_cast<const char*>(inPlace->data() + at), int(qint64(count) * 12));
+            QByteArray::fromRawData(reinterpret_cast<const char*>(inPlace->bytes() + at), int(qint64(count) * 12));
         QDataStream copy(again);
         copy.setByteOrder(in.byteOrder());
         copy.setVersion(in.version());
@@ -334,9 +313,18 @@ void PostingLists::clear()
 {
     mapFile.reset();
     mapped = nullptr;
+    placedRuns = 0;
     std::vector<quint32>(1, 0).swap(starts);
     std::vector<qint32>().swap(texts);
     lists.clear();
+}
+
+quint32 PostingLists::recordAt(int run) const
+{
+    quint32 offset = starts[size_t(run / sampleStep)];
+    for (int r = run - run % sampleStep; r < run; ++r)
+        offset += 8 + 4 * quint32(qFromBigEndian<qint32>(mapped + offset + 4));
+    return offset;
 }
 
 QList<int> PostingLists::at(int run) const
@@ -344,10 +332,10 @@ QList<int> PostingLists::at(int run) const
     const int flat = flatCount();
     if (run < flat && mapped) {
         QList<int> out;
-        const uchar* from = mapped + starts[size_t(run)] + 8;
-        const uchar* to = mapped + starts[size_t(run) + 1];
-        out.reserve(int((to - from) / 4));
-        for (; from < to; from += 4)
+        const uchar* head = mapped + recordAt(run);
+        const int p = qFromBigEndian<qint32>(head + 4);
+        out.reserve(p);
+        for (const uchar *from = head + 8, *to = from + qint64(p) * 4; from < to; from += 4)
             out.append(qFromBigEndian<qint32>(from));
         return out;
     }
@@ -366,10 +354,15 @@ int PostingLists::sizeOf(int run) const
 {
     const int flat = flatCount();
     if (run < flat && mapped)
-        return int((starts[size_t(run) + 1] - starts[size_t(run)] - 8) / 4);
+        return qFromBigEndian<qint32>(mapped + recordAt(run) + 4);
     if (run < flat)
         return int(starts[size_t(run) + 1] - starts[size_t(run)]);
     return lists.at(run - flat).size();
+}
+
+int PostingLists::headCount(int run) const
+{
+    return qFromBigEndian<qint32>(mapped + recordAt(run));
 }
 
 void PostingLists::append(const QList<int>& list)
@@ -381,32 +374,35 @@ void PostingLists::unflatten()
 {
     QVector<QList<int>> all;
     all.reserve(size());
-    for (int r = 0; r + 1 < int(starts.size()); ++r)
+    for (int r = 0; r < flatCount(); ++r)
         all.append(at(r));
     all.append(lists);
     std::vector<quint32>(1, 0).swap(starts);
     std::vector<qint32>().swap(texts);
     mapFile.reset();
     mapped = nullptr;
+    placedRuns = 0;
     lists.swap(all);
 }
 
 void PostingLists::add(int run, int textNumber, bool unique)
 {
-    if (run < int(starts.size()) - 1)
+    if (run < flatCount())
         unflatten();
-    QList<int>& list = lists[run - (int(starts.size()) - 1)];
+    QList<int>& list = lists[run - flatCount()];
     if (!unique || !list.contains(textNumber))
         list.append(textNumber);
 }
 
-bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts, const std::shared_ptr<const MappedFile>& inPlace)
+bool PostingLists::read(QDataStream& in, int n, QVector<int>& counts, const std::shared_ptr<const MappedFile>& inPlace,
+                        bool countsInPlace)
 {
     clear();
     const qint64 at = inPlace && in.device() && n > 0 ? in.device()->pos() : -1;
     // The records must lie within 4 GB of the first, for 32-bit offsets.
-    if (at >= 0 && inPlace->covers(at, 8) && inPlace->size() - at <= qint64(std::numeric_limits<quint32>::max()))
-        return readInPlace(in, n, counts, inPlace, at);
+    if (at >= 0 && inPlace->covers(at, 8)
+        && inPlace->mappedLength() - at <= qint64(std::numeric_limits<quint32>::max()))
+        return readInPlace(in, n, counts, inPlace, at, countsInPlace);
     return readFlat(in, n, counts, nullptr);
 }
 
@@ -447,10 +443,12 @@ bool PostingLists::readFlat(QDataStream& in, int n, QVector<int>& counts, const 
 }
 
 bool PostingLists::readInPlace(QDataStream& in, int n, QVector<int>& counts,
-                               const std::shared_ptr<const MappedFile>& file, qint64 at)
+                               const std::shared_ptr<const MappedFile>& file, qint64 at, bool countsInPlace)
 {
-    counts.resize(n);
-    starts.reserve(size_t(n) + 1);
+    counts.clear();
+    if (!countsInPlace)
+        counts.resize(n);
+    starts.reserve(size_t(n / sampleStep) + 1);
     std::vector<char> scratch(1 << 16);
     qint64 offset = 0; // of the record being read, from at
     for (int i = 0; i < n; ++i) {
@@ -461,7 +459,7 @@ bool PostingLists::readInPlace(QDataStream& in, int n, QVector<int>& counts,
             return false;
         }
         // The first record's head tells the stream's place in the file.
-        if (i == 0 && std::memcmp(head, file->data() + at, 8) != 0) {
+        if (i == 0 && std::memcmp(head, file->bytes() + at, 8) != 0) {
             clear();
             return readFlat(in, n, counts, head);
         }
@@ -470,7 +468,8 @@ bool PostingLists::readInPlace(QDataStream& in, int n, QVector<int>& counts,
             clear();
             return false;
         }
-        counts[i] = c;
+        if (!countsInPlace)
+            counts[i] = c;
         for (qint64 left = qint64(p) * 4; left > 0;) {
             const int piece = int(std::min<qint64>(left, qint64(scratch.size())));
             if (in.readRawData(scratch.data(), piece) != piece) {
@@ -481,33 +480,156 @@ bool PostingLists::readInPlace(QDataStream& in, int n, QVector<int>& counts,
             left -= piece;
         }
         offset += 8 + qint64(p) * 4;
-        starts.push_back(quint32(offset)); // where the record ends and the next begins
+        if ((i + 1) % sampleStep == 0 && i + 1 < n)
+            starts.push_back(quint32(offset)); // where the next record begins
     }
     if (in.status() != QDataStream::Ok || !file->covers(at, offset)) {
         clear();
         return false;
     }
     mapFile = file;
-    mapped = file->data() + at;
+    mapped = file->bytes() + at;
+    placedRuns = n;
     return true;
+}
+
+void PostingLists::writeRecord(QDataStream& out, int run, int count) const
+{
+    out << qint32(count) << qint32(sizeOf(run));
+    const int flat = flatCount();
+    if (run < flat && mapped) {
+        for (int t : at(run))
+            out << qint32(t);
+    } else if (run < flat) {
+        for (quint32 k = starts[size_t(run)]; k < starts[size_t(run) + 1]; ++k)
+            out << qint32(texts[k]);
+    } else {
+        for (int t : lists.at(run - flat))
+            out << qint32(t);
+    }
 }
 
 void PostingLists::write(QDataStream& out, const QVector<int>& counts) const
 {
-    for (int i = 0; i < counts.size(); ++i) {
-        out << qint32(counts.at(i)) << qint32(sizeOf(i));
-        const int flat = flatCount();
-        if (i < flat && mapped) {
-            for (int t : at(i))
-                out << qint32(t);
-        } else if (i < flat) {
-            for (quint32 k = starts[size_t(i)]; k < starts[size_t(i) + 1]; ++k)
-                out << qint32(texts[k]);
-        } else {
-            for (int t : lists.at(i - flat))
-                out << qint32(t);
-        }
+    for (int i = 0; i < counts.size(); ++i)
+        writeRecord(out, i, counts.at(i));
+}
+
+void PostingLists::write(QDataStream& out, const RunCounts& counts) const
+{
+    for (int i = 0; i < counts.size(); ++i)
+        writeRecord(out, i, counts.at(i));
+}
+
+} // namespace zvn
+
+namespace zvn {
+
+int RunCounts::value(int run, int fallback) const
+{
+    if (run < 0 || run >= size())
+        return fallback;
+    if (heads)
+        return heads->headCount(run);
+    return mapped ? qFromBigEndian<qint32>(mapped + qint64(run) * 4) : counts.at(run);
+}
+
+void RunCounts::unflatten()
+{
+    if (!mapped && !heads)
+        return;
+    counts = toVector();
+    mapFile.reset();
+    mapped = nullptr;
+    mappedCount = 0;
+    heads = nullptr;
+}
+
+void RunCounts::readHeads(const PostingLists* lists)
+{
+    assign(QVector<int>());
+    heads = lists;
+}
+
+void RunCounts::assign(QVector<int>&& values)
+{
+    mapFile.reset();
+    mapped = nullptr;
+    mappedCount = 0;
+    heads = nullptr;
+    counts = std::move(values);
+}
+
+void RunCounts::append(int count)
+{
+    unflatten();
+    counts.append(count);
+}
+
+void RunCounts::increment(int run)
+{
+    unflatten();
+    ++counts[run];
+}
+
+QVector<int> RunCounts::toVector() const
+{
+    if (heads) {
+        QVector<int> all(size());
+        for (int r = 0; r < all.size(); ++r)
+            all[r] = heads->headCount(r);
+        return all;
     }
+    if (!mapped)
+        return counts;
+    QVector<int> all(static_cast<int>(mappedCount));
+    qFromBigEndian<qint32>(mapped, qsizetype(mappedCount), all.data());
+    return all;
+}
+
+bool RunCounts::read(QDataStream& in, const std::shared_ptr<const MappedFile>& inPlace)
+{
+    assign(QVector<int>());
+    qint32 n = 0;
+    in >> n;
+    if (!countFits(in, n, 4))
+        return false;
+    // In place where the stream is seen to read the mapped file here; the
+    // counts stream past for the file's sum either way.
+    const qint64 bytes = qint64(n) * 4;
+    const qint64 at = inPlace && in.device() && n > 0 ? in.device()->pos() : -1;
+    bool placed = at >= 0 && inPlace->covers(at, bytes);
+    if (!placed)
+        counts.resize(n);
+    char scratch[1 << 14];
+    for (qint64 done = 0; done < bytes;) {
+        const int piece = int(std::min<qint64>(bytes - done, qint64(sizeof scratch)));
+        char* into = placed ? scratch : reinterpret_cast<char*>(counts.data()) + done;
+        if (in.readRawData(into, piece) != piece) {
+            in.setStatus(QDataStream::ReadPastEnd);
+            counts.clear();
+            return false;
+        }
+        if (placed && done == 0 && std::memcmp(scratch, inPlace->bytes() + at, size_t(piece)) != 0) {
+            // Not the file's bytes here: read into memory.
+            placed = false;
+            counts.resize(n);
+            std::memcpy(counts.data(), scratch, size_t(piece));
+        }
+        done += piece;
+    }
+    if (in.status() != QDataStream::Ok) {
+        counts.clear();
+        return false;
+    }
+    if (placed) {
+        mapFile = inPlace;
+        mapped = inPlace->bytes() + at;
+        mappedCount = quint32(n);
+    } else {
+        qFromBigEndian<qint32>(counts.data(), n, counts.data());
+    }
+    return true;
 }
 
 } // namespace zvn

@@ -4,37 +4,17 @@
 // key, found by binary search; a map node a key held the million-text
 // completion index at several gigabytes. Runs added in memory go to an
 // open-addressed table beside it, sorted only when a walk in key order asks.
+#include "core/mappedfile.h"
+
 #include <QDataStream>
 #include <QList>
 #include <QVector>
 #include <QtGlobal>
 
-#include <QFile>
-
 #include <memory>
 #include <vector>
 
 namespace zvn {
-
-// A derived file mapped read-only, so that a loaded index can keep its
-// largest sections in the file's pages instead of the heap: only the pages
-// a look-up touches count towards the process.
-class MappedFile {
-public:
-    // Null when the file cannot be opened or mapped.
-    static std::shared_ptr<const MappedFile> open(const QString& path);
-    ~MappedFile();
-    const uchar* data() const { return bytes; }
-    qint64 size() const { return length; }
-    // Do the `n` bytes at `offset` lie inside the file?
-    bool covers(qint64 offset, qint64 n) const { return offset >= 0 && n >= 0 && offset <= length - n; }
-
-private:
-    MappedFile() = default;
-    QFile file;
-    uchar* bytes = nullptr;
-    qint64 length = 0;
-};
 
 class RunKeys {
 public:
@@ -108,17 +88,22 @@ private:
 
 namespace zvn {
 
+class RunCounts;
+
 // The postings of a phrase index level, one list of text numbers a run. Read
-// from a file they are one array of ints with where each run's list starts;
-// runs added in memory keep a list each.
+// from a file they are one array of ints with where each run's list starts,
+// or, in place, the file's records themselves with where every sampleStep-th
+// begins; runs added in memory keep a list each.
 class PostingLists {
 public:
-    int size() const { return int(starts.size()) - 1 + int(lists.size()); }
+    int size() const { return flatCount() + int(lists.size()); }
     bool isEmpty() const { return size() == 0; }
     void clear();
 
     QList<int> at(int run) const;
     int sizeOf(int run) const;
+    // The count at the head of a run's record, read in place.
+    int headCount(int run) const;
     // A new run's list.
     void append(const QList<int>& list);
     // Adds a text number to a run's list; unique skips one already there.
@@ -127,11 +112,15 @@ public:
     // n records of int32 count, int32 P, P int32 text numbers (counts[i]
     // takes record i's count); false, the stream marked, on a damaged stream.
     // With `inPlace`, the mapped file the stream reads, the text numbers
-    // stream past for the file's sum and stay in its pages.
-    bool read(QDataStream& in, int n, QVector<int>& counts, const std::shared_ptr<const MappedFile>& inPlace = nullptr);
+    // stream past for the file's sum and stay in its pages, and with
+    // `countsInPlace` the counts too (headCount reads them; counts stays
+    // empty).
+    bool read(QDataStream& in, int n, QVector<int>& counts, const std::shared_ptr<const MappedFile>& inPlace = nullptr,
+              bool countsInPlace = false);
     // Are the flat runs read in place (tests)?
     bool isInPlace() const { return mapped != nullptr; }
     // The records read writes.
+    void write(QDataStream& out, const RunCounts& counts) const;
     void write(QDataStream& out, const QVector<int>& counts) const;
 
 private:
@@ -140,16 +129,64 @@ private:
     // record's count and P already taken from the stream.
     bool readFlat(QDataStream& in, int n, QVector<int>& counts, const char* firstHead);
     bool readInPlace(QDataStream& in, int n, QVector<int>& counts, const std::shared_ptr<const MappedFile>& file,
-                     qint64 at);
+                     qint64 at, bool countsInPlace);
+    // Where run r's record begins, from mapped (in place).
+    quint32 recordAt(int run) const;
+    void writeRecord(QDataStream& out, int run, int count) const;
 
-    int flatCount() const { return int(starts.size()) - 1; }
-    std::vector<quint32> starts{0}; // flat runs: run r is texts[starts[r] .. starts[r + 1])
+    int flatCount() const { return mapped ? placedRuns : int(starts.size()) - 1; }
+    // Flat runs: run r is texts[starts[r] .. starts[r + 1]). In place, starts
+    // are byte offsets from mapped of every sampleStep-th record's beginning.
+    static constexpr int sampleStep = 16;
+    std::vector<quint32> starts{0};
     std::vector<qint32> texts;
-    // In place, starts are byte offsets from mapped: run r's record (count,
-    // P, its P big-endian text numbers) runs from starts[r] to starts[r + 1].
     std::shared_ptr<const MappedFile> mapFile;
     const uchar* mapped = nullptr;
-    QVector<QList<int>> lists; // runs from starts.size() - 1 on
+    int placedRuns = 0;
+    QVector<QList<int>> lists; // runs from flatCount() on
+};
+
+} // namespace zvn
+
+namespace zvn {
+
+// The counts of a counting level, one a run. Read from a file they stay in
+// its pages (big-endian int32s, streamed past for the file's sum); counts
+// added in memory go to a vector, which takes over the read ones at the
+// first change.
+class RunCounts {
+public:
+    int size() const { return heads ? heads->size() : mapped ? int(mappedCount) : counts.size(); }
+    bool isEmpty() const { return size() == 0; }
+    int at(int run) const { return value(run); }
+    // The count of a run, or fallback outside 0 .. size() - 1.
+    int value(int run, int fallback = 0) const;
+    void append(int count);
+    void increment(int run);
+
+    // int32 n, then n int32 counts; false, the stream marked, on a damaged
+    // stream. With `inPlace`, the mapped file the stream reads: the counts
+    // stay in its pages.
+    bool read(QDataStream& in, const std::shared_ptr<const MappedFile>& inPlace = nullptr);
+    // Are the counts read in place (tests)?
+    bool isInPlace() const { return mapped != nullptr || heads != nullptr; }
+    // The counts of records read in place, at their heads in `lists`, which
+    // must outlive them (the level that holds both).
+    void readHeads(const PostingLists* lists);
+    void assign(QVector<int>&& values);
+
+    QVector<int> toVector() const;
+    bool operator==(const RunCounts& other) const { return toVector() == other.toVector(); }
+    bool operator!=(const RunCounts& other) const { return !(*this == other); }
+
+private:
+    void unflatten();
+
+    QVector<int> counts;
+    std::shared_ptr<const MappedFile> mapFile;
+    const uchar* mapped = nullptr; // mappedCount big-endian int32s
+    quint32 mappedCount = 0;
+    const PostingLists* heads = nullptr;
 };
 
 } // namespace zvn

@@ -2,6 +2,8 @@
 // Guards for the readers of our derived files: a count read from a file is
 // trusted only when the bytes left can hold that many records, so a damaged
 // file is refused instead of allocating or looping on garbage.
+#include "core/bindatastream.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QString>
@@ -10,13 +12,6 @@
 #include <QMap>
 
 namespace zvn {
-
-// Pins the stream to the form the files were written in.
-inline void setCacheStreamFormat(QDataStream& stream)
-{
-    stream.setVersion(QDataStream::Qt_4_6);
-    stream.setByteOrder(QDataStream::BigEndian);
-}
 
 inline qint64 streamBytesLeft(const QDataStream& stream)
 {

@@ -1,14 +1,15 @@
 #include "search/completion/ftshelper.h"
 
 #include "core/checksumfile.h"
-#include "core/filemodes.h"
 #include "core/preferencesfile.h"
 #include "core/progressproxy.h"
-#include "core/replacefile.h"
+#include "core/workparts.h"
 #include "query/ngram/bufferedreader.h"
+#include "query/ngram/ngram2builder.h"
 #include "query/ngram/ngrambuilder.h"
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
+#include "storage/cache/cachefile.h"
 #include "storage/db/textruns.h"
 
 #include <QDataStream>
@@ -16,9 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
-#include <QHash>
 #include <QSqlQuery>
-#include <QThread>
 #include <QVariant>
 #include <QVector>
 #include <QtEndian>
@@ -58,7 +57,7 @@ bool readInts(QDataStream& in, QVector<int>& v)
     return in.status() == QDataStream::Ok;
 }
 
-bool readKeys(QDataStream& in, zvn::RunKeys& keys, int runCount, const std::shared_ptr<const zvn::MappedFile>& inPlace)
+bool readKeys(QDataStream& in, zvn::RunKeys& keys, int runCount, const std::shared_ptr<const MappedFile>& inPlace)
 {
     qint32 n = 0;
     in >> n;
@@ -180,240 +179,9 @@ bool FTSHelper::reportProgress(int done, int total)
 
 namespace {
 
-// Counts of a run of texts, with ids of its own in order of first appearance
-// (the numbering NGram2 gives them): merged in text order into the whole
-// corpus's counts, a new id there follows the same order, so the file is the
-// one a single pass writes.
-// (lower run, token) -> run id, open addressing: no allocation per key.
-using RunIds = zvn::ngram_detail::PairIds;
-
-struct LevelCounts {
-    RunIds find;
-    QVector<QPair<int, int>> keys; // run id -> (lower run, token)
-    QVector<int> counts;
-
-    static quint64 key(int lower, int token) { return quint64(quint32(lower)) << 32 | quint32(token); }
-    int add(int lower, int token, int by)
-    {
-        const quint64 key = LevelCounts::key(lower, token);
-        const int id = find.findOrAdd(key, keys.size());
-        if (id < keys.size()) {
-            counts[id] += by;
-            return id;
-        }
-        keys.append(qMakePair(lower, token));
-        counts.append(by);
-        return id;
-    }
-};
-
-struct WordCounts {
-    QHash<QString, int> find;
-    QVector<QString> tokens;
-    QVector<int> counts;
-    QVector<LevelCounts> levels{1}; // entry 0 unused; entry i counts runs of i + 1 tokens
-    int levelCount = 1;             // levels NGram2 would have made
-
-    int addToken(const QString& token, int by)
-    {
-        auto it = find.constFind(token);
-        if (it != find.constEnd()) {
-            counts[it.value()] += by;
-            return it.value();
-        }
-        const int id = tokens.size();
-        find.insert(token, id);
-        tokens.append(token);
-        counts.append(by);
-        return id;
-    }
-
-    // NGram2::add with these structures.
-    void addText(const QStringList& words, int maxOrder)
-    {
-        const int n = words.size();
-        const int size = qMin(maxOrder, n);
-        QVector<int> ids(n);
-        for (int i = 0; i < n; ++i)
-            ids[i] = addToken(words.at(i), 1);
-        levelCount = qMax(levelCount, size);
-        if (levels.size() < levelCount)
-            levels.resize(levelCount);
-        for (int j = 0; j + 1 < n; ++j) {
-            const int index = qMin(n - 1 - j, size - 1);
-            if (index < 1 || index >= levelCount)
-                return;
-            int run = ids[j];
-            for (int i = 1; i <= index; ++i)
-                run = levels[i].add(run, ids[j + i], 1);
-        }
-    }
-};
-
 struct TextsRun {
-    WordCounts counts;
+    NGram2Builder::Run counts;
     int texts = 0;
-};
-
-using Keyed = std::pair<quint64, int>; // a run key and its run id
-
-// The whole corpus's counts, merged from runs of texts in text order. A word
-// run is kept in the shard of its first word, with every run it extends, so
-// the shards merge a run of texts side by side; the ids of the one-pass
-// numbering (order of first appearance) come from merging the shards' lists,
-// each already in that order.
-class CorpusCounts {
-public:
-    CorpusCounts() : shards(size_t(qBound(1, QThread::idealThreadCount(), 64))) {}
-
-    QHash<QString, int> find;
-    QVector<QString> tokens;
-    QVector<int> counts;
-    int levelCount = 1; // levels NGram2 would have made
-
-    // Adds the next run's counts; the ids of its words new here go to newTokens.
-    void merge(const WordCounts& other, QVector<int>* newTokens)
-    {
-        QVector<int> map(other.tokens.size());
-        for (int i = 0; i < other.tokens.size(); ++i) {
-            auto it = find.constFind(other.tokens.at(i));
-            if (it != find.constEnd()) {
-                counts[it.value()] += other.counts.at(i);
-                map[i] = it.value();
-                continue;
-            }
-            const int id = tokens.size();
-            find.insert(other.tokens.at(i), id);
-            tokens.append(other.tokens.at(i));
-            counts.append(other.counts.at(i));
-            map[i] = id;
-            newTokens->append(id);
-        }
-        levelCount = qMax(levelCount, other.levelCount);
-        for (Shard& shard : shards)
-            if (int(shard.levels.size()) < levelCount)
-                shard.levels.resize(size_t(levelCount));
-
-        // Each of the run's word runs goes to the shard of its first word.
-        const int levels = other.levels.size();
-        std::vector<std::vector<quint8>> shardOf(size_t(qMax(levels, 1)));
-        std::vector<std::vector<int>> localIds(size_t(qMax(levels, 1)));
-        for (int l = 1; l < levels; ++l) {
-            const QVector<QPair<int, int>>& keys = other.levels.at(l).keys;
-            shardOf[size_t(l)].resize(size_t(keys.size()));
-            localIds[size_t(l)].resize(size_t(keys.size()));
-            for (int r = 0; r < keys.size(); ++r)
-                shardOf[size_t(l)][size_t(r)] =
-                    l == 1 ? shardOfToken(map.at(keys.at(r).first)) : shardOf[size_t(l) - 1][size_t(keys.at(r).first)];
-        }
-        const quint64 run = quint64(runs++) << 32;
-        QtConcurrent::blockingMap(shards, [&](Shard& shard) {
-            const quint8 s = quint8(&shard - shards.data());
-            for (int l = 1; l < levels; ++l) {
-                const LevelCounts& from = other.levels.at(l);
-                ShardLevel& to = shard.levels[size_t(l)];
-                const std::vector<quint8>& where = shardOf[size_t(l)];
-                std::vector<int>& ids = localIds[size_t(l)];
-                for (int r = 0; r < from.keys.size(); ++r) {
-                    if (where[size_t(r)] != s)
-                        continue;
-                    const QPair<int, int>& k = from.keys.at(r);
-                    // Beyond pairs the lower run is this shard's own id.
-                    const int lower = l == 1 ? map.at(k.first) : localIds[size_t(l) - 1][size_t(k.first)];
-                    ids[size_t(r)] =
-                        to.add(LevelCounts::key(lower, map.at(k.second)), from.counts.at(r), run | quint32(r));
-                }
-            }
-        });
-    }
-
-    // Per level (from 1): the counts in run-id order, and the run keys with
-    // their ids, largest key first as QDataStream writes the map.
-    void finish(std::vector<QVector<int>>* levelCounts, std::vector<std::vector<Keyed>>* sortedRuns) const
-    {
-        const int shardCount = int(shards.size());
-        levelCounts->assign(size_t(levelCount), QVector<int>());
-        sortedRuns->assign(size_t(levelCount), std::vector<Keyed>());
-        std::vector<std::vector<std::vector<int>>> globalOf(
-            static_cast<size_t>(levelCount)); // level, shard, local -> id
-        std::vector<int> levelIndexes;
-        for (int l = 1; l < levelCount; ++l)
-            levelIndexes.push_back(l);
-        QtConcurrent::blockingMap(levelIndexes, [&](int l) {
-            std::vector<std::vector<int>>& global = globalOf[size_t(l)];
-            global.resize(size_t(shardCount));
-            QVector<int>& out = (*levelCounts)[size_t(l)];
-            using Head = std::pair<quint64, int>; // first seen, shard
-            std::vector<Head> heap;
-            std::vector<size_t> at(size_t(shardCount), 0);
-            for (int s = 0; s < shardCount; ++s) {
-                const ShardLevel& level = shards[size_t(s)].levels[size_t(l)];
-                global[size_t(s)].resize(level.keys.size());
-                if (!level.keys.empty())
-                    heap.push_back({level.firstSeen[0], s});
-            }
-            const auto later = [](const Head& a, const Head& b) { return a.first > b.first; };
-            std::make_heap(heap.begin(), heap.end(), later);
-            while (!heap.empty()) {
-                std::pop_heap(heap.begin(), heap.end(), later);
-                const int s = heap.back().second;
-                const ShardLevel& level = shards[size_t(s)].levels[size_t(l)];
-                const size_t local = at[size_t(s)]++;
-                global[size_t(s)][local] = out.size();
-                out.append(level.counts[local]);
-                if (at[size_t(s)] < level.firstSeen.size()) {
-                    heap.back().first = level.firstSeen[at[size_t(s)]];
-                    std::push_heap(heap.begin(), heap.end(), later);
-                } else {
-                    heap.pop_back();
-                }
-            }
-        });
-        QtConcurrent::blockingMap(levelIndexes, [&](int l) {
-            std::vector<Keyed>& sorted = (*sortedRuns)[size_t(l)];
-            sorted.reserve(size_t((*levelCounts)[size_t(l)].size()));
-            for (int s = 0; s < shardCount; ++s) {
-                const ShardLevel& level = shards[size_t(s)].levels[size_t(l)];
-                for (size_t r = 0; r < level.keys.size(); ++r) {
-                    const quint64 key = level.keys[r];
-                    const quint32 lower =
-                        l == 1 ? quint32(key >> 32) : quint32(globalOf[size_t(l) - 1][size_t(s)][size_t(key >> 32)]);
-                    sorted.push_back({quint64(lower) << 32 | (key & 0xffffffffu), globalOf[size_t(l)][size_t(s)][r]});
-                }
-            }
-            std::sort(sorted.begin(), sorted.end(), [](const Keyed& a, const Keyed& b) { return b.first < a.first; });
-        });
-    }
-
-private:
-    struct ShardLevel {
-        RunIds find;
-        std::vector<quint64> keys;      // local id -> (lower run, token)
-        std::vector<int> counts;        // local id -> count
-        std::vector<quint64> firstSeen; // local id -> (run of texts, its id there) where first met
-
-        int add(quint64 key, int by, quint64 seen)
-        {
-            const int next = int(keys.size());
-            const int id = find.findOrAdd(key, next);
-            if (id < next) {
-                counts[size_t(id)] += by;
-                return id;
-            }
-            keys.push_back(key);
-            counts.push_back(by);
-            firstSeen.push_back(seen);
-            return id;
-        }
-    };
-    struct Shard {
-        std::vector<ShardLevel> levels; // entry 0 unused
-    };
-
-    quint8 shardOfToken(int token) const { return quint8((quint32(token) * 2654435761u) % quint32(shards.size())); }
-
-    std::vector<Shard> shards;
-    quint32 runs = 0;
 };
 
 } // namespace
@@ -443,7 +211,7 @@ bool FTSHelper::build()
     }
 
     const int maxOrder = order;
-    CorpusCounts model;
+    NGram2Builder model;
     QVector<int> wordTokens; // token ids of the words of two letters or more, in order of first appearance
     int done = 0;
     qint64 mergeMs = 0;
@@ -460,7 +228,7 @@ bool FTSHelper::build()
             if (!rows.exec())
                 return false;
             while (rows.next()) {
-                run->counts.addText(
+                run->counts.add(
                     zvn::removeDiacritics(rows.value(1).toString()).split(QLatin1Char(' '), Qt::SkipEmptyParts),
                     maxOrder);
                 ++run->texts;
@@ -511,55 +279,44 @@ bool FTSHelper::build()
     for (int i = 0; i < byToken.size(); ++i)
         byToken[i] = i;
     std::vector<QVector<int>> levelCounts;
-    std::vector<std::vector<Keyed>> sortedRuns;
-    {
-        QFuture<void> tokensSorted = QtConcurrent::run([&]() {
+    std::vector<std::vector<zvn::RunShards::Keyed>> sortedRuns;
+    workparts::run(2, [&](int part) {
+        if (part == 0)
             std::sort(byToken.begin(), byToken.end(),
                       [&model](int a, int b) { return model.tokens.at(b) < model.tokens.at(a); });
-        });
-        model.finish(&levelCounts, &sortedRuns);
-        tokensSorted.waitForFinished();
-    }
+        else
+            model.finish(&levelCounts, &sortedRuns);
+    });
 
     // Written aside and renamed into place, so a failed write keeps the old file.
-    checksum::removeSums(indexPath);
-    ReplaceFile file(indexPath);
-    if (!file.open())
-        return false;
-    QDataStream out(&file);
-    zvn::setCacheStreamFormat(out);
-    out << qint16(fileMagic) << qint32(order);
-    out << qint32(wordTokens.size());
-    for (int i = wordTokens.size() - 1; i >= 0; --i)
-        out << qint32(i + 1) << model.tokens.at(wordTokens.at(i));
-    chars.save(out);
-    out << qint32(model.levelCount);
-    writeInts(out, model.counts);
-    out << qint32(byToken.size());
-    for (int id : qAsConst(byToken))
-        out << model.tokens.at(id) << qint32(id);
-    out << qint32(model.tokens.size());
-    for (const QString& t : qAsConst(model.tokens))
-        out << t;
-    for (int i = 1; i < model.levelCount; ++i) {
-        writeInts(out, levelCounts[size_t(i)]);
-        const std::vector<Keyed>& runs = sortedRuns[size_t(i)];
-        out << qint32(runs.size());
-        zvn::ngram_detail::IntWriter w(out);
-        for (const Keyed& k : runs) {
-            w.put(qint32(k.first >> 32));
-            w.put(qint32(quint32(k.first)));
-            w.put(k.second);
+    const bool written = cachefile::writeStreamed(indexPath, [&](QDataStream& out) {
+        out << qint16(fileMagic) << qint32(order);
+        out << qint32(wordTokens.size());
+        for (int i = wordTokens.size() - 1; i >= 0; --i)
+            out << qint32(i + 1) << model.tokens.at(wordTokens.at(i));
+        chars.save(out);
+        out << qint32(model.levelCount);
+        writeInts(out, model.counts);
+        out << qint32(byToken.size());
+        for (int id : qAsConst(byToken))
+            out << model.tokens.at(id) << qint32(id);
+        out << qint32(model.tokens.size());
+        for (const QString& t : qAsConst(model.tokens))
+            out << t;
+        for (int i = 1; i < model.levelCount; ++i) {
+            writeInts(out, levelCounts[size_t(i)]);
+            const std::vector<zvn::RunShards::Keyed>& runs = sortedRuns[size_t(i)];
+            out << qint32(runs.size());
+            zvn::ngram_detail::IntWriter w(out);
+            for (const zvn::RunShards::Keyed& k : runs) {
+                w.put(qint32(k.first >> 32));
+                w.put(qint32(quint32(k.first)));
+                w.put(k.second);
+            }
         }
-    }
-    if (out.status() != QDataStream::Ok) {
-        file.cancelWriting();
+    });
+    if (!written)
         return false;
-    }
-    if (!file.commit())
-        return false;
-    filemodes::setFileMode(indexPath);
-    const bool sealed = checksum::sealWholeFile(indexPath);
     host->logMessage(QStringLiteral("FTSHelper::build"),
                      QStringLiteral("%1: texts counted in %2 ms (%5 ms merging), characters indexed in %3 ms, "
                                     "written in %4 ms")
@@ -568,7 +325,7 @@ bool FTSHelper::build()
                          .arg(charsMs - countedMs)
                          .arg(timer.elapsed() - charsMs)
                          .arg(mergeMs));
-    return sealed;
+    return true;
 }
 
 bool FTSHelper::load()
@@ -580,7 +337,7 @@ bool FTSHelper::load()
         return false;
     // The run keys, most of the file, stay in its pages: a look-up reads the
     // few it needs.
-    const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(indexPath);
+    const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(indexPath);
     zvn::BufferedReader buffered(&reader);
     QDataStream in(&buffered);
     zvn::setCacheStreamFormat(in);
@@ -654,7 +411,7 @@ bool FTSHelper::load()
     }
     for (int i = 1; i < levelCount; ++i) {
         auto level = std::make_shared<NGramIndex2>(i + 1, i == 1 ? nullptr : model.levels.at(i - 1));
-        if (!readInts(in, level->counts) || !readKeys(in, level->keys, level->counts.size(), mapped))
+        if (!level->counts.read(in, mapped) || !readKeys(in, level->keys, level->counts.size(), mapped))
             return false;
         model.levels.append(level);
     }

@@ -1,9 +1,9 @@
 #include "search/fts/crtsearch.h"
 
+#include "core/keyedvector.h"
 #include "core/log.h"
 #include "search/fts/ftsfold.h"
 
-#include <QSet>
 #include <QTextCodec>
 #include <algorithm>
 #include <climits>
@@ -224,16 +224,25 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
         return false;
     }
     std::vector<qint32> ids = fts::parseRecordIds(rid);
+    rid.clear();
     // Record ids are the system's numbers: each positive, each once in its
     // collection (a later collection may hold it again and then wins), and
     // one the data knows when a check is set.
-    QSet<qint32> seen;
+    // The first place that repeats an id, from the ids sorted with their places.
+    std::vector<std::pair<qint32, qint32>> byId(ids.size());
+    for (size_t p = 0; p < ids.size(); ++p)
+        byId[p] = {ids[p], qint32(p)};
+    std::sort(byId.begin(), byId.end());
+    size_t firstRepeat = ids.size();
+    for (size_t k = 1; k < byId.size(); ++k)
+        if (byId[k].first == byId[k - 1].first)
+            firstRepeat = std::min(firstRepeat, size_t(byId[k].second));
     for (size_t p = 0; p < ids.size(); ++p) {
         const qint32 id = ids[p];
         QString wrong;
         if (id <= 0)
             wrong = "is not positive";
-        else if (seen.contains(id))
+        else if (p == firstRepeat)
             wrong = "appears twice";
         else if (knownRecord && !knownRecord(id))
             wrong = "names no record of the data";
@@ -242,64 +251,39 @@ bool CRTSearch::AddCollection(qint32 collection, QString base)
                      QString("%1.rid: record id %2 at index %3 %4").arg(base).arg(id).arg(p).arg(wrong));
             return false;
         }
-        seen.insert(id);
     }
     std::shared_ptr<CollectionFiles> f = fileCache.value(base);
     if (!f) {
         f = std::make_shared<CollectionFiles>();
-        // Read straight into the lists' integers: no image of the file beside them.
-        std::vector<qint32> rcd, wrd;
-        qint64 rcdSize = 0, wrdSize = 0;
+        // Read in place: the lists stay in the files' pages.
         const char* failed = nullptr;
-        if (!fts::readIntsFile(base + ".rcd", &rcd, &rcdSize, &error)
-            || !fts::readIntsFile(base + ".wrd", &wrd, &wrdSize, &error))
-            failed = "";
-        else if (!f->records.load(std::move(rcd), rcdSize, dictionary->trie.wordCount, &error))
+        if (!f->records.map(base + ".rcd", dictionary->trie.wordCount, &error))
             failed = ".rcd";
         else if (f->records.listCount() != int(ids.size())) {
             error = QString("%1 records for %2 record ids").arg(f->records.listCount()).arg(ids.size());
             failed = ".rcd";
-        } else if (!f->words.load(std::move(wrd), wrdSize, f->records.listCount(), &error))
+        } else if (!f->words.map(base + ".wrd", f->records.listCount(), &error))
             failed = ".wrd";
         if (failed) {
             logError("CRTSearch::AddCollection", QString("%1%2: %3").arg(base, QString::fromLatin1(failed), error));
             return false;
         }
-        if (dictionary->trie.wordCount <= 65536) {
-            // The phrase test reads whole records: half the bytes when the ids fit 16 bits.
-            const int records = f->records.listCount();
-            f->narrowStart.resize(size_t(records) + 1);
-            for (int i = 0; i < records; ++i) {
-                int length = 0;
-                const qint32* list = f->records.list(i, &length);
-                f->narrowStart[size_t(i)] = qint64(f->narrow.size());
-                f->narrow.insert(f->narrow.end(), list, list + length);
-            }
-            f->narrowStart[size_t(records)] = qint64(f->narrow.size());
-            f->records.release();
-        }
         fileCache.insert(base, f);
     }
     collectionBases.insert(collection, base);
-    QList<qint32> list;
-    list.reserve(int(ids.size()));
-    for (size_t p = 0; p < ids.size(); ++p) {
-        recordPositions.insert(ids[p], qint32(p));
-        list.append(ids[p]);
-    }
-    collectionRecords.insert(collection, list);
+    // Merged into the positions by id; an id held before takes this collection's place.
+    const size_t before = recordPositions.size();
+    recordPositions.reserve(before + byId.size());
+    recordPositions.insert(recordPositions.end(), byId.begin(), byId.end());
+    std::vector<std::pair<qint32, qint32>>().swap(byId);
+    const auto idOf = [](const std::pair<qint32, qint32>& e) { return e.first; };
+    std::inplace_merge(
+        recordPositions.begin(), recordPositions.begin() + qint64(before), recordPositions.end(),
+        [&idOf](const std::pair<qint32, qint32>& x, const std::pair<qint32, qint32>& y) { return idOf(x) < idOf(y); });
+    keyed::keepLast(recordPositions, idOf);
+    collectionRecords.insert(collection, std::move(ids));
     collectionFiles.insert(collection, f);
     return true;
-}
-
-const qint32* CRTSearch::CollectionFiles::recordWords(int i, int* length, std::vector<qint32>* buffer) const
-{
-    if (narrowStart.empty())
-        return records.list(i, length);
-    const qint64 from = narrowStart[size_t(i)], to = narrowStart[size_t(i) + 1];
-    buffer->assign(narrow.begin() + from, narrow.begin() + to);
-    *length = int(to - from);
-    return buffer->data();
 }
 
 const CRTSearch::CollectionFiles* CRTSearch::files(qint32 collection) const
@@ -310,24 +294,32 @@ const CRTSearch::CollectionFiles* CRTSearch::files(qint32 collection) const
 
 QList<qint32> CRTSearch::GetRecordIDs(qint32 collection)
 {
-    return collectionRecords.value(collection);
+    QList<qint32> list;
+    auto it = collectionRecords.constFind(collection);
+    if (it == collectionRecords.constEnd())
+        return list;
+    list.reserve(int(it->size()));
+    for (qint32 id : *it)
+        list.append(id);
+    return list;
 }
 
 bool CRTSearch::GetRecordID(qint32 collection, qint32 recordIndex, qint32* recordId)
 {
     auto it = collectionRecords.constFind(collection);
-    if (it == collectionRecords.constEnd() || recordIndex < 0 || recordIndex >= it->size())
+    if (it == collectionRecords.constEnd() || recordIndex < 0 || size_t(recordIndex) >= it->size())
         return false;
-    *recordId = it->at(recordIndex);
+    *recordId = (*it)[size_t(recordIndex)];
     return true;
 }
 
 bool CRTSearch::GetInternalRecordID(qint32 recordId, qint32* recordIndex)
 {
-    auto it = recordPositions.constFind(recordId);
-    if (it == recordPositions.constEnd())
+    const auto* entry = keyed::find(
+        recordPositions, [](const std::pair<qint32, qint32>& e) { return e.first; }, recordId);
+    if (!entry)
         return false;
-    *recordIndex = *it;
+    *recordIndex = entry->second;
     return true;
 }
 
@@ -370,8 +362,7 @@ QString CRTSearch::GetRecordText(qint32 collection, quint32 recordIndex)
     if (!f || recordIndex >= quint32(f->recordCount()))
         return QString();
     int length = 0;
-    std::vector<qint32> buffer;
-    const qint32* ids = f->recordWords(int(recordIndex), &length, &buffer);
+    const qint32* ids = f->records.list(int(recordIndex), &length);
     QByteArray text;
     for (int i = 0; i < length; ++i) {
         text += wordBytes(ids[i]);
@@ -778,15 +769,7 @@ bool CRTSearch::Search(qint32 collection, SSearchParameters* params, quint32** h
         const quint64 done = quint64(1) << ((terms - 1) % 64);
         result.forEach(r, [&](qint64 rec) {
             int length = 0;
-            if (groups == 1 && !f->narrow.empty()) {
-                const quint16* list = f->narrow.data() + f->narrowStart[size_t(rec)];
-                length = f->narrowStart[size_t(rec) + 1] - f->narrowStart[size_t(rec)];
-                if (!phraseIn(list, length, member.data(), done))
-                    result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));
-                return;
-            }
-            std::vector<qint32> buffer;
-            const qint32* list = f->recordWords(int(rec), &length, &buffer);
+            const qint32* list = f->records.list(int(rec), &length);
             if (groups == 1) {
                 if (!phraseIn(list, length, member.data(), done))
                     result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));
@@ -824,9 +807,8 @@ int CRTSearch::GetHitMarks(qint32 collection, SSearchParameters* params, quint32
         return 0;
     int length = 0;
     const qint32* words = nullptr;
-    std::vector<qint32> buffer;
     if (recordIndex < quint32(f->recordCount()))
-        words = f->recordWords(int(recordIndex), &length, &buffer);
+        words = f->records.list(int(recordIndex), &length);
     if (!wordIds)
         return length;
     if (length > 0)

@@ -7,6 +7,8 @@
 
 #include <QMap>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QTextCodec;
 
@@ -63,14 +65,10 @@ private:
         std::vector<qint32> unskeletoned; // words with too many superscript alefs to spell every variant
     };
     struct CollectionFiles {
-        fts::ListFile records;           // ".rcd"; its lists are released when they fit 16 bits
-        fts::ListFile words;             // ".wrd"
-        std::vector<quint16> narrow;     // the ".rcd" lists as 16-bit ids
-        std::vector<qint64> narrowStart; // start of each record in narrow, plus the end
+        fts::ListFile records; // ".rcd"
+        fts::ListFile words;   // ".wrd"
 
         int recordCount() const { return records.listCount(); }
-        // Word ids of record i, in place or copied into buffer.
-        const qint32* recordWords(int i, int* length, std::vector<qint32>* buffer) const;
     };
 
     bool loadDictionary(const QString& base);
@@ -84,9 +82,9 @@ private:
     bool initialized = false;
     std::unique_ptr<Dictionary> dictionary;
     QMap<qint32, QString> collectionBases;
-    QMap<qint32, qint32> recordPositions;
+    std::vector<std::pair<qint32, qint32>> recordPositions; // (record id, its index), ascending by id
     std::function<bool(qint32)> knownRecord;
-    QMap<qint32, QList<qint32>> collectionRecords;
+    QMap<qint32, std::vector<qint32>> collectionRecords;       // record ids by index
     QMap<QString, std::shared_ptr<CollectionFiles>> fileCache; // by base path
     QMap<qint32, std::shared_ptr<CollectionFiles>> collectionFiles;
     QTextCodec* codec = nullptr;

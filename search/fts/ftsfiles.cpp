@@ -1,6 +1,7 @@
 #include "search/fts/ftsfiles.h"
 
 #include <QFile>
+#include <QtGlobal>
 #include <QtEndian>
 #include <cstring>
 
@@ -64,55 +65,83 @@ std::vector<qint32> parseRecordIds(const QByteArray& image)
     return ids;
 }
 
-bool ListFile::load(const QByteArray& image, qint64 valueLimit, QString* error)
+bool ListFile::map(const QString& path, qint64 valueLimit, QString* error)
 {
-    std::vector<qint32> fileInts(size_t(image.size() / 4));
-    for (size_t i = 0; i < fileInts.size(); ++i)
-        fileInts[i] = intAt(image, qint64(i) * 4);
-    return load(std::move(fileInts), image.size(), valueLimit, error);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    file.reset();
+    std::vector<qint32>().swap(owned);
+    ints = nullptr;
+    count = 0;
+    const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(path);
+    if (!mapped) {
+        *error = QString("cannot open %1").arg(path);
+        return false;
+    }
+    if (!check(reinterpret_cast<const qint32*>(mapped->data()), mapped->mappedLength(), valueLimit, error,
+               mapped.get()))
+        return false;
+    file = mapped;
+    return true;
+#else
+    // The lists are read as this processor's integers.
+    std::vector<qint32> fileInts;
+    qint64 size = 0;
+    return readIntsFile(path, &fileInts, &size, error) && load(std::move(fileInts), size, valueLimit, error);
+#endif
 }
 
 bool ListFile::load(std::vector<qint32>&& fileInts, qint64 size, qint64 valueLimit, QString* error)
 {
-    ints.clear();
-    starts.clear();
+    file.reset();
+    owned.swap(fileInts);
+    ints = nullptr;
     count = 0;
+    if (!check(owned.data(), size, valueLimit, error, nullptr)) {
+        std::vector<qint32>().swap(owned);
+        return false;
+    }
+    return true;
+}
+
+bool ListFile::check(const qint32* at, qint64 size, qint64 valueLimit, QString* error, const MappedFile* pages)
+{
     if (size < 4) {
         *error = "list file has no header";
         return false;
     }
-    const qint32 h = fileInts[0];
+    const qint32 h = at[0];
     if (h < 4 || h % 4 != 0 || h > size) {
         *error = QString("header size %1 out of range (file %2 bytes)").arg(h).arg(size);
         return false;
     }
     const int lists = h / 4 - 1;
     const qint64 dataInts = (size - h) / 4;
-    ints.swap(fileInts);
-    starts.resize(size_t(lists) + 1);
     qint64 previous = 0;
     for (int i = 0; i <= lists; ++i) {
-        qint64 rel = qint64(ints[size_t(i)]) - h;
+        const qint64 rel = qint64(at[i]) - h;
         if (rel < previous || rel > dataInts || (i == 0 && rel != 0)) {
-            *error = QString("list offset %1 (entry %2) out of range").arg(ints[size_t(i)]).arg(i);
-            ints.clear();
-            starts.clear();
+            *error = QString("list offset %1 (entry %2) out of range").arg(at[i]).arg(i);
             return false;
         }
         previous = rel;
-        starts[size_t(i)] = qint32(h / 4 + rel);
     }
-    for (qint64 k = h / 4; k < starts[size_t(lists)]; ++k) {
-        if (ints[size_t(k)] < 0 || ints[size_t(k)] >= valueLimit) {
-            *error = QString("entry %1 at byte %2 is out of range 0..%3")
-                         .arg(ints[size_t(k)])
-                         .arg(k * 4)
-                         .arg(valueLimit - 1);
-            ints.clear();
-            starts.clear();
+    // A few megabytes at a time, each given back once checked.
+    const qint64 piece = 1 << 20;
+    const qint64 from = h / 4, to = h / 4 + previous;
+    for (qint64 k = from; k < to; ++k) {
+        if (at[k] < 0 || at[k] >= valueLimit) {
+            *error = QString("entry %1 at byte %2 is out of range 0..%3").arg(at[k]).arg(k * 4).arg(valueLimit - 1);
+            if (pages)
+                pages->release(0, size);
             return false;
         }
+        if (pages && (k + 1) % piece == 0)
+            pages->release((k + 1 - piece) * 4, piece * 4);
     }
+    if (pages)
+        pages->release(0, size);
+    ints = at;
+    bias = h / 4 - qint64(h);
     count = lists;
     return true;
 }

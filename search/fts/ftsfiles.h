@@ -1,8 +1,13 @@
 #pragma once
-// The full-text index files in memory: each is read whole once, checked, and
-// then used in place. All numbers are little-endian 32-bit integers.
+// The full-text index files: each is read once and checked, then used in
+// place (the lists in the mapped file, the rest in memory). All numbers are
+// little-endian 32-bit integers.
+#include "core/mappedfile.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <memory>
 #include <vector>
 
 namespace fts {
@@ -18,30 +23,34 @@ bool readIntsFile(const QString& path, std::vector<qint32>* ints, qint64* bytes,
 // ".rid": record ids in record-index order (a trailing partial integer is ignored).
 std::vector<qint32> parseRecordIds(const QByteArray& image);
 
-// ".rcd" / ".wrd": a header of biased offsets followed by the lists.
+// ".rcd" / ".wrd": a header of biased offsets followed by the lists, read in
+// place: the file is mapped and checked once, and a look-up reads its lists
+// in the file's pages, which count towards the process only while touched.
 class ListFile {
 public:
-    // valueLimit bounds every entry of every list (values must be below it).
-    bool load(const QByteArray& image, qint64 valueLimit, QString* error);
+    // Maps the file and checks it: every offset in order and within the file,
+    // every entry below valueLimit. The pages the check touched go back as it
+    // goes. False with a reason.
+    bool map(const QString& path, qint64 valueLimit, QString* error);
     // The same over the file's integers as readIntsFile gives them, taken
     // over without a copy; `size` is the file's length in bytes.
     bool load(std::vector<qint32>&& fileInts, qint64 size, qint64 valueLimit, QString* error);
     int listCount() const { return count; }
-    // Frees the lists; the count stays.
-    void release()
-    {
-        std::vector<qint32>().swap(ints);
-        std::vector<qint32>().swap(starts);
-    }
     const qint32* list(int i, int* length) const
     {
-        *length = starts[i + 1] - starts[i];
-        return ints.data() + starts[i];
+        *length = ints[i + 1] - ints[i];
+        return ints + (bias + ints[i]);
     }
 
 private:
-    std::vector<qint32> ints;   // the whole file
-    std::vector<qint32> starts; // index into ints of each list's first entry, plus the end
+    // Checks the integers of a file of `size` bytes at `at`; `file`, when
+    // given, gets back the pages checked.
+    bool check(const qint32* at, qint64 size, qint64 valueLimit, QString* error, const MappedFile* file);
+
+    std::shared_ptr<const MappedFile> file; // in place
+    std::vector<qint32> owned;              // or in memory
+    const qint32* ints = nullptr;           // the whole file: the header's offsets, then the lists
+    qint64 bias = 0;                        // list i starts at ints[bias + ints[i]]
     int count = 0;
 };
 

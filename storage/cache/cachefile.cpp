@@ -2,6 +2,7 @@
 
 #include "storage/db/apphost.h"
 
+#include "core/bindatastream.h"
 #include "core/checksumfile.h"
 #include "core/filemodes.h"
 
@@ -68,6 +69,25 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
         return false;
     filemodes::setFileMode(path);
     return checksum::sealWhole(path, bytes);
+}
+
+bool writeStreamed(const QString& path, const std::function<void(QDataStream&)>& fill)
+{
+    checksum::removeSums(path);
+    ReplaceFile file(path);
+    if (!file.open())
+        return false;
+    QDataStream out(&file);
+    zvn::setCacheStreamFormat(out);
+    fill(out);
+    if (out.status() != QDataStream::Ok) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    filemodes::setFileMode(path);
+    return checksum::sealWholeFile(path);
 }
 
 bool readWhole(const QString& path, QByteArray* bytes)

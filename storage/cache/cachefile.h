@@ -7,9 +7,12 @@
 #include <QByteArray>
 #include "core/replacefile.h"
 
+#include <QDataStream>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
+
+#include <functional>
 
 class IAppHost;
 
@@ -72,6 +75,10 @@ QByteArray header(const char* mark, qint32 count);
 // A small derived file written whole, with the checksum of its content beside
 // it (the old checksum goes first, so a half-done write never passes).
 bool writeWhole(const QString& path, const QByteArray& bytes);
+// A derived file written through a data stream in the derived files' form,
+// into a temporary file renamed into place, with its checksum beside it (the
+// old checksum goes first). False when the stream or the file fails.
+bool writeStreamed(const QString& path, const std::function<void(QDataStream&)>& fill);
 // The content of a small derived file when it matches its checksum; false
 // when it is missing, unreadable or damaged.
 bool readWhole(const QString& path, QByteArray* bytes);

@@ -1,5 +1,6 @@
 #include "storage/cache/connectionscache.h"
 
+#include "core/keyedvector.h"
 #include "storage/db/apphost.h"
 
 #include <QMutexLocker>
@@ -50,6 +51,13 @@ bool ConnectionsCache::loadItems()
     return true;
 }
 
+namespace {
+qint32 orderOf(const std::pair<qint32, TextConnection>& e)
+{
+    return e.first;
+}
+} // namespace
+
 bool ConnectionsCache::loadConnections()
 {
     QMutexLocker lock(&mutex);
@@ -65,14 +73,16 @@ bool ConnectionsCache::loadConnections()
     connIdOrders.clear();
     while (q.next()) {
         const qint32 order = q.value(0).toInt();
-        auto* c = new TextConnection;
-        c->indexId = q.value(1).toInt();
-        c->connId = q.value(2).toString();
-        c->isAttached = q.value(3).toInt();
-        c->attachmentNumber = q.value(4).toInt();
-        connections.insert(order, Ref<TextConnection>(c));
-        connIdOrders[c->connId].append(order);
+        TextConnection c;
+        c.indexId = q.value(1).toInt();
+        c.connId = q.value(2).toString();
+        c.isAttached = q.value(3).toInt();
+        c.attachmentNumber = q.value(4).toInt();
+        connIdOrders[c.connId].append(order);
+        connections.emplace_back(order, std::move(c));
     }
+    // In order already; kept so for any table, the last of an order winning.
+    keyed::sortKeepingLast(connections, orderOf);
     _isLoaded.storeRelease(1);
     return true;
 }
@@ -104,8 +114,8 @@ QList<int> ConnectionsCache::getConnections(QString connId, qint32 indexId, qint
     if (!waitLoaded(QStringLiteral("QList<int> ConnectionsCache::getConnections(QString, qint32, qint32, qint32)")))
         return QList<int>();
     auto passes = [&](qint32 order) {
-        const Ref<TextConnection> c = connections.value(order);
-        if (c.isNull())
+        const TextConnection* c = find(order);
+        if (!c)
             return false;
         return (indexId == -1 || c->indexId == indexId) && (isAttached == -1 || c->isAttached == isAttached)
                && (attachmentNumber == -1 || c->attachmentNumber == attachmentNumber);
@@ -134,7 +144,14 @@ Ref<TextConnection> ConnectionsCache::getTextConnection(qint32 connOrder)
 {
     if (!waitLoaded(QStringLiteral("Ref<TextConnection> ConnectionsCache::getTextConnection(qint32)")))
         return Ref<TextConnection>();
-    return connections.value(connOrder);
+    const TextConnection* c = find(connOrder);
+    return c ? Ref<TextConnection>(new TextConnection(*c)) : Ref<TextConnection>();
+}
+
+const TextConnection* ConnectionsCache::find(qint32 connOrder) const
+{
+    const auto* entry = keyed::find(connections, orderOf, connOrder);
+    return entry ? &entry->second : nullptr;
 }
 
 Ref<ConnectionIndex> ConnectionsCache::getConnectionIndex(qint32 indexId) const

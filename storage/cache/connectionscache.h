@@ -12,6 +12,9 @@
 #include <QMutex>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class IAppHost;
 
 struct ConnectionIndex {
@@ -55,6 +58,10 @@ private:
     QAtomicInt _isLoaded; // set last by the job, read without the lock
     IAppHost* host;
     QMap<qint32, Ref<ConnectionIndex>> connectionIndexes;
-    QMap<qint32, Ref<TextConnection>> connections;
+    // (connOrder, connection), ascending by order, one each (the last read
+    // kept): a million connections without a node and a handle each. A
+    // request gets a handle on a copy.
+    std::vector<std::pair<qint32, TextConnection>> connections;
     QHash<QString, QList<qint32>> connIdOrders;
+    const TextConnection* find(qint32 connOrder) const;
 };

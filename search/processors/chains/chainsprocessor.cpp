@@ -2,11 +2,13 @@
 
 #include "core/checksumfile.h"
 #include "core/digits.h"
+#include "core/workparts.h"
 #include "storage/cache/textdata.h"
 #include "storage/db/textruns.h"
 #include "query/engine/indexer.h"
 #include "query/engine/queryresult.h"
 #include "query/engine/relation.h"
+#include "query/engine/setpositions.h"
 #include "query/ngram/bufferedreader.h"
 #include "query/ngram/ngrambuilder.h"
 #include "query/ngram/streamcheck.h"
@@ -17,7 +19,6 @@
 #include "storage/cache/cachefile.h"
 #include "storage/cache/connectionscache.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,15 +26,9 @@
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
-#include <QThreadPool>
-#include <QtEndian>
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -47,168 +42,27 @@ const char kResultPlace[] = "virtual QVariant ChainsProcessor::getSearchResult(Q
 const char kTextChainsPlace[] = "Ref<TextChains> ChainsProcessor::getTextChains(qint32)";
 const char kLoadPlace[] = "bool ChainsProcessor::load(QString, QString, bool, bool)";
 
-// Results of at least this many texts are built in parts on the row pool.
+// Results of at least this many texts are built in parts, on at most kRowThreads threads.
 const int kRowsInParts = 65536;
-
-// Threads of their own for building rows, so loading jobs on the global pool never hold a search.
-QThreadPool& rowPool()
-{
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 8) - 1));
-        // Kept between searches: a search after a pause would otherwise start them again.
-        pool.setExpiryTimeout(-1);
-        return true;
-    }();
-    (void)sized;
-    return pool;
-}
+const int kRowThreads = 8;
 
 Array<Array<int>> noMarks()
 {
     return Array<Array<int>>(0);
 }
 
-// Serialises into memory, then hands the bytes to the cache writer, which puts
-// them into place only once they are all on disk.
-template <typename Fill> bool writeDerivedFile(const QString& path, Fill fill)
+// The rows of a large result are built on at most kRowThreads threads.
+void runRowParts(int parts, const std::function<void(int)>& work)
 {
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QDataStream out(&buffer);
-        zvn::setCacheStreamFormat(out);
-        fill(out);
-        if (out.status() != QDataStream::Ok)
-            return false;
-    }
-    return cachefile::writeWhole(path, bytes);
-}
-
-// Runs work(0) .. work(parts - 1) on the calling thread and on the row pool's threads, each taking
-// the next part not yet taken, and returns once every part is done. A pool thread that starts only
-// after the last part was taken finds none and ends without waiting on anything, so on a loaded
-// machine a search waits at most for the part a descheduled thread holds, not for a thread to start.
-void runParts(int parts, const std::function<void(int)>& work)
-{
-    if (parts <= 1) {
-        if (parts == 1)
-            work(0);
-        return;
-    }
-    struct Shared {
-        std::atomic<int> next{0};
-        int parts = 0;
-        const std::function<void(int)>* work = nullptr; // only called for a part taken
-        std::mutex lock;
-        std::condition_variable finished;
-        int done = 0;
-    };
-    const auto shared = std::make_shared<Shared>();
-    shared->parts = parts;
-    shared->work = &work;
-    const auto drain = [](Shared& s) {
-        int mine = 0;
-        for (int p = s.next.fetch_add(1); p < s.parts; p = s.next.fetch_add(1)) {
-            (*s.work)(p);
-            ++mine;
-        }
-        if (mine == 0)
-            return;
-        std::lock_guard<std::mutex> hold(s.lock);
-        s.done += mine;
-        if (s.done == s.parts)
-            s.finished.notify_all();
-    };
-    const int helpers = std::min(parts - 1, rowPool().maxThreadCount());
-    for (int i = 0; i < helpers; ++i)
-        rowPool().start([shared, drain] { drain(*shared); });
-    drain(*shared);
-    std::unique_lock<std::mutex> hold(shared->lock);
-    shared->finished.wait(hold, [&shared] { return shared->done == shared->parts; });
+    workparts::run(parts, work, kRowThreads);
 }
 
 // Parts for a job over `count` items: several a thread, so the threads that run take up the work of
 // those that do not.
 int partsFor(int count)
 {
-    return count >= kRowsInParts ? 4 * (rowPool().maxThreadCount() + 1) : 1;
+    return count >= kRowsInParts ? 4 * std::min(workparts::threads(), kRowThreads) : 1;
 }
-
-// Set bits of whole 64-bit words; a hardware popcount where the processor has one.
-__attribute__((target_clones("popcnt", "default"))) int setBitsOfWords(const unsigned char* bytes, int words)
-{
-    int total = 0;
-    for (int w = 0; w < words; ++w)
-        total += __builtin_popcountll(qFromLittleEndian<quint64>(bytes + qint64(w) * 8));
-    return total;
-}
-
-// The set positions of a result, read a 64-bit word at a time straight from its bits, in position
-// order (the order toArray gives). Bits past the entity's elements stand for nothing.
-class SetPositions {
-public:
-    explicit SetPositions(const QueryResult& r)
-        : bytes(r.bits.data()), byteCount(r.bits.size()), ids(r.entity.isNull() ? nullptr : r.entity->ids.data()),
-          limit(std::min({qint64(r.elementCount), qint64(r.bits.size()) * 8,
-                          qint64(r.entity.isNull() ? 0 : r.entity->ids.size())})),
-          fullWords(int(std::min(limit / 64, qint64(r.bits.size()) / 8)))
-    {
-    }
-
-    int words() const { return int((limit + 63) / 64); }
-    // The id of the element at a set position.
-    int idAt(int position) const { return ids[position]; }
-
-    quint64 word(int w) const
-    {
-        if (w < fullWords)
-            return qFromLittleEndian<quint64>(bytes + qint64(w) * 8);
-        const qint64 at = qint64(w) * 8;
-        quint64 v = 0;
-        for (qint64 b = at; b < byteCount && b < at + 8; ++b)
-            v |= quint64(bytes[b]) << (8 * (b - at));
-        const qint64 kept = limit - qint64(w) * 64;
-        return kept >= 64 ? v : v & ((quint64(1) << kept) - 1);
-    }
-
-    template <typename F> void each(int fromWord, int toWord, F f) const
-    {
-        for (int w = fromWord; w < toWord; ++w) {
-            for (quint64 b = word(w); b; b &= b - 1)
-                f(w * 64 + __builtin_ctzll(b));
-        }
-    }
-
-    // Word bounds of runs holding about as many set positions each, as many runs as partsFor gives
-    // for their count; `total` gets the count.
-    std::vector<int> split(int* total) const
-    {
-        const int n = words();
-        int all = setBitsOfWords(bytes, fullWords);
-        for (int w = fullWords; w < n; ++w)
-            all += __builtin_popcountll(word(w));
-        *total = all;
-        const int parts = partsFor(all);
-        std::vector<int> bounds(size_t(parts) + 1, n);
-        bounds[0] = 0;
-        int seen = 0, next = 1;
-        for (int w = 0; w < n && next < parts; ++w) {
-            while (next < parts && seen >= int(qint64(all) * next / parts))
-                bounds[size_t(next++)] = w;
-            seen += __builtin_popcountll(word(w));
-        }
-        return bounds;
-    }
-
-private:
-    const unsigned char* bytes;
-    int byteCount;
-    const int* ids;
-    qint64 limit;
-    int fullWords;
-};
 
 // The person count of each chain found, by chain id: a byte a chain over the found ids' span (0: not
 // found, else the count plus one; kWideCount for a count a byte cannot hold, looked up again), a fifth
@@ -222,13 +76,13 @@ public:
     {
         const SetPositions set(chains);
         int found = 0;
-        const std::vector<int> bounds = set.split(&found);
+        const std::vector<int> bounds = set.split(&found, partsFor);
         const int parts = int(bounds.size()) - 1;
         if (found == 0)
             return;
         std::vector<int> los(size_t(parts), 0), his(size_t(parts), -1);
         std::vector<char> any(size_t(parts), 0);
-        runParts(parts, [&](int p) {
+        runRowParts(parts, [&](int p) {
             int lo = 0, hi = -1;
             bool seen = false;
             set.each(bounds[size_t(p)], bounds[size_t(p) + 1], [&](int at) {
@@ -264,7 +118,7 @@ public:
         const int base = lo;
         const int* offsets = persons.offsets.data();
         const int rows = persons.offsets.size(), targets = persons.targets.size();
-        runParts(parts, [&, cells, base, offsets, rows, targets](int p) {
+        runRowParts(parts, [&, cells, base, offsets, rows, targets](int p) {
             set.each(bounds[size_t(p)], bounds[size_t(p) + 1], [&](int at) {
                 const int id = set.idAt(at);
                 const int row = persons.rowOf(id);
@@ -315,7 +169,7 @@ ChainRows chainRows(const QueryResult& texts, const QueryResult& chains, const R
     const FoundChains found(chains, chainToPersons);
     const SetPositions set(texts);
     int textCount = 0;
-    const std::vector<int> bounds = set.split(&textCount);
+    const std::vector<int> bounds = set.split(&textCount, partsFor);
     const int parts = int(bounds.size()) - 1;
 
     // Every chain tested is written and kept only when found, so the loop has no branch on the
@@ -325,7 +179,7 @@ ChainRows chainRows(const QueryResult& texts, const QueryResult& chains, const R
         size_t n = 0;
     };
     std::vector<Part> built(static_cast<size_t>(parts));
-    runParts(parts, [&](int index) {
+    runRowParts(parts, [&](int index) {
         const int from = bounds[size_t(index)], to = bounds[size_t(index) + 1];
         size_t capacity = 0;
         set.each(from, to, [&](int at) {
@@ -378,7 +232,7 @@ ChainRows chainRows(const QueryResult& texts, const QueryResult& chains, const R
     int* chainOut = rows.chains.data();
     int* textOut = rows.texts.data();
     int* linesOut = rows.lines.data();
-    runParts(parts, [&](int p) {
+    runRowParts(parts, [&](int p) {
         const Part& part = built[size_t(p)];
         if (part.n == 0)
             return;
@@ -485,7 +339,7 @@ bool ChainsProcessor::buildChainsIndex(IChainsHost* services, QSqlDatabase db, c
         return false;
     }
     const qint64 counted = timer.elapsed();
-    const bool written = writeDerivedFile(path, [&index](QDataStream& out) { index.save(out); });
+    const bool written = cachefile::writeStreamed(path, [&index](QDataStream& out) { index.save(out); });
     services->logMessage(place, QStringLiteral("%1 chains read and counted in %2 ms, written in %3 ms")
                                     .arg(keys.size())
                                     .arg(counted)
@@ -505,7 +359,7 @@ bool ChainsProcessor::buildPersonsMap(QSqlDatabase db, const QString& path)
     while (q.next())
         personNames.insert(q.value(0).toInt(), q.value(1).toString());
     const QMap<int, QString> names = personNames;
-    return writeDerivedFile(path, [&names](QDataStream& out) {
+    return cachefile::writeStreamed(path, [&names](QDataStream& out) {
         zvn::writeById(out, names, [](QDataStream& o, const QString& name) { o << name; });
     });
 }
@@ -528,14 +382,14 @@ bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath
     // Each file is parsed as it is read with its running sum, never held
     // whole, and taken only when the sum matches at its end.
     auto readFile = [this](const QString& path,
-                           const std::function<bool(QDataStream&, const std::shared_ptr<const zvn::MappedFile>&)>& read,
+                           const std::function<bool(QDataStream&, const std::shared_ptr<const MappedFile>&)>& read,
                            const std::function<bool(QSqlDatabase, const QString&)>& rebuild) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!QFile::exists(path))
                 return false;
             checksum::SummingReader reader;
             if (reader.open(path)) {
-                const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+                const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(path);
                 zvn::BufferedReader buffered(&reader);
                 QDataStream in(&buffered);
                 zvn::setCacheStreamFormat(in);
@@ -552,7 +406,7 @@ bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath
     if (!skipChains) {
         const bool ok = readFile(
             chainsPath,
-            [this](QDataStream& in, const std::shared_ptr<const zvn::MappedFile>& mapped) {
+            [this](QDataStream& in, const std::shared_ptr<const MappedFile>& mapped) {
                 // A failed read leaves the index empty, so a second attempt starts afresh.
                 return chainsIndex.load(in, mapped);
             },
@@ -563,7 +417,7 @@ bool ChainsProcessor::load(const QString& chainsPath, const QString& personsPath
     if (!skipPersons) {
         const bool ok = readFile(
             personsPath,
-            [this](QDataStream& in, const std::shared_ptr<const zvn::MappedFile>&) {
+            [this](QDataStream& in, const std::shared_ptr<const MappedFile>&) {
                 return readPersonsMap(in, personNames);
             },
             [this](QSqlDatabase db, const QString& path) { return buildPersonsMap(db, path); });

@@ -5,9 +5,12 @@
 
 #include <QRegExp>
 
+#include "core/checksumfile.h"
 #include "core/digits.h"
+#include "core/mappedfile.h"
 #include "storage/cache/textdata.h"
 #include "query/engine/catalogue.h"
+#include "query/ngram/bufferedreader.h"
 #include "query/ngram/ngrambuilder.h"
 #include "query/ngram/normalise.h"
 #include "query/ngram/streamcheck.h"
@@ -21,7 +24,6 @@
 #include "search/tables/surahnamestable.h"
 #include "storage/cache/cachefile.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QHash>
@@ -184,17 +186,7 @@ bool VersesProcessor::buildVersesIndex(QSqlDatabase db, const QString& path)
     if (!indexed)
         return false;
 
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QDataStream out(&buffer);
-        zvn::setCacheStreamFormat(out);
-        index.save(out);
-        if (out.status() != QDataStream::Ok)
-            return false;
-    }
-    if (!cachefile::writeWhole(path, bytes))
+    if (!cachefile::writeStreamed(path, [&index](QDataStream& out) { index.save(out); }))
         return false;
 
     const Ref<Indexer> indexer = app->getIndexer();
@@ -220,13 +212,15 @@ bool VersesProcessor::load(const QString& path)
 {
     if (!QFile::exists(path))
         return false;
-    QByteArray bytes;
-    const bool whole = cachefile::readWhole(path, &bytes);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QDataStream in(&buffer);
+    // Parsed as it is read with its running sum, never held whole, and taken
+    // only when the sum matches at its end; the postings stay in the file's pages.
+    checksum::SummingReader reader;
+    const bool opened = reader.open(path);
+    const std::shared_ptr<const MappedFile> mapped = opened ? MappedFile::mapWhole(path) : nullptr;
+    zvn::BufferedReader buffered(&reader);
+    QDataStream in(&buffered);
     zvn::setCacheStreamFormat(in);
-    if (!whole || !versesIndex.load(in) || !in.atEnd()) {
+    if (!opened || !versesIndex.load(in, mapped) || !in.atEnd() || !reader.matches()) {
         versesIndex.clear();
         // Refused rather than trusted; the next start builds it again.
         host->logMessage(QStringLiteral("bool VersesProcessor::load(QString)"),

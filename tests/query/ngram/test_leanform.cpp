@@ -81,7 +81,7 @@ bool inPlaceRead(const QByteArray& prefix, const QByteArray& bytes, zvn::RunKeys
             || out.write(prefix + bytes) != prefix.size() + bytes.size())
             return false;
     }
-    const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+    const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(path);
     QFile file(path);
     if (!mapped || !file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "cannot open or map " << path.toStdString();
@@ -235,7 +235,7 @@ TEST(RunKeys, ReadInPlaceFromAMappedFileAnswersAsTheMap)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(records({{{8, 2, 0}}, {{3, 7, 1}}}));
         out.close();
-        const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+        const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(path);
         ASSERT_TRUE(mapped);
         QBuffer buffer;
         buffer.setData(bytes);
@@ -395,7 +395,7 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
         SCOPED_TRACE(fromFile ? "read from the mapped file" : "read from memory");
         NGram<QString> index;
         if (fromFile) {
-            const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(path);
+            const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(path);
             ASSERT_TRUE(mapped);
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -430,7 +430,7 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
             const ReferenceIndex::Level& level = ref.levels.at(l);
             const NGramIndex& lean = *index.levels.at(l);
             ASSERT_EQ(lean.keys.size(), level.keys.size()) << l;
-            EXPECT_EQ(lean.counts, level.counts) << l;
+            EXPECT_EQ(lean.counts.toVector(), level.counts) << l;
             runTokens[l].resize(level.counts.size());
             for (auto it = level.keys.constBegin(); it != level.keys.constEnd(); ++it) {
                 QList<QString> tokens =
@@ -466,7 +466,7 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes.left(cut));
         out.close();
-        const std::shared_ptr<const zvn::MappedFile> mapped = zvn::MappedFile::open(cutPath);
+        const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(cutPath);
         QFile file(cutPath);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         zvn::BufferedReader buffered(&file);
@@ -476,4 +476,77 @@ TEST(PhraseIndexLeanForm, AGeneratedIndexLooksUpAsItsStreamReads)
         EXPECT_FALSE(index.load(in, mapped) && in.atEnd()) << "cut at " << cut;
         EXPECT_EQ(index.levelCount(), 1) << "cut at " << cut;
     }
+}
+
+namespace {
+// n, then the counts as int32s, as a counting level's counts are written.
+QByteArray countsBytes(const QVector<int>& counts)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    zvn::setCacheStreamFormat(out);
+    out << qint32(counts.size());
+    for (int c : counts)
+        out << qint32(c);
+    return bytes;
+}
+} // namespace
+
+// Counts read in place from the mapped file answer as those read into memory,
+// and a change takes them into memory first.
+TEST(RunCounts, ReadInPlaceAnswersAsInMemoryAndAChangeCopiesThem)
+{
+    QVector<int> counts;
+    for (int i = 0; i < 20000; ++i)
+        counts.append(i % 7 == 0 ? -i : i * 131);
+    const QByteArray bytes = countsBytes(counts);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("counts.bin"));
+    const QByteArray prefix("abc"); // the counts at an odd place in the file
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(prefix + bytes), prefix.size() + bytes.size());
+    }
+    const std::shared_ptr<const MappedFile> mapped = MappedFile::mapWhole(path);
+    ASSERT_TRUE(mapped);
+
+    struct Case {
+        const char* what;
+        bool fromFile;
+        bool expectInPlace;
+    };
+    for (const Case c : {Case{"the file's own stream", true, true}, Case{"other bytes", false, false}}) {
+        SCOPED_TRACE(c.what);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        zvn::BufferedReader buffered(&file, 4096);
+        // Other counts at the same place: read into memory, not taken from the file.
+        QVector<int> expected = counts;
+        if (!c.fromFile)
+            expected[0] = 12345;
+        QByteArray other = prefix + countsBytes(expected);
+        QBuffer memory(&other);
+        memory.open(QIODevice::ReadOnly);
+        QDataStream in(c.fromFile ? static_cast<QIODevice*>(&buffered) : &memory);
+        zvn::setCacheStreamFormat(in);
+        QByteArray skipped(prefix.size(), '\0');
+        ASSERT_EQ(in.readRawData(skipped.data(), skipped.size()), skipped.size());
+        zvn::RunCounts read;
+        ASSERT_TRUE(read.read(in, mapped));
+        EXPECT_EQ(read.isInPlace(), c.expectInPlace);
+        EXPECT_EQ(read.toVector(), expected);
+        EXPECT_EQ(read.value(counts.size(), -9), -9);
+        read.increment(5);
+        EXPECT_FALSE(read.isInPlace());
+        QVector<int> changed = expected;
+        ++changed[5];
+        EXPECT_EQ(read.toVector(), changed);
+    }
+
+    // A stream that ends early is refused.
+    QDataStream cut(bytes.left(bytes.size() - 1));
+    zvn::setCacheStreamFormat(cut);
+    zvn::RunCounts refused;
+    EXPECT_FALSE(refused.read(cut));
 }

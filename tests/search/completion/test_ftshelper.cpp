@@ -535,7 +535,8 @@ TEST(FTSHelper, SampleIndexesLookUpAsThePlainReadOfTheirFile)
         readPlainPostings(in, runs, level);
         const NGramIndex& lean = *helper.charIndex.levels.at(l);
         ASSERT_EQ(lean.keys.size(), level.keys.size()) << l;
-        EXPECT_EQ(lean.counts, level.counts) << l;
+        EXPECT_EQ(lean.counts.toVector(), level.counts) << l;
+        EXPECT_TRUE(lean.postings.isInPlace() && lean.counts.isInPlace()) << l;
         for (auto it = level.keys.constBegin(); it != level.keys.constEnd(); ++it, ++charRuns) {
             ASSERT_EQ(lean.keys.value(it.key().first, it.key().second), it.value());
             ASSERT_EQ(lean.postingsOf(it.value()), level.postings.at(it.value()));
@@ -573,7 +574,8 @@ TEST(FTSHelper, SampleIndexesLookUpAsThePlainReadOfTheirFile)
         readPlainKeys(in, quint32(k), level);
         const NGramIndex2& lean = *helper.wordModel.levels.at(l);
         ASSERT_EQ(lean.keys.size(), level.keys.size()) << l;
-        EXPECT_EQ(lean.counts, level.counts) << l;
+        EXPECT_EQ(lean.counts.toVector(), level.counts) << l;
+        EXPECT_TRUE(lean.counts.isInPlace()) << l;
         for (auto it = level.keys.constBegin(); it != level.keys.constEnd(); ++it, ++wordRuns) {
             const qint32 a = it.key().first;
             ASSERT_EQ(lean.keys.value(a, it.key().second), it.value());

@@ -1,0 +1,113 @@
+#pragma once
+// The runs of a phrase index found on all cores, for the builders of both
+// families (NGramBuilder: postings, NGram2Builder: counts). A run lives in the
+// shard of its first token with every run that extends it, so the shards find
+// their runs side by side without locks, in open-addressed tables rather than
+// a map node a run. Each shard numbers its runs in the order it first meets
+// them; the whole index's run ids, in order of first appearance as one pass
+// in order numbers them, come from merging the shards' lists (each already in
+// that order) by where each run was first met.
+#include <QtGlobal>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace zvn {
+namespace ngram_detail {
+
+// (a, b) -> dense id in order of first appearance.
+class PairIds {
+public:
+    // The pair's id, or `next` after storing it.
+    int findOrAdd(quint64 key, int next)
+    {
+        if (2 * (used + 1) > table.size())
+            grow();
+        for (quint32 at = slot(key);; at = (at + 1) & mask) {
+            Slot& s = table[at];
+            if (s.key == empty) {
+                s = {key, next};
+                ++used;
+                return next;
+            }
+            if (s.key == key)
+                return s.id;
+        }
+    }
+
+private:
+    struct Slot {
+        quint64 key;
+        int id;
+    };
+    static constexpr quint64 empty = ~quint64(0); // ids are never negative
+    quint32 slot(quint64 key) const { return quint32((key * 0x9E3779B97F4A7C15ull) >> shift) & mask; }
+    void grow();
+    std::vector<Slot> table;
+    quint32 mask = 0;
+    int shift = 64;
+    size_t used = 0;
+};
+
+} // namespace ngram_detail
+
+class RunShards {
+public:
+    // A run key (its halves as in the index: lower run or first token, last
+    // token) with its run id.
+    using Keyed = std::pair<quint64, int>;
+    static quint64 key(int lower, int token) { return quint64(quint32(lower)) << 32 | quint32(token); }
+
+    // The runs of one order in one shard, by local id.
+    struct Level {
+        ngram_detail::PairIds find;
+        // (first token at order 2, else the lower run's local id in this shard; last token)
+        std::vector<quint64> keys;
+        std::vector<quint64> firstSeen; // where each was first met, ascending
+        std::vector<int> counts;
+
+        // The local id of the run, its count grown by `by`; `seen` is where it
+        // is met, not before any place met earlier.
+        int add(quint64 runKey, int by, quint64 seen)
+        {
+            const int next = int(keys.size());
+            const int id = find.findOrAdd(runKey, next);
+            if (id < next) {
+                counts[size_t(id)] += by;
+                return id;
+            }
+            keys.push_back(runKey);
+            counts.push_back(by);
+            firstSeen.push_back(seen);
+            return id;
+        }
+    };
+
+    // As many shards as the work has threads, at most 64.
+    RunShards();
+
+    int shardCount() const { return int(shards.size()); }
+    int shardOf(int token) const { return int((quint32(token) * 2654435761u) % quint32(shards.size())); }
+    // Entry 0 is unused; entry l holds the runs of l + 1 tokens.
+    int levelCount() const { return levels; }
+    void growLevels(int count);
+    Level& level(int shard, int l) { return shards[size_t(shard)][size_t(l)]; }
+    const Level& level(int shard, int l) const { return shards[size_t(shard)][size_t(l)]; }
+
+    // Once every run is in: the whole index's run ids, the levels side by
+    // side. `visit(l, shard, local)` is called for each run of level l in
+    // run-id order (on the thread that numbers that level).
+    void number(const std::function<void(int l, int shard, int local)>& visit);
+    // After number(): every level's keys in run ids, largest first as
+    // QDataStream writes a map (entry l for level l); the numbering goes.
+    std::vector<std::vector<Keyed>> takeSortedKeys();
+
+private:
+    std::vector<std::vector<Level>> shards; // shard, level
+    int levels = 1;
+    std::vector<std::vector<std::vector<int>>> globalOf; // level, shard, local -> run id
+};
+
+} // namespace zvn
