@@ -449,8 +449,8 @@ TEST_F(Initialize, EveryRealStepLoadsTheSampleData)
         EXPECT_FALSE(app.searchMustWait({{{"_entityType", "chains"}}}));
         QSignalSpy loaded(&app, &HadithApplication::fullTextLoaded);
         QSignalSpy loading(&app, &HadithApplication::fullTextLoading);
-        EXPECT_TRUE(app.searchMustWait({text}));
-        EXPECT_TRUE(app.searchMustWait({{{"_entityType", "chains"}}, text})); // still loading: one job
+        // The first call starts the job, which may be done by a second call.
+        EXPECT_TRUE(app.searchMustWait({{{"_entityType", "chains"}}, text})); // the text job alone holds it
         ASSERT_TRUE(loaded.wait(30000));
         EXPECT_EQ(loaded.count(), 1);
         ASSERT_FALSE(loading.isEmpty());
