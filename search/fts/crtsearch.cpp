@@ -392,7 +392,10 @@ bool CRTSearch::GetWordIDs(QString query, SSearchParameters* params)
     // Marks standing alone are no term (they would match almost every word), and
     // a query without a letter is no query, as a blank one.
     const TokenizerTables& tables = dictionary->tokens;
-    QList<QByteArray> terms = tables.tokenize(ftsEncode(codec, fts::queryText(query)));
+    QByteArray bytes = ftsEncode(codec, query);
+    if (tables.alphabetIndexOf(TokenizerTables::MaddaByte) < 0)
+        bytes.replace(char(TokenizerTables::MaddaByte), ""); // a dictionary written before the madda had a byte
+    QList<QByteArray> terms = tables.tokenize(bytes);
     terms.erase(std::remove_if(terms.begin(), terms.end(),
                                [&](const QByteArray& t) { return tables.isWordToken(t) && !holdsLetter(t); }),
                 terms.end());
