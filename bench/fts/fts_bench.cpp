@@ -5,7 +5,8 @@
 // prepared once. Prints p50 and p95 per query class and engine, the hit
 // counts, and one ratio line per class: our time divided by FTS5's. The
 // few-hit classes take rare words of one synthetic text, where reading the
-// query costs most.
+// query costs most. The phrases: three and two common words, two rare ones, and
+// common words in an order no text writes (0 hits).
 //
 // --lexicon N adds a corpus of N texts of the real corpus's words with
 // invented affixes (off by default).
@@ -51,15 +52,19 @@ const QueryClass kClasses[] = {
     {"complete words", "رسول الله", SearchAllWords | SearchCompleteWords, "\"رسول\" AND \"الله\"", true},
     {"exact phrase", "قال رسول الله", SearchAllWords | SearchExactSequence | SearchCompleteWords, "\"قال رسول الله\"",
      true},
+    {"two-word phrase", "رسول الله", SearchAllWords | SearchExactSequence | SearchCompleteWords, "\"رسول الله\"", true},
 };
 
-// What FTS5 gets: the text folded as our index folds it, without harakat.
+// Common words in an order no text writes them: the first that FTS5 finds in no text is the 0-hit phrase class.
+const char* const kNoHitPhrases[] = {"الله رسول", "عليه الله صلى", "وسلم عليه الله صلى"};
+
+// What FTS5 gets: the text folded as our index folds it, without harakat and madda.
 QString stripHarakat(const QString& s)
 {
     QString out;
     out.reserve(s.size());
     for (QChar c : fts::foldText(s))
-        if (!(c.unicode() == 0x0640 || c.unicode() == 0x0670 || (c.unicode() >= 0x064B && c.unicode() <= 0x0652)))
+        if (!(c.unicode() == 0x0640 || c.unicode() == 0x0670 || (c.unicode() >= 0x064B && c.unicode() <= 0x0653)))
             out.append(c);
     return out;
 }
@@ -433,6 +438,15 @@ int main(int argc, char** argv)
         if (!c->build(path))
             return 1;
         std::vector<QueryClass> classes(std::begin(kClasses), std::end(kClasses));
+        for (const char* phrase : kNoHitPhrases) {
+            const QStringList words = QString::fromUtf8(phrase).split(' ');
+            std::vector<QueryClass> probe;
+            add(&probe, "0-hit phrase", words, SearchAllWords | SearchExactSequence | SearchCompleteWords, true, true);
+            if (c->runFts5(probe.front()) == 0) {
+                classes.push_back(probe.front());
+                break;
+            }
+        }
         if (!fewHitClasses(path, &classes))
             std::fprintf(stderr, "fts_bench: no text with rare words for the few-hit classes\n");
         for (size_t k = std::size(kClasses); k < classes.size(); ++k)
