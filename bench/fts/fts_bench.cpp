@@ -267,22 +267,32 @@ struct Corpus {
     sqlite3_stmt* match = nullptr;
 };
 
-Result measure(const QString& engineName, const QueryClass& q, int runs, const std::function<int()>& run)
+// Both engines' runs of a class alternate, so a machine that gets busier or
+// quieter during the class weighs on both alike.
+std::pair<Result, Result> measure(const QueryClass& q, int runs, const std::function<int()>& ours,
+                                  const std::function<int()>& fts5)
 {
-    Result r{engineName, QString::fromUtf8(q.name)};
-    std::vector<double> ms;
-    r.hits = run(); // warm-up: the first runs after a build touch cold pages
-    for (int i = 0; i < 4; ++i)
-        run();
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        ms.push_back(t.nsecsElapsed() / 1e6);
+    Result r[2] = {{QStringLiteral("ours"), QString::fromUtf8(q.name)},
+                   {QStringLiteral("fts5"), QString::fromUtf8(q.name)}};
+    const std::function<int()>* run[2] = {&ours, &fts5};
+    std::vector<double> ms[2];
+    for (int e = 0; e < 2; ++e) {
+        r[e].hits = (*run[e])(); // warm-up: the first runs after a build touch cold pages
+        for (int i = 0; i < 4; ++i)
+            (*run[e])();
     }
-    r.p50 = percentile(ms, 0.50);
-    r.p95 = percentile(ms, 0.95);
-    return r;
+    for (int i = 0; i < runs; ++i)
+        for (int e = 0; e < 2; ++e) {
+            QElapsedTimer t;
+            t.start();
+            (*run[e])();
+            ms[e].push_back(t.nsecsElapsed() / 1e6);
+        }
+    for (int e = 0; e < 2; ++e) {
+        r[e].p50 = percentile(ms[e], 0.50);
+        r[e].p95 = percentile(ms[e], 0.95);
+    }
+    return {r[0], r[1]};
 }
 
 bool makeScaledDatabase(int size, const QString& path)
@@ -348,8 +358,10 @@ int main(int argc, char** argv)
             }
         std::printf("\n%-24s %-6s %9s %9s %9s\n", "class", "engine", "hits", "p50 ms", "p95 ms");
         for (const QueryClass& q : classes) {
-            Result ours = measure("ours", q, runs, [&] { return c->runOurs(q); });
-            Result fts5 = measure("fts5", q, runs, [&] { return c->runFts5(q); });
+            const auto measured = measure(
+                q, runs, [&] { return c->runOurs(q); }, [&] { return c->runFts5(q); });
+            const Result& ours = measured.first;
+            const Result& fts5 = measured.second;
             for (const Result& r : {ours, fts5})
                 std::printf("%-24s %-6s %9d %9.4f %9.4f\n", q.name, qPrintable(r.engine), r.hits, r.p50, r.p95);
             const bool agree = ours.hits == fts5.hits;

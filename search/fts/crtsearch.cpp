@@ -51,24 +51,24 @@ struct Bitmap {
 
 // Shift-and over one record: bit k of the state says that the last k + 1 words
 // match terms 0..k; the phrase is there once the bit of the last term is set.
-template <typename Word> bool phraseIn(const Word* list, int length, const quint64* member, quint64 done)
+template <typename Word, typename Bits> bool phraseIn(const Word* list, int length, const Bits* member, Bits done)
 {
-    quint64 state = 0, seen = 0;
+    Bits state = 0, seen = 0;
     int pos = 0;
     for (; pos + 4 <= length; pos += 4) { // the test once per four words keeps the loop tight
-        state = ((state << 1) | 1) & member[list[pos]];
+        state = Bits(((state << 1) | 1) & member[list[pos]]);
         seen |= state;
-        state = ((state << 1) | 1) & member[list[pos + 1]];
+        state = Bits(((state << 1) | 1) & member[list[pos + 1]]);
         seen |= state;
-        state = ((state << 1) | 1) & member[list[pos + 2]];
+        state = Bits(((state << 1) | 1) & member[list[pos + 2]]);
         seen |= state;
-        state = ((state << 1) | 1) & member[list[pos + 3]];
+        state = Bits(((state << 1) | 1) & member[list[pos + 3]]);
         seen |= state;
         if (seen & done)
             return true;
     }
     for (; pos < length; ++pos) {
-        state = ((state << 1) | 1) & member[list[pos]];
+        state = Bits(((state << 1) | 1) & member[list[pos]]);
         seen |= state;
     }
     return seen & done;
@@ -207,6 +207,7 @@ bool CRTSearch::loadDictionary(const QString& base)
     buildSkeletons(d.get());
     wordBits.assign(size_t((t.wordCount + 63) / 64), 0);
     member.assign(size_t(t.wordCount), 0);
+    memberByte.assign(size_t(t.wordCount), 0);
     dictionary = std::move(d);
     return true;
 }
@@ -743,9 +744,40 @@ bool CRTSearch::Search(qint32 collection, SSearchParameters* params, quint32** h
             for (size_t i = 0; i < result.bits.size(); ++i)
                 result.bits[i] &= term.bits[i];
     }
-    if (terms > 0 && (params->flags & 5) == 5) {
-        // Adjacent and in order. Per word id one bit per term it belongs to
-        // (ids of the forward index are below the word count, checked at load).
+    if (terms > 0 && terms <= 8 && (params->flags & 5) == 5) {
+        // Adjacent and in order, up to eight terms: per word id a byte of the terms it
+        // belongs to (ids of the forward index are below the word count, checked at
+        // load), set for the terms' words and cleared after them. A byte a word keeps
+        // the table in the nearer caches, where each word of each candidate looks.
+        const qint32 words = dictionary->trie.wordCount;
+        auto mark = [&](quint8 on) {
+            for (int k = 0; k < terms; ++k)
+                for (int j = 0; params->wordIds[k] && j < params->counts[k]; ++j) {
+                    const int w = params->wordIds[k][j];
+                    if (w >= 0 && w < v && w < words)
+                        memberByte[size_t(w)] = on ? quint8(memberByte[size_t(w)] | (1 << k)) : 0;
+                }
+        };
+        mark(1);
+        const quint8 done = quint8(1 << (terms - 1));
+        const quint8* table = memberByte.data();
+        std::vector<qint32> buffer;
+        result.forEach(r, [&](qint64 rec) {
+            int length = 0;
+            bool found;
+            if (!f->narrow.empty()) {
+                const qint64 start = f->narrowStart[size_t(rec)];
+                found = phraseIn(f->narrow.data() + start, int(f->narrowStart[size_t(rec) + 1] - start), table, done);
+            } else {
+                const qint32* list = f->recordWords(int(rec), &length, &buffer);
+                found = phraseIn(list, length, table, done);
+            }
+            if (!found)
+                result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));
+        });
+        mark(0);
+    } else if (terms > 0 && (params->flags & 5) == 5) {
+        // Adjacent and in order. Per word id one bit per term it belongs to.
         const qint32 words = dictionary->trie.wordCount;
         const int groups = (terms + 63) / 64;
         // Up to 64 terms the engine's own table serves, set for the terms' words

@@ -94,5 +94,6 @@ private:
     // Scratch of the expansion, sized by the dictionary at load.
     std::vector<quint64> wordBits;
     size_t candidateLimit = 2048;
-    std::vector<quint64> member; // per word id, the terms of a phrase it belongs to; zero between searches
+    std::vector<quint64> member;    // per word id, the terms of a phrase it belongs to; zero between searches
+    std::vector<quint8> memberByte; // the same for phrases of up to eight terms
 };
