@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <poll.h>
 #include <time.h>
 
@@ -55,6 +56,16 @@ unsigned long windowOf(Display* d, qint64 pid)
     return 0;
 }
 
+// A window that goes while it is pinged (the viewer closing it) is an X error,
+// which Xlib's own handler ends the process for; here it only means "look again".
+std::atomic<bool> windowError{false};
+
+int noteError(Display*, XErrorEvent*)
+{
+    windowError = true;
+    return 0;
+}
+
 } // namespace
 
 WindowPinger::~WindowPinger()
@@ -89,6 +100,7 @@ void WindowPinger::run(QString display, qint64 pid)
     Display* d = XOpenDisplay(display.toLocal8Bit().constData());
     if (!d)
         return;
+    const auto previousHandler = XSetErrorHandler(noteError);
     const Window root = DefaultRootWindow(d);
     // The answer goes to the root window (the window manager's redirect aside).
     XSelectInput(d, root, StructureNotifyMask | SubstructureNotifyMask);
@@ -114,8 +126,13 @@ void WindowPinger::run(QString display, qint64 pid)
         e.xclient.data.l[0] = long(pingAtom);
         e.xclient.data.l[1] = ++stamp;
         e.xclient.data.l[2] = long(window);
+        windowError = false;
         XSendEvent(d, window, False, NoEventMask, &e);
-        XFlush(d);
+        XSync(d, False);
+        if (windowError) {
+            window = 0;
+            continue;
+        }
         while (!stopping && p.answeredMs == 0) {
             while (XPending(d)) {
                 XEvent got;
@@ -132,6 +149,16 @@ void WindowPinger::run(QString display, qint64 pid)
             }
             if (!window)
                 break;
+            // The window may go without a word to the root (the window manager reparents it).
+            if (p.answeredMs == 0 && monotonicMs() - p.sentMs > 1000) {
+                XWindowAttributes a;
+                windowError = false;
+                if (!XGetWindowAttributes(d, window, &a) || windowError)
+                    window = 0;
+                XSync(d, False);
+                if (windowError)
+                    window = 0;
+            }
         }
         done.append(p);
         const double next = p.sentMs + 10;
@@ -140,6 +167,7 @@ void WindowPinger::run(QString display, qint64 pid)
             poll(nullptr, 0, int(next - now + 0.5));
     }
     XCloseDisplay(d);
+    XSetErrorHandler(previousHandler);
 }
 
 double WindowPinger::longestWait(const QVector<Ping>& pings, double fromMs, double toMs)
