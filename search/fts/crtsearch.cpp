@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 using fts::ListFile;
 using fts::PairIndex;
@@ -51,6 +52,9 @@ struct Bitmap {
 
 // Shift-and over one record: bit k of the state says that the last k + 1 words
 // match terms 0..k; the phrase is there once the bit of the last term is set.
+// A phrase's candidate texts are shared out among up to this many threads.
+const size_t kPhraseThreads = 4;
+
 template <typename Word, typename Bits> bool phraseIn(const Word* list, int length, const Bits* member, Bits done)
 {
     Bits state = 0, seen = 0;
@@ -761,20 +765,49 @@ bool CRTSearch::Search(qint32 collection, SSearchParameters* params, quint32** h
         mark(1);
         const quint8 done = quint8(1 << (terms - 1));
         const quint8* table = memberByte.data();
-        std::vector<qint32> buffer;
-        result.forEach(r, [&](qint64 rec) {
-            int length = 0;
-            bool found;
-            if (!f->narrow.empty()) {
-                const qint64 start = f->narrowStart[size_t(rec)];
-                found = phraseIn(f->narrow.data() + start, int(f->narrowStart[size_t(rec) + 1] - start), table, done);
-            } else {
-                const qint32* list = f->recordWords(int(rec), &length, &buffer);
-                found = phraseIn(list, length, table, done);
+        std::vector<qint32> candidates;
+        result.forEach(r, [&](qint64 rec) { candidates.push_back(qint32(rec)); });
+        // The candidates' word lists lie apart in memory: each is asked for a few
+        // texts ahead, so its first lines are near when its turn comes. Many
+        // candidates are shared out among a few threads, which only read; the
+        // texts without the phrase are taken out of the result afterwards.
+        const size_t ahead = 6, count = candidates.size();
+        auto test = [&](auto listOf, size_t from, size_t to, std::vector<qint32>* misses) {
+            for (size_t i = from; i < to; ++i) {
+                int length = 0;
+                if (i + ahead < to) {
+                    const auto* next = listOf(candidates[i + ahead], &length);
+                    __builtin_prefetch(next);
+                    __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+                }
+                const auto* list = listOf(candidates[i], &length);
+                if (!phraseIn(list, length, table, done))
+                    misses->push_back(candidates[i]);
             }
-            if (!found)
-                result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));
-        });
+        };
+        auto testAll = [&](auto listOf) {
+            const size_t shares =
+                count < phraseShare ? 1 : std::min<size_t>(kPhraseThreads, count / std::max<size_t>(1, phraseShare));
+            std::vector<std::vector<qint32>> misses(shares);
+            std::vector<std::thread> helpers;
+            for (size_t k = 1; k < shares; ++k)
+                helpers.emplace_back(
+                    [&, k] { test(listOf, count * k / shares, count * (k + 1) / shares, &misses[k]); });
+            test(listOf, 0, count / shares, &misses[0]);
+            for (std::thread& h : helpers)
+                h.join();
+            for (const std::vector<qint32>& m : misses)
+                for (qint32 rec : m)
+                    result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));
+        };
+        if (!f->narrow.empty())
+            testAll([f](qint32 rec, int* length) {
+                const qint64 start = f->narrowStart[size_t(rec)];
+                *length = int(f->narrowStart[size_t(rec) + 1] - start);
+                return f->narrow.data() + start;
+            });
+        else
+            testAll([f](qint32 rec, int* length) { return f->records.list(rec, length); });
         mark(0);
     } else if (terms > 0 && (params->flags & 5) == 5) {
         // Adjacent and in order. Per word id one bit per term it belongs to.
