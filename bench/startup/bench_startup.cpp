@@ -437,10 +437,16 @@ bool runSearchChild(const QString& work, const QString& kind, const QString& que
     // The longest wait of a ping from Return to the painted result, first and repeated.
     const QVector<WindowPinger::Ping> pings = pinger.pings();
     (*out)[QStringLiteral("pings")] = pings.size();
+    // The child's own picture of the wait is left out.
+    auto clockOf = [&](const char* key) {
+        const auto it = out->find(QLatin1String(key));
+        return it == out->end() ? -1.0 : zero + it->second;
+    };
     auto stall = [&](const char* from, const char* to) {
-        return out->count(QLatin1String(from)) && out->count(QLatin1String(to)) ? WindowPinger::longestWait(
-                   pings, zero + out->at(QLatin1String(from)), zero + out->at(QLatin1String(to)))
-                                                                                : 0.0;
+        if (clockOf(from) < 0 || clockOf(to) < 0)
+            return 0.0;
+        return WindowPinger::longestWait(pings, clockOf(from), clockOf(to), clockOf("grab_from_clock_ms"),
+                                         clockOf("grab_to_clock_ms"));
     };
     (*out)[QStringLiteral("x_stall_ms")] = stall("pressed_clock_ms", "shown_clock_ms");
     (*out)[QStringLiteral("x_repeat_stall_ms")] = stall("repeat_pressed_clock_ms", "repeat_shown_clock_ms");

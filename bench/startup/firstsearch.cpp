@@ -332,7 +332,10 @@ private:
                     if (!grabbed && !screens.isEmpty() && t - pressedAt > 700) {
                         grabbed = true;
                         QDir().mkpath(screens);
+                        // The picture takes the window's thread itself: its time is left out of the stalls.
+                        measures()["grab_from_clock_ms"] = clockMs();
                         window->grab().save(screens + QStringLiteral("/bench-first-search-waits-%1.png").arg(kind));
+                        measures()["grab_to_clock_ms"] = clockMs();
                     }
                 }
                 if (t - pressedAt > 10 * 60 * 1000)

@@ -170,13 +170,16 @@ void WindowPinger::run(QString display, qint64 pid)
     XSetErrorHandler(previousHandler);
 }
 
-double WindowPinger::longestWait(const QVector<Ping>& pings, double fromMs, double toMs)
+double WindowPinger::longestWait(const QVector<Ping>& pings, double fromMs, double toMs, double skipFromMs,
+                                 double skipToMs)
 {
     double longest = 0;
     for (const Ping& p : pings) {
         if (p.answeredMs == 0)
             continue;
         if (p.answeredMs < fromMs || p.sentMs > toMs)
+            continue;
+        if (skipToMs > skipFromMs && p.answeredMs >= skipFromMs && p.sentMs <= skipToMs)
             continue;
         longest = std::max(longest, p.answeredMs - p.sentMs);
     }

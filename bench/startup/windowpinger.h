@@ -20,8 +20,10 @@ public:
     void start(const QString& display, qint64 pid);
     void stop();
     QVector<Ping> pings() const { return done; }
-    // The longest wait of a ping sent while [fromMs, toMs] ran, or answered in it.
-    static double longestWait(const QVector<Ping>& pings, double fromMs, double toMs);
+    // The longest wait of a ping sent while [fromMs, toMs] ran, or answered in it,
+    // but for pings that waited while [skipFromMs, skipToMs] ran.
+    static double longestWait(const QVector<Ping>& pings, double fromMs, double toMs, double skipFromMs = 0,
+                              double skipToMs = 0);
 
     static double monotonicMs();
 
