@@ -2,6 +2,8 @@
 // engine reaches through its interfaces, the indexer and text-record steps, the
 // processor set-up and doSearch.
 #include "app/hadithapplication.h"
+#include "shaper/glyphs/glyphset.h"
+#include "shaper/renderer/zomelprocessor.h"
 
 #include <QMessageBox>
 #include <QtConcurrent>
@@ -191,12 +193,17 @@ void HadithApplication::preloadFullText()
         if (auto* text = dynamic_cast<TextProcessor*>(processor.get()))
             texts.append(text);
     // The processors live as long as the application, which waits for its jobs.
-    const QFuture<bool> job = QtConcurrent::run(servicesObject->jobPool(), [this, texts]() {
+    // The rows of a first result are drawn in calligraphy: its glyph sets are read
+    // here too, not on the window's thread when the first row is painted.
+    const Ref<ZomelProcessor> shaper = getZomelProcessor();
+    const QFuture<bool> job = QtConcurrent::run(servicesObject->jobPool(), [this, texts, shaper]() {
         QElapsedTimer clock;
         clock.start();
         bool ok = true;
         for (TextProcessor* text : texts)
             ok = text->loadCollections([this](int done, int total) { emit fullTextLoading(done, total); }) && ok;
+        if (!shaper.isNull() && !shaper->glyphSets.isNull())
+            shaper->glyphSets->setIds();
         ::logMessage(QStringLiteral("void HadithApplication::preloadFullText()"),
                      QStringLiteral("full-text dictionaries and collections loaded in %1 ms").arg(clock.elapsed()));
         return ok;

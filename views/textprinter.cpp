@@ -8,13 +8,21 @@
 #include "storage/cache/marginalia.h"
 #include "views/printdocument.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 PrintTextSource::~PrintTextSource() = default;
 
@@ -40,10 +48,84 @@ Ref<ZomelProcessor> ApplicationPrintSource::renderer()
 
 PrintDialogs::~PrintDialogs() = default;
 
+namespace {
+
+// Paints a combo box's text left to right: a painter takes the application's
+// direction, whatever the widget's, and a path in a right-to-left line reads mirrored.
+class LeftToRightComboText : public QObject {
+public:
+    explicit LeftToRightComboText(QComboBox* combo) : QObject(combo), combo(combo) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != combo || event->type() != QEvent::Paint)
+            return false;
+        QStylePainter painter(combo);
+        painter.setLayoutDirection(Qt::LeftToRight);
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.direction = Qt::LeftToRight;
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        option.currentText = combo->currentText();
+        option.currentIcon = combo->itemIcon(combo->currentIndex());
+        option.iconSize = combo->iconSize();
+        const QRect text =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        option.currentText = combo->fontMetrics().elidedText(option.currentText, Qt::ElideMiddle,
+                                                             text.width() - option.iconSize.width() - 4);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        return true;
+    }
+
+private:
+    QComboBox* combo;
+};
+
+} // namespace
+
+void fitQtDialog(QDialog* dialog)
+{
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        if (b->text().isEmpty())
+            continue;
+        // As wide as its words and a line's height on either side, whatever hint
+        // the style gives for Arabic words under their marks.
+        const QFontMetrics m(b->font());
+        const int wanted = m.boundingRect(b->text()).width() + 2 * m.height();
+        if (qobject_cast<QPushButton*>(b))
+            b->setMinimumWidth(std::max(b->minimumWidth(), wanted));
+    }
+    // The file dialog's name field and folder list, the print dialog's output file.
+    for (const char* name : {"fileNameEdit", "lookInCombo", "filename"})
+        for (QWidget* w : dialog->findChildren<QWidget*>(QLatin1String(name))) {
+            w->setLayoutDirection(Qt::LeftToRight);
+            if (auto* combo = qobject_cast<QComboBox*>(w))
+                combo->installEventFilter(new LeftToRightComboText(combo));
+        }
+    // Room for the folder's path and the names beside the list.
+    dialog->adjustSize();
+    const int line = QFontMetrics(dialog->font()).height();
+    dialog->resize(std::max(dialog->width(), 45 * line), std::max(dialog->height(), 28 * line));
+}
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 QString PrintDialogs::pdfFileName(QWidget* parent)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("حفظ ملف للطباعة"), QString(),
-                                        QStringLiteral("ملفات الطباعة (*.pdf)"));
+    QFileDialog dialog(parent, QStringLiteral("حفظ ملف للطباعة"), documentsFolder(),
+                       QStringLiteral("ملفات الطباعة (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    fitQtDialog(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 bool PrintDialogs::choosePrinter(QWidget* parent, QPrinter* printer)
@@ -51,6 +133,7 @@ bool PrintDialogs::choosePrinter(QWidget* parent, QPrinter* printer)
     QPrintDialog dialog(printer, parent);
     dialog.setWindowTitle(QStringLiteral("طباعة موطن"));
     dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
+    fitQtDialog(&dialog);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -13,6 +13,7 @@
 
 class HadithApplication;
 class QMutex;
+class QDialog;
 class QPrinter;
 class QWidget;
 class TextData;
@@ -41,6 +42,13 @@ public:
 private:
     HadithApplication* app;
 };
+
+// Qt's own dialogs laid out for their Arabic texts: each button as wide as its
+// words, the paths and file names left to right, as a path is read.
+void fitQtDialog(QDialog* dialog);
+
+// Where the save dialog opens: the reader's documents folder, or the home folder without one.
+QString documentsFolder();
 
 // The dialogs of printing in one place, so tests print without them.
 class PrintDialogs {

@@ -5,7 +5,8 @@
 // prepared once. Prints p50 and p95 per query class and engine, the hit
 // counts, and one ratio line per class: our time divided by FTS5's. The
 // few-hit classes take rare words of one synthetic text, where reading the
-// query costs most.
+// query costs most. The phrases: three and two common words, two rare ones, and
+// common words in an order no text writes (0 hits).
 //
 // --lexicon N adds a corpus of N texts of the real corpus's words with
 // invented affixes (off by default).
@@ -51,15 +52,19 @@ const QueryClass kClasses[] = {
     {"complete words", "رسول الله", SearchAllWords | SearchCompleteWords, "\"رسول\" AND \"الله\"", true},
     {"exact phrase", "قال رسول الله", SearchAllWords | SearchExactSequence | SearchCompleteWords, "\"قال رسول الله\"",
      true},
+    {"two-word phrase", "رسول الله", SearchAllWords | SearchExactSequence | SearchCompleteWords, "\"رسول الله\"", true},
 };
 
-// What FTS5 gets: the text folded as our index folds it, without harakat.
+// Common words in an order no text writes them: the first that FTS5 finds in no text is the 0-hit phrase class.
+const char* const kNoHitPhrases[] = {"الله رسول", "عليه الله صلى", "وسلم عليه الله صلى"};
+
+// What FTS5 gets: the text folded as our index folds it, without harakat and madda.
 QString stripHarakat(const QString& s)
 {
     QString out;
     out.reserve(s.size());
     for (QChar c : fts::foldText(s))
-        if (!(c.unicode() == 0x0640 || c.unicode() == 0x0670 || (c.unicode() >= 0x064B && c.unicode() <= 0x0652)))
+        if (!(c.unicode() == 0x0640 || c.unicode() == 0x0670 || (c.unicode() >= 0x064B && c.unicode() <= 0x0653)))
             out.append(c);
     return out;
 }
@@ -262,22 +267,32 @@ struct Corpus {
     sqlite3_stmt* match = nullptr;
 };
 
-Result measure(const QString& engineName, const QueryClass& q, int runs, const std::function<int()>& run)
+// Both engines' runs of a class alternate, so a machine that gets busier or
+// quieter during the class weighs on both alike.
+std::pair<Result, Result> measure(const QueryClass& q, int runs, const std::function<int()>& ours,
+                                  const std::function<int()>& fts5)
 {
-    Result r{engineName, QString::fromUtf8(q.name)};
-    std::vector<double> ms;
-    r.hits = run(); // warm-up: the first runs after a build touch cold pages
-    for (int i = 0; i < 4; ++i)
-        run();
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        ms.push_back(t.nsecsElapsed() / 1e6);
+    Result r[2] = {{QStringLiteral("ours"), QString::fromUtf8(q.name)},
+                   {QStringLiteral("fts5"), QString::fromUtf8(q.name)}};
+    const std::function<int()>* run[2] = {&ours, &fts5};
+    std::vector<double> ms[2];
+    for (int e = 0; e < 2; ++e) {
+        r[e].hits = (*run[e])(); // warm-up: the first runs after a build touch cold pages
+        for (int i = 0; i < 4; ++i)
+            (*run[e])();
     }
-    r.p50 = percentile(ms, 0.50);
-    r.p95 = percentile(ms, 0.95);
-    return r;
+    for (int i = 0; i < runs; ++i)
+        for (int e = 0; e < 2; ++e) {
+            QElapsedTimer t;
+            t.start();
+            (*run[e])();
+            ms[e].push_back(t.nsecsElapsed() / 1e6);
+        }
+    for (int e = 0; e < 2; ++e) {
+        r[e].p50 = percentile(ms[e], 0.50);
+        r[e].p95 = percentile(ms[e], 0.95);
+    }
+    return {r[0], r[1]};
 }
 
 bool makeScaledDatabase(int size, const QString& path)
@@ -343,8 +358,10 @@ int main(int argc, char** argv)
             }
         std::printf("\n%-24s %-6s %9s %9s %9s\n", "class", "engine", "hits", "p50 ms", "p95 ms");
         for (const QueryClass& q : classes) {
-            Result ours = measure("ours", q, runs, [&] { return c->runOurs(q); });
-            Result fts5 = measure("fts5", q, runs, [&] { return c->runFts5(q); });
+            const auto measured = measure(
+                q, runs, [&] { return c->runOurs(q); }, [&] { return c->runFts5(q); });
+            const Result& ours = measured.first;
+            const Result& fts5 = measured.second;
             for (const Result& r : {ours, fts5})
                 std::printf("%-24s %-6s %9d %9.4f %9.4f\n", q.name, qPrintable(r.engine), r.hits, r.p50, r.p95);
             const bool agree = ours.hits == fts5.hits;
@@ -433,6 +450,15 @@ int main(int argc, char** argv)
         if (!c->build(path))
             return 1;
         std::vector<QueryClass> classes(std::begin(kClasses), std::end(kClasses));
+        for (const char* phrase : kNoHitPhrases) {
+            const QStringList words = QString::fromUtf8(phrase).split(' ');
+            std::vector<QueryClass> probe;
+            add(&probe, "0-hit phrase", words, SearchAllWords | SearchExactSequence | SearchCompleteWords, true, true);
+            if (c->runFts5(probe.front()) == 0) {
+                classes.push_back(probe.front());
+                break;
+            }
+        }
         if (!fewHitClasses(path, &classes))
             std::fprintf(stderr, "fts_bench: no text with rare words for the few-hit classes\n");
         for (size_t k = std::size(kClasses); k < classes.size(); ++k)

@@ -28,7 +28,9 @@
 // results show, the longest stall of the window's thread from its answer to
 // the results besides the query's own (gaps between the ticks of a 5 ms
 // timer), and whether the rows are those of the same search once every loading
-// job is done. ZVN_BENCH_STARTUP_SEARCHES: "kind:query" separated by ';'
+// job is done; beside it, as a reader feels it, the longest wait of a
+// _NET_WM_PING that this program sends the window every 10 ms, from Return to
+// the painted result, for the first search and for the same search repeated. ZVN_BENCH_STARTUP_SEARCHES: "kind:query" separated by ';'
 // (kind "text" or "chains"); ZVN_BENCH_STARTUP_SEARCH_RUNS: starts per query (3);
 // ZVN_BENCH_STARTUP_SEARCH_WORK: a working folder kept (ZVN_BENCH_STARTUP_KEEP)
 // by an earlier run, its first start skipped; ZVN_BENCH_STARTUP_STALL_STACKS:
@@ -36,6 +38,7 @@
 #include "firstsearch.h"
 #include "readerstart.h"
 #include "startuprun.h"
+#include "windowpinger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -404,15 +407,21 @@ bool runSearchChild(const QString& work, const QString& kind, const QString& que
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("ZVN_SEGMENT_SUFFIX"), QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
     env.insert(QStringLiteral("ZVN_UPDATE_BASE"), QStringLiteral("http://127.0.0.1:9"));
+    const double zero = WindowPinger::monotonicMs();
+    env.insert(QStringLiteral("ZVN_BENCH_CLOCK_ZERO_MS"), QString::number(zero, 'f', 3));
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.setStandardOutputFile(work + QStringLiteral("/search-output.txt"), QIODevice::Append);
     child.start(selfPath(), {QStringLiteral("--search-child"), work + QStringLiteral("/home"), result, kind, query,
                              kind == QLatin1String("none") ? QString() : kScreens});
+    WindowPinger pinger;
+    if (kind != QLatin1String("none") && child.waitForStarted(10000))
+        pinger.start(x->name(), child.processId());
     const bool finished = child.waitForFinished(30 * 60 * 1000);
     if (!finished)
         child.kill(), child.waitForFinished(5000);
+    pinger.stop();
     QFile::remove(link);
     // The viewer logs beside its program: each start's log is kept with the working folder.
     static int starts = 0;
@@ -425,6 +434,22 @@ bool runSearchChild(const QString& work, const QString& kind, const QString& que
         return false;
     }
     readMeasureLines(f, out);
+    // The longest wait of a ping from Return to the painted result, first and repeated.
+    const QVector<WindowPinger::Ping> pings = pinger.pings();
+    (*out)[QStringLiteral("pings")] = pings.size();
+    // The child's own picture of the wait is left out.
+    auto clockOf = [&](const char* key) {
+        const auto it = out->find(QLatin1String(key));
+        return it == out->end() ? -1.0 : zero + it->second;
+    };
+    auto stall = [&](const char* from, const char* to) {
+        if (clockOf(from) < 0 || clockOf(to) < 0)
+            return 0.0;
+        return WindowPinger::longestWait(pings, clockOf(from), clockOf(to), clockOf("grab_from_clock_ms"),
+                                         clockOf("grab_to_clock_ms"));
+    };
+    (*out)[QStringLiteral("x_stall_ms")] = stall("pressed_clock_ms", "shown_clock_ms");
+    (*out)[QStringLiteral("x_repeat_stall_ms")] = stall("repeat_pressed_clock_ms", "repeat_shown_clock_ms");
     return true;
 }
 
@@ -492,10 +517,11 @@ void firstSearch(benchmark::State& state, const std::string& name, const QString
         std::fprintf(stderr,
                      "  search %s: Return %.1f ms, results at %.0f ms, stall %.0f ms at %.0f ms, query gap %.0f ms, "
                      "window active at %.0f ms, jobs done at %.0f ms (longest stall until then %.0f ms at %.0f ms), "
-                     "repeat %.0f ms\n",
+                     "repeat %.0f ms; longest wait of an X ping from Return to the painted result %.0f ms, "
+                     "repeated %.0f ms (%.0f pings)\n",
                      qPrintable(query), m["handler_ms"], m["results_ms"], m["stall_ms"], m["stall_at_ms"],
                      m["query_gap_ms"], m["active_ms"], m["jobs_done_ms"], m["jobs_stall_ms"], m["jobs_stall_at_ms"],
-                     m["repeat_results_ms"]);
+                     m["repeat_results_ms"], m["x_stall_ms"], m["x_repeat_stall_ms"], m["pings"]);
     }
     auto med = [&runs](const char* key) { return median(runs[QLatin1String(key)]); };
     auto all = [&runs](const char* key) {
@@ -511,6 +537,16 @@ void firstSearch(benchmark::State& state, const std::string& name, const QString
     state.counters["results_ms"] = med("results_ms");
     state.counters["stall_ms"] = med("stall_ms");
     state.counters["query_gap_ms"] = med("query_gap_ms");
+    state.counters["x_stall_ms"] = med("x_stall_ms");
+    state.counters["x_repeat_stall_ms"] = med("x_repeat_stall_ms");
+    const QList<double> xStalls = runs[QStringLiteral("x_stall_ms")] + runs[QStringLiteral("x_repeat_stall_ms")];
+    std::printf("search first %s \"%s\" %s: the window's thread as a reader feels it (an X ping every 10 ms, the "
+                "longest wait for its answer from Return to the painted result tab): first search %.0f ms, repeated "
+                "once everything is loaded %.0f ms, longest of all %.0f ms (medians of %d starts)\n",
+                kind == QLatin1String("text") ? "full text" : "narrator", qPrintable(query), name.c_str(),
+                med("x_stall_ms"), med("x_repeat_stall_ms"),
+                xStalls.isEmpty() ? 0 : *std::max_element(xStalls.begin(), xStalls.end()),
+                int(runs[QStringLiteral("x_stall_ms")].size()));
     std::printf("search first %s \"%s\" %s: Return's handler %.1f ms on the window's thread, results shown %.0f ms "
                 "after Return%s; longest stall of the window's thread from its answer to the results %.0f ms "
                 "(max %.0f) besides the query's own %.0f ms (gaps between ticks of a 5 ms timer); %s %.0f rows as the "

@@ -1,5 +1,6 @@
 #include "firstsearch.h"
 #include "startuprun.h"
+#include "windowpinger.h"
 
 #include "app/hadithapplication.h"
 #include "app/viewerentry.h"
@@ -137,6 +138,14 @@ std::map<QString, double>& measures()
     return m;
 }
 
+// The monotonic clock from the moment the bench started this child (its
+// ZVN_BENCH_CLOCK_ZERO_MS), so the bench's pings and these times compare and
+// stay small enough for the measure lines.
+double clockMs()
+{
+    return WindowPinger::monotonicMs() - qEnvironmentVariable("ZVN_BENCH_CLOCK_ZERO_MS").toDouble();
+}
+
 QVector<QVector<int>> rowsOf(const Ref<SearchResult>& result)
 {
     QVector<QVector<int>> out;
@@ -223,6 +232,7 @@ private:
         }
         tabsBefore = form()->twTabs->count();
         pressedAt = now();
+        measures()[phase == Repeat ? "repeat_pressed_clock_ms" : "pressed_clock_ms"] = clockMs();
         QElapsedTimer t;
         t.start();
         if (window->isActiveWindow())
@@ -322,7 +332,10 @@ private:
                     if (!grabbed && !screens.isEmpty() && t - pressedAt > 700) {
                         grabbed = true;
                         QDir().mkpath(screens);
+                        // The picture takes the window's thread itself: its time is left out of the stalls.
+                        measures()["grab_from_clock_ms"] = clockMs();
                         window->grab().save(screens + QStringLiteral("/bench-first-search-waits-%1.png").arg(kind));
+                        measures()["grab_to_clock_ms"] = clockMs();
                     }
                 }
                 if (t - pressedAt > 10 * 60 * 1000)
@@ -338,6 +351,7 @@ private:
         }
         case AfterResults:
             // One more turn: the result tab has painted.
+            measures()["shown_clock_ms"] = clockMs();
             measures()["results_ms"] = t - pressedAt;
             measures()["query_gap_ms"] = qMax(queryGapMs, gap);
             measures()["stall_ms"] = stallMs; // besides the query's own gap
@@ -375,8 +389,14 @@ private:
                     return fail(QStringLiteral("no results for the repeat"));
                 return;
             }
-            measures()["repeat_results_ms"] = t - pressedAt;
-            measures()["same_rows"] = rowsOf(view->result) == firstRows ? 1 : 0;
+            if (!repeatShown) {
+                // One more turn, as for the first: the tab has painted.
+                repeatShown = true;
+                measures()["repeat_results_ms"] = t - pressedAt;
+                measures()["same_rows"] = rowsOf(view->result) == firstRows ? 1 : 0;
+                return;
+            }
+            measures()["repeat_shown_clock_ms"] = clockMs();
             return finish();
         }
         }
@@ -390,7 +410,7 @@ private:
     double last = 0, pressedAt = 0, handlerMs = 0, resultsAt = 0, queryGapMs = 0;
     double stallMs = 0, stallAt = 0, jobsStallMs = 0, jobsStallAt = 0;
     int tabsBefore = 0;
-    bool waited = false, progressShown = false, grabbed = false, pressing = false, closing = false;
+    bool waited = false, progressShown = false, grabbed = false, pressing = false, closing = false, repeatShown = false;
     QVector<QVector<int>> firstRows;
 };
 

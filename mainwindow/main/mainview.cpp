@@ -30,10 +30,33 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+namespace {
+
+// Two slots of the window have names of the form's connection by name though no
+// object of the form sends them (one is connected to each reading pane, one is
+// called by name); the form's set-up would warn of them at every start. Every
+// other message, and these two from anything but this set-up, passes on.
+QtMessageHandler passedOn = nullptr;
+
+void withoutKnownUnconnectedSlots(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    static const QString unconnected[] = {QStringLiteral("on_action_View_log()"),
+                                          QStringLiteral("on_hadithView_textChanged(int,int)")};
+    if (message.startsWith(QLatin1String("QMetaObject::connectSlotsByName: No matching signal for ")))
+        for (const QString& slot : unconnected)
+            if (message.endsWith(slot))
+                return;
+    passedOn(type, context, message);
+}
+
+} // namespace
+
 MainView::MainView(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), ui(new Ui::MainViewClass), app(HadithApplication::instance())
 {
+    passedOn = qInstallMessageHandler(withoutKnownUnconnectedSlots);
     ui->setupUi(this);
+    qInstallMessageHandler(passedOn);
     indexReviewTab = nullptr;
     ui->actionUpdate->setEnabled(true);
 

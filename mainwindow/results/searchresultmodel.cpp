@@ -80,6 +80,8 @@ namespace {
 
 // A mark that starts or ends inside a word takes the whole word: a word split
 // into pieces would be shaped as separate words, with a gap and broken joins.
+// Blanks at a mark's ends (an index's word ranges end with one) are not part of
+// it, so it never reaches into the next word.
 Array<int> wholeWordMarks(const QString& text, const Array<int>& marks)
 {
     QVector<int> out;
@@ -92,6 +94,12 @@ Array<int> wholeWordMarks(const QString& text, const Array<int>& marks)
         }
         int start = marks[j];
         int end = start + marks[j + 1];
+        while (end > start && text.at(end - 1).isSpace())
+            --end;
+        while (start < end && text.at(start).isSpace())
+            ++start;
+        if (start == end)
+            continue; // blanks only: nothing to mark
         while (start > 0 && !text.at(start - 1).isSpace())
             --start;
         while (end < text.size() && !text.at(end).isSpace())

@@ -71,6 +71,11 @@ SearchResultView::SearchResultView(Ref<SearchResult> result, QWidget* parent)
     returnKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(returnKey, SIGNAL(activated()), this, SLOT(on_btnShow_clicked()));
 
+    // The first row is current and chosen, so Return opens it and Down goes to the second.
+    if (model->rowCount(QModelIndex()) > 0)
+        ui->tvResult->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::ClearAndSelect
+                                                                                | QItemSelectionModel::Rows);
+
     connect(ui->tvResult->selectionModel(), SIGNAL(selectionChanged(QItemSelection, QItemSelection)), this,
             SLOT(refreshTableViewSelectionPainting()));
 }
@@ -175,11 +180,13 @@ void SearchResultView::on_tvResult_doubleClicked(const QModelIndex& index)
 void SearchResultView::on_btnShow_clicked()
 {
     const QModelIndexList rows = ui->tvResult->selectionModel()->selectedRows(0);
-    if (rows.size() > kMostTextsOpened)
-        showMessageBox(this, QMessageBox::Information, QStringLiteral("عرض نتائج البحث"),
-                       QStringLiteral("لقد اخترت أكثر من 10 نتائج بحث لعرضها\r\n"
-                                      "وسيتم عرض أول 10 نتائج مختارة فقط."),
+    if (rows.size() > kMostTextsOpened) {
+        QString text = QStringLiteral("لقد اخترت أكثر من 10 نتائج بحث لعرضها\r\n"
+                                      "وسيتم عرض أول 10 نتائج مختارة فقط.");
+        localizeDigits(text);
+        showMessageBox(this, QMessageBox::Information, QStringLiteral("عرض نتائج البحث"), text,
                        {QStringLiteral("حسنًا")});
+    }
     for (int i = 0; i < rows.size() && i < kMostTextsOpened; ++i)
         gotoHadithView(rows.at(i));
 }

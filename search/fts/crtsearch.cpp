@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 using fts::ListFile;
 using fts::PairIndex;
@@ -51,24 +52,27 @@ struct Bitmap {
 
 // Shift-and over one record: bit k of the state says that the last k + 1 words
 // match terms 0..k; the phrase is there once the bit of the last term is set.
-template <typename Word> bool phraseIn(const Word* list, int length, const quint64* member, quint64 done)
+// A phrase's candidate texts are shared out among up to this many threads.
+const size_t kPhraseThreads = 4;
+
+template <typename Word, typename Bits> bool phraseIn(const Word* list, int length, const Bits* member, Bits done)
 {
-    quint64 state = 0, seen = 0;
+    Bits state = 0, seen = 0;
     int pos = 0;
     for (; pos + 4 <= length; pos += 4) { // the test once per four words keeps the loop tight
-        state = ((state << 1) | 1) & member[list[pos]];
+        state = Bits(((state << 1) | 1) & member[list[pos]]);
         seen |= state;
-        state = ((state << 1) | 1) & member[list[pos + 1]];
+        state = Bits(((state << 1) | 1) & member[list[pos + 1]]);
         seen |= state;
-        state = ((state << 1) | 1) & member[list[pos + 2]];
+        state = Bits(((state << 1) | 1) & member[list[pos + 2]]);
         seen |= state;
-        state = ((state << 1) | 1) & member[list[pos + 3]];
+        state = Bits(((state << 1) | 1) & member[list[pos + 3]]);
         seen |= state;
         if (seen & done)
             return true;
     }
     for (; pos < length; ++pos) {
-        state = ((state << 1) | 1) & member[list[pos]];
+        state = Bits(((state << 1) | 1) & member[list[pos]]);
         seen |= state;
     }
     return seen & done;
@@ -207,6 +211,7 @@ bool CRTSearch::loadDictionary(const QString& base)
     buildSkeletons(d.get());
     wordBits.assign(size_t((t.wordCount + 63) / 64), 0);
     member.assign(size_t(t.wordCount), 0);
+    memberByte.assign(size_t(t.wordCount), 0);
     dictionary = std::move(d);
     return true;
 }
@@ -383,7 +388,10 @@ bool CRTSearch::GetWordIDs(QString query, SSearchParameters* params)
     // Marks standing alone are no term (they would match almost every word), and
     // a query without a letter is no query, as a blank one.
     const TokenizerTables& tables = dictionary->tokens;
-    QList<QByteArray> terms = tables.tokenize(ftsEncode(codec, fts::queryText(query)));
+    QByteArray bytes = ftsEncode(codec, query);
+    if (tables.alphabetIndexOf(TokenizerTables::MaddaByte) < 0)
+        bytes.replace(char(TokenizerTables::MaddaByte), ""); // a dictionary written before the madda had a byte
+    QList<QByteArray> terms = tables.tokenize(bytes);
     terms.erase(std::remove_if(terms.begin(), terms.end(),
                                [&](const QByteArray& t) { return tables.isWordToken(t) && !holdsLetter(t); }),
                 terms.end());
@@ -731,9 +739,62 @@ bool CRTSearch::Search(qint32 collection, SSearchParameters* params, quint32** h
             for (size_t i = 0; i < result.bits.size(); ++i)
                 result.bits[i] &= term.bits[i];
     }
-    if (terms > 0 && (params->flags & 5) == 5) {
-        // Adjacent and in order. Per word id one bit per term it belongs to
-        // (ids of the forward index are below the word count, checked at load).
+    if (terms > 0 && terms <= 8 && (params->flags & 5) == 5) {
+        // Adjacent and in order, up to eight terms: per word id a byte of the terms it
+        // belongs to (ids of the forward index are below the word count, checked at
+        // load), set for the terms' words and cleared after them. A byte a word keeps
+        // the table in the nearer caches, where each word of each candidate looks.
+        const qint32 words = dictionary->trie.wordCount;
+        auto mark = [&](quint8 on) {
+            for (int k = 0; k < terms; ++k)
+                for (int j = 0; params->wordIds[k] && j < params->counts[k]; ++j) {
+                    const int w = params->wordIds[k][j];
+                    if (w >= 0 && w < v && w < words)
+                        memberByte[size_t(w)] = on ? quint8(memberByte[size_t(w)] | (1 << k)) : 0;
+                }
+        };
+        mark(1);
+        const quint8 done = quint8(1 << (terms - 1));
+        const quint8* table = memberByte.data();
+        std::vector<qint32> candidates;
+        result.forEach(r, [&](qint64 rec) { candidates.push_back(qint32(rec)); });
+        // The candidates' word lists lie apart in memory: each is asked for a few
+        // texts ahead, so its first lines are near when its turn comes. Many
+        // candidates are shared out among a few threads, which only read; the
+        // texts without the phrase are taken out of the result afterwards.
+        const size_t ahead = 6, count = candidates.size();
+        auto test = [&](auto listOf, size_t from, size_t to, std::vector<qint32>* misses) {
+            for (size_t i = from; i < to; ++i) {
+                int length = 0;
+                if (i + ahead < to) {
+                    const auto* next = listOf(candidates[i + ahead], &length);
+                    __builtin_prefetch(next);
+                    __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+                }
+                const auto* list = listOf(candidates[i], &length);
+                if (!phraseIn(list, length, table, done))
+                    misses->push_back(candidates[i]);
+            }
+        };
+        auto testAll = [&](auto listOf) {
+            const size_t shares =
+                count < phraseShare ? 1 : std::min<size_t>(kPhraseThreads, count / std::max<size_t>(1, phraseShare));
+            std::vector<std::vector<qint32>> misses(shares);
+            std::vector<std::thread> helpers;
+            for (size_t k = 1; k < shares; ++k)
+                helpers.emplace_back(
+                    [&, k] { test(listOf, count * k / shares, count * (k + 1) / shares, &misses[k]); });
+            test(listOf, 0, count / shares, &misses[0]);
+            for (std::thread& h : helpers)
+                h.join();
+            for (const std::vector<qint32>& m : misses)
+                for (qint32 rec : m)
+                    result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));
+        };
+        testAll([f](qint32 rec, int* length) { return f->records.list(rec, length); });
+        mark(0);
+    } else if (terms > 0 && (params->flags & 5) == 5) {
+        // Adjacent and in order. Per word id one bit per term it belongs to.
         const qint32 words = dictionary->trie.wordCount;
         const int groups = (terms + 63) / 64;
         // Up to 64 terms the engine's own table serves, set for the terms' words

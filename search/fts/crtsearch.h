@@ -38,6 +38,9 @@ public:
     // Up to this many candidate words a term checks words one by one, above it walks
     // the trie; both give the same words (tests set it to reach either way).
     void setCandidateLimit(size_t limit) { candidateLimit = limit; }
+    // A phrase's candidate texts are shared among threads that take at least this
+    // many each (tests set it low to reach the shared way).
+    void setPhraseShare(size_t candidates) { phraseShare = candidates; }
 
 private:
     struct Dictionary {
@@ -92,5 +95,7 @@ private:
     // Scratch of the expansion, sized by the dictionary at load.
     std::vector<quint64> wordBits;
     size_t candidateLimit = 2048;
-    std::vector<quint64> member; // per word id, the terms of a phrase it belongs to; zero between searches
+    size_t phraseShare = 20000;
+    std::vector<quint64> member;    // per word id, the terms of a phrase it belongs to; zero between searches
+    std::vector<quint8> memberByte; // the same for phrases of up to eight terms
 };

@@ -28,7 +28,7 @@ ushort mapped(ushort u)
         return 0x064C;
     case 0x08F2:
         return 0x064D;
-    case 0x0653: // madda above: a sign of length, not a letter
+    case 0x0640: // tatweel: it stretches a word, its marks belong to the letter before
     case 0x0656: // subscript alef
     case 0x06E5: // small waw
     case 0x06E6: // small yeh
@@ -64,11 +64,9 @@ ushort withHamza(ushort carrier, ushort hamza)
 
 } // namespace
 
-QString queryText(QString query)
+QString composeMadda(QString text)
 {
-    query.replace(QStringLiteral("\u0627\u0653"), QStringLiteral("\u0622"));
-    query.remove(QChar(0x0640));
-    return query;
+    return text.replace(QStringLiteral("\u0627\u0653"), QStringLiteral("\u0622"));
 }
 
 bool isFoldedLetter(QChar c)
@@ -82,6 +80,14 @@ QString foldScript(const QString& text)
     out.reserve(text.size());
     int carrier = -1; // the letter that the marks since it sit on
     for (QChar ch : text) {
+        if (ch.unicode() == AlefMadda) {
+            // One spelling of the madda: alef and the mark, so that the madda is
+            // a mark the typed-marks rule weighs like the harakat.
+            carrier = out.size();
+            out.append(QChar(Alef));
+            out.append(QChar(Madda));
+            continue;
+        }
         const ushort u = mapped(ch.unicode());
         if (u == 0)
             continue;

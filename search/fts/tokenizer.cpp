@@ -97,10 +97,12 @@ TokenizerTables TokenizerTables::standard(QTextCodec* codec, QByteArray* ignorab
             (*ignorable)[next] = 1;
         ++next;
     }
-    t.charClass[SuperscriptAlefByte] = WordClass;
-    t.alphabetIndex[SuperscriptAlefByte] = next;
-    (*ignorable)[next] = 1;
-    t.lastCode = next;
+    for (int b : {SuperscriptAlefByte, MaddaByte}) {
+        t.charClass[b] = WordClass;
+        t.alphabetIndex[b] = next;
+        (*ignorable)[next] = 1;
+        t.lastCode = next++;
+    }
     t.buildInverse();
     return t;
 }
@@ -165,8 +167,10 @@ struct ByteTable {
             if (s.size() == 1 && s.at(0) != QChar::ReplacementCharacter)
                 byteOf[s.at(0).unicode()] = qint16(b);
         }
-        byteOf[TokenizerTables::SuperscriptAlefByte] = -1; // the control character, should a text hold it
+        byteOf[TokenizerTables::SuperscriptAlefByte] = -1; // the control characters, should a text hold them
+        byteOf[TokenizerTables::MaddaByte] = -1;
         byteOf[fts::SuperscriptAlef] = TokenizerTables::SuperscriptAlefByte;
+        byteOf[fts::Madda] = TokenizerTables::MaddaByte;
     }
 };
 
@@ -199,5 +203,6 @@ QString ftsDecode(QTextCodec* codec, const QByteArray& bytes)
 {
     QString s = codec->toUnicode(bytes);
     s.replace(QChar(TokenizerTables::SuperscriptAlefByte), QChar(fts::SuperscriptAlef));
-    return s;
+    s.replace(QChar(TokenizerTables::MaddaByte), QChar(fts::Madda));
+    return fts::composeMadda(s);
 }

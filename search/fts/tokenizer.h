@@ -51,6 +51,9 @@ public:
     // windows-1256 has no superscript alef: a control byte that no text holds
     // spells it, with the last alphabet index, so the other indexes stay as they were.
     static const int SuperscriptAlefByte = 0x1F;
+    // Nor the madda mark (its alef with madda is a letter there): the control byte
+    // before, with the index after the superscript alef's.
+    static const int MaddaByte = 0x1E;
 
     TokenizerTables() { clear(); }
     void clear();
@@ -61,8 +64,8 @@ public:
 
     // The writer's alphabet: every windows-1256 byte that decodes to a letter,
     // a digit or a combining mark is a word byte with its own alphabet index
-    // (1, 2, ... in byte order), then the superscript alef; harakat, the
-    // superscript alef and the tatweel are ignorable.
+    // (1, 2, ... in byte order), then the superscript alef and the madda; harakat,
+    // the superscript alef, the madda and the tatweel are ignorable.
     static TokenizerTables standard(QTextCodec* codec, QByteArray* ignorable);
 
     // Tokens in order; tokens that begin with a blank are dropped.
@@ -85,8 +88,8 @@ private:
 };
 
 // The query or text folded (ftsfold.h) and as windows-1256 bytes, the superscript
-// alef as its own byte; combining marks that the codec cannot write are left out
+// alef and the madda as their own bytes; combining marks that the codec cannot write are left out
 // (they would otherwise split the word as "?").
 QByteArray ftsEncode(QTextCodec* codec, const QString& text);
-// Bytes of the index back to text.
+// Bytes of the index back to text, alef and madda as the one letter.
 QString ftsDecode(QTextCodec* codec, const QByteArray& bytes);

@@ -24,10 +24,15 @@ FTSHelper* completionHelper(IQueryWidgetHost* host)
 
 // The full-text line's validator, which first takes out of a typed or pasted
 // line what a copied text carries and the words never hold: the ornaments
-// U+06DE and U+06E9 go, a thin space U+2009 becomes a blank.
+// U+06DE and U+06E9 go; a thin space, the separators, quotes and question
+// marks become blanks, as the engine's tokenizer breaks words at them.
 class PastedLineValidator : public TextValidator {
 public:
-    explicit PastedLineValidator(QObject* parent) : TextValidator(parent) {}
+    explicit PastedLineValidator(QObject* parent) : TextValidator(parent)
+    {
+        breaks = QString::fromUtf16(u"\u060C.:/\u200F-,()\u061B{}") // the separators of the line's validator
+                 + QString::fromUtf16(u"\"'\u00AB\u00BB\u201C\u201D\u2018\u2019\u061F?\u2009");
+    }
 
     State validate(QString& input, int& pos) const override
     {
@@ -41,12 +46,15 @@ public:
                     --cleanPos;
                 continue;
             }
-            clean += u == 0x2009 ? QChar(0x20) : input.at(i);
+            clean += breaks.contains(input.at(i)) ? QChar(0x20) : input.at(i);
         }
         input = clean;
         pos = cleanPos;
         return TextValidator::validate(input, pos);
     }
+
+private:
+    QString breaks;
 };
 
 } // namespace

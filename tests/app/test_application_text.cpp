@@ -226,10 +226,10 @@ TEST_F(ApplicationText, WordDataRelationsNotesAndTables)
     EXPECT_EQ(m.manuscripts[0].name, QString::fromUtf8("ب"));
     EXPECT_EQ(m.manuscripts[0].properties.size(), 4); // three fields and a comment
 
-    EXPECT_EQ(app->getTextFamousSubject(2), QString::fromUtf8("حديث إنما الأعمال بالنيات"));
+    EXPECT_EQ(app->getTextFamousSubject(2), QString::fromUtf8("إنما الأعمال بالنيات"));
     EXPECT_FALSE(app->getTextFamousSubject(12).isNull());
     EXPECT_EQ(app->getTextFamousList(QString::fromUtf8("الأعمال")),
-              QStringList({QString::fromUtf8("حديث إنما الأعمال بالنيات")}));
+              QStringList({QString::fromUtf8("إنما الأعمال بالنيات")}));
     EXPECT_TRUE(app->getTextFamousList("'").isEmpty());
 
     const Ref<ConnectionsCache> connections = app->getConnectionsCache();

@@ -79,18 +79,13 @@ TEST_F(Reading, treeFirstHadithNextPreviousGoToNotesAndPlaceMarks)
     closeMainWindow(main);
 
     // Standard error of the programs: the forms' connection by name finds a
-    // signal for every slot it tries, but for the two the README lists.
+    // signal for every slot it tries (the two the README lists are kept out),
+    // and the X connection reports no error.
     const QString output = folder.output();
     EXPECT_TRUE(output.contains(QStringLiteral("seconds elapsed"))) << "the viewer's standard error is not here";
-    const QStringList listed{QStringLiteral("on_action_View_log()"),
-                             QStringLiteral("on_hadithView_textChanged(int,int)")};
     for (const QString& line : output.split(QLatin1Char('\n'))) {
-        if (!line.contains(QStringLiteral("connectSlotsByName")))
-            continue;
-        bool known = false;
-        for (const QString& slot : listed)
-            known = known || line.endsWith(slot);
-        EXPECT_TRUE(known) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("connectSlotsByName"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("BadWindow"))) << line.toStdString();
     }
 }
 

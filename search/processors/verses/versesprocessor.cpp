@@ -47,12 +47,12 @@ const char kPartRowsSql[] = "select [EntityID], [TextNumber], [RangeStart], [Ran
                             "RangeStart, RangeEnd";
 
 // Words of a quote or a typed part, in the Quranic script folded as the full-text
-// index folds it and without harakat or superscript alef, so that a verse quoted
+// index folds it and without harakat, madda or superscript alef, so that a verse quoted
 // as the mushaf writes it is found by what a reader types.
 QStringList words(const QString& text)
 {
     QString plain = fts::foldScript(text);
-    plain.remove(QRegExp(QStringLiteral("[\\x064B-\\x0652\\x0670]")));
+    plain.remove(QRegExp(QStringLiteral("[\\x064B-\\x0653\\x0670]")));
     return plain.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 

@@ -2,6 +2,7 @@
 #include "tests/testutil/panefixture.h"
 
 #include "app/hadithapplication.h"
+#include "storage/cache/textdata.h"
 #include "mainwindow/results/searchresultmodel.h"
 #include "mainwindow/results/searchresultview.h"
 #include "tests/mainwindow/results/resultfakes.h"
@@ -171,4 +172,67 @@ TEST(ResultScreens, AHitDrawsItsWordsInOnePiece)
         EXPECT_GT(red, 50) << c.name;
         EXPECT_TRUE(marked == plain) << c.name << ": the hit changes the drawing of its words";
     }
+}
+
+// An index hit's cell draws in red exactly the words the reading pane marks for
+// that row: the entity's word range of the text, not the word after it.
+TEST(ResultScreens, APlaceHitMarksTheWordsThePaneMarks)
+{
+    PANE_APP_OR_FAIL();
+    // The place marked in most texts of the sample data.
+    QSqlQuery q(app()->getDatabase());
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "select r.EntityID from dtRelations r join dtIndices i on i.IndexID = r.IndexID where i.IndexName = 'places' "
+        "group by r.EntityID order by count(distinct r.TextNumber) desc, r.EntityID limit 1")));
+    ASSERT_TRUE(q.next());
+    const QString place = q.value(0).toString();
+    const QMap<QString, QString> term{{"_entityType", "places"}, {"_connectionType", "and"}, {"placeID", place}};
+    Ref<SearchResult> result = app()->doSearch({term}, Ref<QueryResult>());
+    ASSERT_FALSE(result.isNull());
+    ASSERT_GE(result->rowCount(), 2);
+
+    RecordingDrawer drawer;
+    SearchResultModel model;
+    model.result = result;
+    QTableView table;
+    table.setModel(&model);
+    SearchResultDelegate delegate(&table, nullptr, drawer.drawer());
+    for (int r = 0; r < result->rowCount(); ++r) {
+        // The pane's marks: word positions of the text, first and last of each range.
+        const Ref<HitMarks> hit = result->getHitText(r);
+        ASSERT_FALSE(hit.isNull());
+        const Ref<TextData> data = app()->getTextData(hit->textNumber);
+        ASSERT_FALSE(data.isNull());
+        QStringList expected;
+        for (int i = 0; i + 1 < hit->markRanges.size(); i += 2) {
+            QStringList words;
+            for (int w = hit->markRanges.at(i); w <= hit->markRanges.at(i + 1); ++w)
+                words << data->headWords.value(w);
+            expected << words.join(QLatin1Char(' '));
+        }
+        drawer.pieces.clear();
+        QImage image(2000, 400, QImage::Format_RGB32);
+        QPainter p(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 2000, 400);
+        option.palette = table.palette();
+        delegate.paint(&p, option, model.index(r, 0));
+        p.end();
+        QStringList red;
+        for (const DrawnPiece& d : drawer.painted())
+            if (d.red)
+                red << d.text;
+        EXPECT_EQ(red, expected) << "row " << r << ", text " << hit->textNumber;
+    }
+
+    SearchResultView view(result);
+    view.resize(900, 520);
+    view.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!view.columnsSized() && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(view.columnsSized());
+    QApplication::processEvents();
+    ASSERT_TRUE(view.grab().save(screenPath(QStringLiteral("result-tab-place.png"))));
 }

@@ -406,6 +406,7 @@ TEST(ResultView, ShowOpensAtMostTenSelectedRowsAfterOneNotice)
     QSignalSpy opened(&view, &SearchResultView::viewHadith);
 
     // Nothing selected: nothing opens.
+    table->clearSelection();
     view.form()->btnShow->click();
     EXPECT_EQ(opened.count(), 0);
 
@@ -420,8 +421,8 @@ TEST(ResultView, ShowOpensAtMostTenSelectedRowsAfterOneNotice)
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Return);
     setMessageBoxAnswerer(&view, nullptr);
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("عرض نتائج البحث / لقد اخترت أكثر من 10 نتائج بحث لعرضها\r\n"
-                                                "وسيتم عرض أول 10 نتائج مختارة فقط. / حسنًا")});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("عرض نتائج البحث / لقد اخترت أكثر من ١٠ نتائج بحث لعرضها\r\n"
+                                                "وسيتم عرض أول ١٠ نتائج مختارة فقط. / حسنًا")});
     ASSERT_EQ(opened.count(), 10);
     QList<int> rows;
     for (const QList<QVariant>& call : opened) {
@@ -440,6 +441,35 @@ TEST(ResultView, ShowOpensAtMostTenSelectedRowsAfterOneNotice)
     emit table->doubleClicked(table->model()->index(1, 0)); // reaches the view by name
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened.at(0).at(1).toInt(), 1);
+}
+
+// A new result's first row is current and chosen: Return opens it at once,
+// and Down goes to the second row.
+TEST(ResultView, ReturnOpensTheFirstRowAndDownGoesToTheSecond)
+{
+    PANE_APP_OR_FAIL();
+    CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
+    for (int rows : {1, 5}) {
+        SCOPED_TRACE(rows);
+        Ref<SearchResult> r = host.result(rows, 1);
+        SearchResultView view(r);
+        view.resize(500, 400);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QTableView* table = view.form()->tvResult;
+        QSignalSpy opened(&view, &SearchResultView::viewHadith);
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Return);
+        ASSERT_EQ(opened.count(), 1);
+        EXPECT_EQ(opened.at(0).at(1).toInt(), 0);
+        if (rows > 1) {
+            QTest::keyClick(table, Qt::Key_Down);
+            EXPECT_EQ(table->currentIndex().row(), 1);
+            QTest::keyClick(table, Qt::Key_Return);
+            ASSERT_EQ(opened.count(), 2);
+            EXPECT_EQ(opened.at(1).at(1).toInt(), 1);
+        }
+    }
 }
 
 TEST(ResultView, SaveRequestAndItsButtonState)

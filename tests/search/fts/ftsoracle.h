@@ -14,10 +14,11 @@ namespace oracle {
 
 const QChar kAlef(0x0627), kSuperscriptAlef(0x0670), kYeh(0x064A), kAlefMaksura(0x0649);
 
-// The harakat in canonical order (fathatan .. sukun, then the superscript alef).
+// The harakat in canonical order (fathatan .. sukun, then the superscript alef
+// and the madda).
 inline int markRank(QChar c)
 {
-    static const QString order = QString::fromUtf16(u"\u064B\u064C\u064D\u064E\u064F\u0650\u0651\u0652\u0670");
+    static const QString order = QString::fromUtf16(u"\u064B\u064C\u064D\u064E\u064F\u0650\u0651\u0652\u0670\u0653");
     return order.indexOf(c);
 }
 
@@ -36,8 +37,12 @@ inline QString fold(const QString& text)
     QString s;
     for (QChar c : text) {
         const ushort u = c.unicode();
+        if (u == 0x0640)
+            continue;
         if (u == 0x0671)
             s += kAlef;
+        else if (u == 0x0622)
+            s += QString::fromUtf16(u"\u0627\u0653");
         else if (u == 0x06E1)
             s += QChar(0x0652);
         else if (u >= 0x08F0 && u <= 0x08F2)
@@ -55,8 +60,7 @@ inline QString fold(const QString& text)
                 s[base] = QChar(0x0624);
             else if (u == 0x0654 && (b == 0x064A || b == 0x0649))
                 s[base] = QChar(0x0626);
-        } else if (u == 0x0653 || u == 0x0656
-                   || (u >= 0x06D6 && u <= 0x06ED && u != 0x06DD && u != 0x06DE && u != 0x06E9))
+        } else if (u == 0x0656 || (u >= 0x06D6 && u <= 0x06ED && u != 0x06DD && u != 0x06DE && u != 0x06E9))
             continue;
         else
             s += c;

@@ -135,6 +135,11 @@ TEST(FtsQuery, FixtureMatchesTheOracle)
                 answered += expectOracle(f.engine, f.corpus, q, flags) > 0;
         EXPECT_GT(answered, 150); // most cases find something, so the comparison has substance
     }
+    // A phrase's candidates shared among threads, a few each.
+    f.engine.setPhraseShare(1);
+    for (const QString& q : queries)
+        for (int flags : {5, 7})
+            expectOracle(f.engine, f.corpus, q, flags);
 }
 
 TEST(FtsQuery, HarakatAreSkippableOnlyInTheText)

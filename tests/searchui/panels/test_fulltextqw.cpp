@@ -144,7 +144,7 @@ TEST_F(FullTextPanel, LineTakesArabicLettersHarakatAndBlanksOnly)
     ASSERT_NE(v, nullptr);
     const QList<QPair<QString, bool>> cases{
         {QStringLiteral("إِنَّمَا الأعمال"), true},  {QStringLiteral("النبـى"), true}, {QStringLiteral("حديث 12"), false},
-        {QStringLiteral("حديث ١٢"), false},      {QStringLiteral("abc"), false},   {QStringLiteral("الأعمال،"), false},
+        {QStringLiteral("حديث ١٢"), false},      {QStringLiteral("abc"), false},   {QStringLiteral("الأعمال،"), true},
         {QStringLiteral("مَٰلِكِ يَوۡمِ ٱلدِّينِ"), true}, // a verse pasted from the mushaf
     };
     for (const auto& c : cases) {
@@ -191,6 +191,32 @@ TEST_F(FullTextPanel, PastedLinesAsTheTextsWriteThem)
         line->insert(c.typed);
         EXPECT_EQ(line->text(), c.typed);
         EXPECT_EQ(textsOf(termOf(w)), expected) << c.typed.toStdString();
+    }
+}
+
+// A line pasted with its punctuation finds what its words find: separators,
+// quotes and question marks are blanks before the validator judges the line.
+TEST_F(FullTextPanel, PastedPunctuationIsABlank)
+{
+    FullTextQW w(nullptr, appHost());
+    QLineEdit* line = w.form()->leInput;
+    const struct {
+        QString pasted, words;
+    } cases[] = {
+        {QStringLiteral("«إنما الأعمال بالنيات»،"), QStringLiteral("إنما الأعمال بالنيات")},
+        {QStringLiteral("\"إنما الأعمال\" (بالنيات)."), QStringLiteral("إنما الأعمال بالنيات")},
+        {QStringLiteral("قال: رسول الله؟"), QStringLiteral("قال رسول الله")},
+        {QStringLiteral("{رسول الله}?؛"), QStringLiteral("رسول الله")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        line->setText(c.words);
+        const QList<qint32> expected = textsOf(termOf(w));
+        EXPECT_FALSE(expected.isEmpty());
+        line->clear();
+        line->insert(c.pasted); // as a paste inserts it
+        EXPECT_EQ(line->text().simplified(), c.words);
+        EXPECT_EQ(textsOf(termOf(w)), expected);
     }
 }
 

@@ -178,8 +178,8 @@ TEST_F(NamedPanels, FamousSubjectResolvedFromTheTable)
     w.form()->leName->setText(QStringLiteral("الأعمال"));
     const QMap<QString, QString> term = termOf(w);
     EXPECT_EQ(term.value("_entityType"), "famous");
-    EXPECT_EQ(term.value("subject"), QStringLiteral("حديث إنما الأعمال بالنيات"));
-    EXPECT_EQ(w.form()->leName->text(), QStringLiteral("حديث إنما الأعمال بالنيات"));
+    EXPECT_EQ(term.value("subject"), QStringLiteral("إنما الأعمال بالنيات"));
+    EXPECT_EQ(w.form()->leName->text(), QStringLiteral("إنما الأعمال بالنيات"));
     QList<qint32> texts = textsOf(term);
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (QList<qint32>{2, 34}));
@@ -198,7 +198,7 @@ TEST_F(NamedPanels, FamousSubjectResolvedFromTheTable)
     EXPECT_EQ(seen.offered, sorted);
     QMap<QString, QString> kept;
     w.fillParams(kept);
-    EXPECT_EQ(kept.value("subject"), QStringLiteral("حديث إنما الأعمال بالنيات"));
+    EXPECT_EQ(kept.value("subject"), QStringLiteral("إنما الأعمال بالنيات"));
 
     w.form()->leName->setText(QStringLiteral("ززززز"));
     bool ok = true;

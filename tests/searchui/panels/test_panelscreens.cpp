@@ -84,7 +84,7 @@ TEST(PanelScreens, EachPanelRightToLeft)
         {"famous",
          [] {
              auto* w = new FamousQW(nullptr, appHost());
-             w->form()->leName->setText(QStringLiteral("حديث إنما الأعمال بالنيات"));
+             w->form()->leName->setText(QStringLiteral("إنما الأعمال بالنيات"));
              return w;
          }},
         {"communities",

@@ -11,9 +11,15 @@
 #include "shaper/glyphs/glyphfont.h"
 #include "shaper/glyphs/glyphset.h"
 #include "views/textprinter.h"
+#include "core/qttranslations.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +34,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -35,6 +42,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "tests/testutil/uicloser.h"
 #include "tests/testutil/widgetapp.h"
 
 #include <gtest/gtest.h>
@@ -970,4 +978,78 @@ TEST_F(PrintSample, GlyphTextsGoOnlyIntoFilesLaidOutAsQtWritesThem)
         EXPECT_EQ(out.readAll(), c.bytes);
         out.close();
     }
+}
+
+// Buttons whose words do not fit inside their frame with room for its margins.
+QStringList clippedButtons(QWidget* dialog)
+{
+    QStringList out;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (!b->isVisible() || b->text().isEmpty())
+            continue;
+        const QFontMetrics m(b->font());
+        if (m.boundingRect(b->text()).width() + m.height() > b->width())
+            out << b->text();
+    }
+    return out;
+}
+
+// The save dialog of a PDF as the viewer shows it (Qt's Arabic texts, right to
+// left): it opens in the documents folder, its buttons hold their whole words,
+// and the file name and folder read left to right.
+TEST(PrintDialogsShown, SaveDialogFitsItsArabicTextsAndOpensInTheDocuments)
+{
+    testutil::ensureWidgetApp();
+    // The drivers below close each dialog once shown; this net only ends a wait
+    // that would otherwise last, and dies with the test.
+    testutil::disarmUiCloser();
+    QTimer net;
+    net.setSingleShot(true);
+    QObject::connect(&net, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    net.start(60000);
+    installQtTranslations();
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const QString documents = QDir::homePath() + QStringLiteral("/Documents");
+    ASSERT_TRUE(QDir().mkpath(documents));
+    ASSERT_EQ(documentsFolder(), documents);
+
+    QString folder, picture;
+    QStringList clipped;
+    Qt::LayoutDirection nameDirection = Qt::RightToLeft, folderDirection = Qt::RightToLeft;
+    testutil::onNextShown<QFileDialog>([&](QFileDialog* d) {
+        folder = d->directory().absolutePath();
+        clipped = clippedButtons(d);
+        if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            nameDirection = name->layoutDirection();
+        if (auto* look = d->findChild<QComboBox*>(QStringLiteral("lookInCombo")))
+            folderDirection = look->layoutDirection();
+        picture = testutil::screenPath(QStringLiteral("print-save-dialog.png"));
+        d->grab().save(picture);
+        d->reject();
+    });
+    PrintDialogs dialogs;
+    EXPECT_TRUE(dialogs.pdfFileName(nullptr).isEmpty());
+
+    QStringList printClipped;
+    QString printPicture;
+    testutil::onNextShown<QPrintDialog>([&](QPrintDialog* d) {
+        printClipped = clippedButtons(d);
+        printPicture = testutil::screenPath(QStringLiteral("print-printer-dialog.png"));
+        d->grab().save(printPicture);
+        d->reject();
+    });
+    QPrinter printer;
+    net.start(60000);
+    EXPECT_FALSE(dialogs.choosePrinter(nullptr, &printer));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    EXPECT_TRUE(printClipped.isEmpty()) << qPrintable(printClipped.join(QStringLiteral(", ")));
+    EXPECT_TRUE(QFileInfo::exists(printPicture));
+    EXPECT_EQ(folder, documents);
+    EXPECT_TRUE(clipped.isEmpty()) << qPrintable(clipped.join(QStringLiteral(", ")));
+    EXPECT_EQ(nameDirection, Qt::LeftToRight);
+    EXPECT_EQ(folderDirection, Qt::LeftToRight);
+    EXPECT_TRUE(QFileInfo::exists(picture));
 }

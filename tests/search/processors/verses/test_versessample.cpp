@@ -104,7 +104,7 @@ TEST(VersesSample, QuotationsSurahsAndHitsAgreeWithTheDatabase)
         // The stored range holds words of the verse.
         // (compared folded and without harakat: some quotes are in the mushaf's script)
         auto plain = [](QString s) {
-            return fts::foldScript(s).remove(QRegExp(QStringLiteral("[\\x064B-\\x0652\\x0670]")));
+            return fts::foldScript(s).remove(QRegExp(QStringLiteral("[\\x064B-\\x0653\\x0670]")));
         };
         EXPECT_TRUE(plain(quote.verseText).contains(plain(quoted))) << qPrintable(quoted);
 
