@@ -2,6 +2,7 @@
 
 #include "app/applicationservices.h"
 
+#include "core/derivedfiles.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/preferencesfile.h"
@@ -105,6 +106,12 @@ bool HadithApplication::initialize(bool& ok)
             QStringLiteral("HadithApplication::initialize() the data folder cannot be written: %1").arg(dataPath()));
         return false;
     }
+    // A kill during a build leaves its temporary file; no build runs yet.
+    QStringList left;
+    derivedfiles::removeLeftTemporaries(dataPath(), &left);
+    if (!left.isEmpty())
+        writeLog(QStringLiteral("HadithApplication::initialize() removed files left by an interrupted build: %1")
+                     .arg(left.join(QStringLiteral(", "))));
     if (!checkDatabase())
         return false;
     return runLoadingSteps();

@@ -320,6 +320,28 @@ TEST_F(Entry, ReadOnlyDataFolderIsToldAndLeftUnchanged)
     EXPECT_EQ(readOnly.contents(), before);
 }
 
+// A kill during a build leaves the writer's temporary file beside its
+// target; the next start removes those and nothing else.
+TEST_F(Entry, TemporaryFilesOfAKilledBuildGoAtTheNextStart)
+{
+    prepareGoodStart();
+    const QStringList left = {"garhGrades.ng.RkHwyR", "rowah.ng.MOutXy", "2.bin.a1B2c3", "5.bin.crc.Zz09Aa"};
+    const QStringList kept = {"6.bin.RkHwyR", "1.bin.MOutXy", "notes.txt.RkHwyR", "rowah.ng.short", "rowah.ng"};
+    for (const QString& name : left + kept)
+        writeProgramFile("data/" + name, "partial");
+    {
+        PreferencesFile p(".KVO-ZVN-2");
+        p.setValue("SiteNotifyState", "1");
+    }
+    RecordingWindows windows;
+    EXPECT_EQ(run(windows), 0);
+    for (const QString& name : left)
+        EXPECT_FALSE(QFile::exists(programFile("data/" + name))) << qPrintable(name);
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(programFile("data/" + name))) << qPrintable(name);
+    EXPECT_TRUE(logBytes().contains("removed files left by an interrupted build"));
+}
+
 TEST_F(Entry, FirstStartShowsInvitationThenMaximizedMainWindow)
 {
     prepareGoodStart();
