@@ -45,6 +45,11 @@ ApplicationServices::ApplicationServices(HadithApplication* app)
 
 ApplicationServices::~ApplicationServices() = default;
 
+QThreadPool* ApplicationServices::jobPool()
+{
+    return app->jobThreads();
+}
+
 QSqlDatabase ApplicationServices::database()
 {
     return app->getDatabase();

@@ -54,6 +54,7 @@ public:
     void addBackgroundTask(const QString& name, const QFuture<bool>& future) override;
     void logMessage(const QString& where, const QString& message) override;
     void rebuildingDerivedFile(const QString& path) override;
+    QThreadPool* jobPool() override;
 
     // ICatalogueHost
     void indexProgress(qint32 value) override;

@@ -61,6 +61,8 @@ HadithApplication::~HadithApplication()
     if (databaseObject)
         writePendingProperties();
     delete servicesObject;
+    // Their threads end here, each closing the connection it opened.
+    jobThreadPool.waitForDone();
     delete databaseObject;
     delete preferences;
 }

@@ -20,6 +20,7 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -189,7 +190,10 @@ public:
     QString getDbProperty(const QString& name);
     zvn::Database* database();
 
-    // Background jobs.
+    // Background jobs. The loading jobs run on the application's own pool,
+    // whose threads end before the database goes, each closing its own
+    // connection.
+    QThreadPool* jobThreads() { return &jobThreadPool; }
     void addBackgroundTask(QString name, QFuture<bool> future);
     int backgroundJobCount() const { return jobs.size(); }
     int backgroundJobHistory() const { return jobHistory; }
@@ -272,6 +276,7 @@ protected:
     QFuture<bool> textCacheJob;
     int jobHistory;
     QList<QFuture<bool>> jobs;
+    QThreadPool jobThreadPool;
     QStringList jobNames;
     QList<QNetworkReply*> pendingReplyList;
     Ref<ZomelProcessor> zomelProcessor;

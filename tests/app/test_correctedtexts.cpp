@@ -82,7 +82,7 @@ protected:
     static bool start()
     {
         const bool ok = app->runLoadingSteps();
-        QThreadPool::globalInstance()->waitForDone();
+        app->jobThreads()->waitForDone();
         return ok && app->getFtsHelper() && app->getFtsHelper()->isReady();
     }
     static QStringList completions(const char* typed)

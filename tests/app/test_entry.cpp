@@ -342,6 +342,36 @@ TEST_F(Entry, TemporaryFilesOfAKilledBuildGoAtTheNextStart)
     EXPECT_TRUE(logBytes().contains("removed files left by an interrupted build"));
 }
 
+namespace {
+QStringList g_warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+} // namespace
+
+// The loading jobs open connections of their own; each is closed on the
+// thread that opened it, also at the end of a run.
+TEST_F(Entry, EveryConnectionIsClosedOnItsOwnThread)
+{
+    prepareGoodStart();
+    {
+        PreferencesFile p(".KVO-ZVN-2");
+        p.setValue("SiteNotifyState", "1");
+    }
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    RecordingWindows windows;
+    const int result = run(windows);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(result, 0);
+    for (const QString& w : qAsConst(g_warnings)) {
+        EXPECT_FALSE(w.contains("does not belong to the calling thread")) << qPrintable(w);
+        EXPECT_FALSE(w.contains("is still in use")) << qPrintable(w);
+    }
+}
+
 TEST_F(Entry, FirstStartShowsInvitationThenMaximizedMainWindow)
 {
     prepareGoodStart();
