@@ -45,6 +45,11 @@ ApplicationServices::ApplicationServices(HadithApplication* app)
 
 ApplicationServices::~ApplicationServices() = default;
 
+QThreadPool* ApplicationHost::jobPool()
+{
+    return app->jobThreads();
+}
+
 QSqlDatabase ApplicationHost::database()
 {
     return app->getDatabase();

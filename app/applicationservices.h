@@ -46,6 +46,7 @@ public:
     void progress(qint32 value, qint32 maximum) override;
     void addBackgroundTask(const QString& name, const QFuture<bool>& future) override;
     void rebuildingDerivedFile(const QString& path) override;
+    QThreadPool* jobPool() override;
 
     // ICatalogueHost
     void indexProgress(qint32 value) override;

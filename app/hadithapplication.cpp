@@ -2,6 +2,7 @@
 
 #include "app/applicationservices.h"
 
+#include "core/derivedfiles.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/preferencesfile.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QNetworkReply>
 #include <QTextStream>
@@ -59,6 +61,8 @@ HadithApplication::~HadithApplication()
     if (databaseObject)
         writePendingProperties();
     delete servicesObject;
+    // Their threads end here, each closing the connection it opened.
+    jobThreadPool.waitForDone();
     delete databaseObject;
     delete preferences;
 }
@@ -97,9 +101,51 @@ bool HadithApplication::initialize(bool& ok)
     self = this;
     if (!initializeSettings())
         return false;
+    if (dataFolderReadOnly() && startWritesData()) {
+        // Nothing is tried: the encipherment and the builds would fail on
+        // the folder after minutes, and nothing in it may change.
+        writeLog(
+            QStringLiteral("HadithApplication::initialize() the data folder cannot be written: %1").arg(dataPath()));
+        return false;
+    }
+    // A kill during a build leaves its temporary file; no build runs yet.
+    QStringList left;
+    derivedfiles::removeLeftTemporaries(dataPath(), &left);
+    if (!left.isEmpty())
+        writeLog(QStringLiteral("HadithApplication::initialize() removed files left by an interrupted build: %1")
+                     .arg(left.join(QStringLiteral(", "))));
     if (!checkDatabase())
         return false;
     return runLoadingSteps();
+}
+
+bool HadithApplication::dataFolderReadOnly() const
+{
+    // Asks the system (access(2)), which also answers for a read-only mount
+    // and an immutable folder, where the mode bits would say yes. A missing
+    // folder is missing files, not a folder that cannot be written.
+    const QFileInfo folder(dataPath());
+    return folder.isDir() && !folder.isWritable();
+}
+
+bool HadithApplication::startWritesData() const
+{
+    // The first start enciphers the database and builds the record files
+    // and the indexer together; without one of them this start writes.
+    if (zvn::Database::isPlainFile(dataFile(QStringLiteral("6.bin"))))
+        return true;
+    for (const char* name : {"2.bin", "4.bin", "5.bin"})
+        if (!QFileInfo::exists(dataFile(QLatin1String(name))))
+            return true;
+    return false;
+}
+
+QString HadithApplication::failureBoxText() const
+{
+    if (dataFolderReadOnly())
+        return QString::fromUtf8(
+            "لا يمكن الكتابة فى مجلد بيانات الموسوعة \n برجاء تشغيل الموسوعة مرة من مكان يسمح بالكتابة");
+    return QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة");
 }
 
 bool HadithApplication::initializeSettings()

@@ -20,6 +20,7 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -167,6 +168,14 @@ public:
 
     // Files.
     QString dataPath() const;
+    // The data folder is there and cannot be written.
+    bool dataFolderReadOnly() const;
+    // True when this start would write in the data folder: the database is
+    // still plain, or a file the first start builds is missing.
+    bool startWritesData() const;
+    // The text of the box that ends a failed start; a data folder that
+    // cannot be written has its own, since reinstalling would not help.
+    QString failureBoxText() const;
     QString dataFile(const QString& name) const;
     bool readAppFile(const QString& name, QString& text) override;
     void writeLogLines();
@@ -181,7 +190,10 @@ public:
     QString getDbProperty(const QString& name);
     zvn::Database* database();
 
-    // Background jobs.
+    // Background jobs. The loading jobs run on the application's own pool,
+    // whose threads end before the database goes, each closing its own
+    // connection.
+    QThreadPool* jobThreads() { return &jobThreadPool; }
     void addBackgroundTask(QString name, QFuture<bool> future);
     int backgroundJobCount() const { return jobs.size(); }
     int backgroundJobHistory() const { return jobHistory; }
@@ -223,6 +235,9 @@ public:
     // A derived file was found damaged while running and is being built
     // again: the first time, the reader is told (indexesRebuilding).
     void noteRebuilding(const QString& path);
+    // True once after a rebuild was noted, for the window that tells the
+    // reader, whether it connected to indexesRebuilding before or after.
+    bool takeRebuildingNotice();
     // Loads the full-text collections on a loading job, ahead of the first
     // search (once; a later call does nothing).
     void preloadFullText();
@@ -261,12 +276,14 @@ protected:
     QFuture<bool> textCacheJob;
     int jobHistory;
     QList<QFuture<bool>> jobs;
+    QThreadPool jobThreadPool;
     QStringList jobNames;
     QList<QNetworkReply*> pendingReplyList;
     Ref<ZomelProcessor> zomelProcessor;
     // Set once zomelProcessor has loaded; the notes are read on the loading job's thread too.
     std::atomic<bool> noteGlyphs{false};
     std::atomic<bool> rebuildingTold{false};
+    std::atomic<bool> rebuildingNotice{false};
     Ref<ContentIndexCache> contentIndexCache;
     Ref<Indexer> indexer;
     QMap<QString, Ref<EntityProcessor>> entityProcessors;

@@ -216,8 +216,7 @@ void HadithApplication::preloadFullText()
             // failure ends the program as that step's would: the box, then the end.
             writeLog(QStringLiteral("[TextProcessor::ctor] Failed to initialize Full-Text search runtime"));
             writeLog(QStringLiteral("start-up step initializeEntityProcessors failed: the full-text dictionary"));
-            QMessageBox box(QMessageBox::Critical, QString::fromUtf8("خطأ"),
-                            QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة"));
+            QMessageBox box(QMessageBox::Critical, QString::fromUtf8("خطأ"), failureBoxText());
             box.exec();
             QCoreApplication::exit(-1);
             return;
@@ -246,25 +245,24 @@ bool HadithApplication::searchMustWait(const QList<QMap<QString, QString>>& term
 bool HadithApplication::initFullTextSearchHelper()
 {
     emit progress(QStringLiteral("تجهيز أداة البحث فى النص."), 0, 100);
-    ftsHelper =
-        startFtsHelper(this, servicesObject, [this](qint32 value, qint32 maximum) { emit progress(value, maximum); });
-    if (ftsHelper) {
-        // The file is loaded after the window shows; should that fail, the
-        // step fails as it would have within the start-up: the box, then the end.
-        connect(
-            ftsHelper, &FTSHelper::loadFailed, this,
-            [this](const QString& reason) {
-                writeLog(
-                    QStringLiteral("HadithApplication::initialize() failed to initialize full text search helper."));
-                writeLog(QStringLiteral("start-up step initFullTextSearchHelper failed: %1").arg(reason));
-                QMessageBox box(
-                    QMessageBox::Critical, QString::fromUtf8("خطأ"),
-                    QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة"));
-                box.exec();
-                QCoreApplication::exit(-1);
-            },
-            Qt::QueuedConnection);
-    }
+    // The file is loaded after the window shows; should that fail, the step
+    // fails as it would have within the start-up: the box, then the end. The
+    // failure comes on the loading job's thread, the box on this one.
+    ftsHelper = startFtsHelper(
+        this, servicesObject, [this](qint32 value, qint32 maximum) { emit progress(value, maximum); },
+        [this](const QString& reason) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, reason]() {
+                    writeLog(QStringLiteral(
+                        "HadithApplication::initialize() failed to initialize full text search helper."));
+                    writeLog(QStringLiteral("start-up step initFullTextSearchHelper failed: %1").arg(reason));
+                    QMessageBox box(QMessageBox::Critical, QString::fromUtf8("خطأ"), failureBoxText());
+                    box.exec();
+                    QCoreApplication::exit(-1);
+                },
+                Qt::QueuedConnection);
+        });
     return ftsHelper != nullptr;
 }
 

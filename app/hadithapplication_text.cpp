@@ -49,8 +49,15 @@ bool HadithApplication::initHadithDataCache()
 void HadithApplication::noteRebuilding(const QString& path)
 {
     writeLog(QStringLiteral("%1 is damaged and is being built again").arg(path));
-    if (!rebuildingTold.exchange(true))
+    if (!rebuildingTold.exchange(true)) {
+        rebuildingNotice = true;
         emit indexesRebuilding();
+    }
+}
+
+bool HadithApplication::takeRebuildingNotice()
+{
+    return rebuildingNotice.exchange(false);
 }
 
 bool HadithApplication::initRelationsCache()

@@ -122,9 +122,7 @@ int viewerMain(int& argc, char** argv, ViewerWindows& windows, const LoadingStep
         bool ok = true;
         if (!app.initialize(ok)) {
             if (ok) {
-                QMessageBox box(
-                    QMessageBox::Critical, QString::fromUtf8("خطأ"),
-                    QString::fromUtf8("بعض ملفات الموسوعة غير موجودة أو تلفت \n برجاء إعادة تثبيت الموسوعة"));
+                QMessageBox box(QMessageBox::Critical, QString::fromUtf8("خطأ"), app.failureBoxText());
                 box.exec();
             }
             return -1;

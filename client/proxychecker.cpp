@@ -86,7 +86,9 @@ bool ProxyChecker::parseHttpProxy(const QString& value, QNetworkProxy* proxy)
     // ":", so a password may hold one and never shows as the user. The whole
     // value must match and the host holds no "@": a value without a port
     // would otherwise match in part and take its credentials for the host.
-    QRegExp re(QStringLiteral("(http://)?((?!//)(([^:]*):(.*)|(.*))@)?(([^@/]*):(\\d{1,5}))/?"));
+    // Any scheme ("https://", "socks5://") is recognised and dropped, so it
+    // is never taken for a user name.
+    QRegExp re(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)?((?!//)(([^:]*):(.*)|(.*))@)?(([^@/]*):(\\d{1,5}))/?"));
     if (!re.exactMatch(value))
         return false;
     if (proxy) {

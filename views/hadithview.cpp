@@ -248,7 +248,9 @@ void HadithView::startInitialization()
     }
     setEnabled(false);
     emit setFuncsEnabled(false);
-    loadFuture = QtConcurrent::run(this, &HadithView::initializeData);
+    // On the application's pool: its threads close their connections before the database goes.
+    loadFuture =
+        QtConcurrent::run(app ? app->jobThreads() : QThreadPool::globalInstance(), this, &HadithView::initializeData);
     if (app)
         app->addBackgroundTask(QStringLiteral("HadithView::initializeData ( %1 )").arg(windowTitle()), loadFuture);
     loadWatcher = new QFutureWatcher<bool>(this);

@@ -102,7 +102,7 @@ int runStartupOnce(int argc, char** argv, const QString& home, const QString& re
     measures()["cpu"] = cpuMsecs();
     QElapsedTimer jobs;
     jobs.start();
-    QThreadPool::globalInstance()->waitForDone();
+    app.jobThreads()->waitForDone();
     measures()["jobs"] = jobs.elapsed();
     // The enciphered database's sync runs beside the steps; this is what is
     // left of it when they are done.

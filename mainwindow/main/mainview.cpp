@@ -177,14 +177,16 @@ void MainView::initialize()
         connect(client, &ControllerClient::updateCheckUpdatesExist, this, &MainView::on_updateCheckUpdateExist,
                 Qt::DirectConnection);
         // Emitted on a loading job's thread; the box comes on the window's.
-        connect(
-            app, &HadithApplication::indexesRebuilding, this,
-            [this]() {
+        // A job may have noted the rebuild before this window was made: the
+        // notice waits in the application until a window takes it.
+        const auto tellRebuilding = [this]() {
+            if (app->takeRebuildingNotice())
                 showMessageBox(this, QMessageBox::Information, QStringLiteral("تنبيه"),
                                QStringLiteral("وُجد تلف في فهارس الموسوعة، وتجري إعادة بنائها الآن. "
                                               "ستظهر علامات الفهارس في النص عند اكتمالها."));
-            },
-            Qt::QueuedConnection);
+        };
+        connect(app, &HadithApplication::indexesRebuilding, this, tellRebuilding, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, tellRebuilding, Qt::QueuedConnection);
         connect(app, &HadithApplication::fullTextLoading, this, &MainView::showFullTextLoading, Qt::QueuedConnection);
         connect(app, &HadithApplication::fullTextLoaded, this, &MainView::runWaitingSearches, Qt::QueuedConnection);
         connect(app, &HadithApplication::backgroundJobEnded, this, &MainView::runWaitingSearches, Qt::QueuedConnection);

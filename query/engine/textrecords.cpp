@@ -46,7 +46,7 @@ bool TextRecordCache::loadReferences(IAppHost* host, const Ref<Indexer>& indexer
         references.insert(info->refId, info);
     }
     qudsiTexts = indexer.isNull() ? Ref<QueryResult>() : indexer->createEmptyResult(textEntityName);
-    textCacheJob = QtConcurrent::run(loadTextCacheItems, this);
+    textCacheJob = QtConcurrent::run(host->jobPool(), loadTextCacheItems, this);
     m_jobStarted = true;
     host->addBackgroundTask(QStringLiteral("loadTextCache"), textCacheJob);
     return true;

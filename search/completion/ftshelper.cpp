@@ -85,19 +85,22 @@ void FTSHelper::adoptHost(std::unique_ptr<IFTSHelperHost> owned)
 }
 
 FTSHelper* startFtsHelper(QObject* parent, std::unique_ptr<IFTSHelperHost> host,
-                          std::function<void(qint32, qint32)> progress)
+                          std::function<void(qint32, qint32)> progress, FtsHelperFailure failed)
 {
-    FTSHelper* helper = startFtsHelper(parent, host.get(), std::move(progress));
+    FTSHelper* helper = startFtsHelper(parent, host.get(), std::move(progress), std::move(failed));
     if (helper)
         helper->adoptHost(std::move(host));
     return helper;
 }
 
-FTSHelper* startFtsHelper(QObject* parent, IFTSHelperHost* host, std::function<void(qint32, qint32)> progress)
+FTSHelper* startFtsHelper(QObject* parent, IFTSHelperHost* host, std::function<void(qint32, qint32)> progress,
+                          FtsHelperFailure failed)
 {
     auto* helper = new FTSHelper(QStringLiteral("fth"), parent, host);
     if (progress)
         QObject::connect(helper, &FTSHelper::progress, helper, progress);
+    if (failed)
+        QObject::connect(helper, &FTSHelper::loadFailed, helper, std::move(failed), Qt::DirectConnection);
     if (!helper->initializeInBackground()) {
         host->writeLog(QStringLiteral("HadithApplication::initialize() failed to initialize full text search helper."));
         delete helper;

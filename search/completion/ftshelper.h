@@ -91,9 +91,13 @@ private:
 extern const char* const ftsHelperSettingsKey;
 
 // The start-up's completion step: the helper "fth" as a child of `parent`,
-// its progress passed to `progress`, initialised from the preferences; its
-// job reports through loadFailed a file it can neither load nor build.
+// its progress passed to `progress`, initialised from the preferences. A
+// file its job can neither load nor build goes to `failed`, on the job's
+// thread; it is connected before the job starts, so a job that fails at
+// once is heard too.
+using FtsHelperFailure = std::function<void(const QString& reason)>;
 FTSHelper* startFtsHelper(QObject* parent, std::unique_ptr<IFTSHelperHost> host,
-                          std::function<void(qint32, qint32)> progress);
+                          std::function<void(qint32, qint32)> progress, FtsHelperFailure failed = nullptr);
 // The same over a borrowed host, which must outlive the helper.
-FTSHelper* startFtsHelper(QObject* parent, IFTSHelperHost* host, std::function<void(qint32, qint32)> progress);
+FTSHelper* startFtsHelper(QObject* parent, IFTSHelperHost* host, std::function<void(qint32, qint32)> progress,
+                          FtsHelperFailure failed = nullptr);

@@ -42,15 +42,10 @@ struct Database::ThreadConnections {
     QMutex mutex;
     QHash<Qt::HANDLE, QString> names;
 
-    static void remove(const QString& name)
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isValid())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    // Closes the connection as it goes. No lookup: the database object may
+    // outlive a thread's use of it only when that thread still runs, and a
+    // lookup from another thread is refused.
+    static void remove(const QString& name) { QSqlDatabase::removeDatabase(name); }
 
     void release(Qt::HANDLE thread)
     {

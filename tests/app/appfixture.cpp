@@ -1,6 +1,7 @@
 #include "tests/app/appfixture.h"
 
 #include "platform/sharedsegment.h"
+#include "tests/testutil/controllersegment.h"
 
 #include "core/log.h"
 
@@ -76,16 +77,9 @@ void ProgramFolderTest::writeVersion(const QByteArray& version)
 
 void ProgramFolderTest::startController()
 {
-    // A System V key comes from the key file's inode: a fresh name can still meet
-    // another program's segment, so a few names are tried.
     QString key;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        key = QStringLiteral("zvn-app-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        controller.reset(new QSharedMemory(segmentKey(key)));
-        if (controller->create(100))
-            break;
-    }
-    ASSERT_TRUE(controller->isAttached()) << qPrintable(controller->errorString());
+    controller = testutil::makeControllerSegment(QStringLiteral("zvn-app-test-"), &key);
+    ASSERT_TRUE(controller);
     writeProgramFile("zvnc-k", key.toUtf8() + "\n");
 }
 

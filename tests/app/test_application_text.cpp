@@ -166,6 +166,9 @@ TEST_F(ApplicationText, ADamagedRelationsRecordIsBuiltAgainAndTheReaderToldOnce)
     EXPECT_TRUE(log().contains("is damaged and is being built again")) << qPrintable(log());
     app->getTextRelations(12);
     EXPECT_EQ(told.count(), 1);
+    // A window made after the signal still takes the notice, once.
+    EXPECT_TRUE(app->takeRebuildingNotice());
+    EXPECT_FALSE(app->takeRebuildingNotice());
 }
 
 TEST_F(ApplicationText, WordDataRelationsNotesAndTables)

@@ -177,7 +177,7 @@ static_assert(std::is_same_v<decltype(&ApplicationServices::indexProgress), void
 static_assert(std::is_same_v<decltype(&ApplicationServices::writeLog), void (IAppHost::*)(const QString&)>);
 static_assert(
     std::is_same_v<decltype(&ApplicationServices::logMessage), void (IAppHost::*)(const QString&, const QString&)>);
-static_assert(std::is_same_v<decltype(&ApplicationServices::jobPool), QThreadPool* (IAppHost::*)()>);
+static_assert(std::is_same_v<decltype(&ApplicationServices::jobPool), QThreadPool* (ApplicationHost::*)()>);
 static_assert(std::is_same_v<decltype(&ApplicationServices::closeDatabase), void (ICatalogueHost::*)()>);
 
 TEST_F(ApplicationHosts, BuildsAheadAnswerAsTheServicesAndHoldTheirProgressInOrder)

@@ -114,10 +114,10 @@ protected:
         split.runLength = runLength;
         split.singlePass = singlePass;
         app->setLoadingStepHooks(split);
-        QThreadPool::globalInstance()->waitForDone(); // jobs of the last start read the files
+        app->jobThreads()->waitForDone(); // jobs of the last start read the files
         removeDerived();
         EXPECT_TRUE(app->runLoadingSteps());
-        QThreadPool::globalInstance()->waitForDone();
+        app->jobThreads()->waitForDone();
         return readDerived();
     }
 
@@ -163,7 +163,7 @@ TEST_F(DerivedFiles, ASecondStartReusesEveryFile)
     for (const auto& f : built)
         inodes[f.first] = inode(programFile("data/" + f.first));
     ASSERT_TRUE(app->runLoadingSteps());
-    QThreadPool::globalInstance()->waitForDone();
+    app->jobThreads()->waitForDone();
     EXPECT_EQ(readDerived(), built);
     // A file built again is renamed into place: another inode.
     for (const auto& f : inodes)

@@ -11,11 +11,19 @@
 #include "tests/app/appfixture.h"
 #include "tests/testutil/uicloser.h"
 
+#include "storage/db/database.h"
+
 #include <QCloseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QFile>
 #include <QMessageBox>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +200,186 @@ TEST_F(Entry, MissingDatabaseShowsTheErrorBox)
     EXPECT_EQ(testutil::closedBoxes()[0].text, errorText);
     EXPECT_TRUE(logBytes().contains("HadithApplication::initialize() failed to get database connection"));
     EXPECT_TRUE(QFile::exists(programFile("settings.xml")));
+}
+
+namespace {
+
+// Makes a folder and its files refuse writes while it lives: the mode bits,
+// and for root, who passes them, the immutable flag where the file system has one.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : path(path)
+    {
+        for (const QString& file : files())
+            lock(file, 0444);
+        lock(path, 0555);
+    }
+    ~ReadOnlyFolder()
+    {
+        unlock(path, 0755);
+        for (const QString& file : files())
+            unlock(file, 0644);
+    }
+    // Whether the folder really refuses a new entry and its files a write.
+    bool refusesWrites() const
+    {
+        QFile probe(path + QStringLiteral("/probe"));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            return false;
+        }
+        for (const QString& file : files()) {
+            const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND);
+            if (fd >= 0) {
+                ::close(fd);
+                return false;
+            }
+        }
+        return true;
+    }
+    // Every file's bytes by name.
+    QMap<QString, QByteArray> contents() const
+    {
+        QMap<QString, QByteArray> out;
+        for (const QString& file : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            out.insert(file, fileBytes(path + QLatin1Char('/') + file));
+        return out;
+    }
+
+private:
+    static QByteArray fileBytes(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    }
+    QStringList files() const
+    {
+        QStringList out;
+        for (const QString& name : QDir(path).entryList(QDir::Files | QDir::Hidden))
+            out << path + QLatin1Char('/') + name;
+        return out;
+    }
+    static void setImmutable(const QString& file, bool on)
+    {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+    static void lock(const QString& file, mode_t mode)
+    {
+        ::chmod(QFile::encodeName(file).constData(), mode);
+        setImmutable(file, true);
+    }
+    static void unlock(const QString& file, mode_t mode)
+    {
+        setImmutable(file, false);
+        ::chmod(QFile::encodeName(file).constData(), mode);
+    }
+    QString path;
+};
+
+} // namespace
+
+// A data folder the viewer cannot write: a start that would encipher the
+// database or build its files says so and ends, and the folder is left
+// exactly as it was; one whose files are all there starts as usual.
+TEST_F(Entry, ReadOnlyDataFolderIsToldAndLeftUnchanged)
+{
+    prepareGoodStart();
+    const QString data = programFile("data");
+    {
+        ReadOnlyFolder readOnly(data);
+        if (!readOnly.refusesWrites())
+            GTEST_SKIP() << "this user can write the folder whatever its modes (root on a file system without the "
+                            "immutable flag), so a read-only folder cannot be made here";
+        const QMap<QString, QByteArray> before = readOnly.contents();
+        RecordingWindows windows;
+        EXPECT_EQ(run(windows), -1);
+        const QList<testutil::ClosedBox> boxes = testutil::closedBoxes();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].title, QString::fromUtf8("خطأ"));
+        EXPECT_EQ(boxes[0].text, QString::fromUtf8("لا يمكن الكتابة فى مجلد بيانات الموسوعة \n برجاء تشغيل "
+                                                   "الموسوعة مرة من مكان يسمح بالكتابة"));
+        EXPECT_FALSE(windows.mainShown);
+        EXPECT_EQ(readOnly.contents(), before);
+        EXPECT_TRUE(logBytes().contains("the data folder cannot be written"));
+    }
+
+    // Run once where it could write: enciphered, its files built.
+    cleanProgramFolder();
+    testutil::armUiCloser();
+    prepareGoodStart();
+    ASSERT_TRUE(zvn::Database::encipherPlainFile(data + "/6.bin", zvn::Database::key()));
+    for (const char* name : {"2.bin", "4.bin", "5.bin"})
+        writeProgramFile(QStringLiteral("data/") + name, "built");
+    {
+        PreferencesFile p(".KVO-ZVN-2");
+        p.setValue("SiteNotifyState", "1");
+    }
+    ReadOnlyFolder readOnly(data);
+    const QMap<QString, QByteArray> before = readOnly.contents();
+    RecordingWindows windows;
+    EXPECT_EQ(run(windows), 0);
+    EXPECT_TRUE(windows.mainShown);
+    EXPECT_EQ(readOnly.contents(), before);
+}
+
+// A kill during a build leaves the writer's temporary file beside its
+// target; the next start removes those and nothing else.
+TEST_F(Entry, TemporaryFilesOfAKilledBuildGoAtTheNextStart)
+{
+    prepareGoodStart();
+    const QStringList left = {"garhGrades.ng.RkHwyR", "rowah.ng.MOutXy", "2.bin.a1B2c3", "5.bin.crc.Zz09Aa"};
+    const QStringList kept = {"6.bin.RkHwyR", "1.bin.MOutXy", "notes.txt.RkHwyR", "rowah.ng.short", "rowah.ng"};
+    for (const QString& name : left + kept)
+        writeProgramFile("data/" + name, "partial");
+    {
+        PreferencesFile p(".KVO-ZVN-2");
+        p.setValue("SiteNotifyState", "1");
+    }
+    RecordingWindows windows;
+    EXPECT_EQ(run(windows), 0);
+    for (const QString& name : left)
+        EXPECT_FALSE(QFile::exists(programFile("data/" + name))) << qPrintable(name);
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(programFile("data/" + name))) << qPrintable(name);
+    EXPECT_TRUE(logBytes().contains("removed files left by an interrupted build"));
+}
+
+namespace {
+QStringList g_warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+} // namespace
+
+// The loading jobs open connections of their own; each is closed on the
+// thread that opened it, also at the end of a run.
+TEST_F(Entry, EveryConnectionIsClosedOnItsOwnThread)
+{
+    prepareGoodStart();
+    {
+        PreferencesFile p(".KVO-ZVN-2");
+        p.setValue("SiteNotifyState", "1");
+    }
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    RecordingWindows windows;
+    const int result = run(windows);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(result, 0);
+    for (const QString& w : qAsConst(g_warnings)) {
+        EXPECT_FALSE(w.contains("does not belong to the calling thread")) << qPrintable(w);
+        EXPECT_FALSE(w.contains("is still in use")) << qPrintable(w);
+    }
 }
 
 TEST_F(Entry, FirstStartShowsInvitationThenMaximizedMainWindow)

@@ -1,5 +1,6 @@
 // initialize() in process on the sample corpus: the real indexer, text-record
 // and processor set-up steps, the steps of subsystems this build lacks replaced.
+#include "tests/testutil/controllersegment.h"
 #include "app/applicationservices.h"
 #include "app/hadithapplication.h"
 #include "search/processors/chains/chainsprocessor.h"
@@ -91,9 +92,9 @@ protected:
         const QString sample = testutil::sampleData() + QStringLiteral("/6.bin");
         ASSERT_TRUE(QFile::copy(sample, programFile("data/6.bin"))) << qPrintable(sample);
         writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n");
-        const QString key = QStringLiteral("zvn-query-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        controller.reset(new QSharedMemory(segmentKey(key)));
-        ASSERT_TRUE(controller->create(100));
+        QString key;
+        controller = testutil::makeControllerSegment(QStringLiteral("zvn-query-test-"), &key);
+        ASSERT_TRUE(controller);
         writeFile("zvnc-k", key.toUtf8() + "\n");
         setLogFileName(QStringLiteral("ZVNI.log"));
 

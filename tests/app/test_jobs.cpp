@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QtConcurrent>
 
+#include <thread>
+
 namespace {
 
 class Jobs : public ProgramFolderTest {
@@ -108,15 +110,26 @@ TEST_F(Jobs, QuitWaitsForEveryRunningJob)
     QAtomicInt finished(0);
     {
         HadithApplication app(a.argc, a.argv);
+        // The jobs end only once the quit handler has counted them, however
+        // slowly this thread comes to its event loop.
+        QSemaphore go;
         for (const char* name : {"loadConnections", "loadTextCache"}) {
             app.addBackgroundTask(name, QtConcurrent::run([&] {
-                                      QThread::msleep(200);
+                                      go.tryAcquire(1, testutil::kWaitMs);
                                       finished.ref();
                                       return true;
                                   }));
         }
+        std::thread releaser([&] {
+            QElapsedTimer t;
+            t.start();
+            while (!logBytes().contains("background jobs still running") && t.elapsed() < testutil::kWaitMs)
+                QThread::msleep(5);
+            go.release(2);
+        });
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
         app.exec();
+        releaser.join();
         // aboutToQuit ran before exec returned: both jobs are over.
         EXPECT_EQ(finished.loadAcquire(), 2);
     }

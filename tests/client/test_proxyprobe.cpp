@@ -138,6 +138,10 @@ const EnvCase envCases[] = {
      "s3:cr:et"},
     {"schemeHostPortSlash", "http://proxy.example:8080/", true, "proxy.example", 8080, "", ""},
     {"hostPortOnly", "10.1.2.3:3128", true, "10.1.2.3", 3128, "", ""},
+    // Another scheme is dropped like "http://", never taken for the user.
+    {"httpsScheme", "https://zvnuser:s3cret@proxy.example:3128", true, "proxy.example", 3128, "zvnuser", "s3cret"},
+    {"socksSchemeNoUser", "socks5://proxy.example:1080", true, "proxy.example", 1080, "", ""},
+    {"upperCaseScheme", "HTTPS://proxy.example:8443/", true, "proxy.example", 8443, "", ""},
     {"userWithoutPassword", "http://zvnuser@proxy.example:3128", true, "proxy.example", 3128, "", ""},
     {"noPort", "http://proxy.example", false, "", 0, "", ""},
     // Without a port nothing of the credentials may become the host.

@@ -5,6 +5,7 @@
 // Plan words, done in order:
 //   write N   attach the message segment (key from "zvnc-k") and store N
 //   sleep MS  wait
+//   waitfor F wait until the file F of its folder exists (a minute at most)
 //   crash     end by a signal
 //   hold KEY  create a 1-byte segment under KEY (left behind by a crash)
 //   say TEXT  print TEXT on standard output
@@ -88,6 +89,10 @@ int main(int argc, char** argv)
         } else if (w == QLatin1String("sleep")) {
             ++i;
             QThread::msleep(arg.toULong());
+        } else if (w == QLatin1String("waitfor")) {
+            ++i;
+            for (int waited = 0; waited < 60000 && !QFileInfo::exists(folder + QLatin1Char('/') + arg); waited += 10)
+                QThread::msleep(10);
         } else if (w == QLatin1String("crash")) {
             record(QStringLiteral("crash"));
             std::raise(SIGKILL);

@@ -1,7 +1,6 @@
 // ZVNC as a whole program, with fake children in a throw-away program folder.
 #include "controllerfixture.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSharedMemory>
@@ -191,22 +190,22 @@ TEST(ControllerProgram, startsInstallerDetachedAndEnds)
     folder.write(QStringLiteral("zvnc-efn"), folder.file(QStringLiteral("my installer")).toUtf8());
     folder.plan(QStringLiteral("fakeviewer"), {"write 1"});
     folder.plan(QStringLiteral("fakeupdater"), {"write 2"});
-    folder.plan(QStringLiteral("my installer"), {"sleep 3000"});
+    // The installer runs until the test lets it end: the controller that
+    // ends first did not wait for it, however slow the machine.
+    folder.plan(QStringLiteral("my installer"), {"waitfor installer-may-end"});
 
-    QElapsedTimer clock;
-    clock.start();
     const ControllerRun run = folder.runController();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_LT(clock.elapsed(), 2900) << "the controller waited for the installer";
-    EXPECT_FALSE(folder.runs().contains(QStringLiteral("my installer end")));
+    EXPECT_FALSE(folder.runs().contains(QStringLiteral("my installer end"))) << "the controller waited for it";
 
     EXPECT_EQ(folder.logEntries().mid(5),
               QStringList({"Updater not running and run exe received",
                            "trying to start process: " + folder.file("my installer"), "running exe succeeded"}));
 
     // The installer goes on after the controller is gone.
-    for (int i = 0; i < 100 && !folder.runs().contains(QStringLiteral("my installer end")); ++i)
+    folder.write(QStringLiteral("installer-may-end"), QByteArray());
+    for (int i = 0; i < 400 && !folder.runs().contains(QStringLiteral("my installer end")); ++i)
         QThread::msleep(50);
     EXPECT_TRUE(folder.runs().contains(QStringLiteral("my installer start args=0")));
     EXPECT_TRUE(folder.runs().contains(QStringLiteral("my installer end")));

@@ -78,6 +78,9 @@ TEST_F(SearchFromText, selectedWordsFindTheirHadith)
     ASSERT_TRUE(clickText(QStringLiteral("widget"), QStringLiteral("نعم ( خروج بلا حفظ)")));
     ASSERT_TRUE(folder.controller().waitForExit(kStepMs)) << "the viewer did not close";
     EXPECT_EQ(folder.viewerExitCode(), 0);
+    // Every connection was used and closed on the thread that opened it.
+    EXPECT_FALSE(folder.output().contains(QStringLiteral("does not belong to the calling thread")))
+        << folder.output().toStdString();
 }
 
 } // namespace

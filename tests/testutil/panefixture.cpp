@@ -1,3 +1,4 @@
+#include "tests/testutil/controllersegment.h"
 #include "tests/testutil/panefixture.h"
 #include "platform/sharedsegment.h"
 #include "tests/testutil/testdata.h"
@@ -71,9 +72,9 @@ bool start()
         return false;
     if (!writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n"))
         return false;
-    const QString key = QStringLiteral("zvn-pane-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    controller.reset(new QSharedMemory(segmentKey(key)));
-    if (!controller->create(100) || !writeFile("zvnc-k", key.toUtf8() + "\n"))
+    QString key;
+    controller = testutil::makeControllerSegment(QStringLiteral("zvn-pane-test-"), &key);
+    if (!controller || !writeFile("zvnc-k", key.toUtf8() + "\n"))
         return false;
     setLogFileName(QStringLiteral("ZVNI.log"));
     testutil::useArabicLocale();

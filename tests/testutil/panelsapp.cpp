@@ -1,3 +1,4 @@
+#include "tests/testutil/controllersegment.h"
 #include "tests/testutil/panelsapp.h"
 #include "platform/sharedsegment.h"
 #include "tests/testutil/testdata.h"
@@ -71,9 +72,9 @@ public:
         ASSERT_TRUE(QFile::copy(sample + QStringLiteral("/6.bin"), programFile("data/6.bin"))) << qPrintable(sample);
         ASSERT_TRUE(copyTree(sample + QStringLiteral("/collections"), programFile("data/collections")));
         writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n");
-        const QString key = QStringLiteral("zvn-panels-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        controller = std::make_unique<QSharedMemory>(segmentKey(key));
-        ASSERT_TRUE(controller->create(100));
+        QString key;
+        controller = testutil::makeControllerSegment(QStringLiteral("zvn-panels-test-"), &key);
+        ASSERT_TRUE(controller);
         writeFile("zvnc-k", key.toUtf8() + "\n");
         setLogFileName(QStringLiteral("ZVNI.log"));
 

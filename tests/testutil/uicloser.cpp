@@ -50,13 +50,14 @@ void tick()
     State& s = state();
     if (!s.armed)
         return;
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && !claimedForTest(modal)) {
         closeModal(modal);
         return;
     }
     // Modal widgets that are shown but not active (offscreen focus quirks).
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->isModal()) {
+        if (w->isVisible() && w->isModal() && !claimedForTest(w)) {
             closeModal(w);
             return;
         }
@@ -119,6 +120,20 @@ void disarmUiCloser()
 QList<ClosedBox> closedBoxes()
 {
     return state().closed;
+}
+
+namespace {
+const char* const ClaimProperty = "zvnClaimedForTest";
+}
+
+void claimForTest(QWidget* widget)
+{
+    widget->setProperty(ClaimProperty, true);
+}
+
+bool claimedForTest(const QWidget* widget)
+{
+    return widget->property(ClaimProperty).toBool();
 }
 
 } // namespace testutil

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace testutil {
 
 struct ClosedBox {
@@ -28,5 +30,10 @@ void disarmUiCloser();
 
 // Everything modal closed since the closer was last armed.
 QList<ClosedBox> closedBoxes();
+
+// A widget the test drives itself: the closer never takes it, however late
+// the test's own driver comes on a busy machine.
+void claimForTest(QWidget* widget);
+bool claimedForTest(const QWidget* widget);
 
 } // namespace testutil

@@ -4,8 +4,13 @@
 #include "toolcommand.h"
 
 #include "search/fts/crtsearch.h"
+#include "search/processors/text/textprocessorhost.h"
+#include "storage/db/database.h"
+#include "storage/sql/sqlitedriver.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
 #include <QTextStream>
 #include <cstdlib>
 #include <memory>
@@ -40,6 +45,30 @@ static int runFts(const QStringList& args)
     if (!rts->Initialize(folder + "/dic")) {
         err << "cannot load the dictionary " << folder << "/dic\n";
         return 1;
+    }
+    // A ".rid" naming texts the database lacks is damage, refused as the
+    // viewer refuses it; without a readable database nothing is checked.
+    {
+        const QString name = QStringLiteral("zvn-tool-fts");
+        zvn::sql::registerSqliteDriver();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(zvn::sql::sqliteDriverName()), name);
+            const QString path = positional[0] + "/6.bin";
+            db.setDatabaseName(path);
+            // A plain sample file is read as it is; the tool never enciphers it.
+            const QString key = zvn::Database::isPlainFile(path) ? QString() : zvn::Database::key();
+            QSet<qint32> known;
+            QString error;
+            if (!QFileInfo::exists(path) || !db.open(QString(), key))
+                err << "record ids not checked: "
+                    << (QFileInfo::exists(path) ? db.lastError().text() : path + " is missing") << "\n";
+            else if (readKnownRecordIds(db, positional[1], &known, &error))
+                rts->SetRecordIdCheck([known](qint32 id) { return known.contains(id); });
+            else if (!error.isEmpty())
+                err << "record ids not checked: " << error << "\n";
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
     // Collections are numbered in name order; the record ids are the system's own.
     const QStringList rids = QDir(folder).entryList({"*.rid"}, QDir::Files, QDir::Name);

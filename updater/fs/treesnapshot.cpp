@@ -72,7 +72,8 @@ bool fail(const char* what, const QString& path)
 }
 
 // Copies bytes and mode; every write checked, so a full disk fails here.
-bool copyBytes(const QString& from, const QString& to, mode_t mode)
+// With `durable` the bytes are on disk before it returns.
+bool copyBytes(const QString& from, const QString& to, mode_t mode, bool durable = false)
 {
     QFile in(from);
     QFile out(to);
@@ -89,7 +90,7 @@ bool copyBytes(const QString& from, const QString& to, mode_t mode)
             return fail("write failed", to);
         }
     }
-    const bool ok = in.error() == QFileDevice::NoError && out.flush();
+    const bool ok = in.error() == QFileDevice::NoError && out.flush() && (!durable || ::fsync(out.handle()) == 0);
     out.close();
     if (!ok || out.error() != QFileDevice::NoError) {
         ::unlink(native(to).constData());
@@ -169,12 +170,24 @@ bool removeEntry(const QString& path)
                                         : (::unlink(native(path).constData()) == 0 || errno == ENOENT);
 }
 
-// Writes beside the target, then one rename: a kill leaves either the old
-// entry or the new one, and at worst a pending file the next pass removes.
+// Makes the names of a folder (a rename, a removal) durable.
+bool syncFolder(const QString& folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return fail("cannot open folder", folder);
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok || fail("cannot sync folder", folder);
+}
+
+// Writes beside the target, synced, then one rename: a kill or a power loss
+// leaves either the old entry or the whole new one, and at worst a pending
+// file the next pass removes.
 bool placeFile(const QString& source, const QString& target, mode_t mode)
 {
     const QString pending = target + QLatin1String(PendingSuffix);
-    if (!copyBytes(source, pending, mode))
+    if (!copyBytes(source, pending, mode, true))
         return false;
     if (kindAt(target) == Kind::Folder && !TreeSnapshot::removeTree(target))
         return false;
@@ -256,7 +269,9 @@ bool restoreLevel(const QString& from, const QString& to, const QString& relativ
     }
     if (!setFolderMode(to, modeOf(own)))
         return fail("cannot set mode", to);
-    return true;
+    // The renames and removals of this level, before the journal that
+    // vouches for them can go.
+    return syncFolder(to);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "updater/install/updateinstaller.h"
 
+#include "core/derivedfiles.h"
 #include "core/log.h"
 #include "storage/archive/rxzip.h"
 #include "storage/db/database.h"
@@ -13,12 +14,15 @@
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,20 +58,63 @@ void removeExtractFolder(const PackagePaths& paths)
         FileSystemUtils::removeDir(paths.extractFolder);
 }
 
+// The tables a package's statements write, as SQLite names them while it
+// prepares them (triggers' statements included).
+struct WrittenTables {
+    QSet<QString> names;
+    void add(const char* table)
+    {
+        if (table)
+            names.insert(QString::fromUtf8(table).toLower());
+    }
+    // Every table of the database feeds some derived file, except the
+    // stored properties, the install marks and SQLite's own.
+    QStringList sources() const
+    {
+        QStringList out;
+        for (const QString& name : names)
+            if (name != QLatin1String("dtproperties") && name != QLatin1String("zvnu_applied")
+                && !name.startsWith(QLatin1String("sqlite_")))
+                out << name;
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
 // The package's SQL is meant for the program's own database: it may not
 // attach (and so create) a file anywhere else.
-int ownDatabaseOnly(void*, int action, const char*, const char*, const char*, const char*)
+int ownDatabaseOnly(void* written, int action, const char* first, const char* second, const char*, const char*)
 {
-    return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
+    auto* tables = static_cast<WrittenTables*>(written);
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return SQLITE_DENY;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_VIEW:
+        tables->add(first);
+        break;
+    case SQLITE_ALTER_TABLE:
+        tables->add(second);
+        break;
+    default:
+        break;
+    }
+    return SQLITE_OK;
 }
 
-bool restrictToOwnDatabase(const QSqlDatabase& db)
+bool restrictToOwnDatabase(const QSqlDatabase& db, WrittenTables* written)
 {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return false;
     sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
-    if (!connection || sqlite3_set_authorizer(connection, ownDatabaseOnly, nullptr) != SQLITE_OK)
+    if (!connection || sqlite3_set_authorizer(connection, ownDatabaseOnly, written) != SQLITE_OK)
         return false;
     // No attached database at all, so VACUUM INTO cannot write a copy elsewhere.
     sqlite3_limit(connection, SQLITE_LIMIT_ATTACHED, 0);
@@ -460,12 +507,14 @@ bool UpdateInstaller::processSQLiteCommand(Ref<Update> update, const QString& da
     zvn::sql::registerSqliteDriver();
     bool ok = true;
     bool opened = false;
+    bool appliedBefore = false;
+    WrittenTables written;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(zvn::sql::sqliteDriverName()), connection);
         db.setDatabaseName(file);
         // The key under which the viewer enciphers this file.
         if (file.isEmpty() || !QFileInfo::exists(file) || !db.open(QString(), zvn::Database::key())
-            || !restrictToOwnDatabase(db)) {
+            || !restrictToOwnDatabase(db, &written)) {
             writeLog(QStringLiteral("[UpdateInstaller::processSQLiteCommand] failed to open database %1")
                          .arg(update->settings->appDir + QLatin1Char('/') + database));
             ok = false;
@@ -490,6 +539,7 @@ bool UpdateInstaller::processSQLiteCommand(Ref<Update> update, const QString& da
                 if (ok && applied) {
                     query.clear();
                     db.rollback();
+                    appliedBefore = !statements.isEmpty();
                     writeLog(QStringLiteral("[UpdateInstaller::processSQLiteCommand] already applied: %1").arg(mark));
                     opened = false;
                 } else if (ok) {
@@ -542,6 +592,25 @@ bool UpdateInstaller::processSQLiteCommand(Ref<Update> update, const QString& da
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
+    // The viewer builds its derived files from these tables once and then
+    // trusts them; changed tables would leave it reading the old texts. They
+    // go inside the same journal (a restore brings them back with the
+    // database), and the next start builds them again. Statements applied
+    // before are taken to have changed them: they may have, unseen now.
+    const QStringList changed = written.sources();
+    if (ok && (appliedBefore || (opened && !changed.isEmpty()))) {
+        const QString folder = QFileInfo(file).absolutePath();
+        QStringList removed;
+        if (!derivedfiles::removeAll(folder, &removed)) {
+            writeLog(QStringLiteral("[UpdateInstaller::processSQLiteCommand] the derived files of %1 cannot be removed")
+                         .arg(folder));
+            return false;
+        }
+        writeLog(
+            QStringLiteral("[UpdateInstaller::processSQLiteCommand] tables changed (%1): derived files removed: %2")
+                .arg(appliedBefore ? QStringLiteral("applied before") : changed.join(QStringLiteral(", ")),
+                     removed.join(QStringLiteral(", "))));
+    }
     return ok;
 }
 

@@ -666,14 +666,13 @@ void Trans::updateChunkDownloadFinished()
             written = downloadFile->appendChunk(data);
         }
         if (!written) {
-            // A full disk: stop asking at once, and give back what the
-            // partial package holds, so the disk is not left full.
+            // A full disk: stop asking at once. The proven part stays, with
+            // its journal, for a later run to resume from.
             writeLog(QStringLiteral("[Trans] writing the package failed: %1").arg(downloadFile->packagePath()));
-            downloadFile->remove();
             closeDownloadFile();
             if (progress) {
                 progress->addNewLine();
-                progress->addDescriptionLine(TransDiskFullText());
+                progress->addDescriptionLine(QStringLiteral("فشلت عملية التحميل ملف التحديث."));
             }
             lastResult = Result(true, 0, QStringLiteral("disk full: the package could not be written."));
             failUpdateFile(lastResult);

@@ -12,7 +12,7 @@ void stopWithFatalMessage(IAppHost& host, const QString& message)
     qFatal("%s", qPrintable(message));
 }
 
-bool ITextProcessorHost::knownRecordIds(const QString& collection, QSet<qint32>* ids)
+bool readKnownRecordIds(QSqlDatabase db, const QString& collection, QSet<qint32>* ids, QString* error)
 {
     QString sql;
     if (collection == QLatin1String("text"))
@@ -21,13 +21,13 @@ bool ITextProcessorHost::knownRecordIds(const QString& collection, QSet<qint32>*
         sql = QStringLiteral("SELECT ID FROM dtContentIndex");
     else
         return false;
-    QSqlDatabase db = database();
     if (!db.isOpen())
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
-        writeLog(QStringLiteral("[ITextProcessorHost::knownRecordIds] %1: %2").arg(sql, query.lastError().text()));
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(sql, query.lastError().text());
         return false;
     }
     QSet<qint32> out;
@@ -35,4 +35,14 @@ bool ITextProcessorHost::knownRecordIds(const QString& collection, QSet<qint32>*
         out.insert(query.value(0).toInt());
     *ids = out;
     return true;
+}
+
+bool ITextProcessorHost::knownRecordIds(const QString& collection, QSet<qint32>* ids)
+{
+    QString error;
+    if (readKnownRecordIds(database(), collection, ids, &error))
+        return true;
+    if (!error.isEmpty())
+        writeLog(QStringLiteral("[ITextProcessorHost::knownRecordIds] %1").arg(error));
+    return false;
 }

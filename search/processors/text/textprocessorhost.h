@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QString>
 
 class ReferenceInfo;
@@ -43,6 +44,11 @@ public:
         return false;
     }
 };
+
+// The record ids that a collection folder's ".rid" files may hold, read from
+// the database (see ITextProcessorHost::knownRecordIds); false, with *error
+// set when the query failed, for no check.
+bool readKnownRecordIds(QSqlDatabase db, const QString& collection, QSet<qint32>* ids, QString* error = nullptr);
 
 // Logs the message through the host, then ends the program.
 [[noreturn]] void stopWithFatalMessage(IAppHost& host, const QString& message);

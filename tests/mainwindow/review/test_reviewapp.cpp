@@ -2,6 +2,7 @@
 // renamed place reaches the places panel at once, an open panel's completer
 // included, and after a restart; merges move the relations in one
 // transaction, and a failed one moves none.
+#include "tests/testutil/controllersegment.h"
 #include "app/applicationservices.h"
 #include "app/hadithapplication.h"
 #include "app/hadithapplication_init.h"
@@ -76,9 +77,9 @@ protected:
             QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         }
         writeFile("zvn-ver.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n");
-        const QString key = QStringLiteral("zvn-review-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        controller.reset(new QSharedMemory(segmentKey(key)));
-        ASSERT_TRUE(controller->create(100));
+        QString key;
+        controller = testutil::makeControllerSegment(QStringLiteral("zvn-review-test-"), &key);
+        ASSERT_TRUE(controller);
         writeFile("zvnc-k", key.toUtf8() + "\n");
         setLogFileName(QStringLiteral("ZVNI.log"));
         // The shaper and the completion index are not needed here.

@@ -336,16 +336,19 @@ TEST(FTSHelper, StartUpStepMakesTheHelperOrLogsTheFailure)
     emit helper->progress(7, 9);
     EXPECT_EQ(seen, QList<int>{7});
 
+    // The listener is there before the job starts, however soon it fails;
+    // it hears the failure on the job's thread, before the job's result.
     QObject other;
     auto empty = std::make_unique<StepHost>(QStringList{});
     StepHost* e = empty.get();
-    FTSHelper* failing = startFtsHelper(&other, std::move(empty), nullptr);
-    ASSERT_NE(failing, nullptr);
     QStringList failures;
-    QObject::connect(failing, &FTSHelper::loadFailed, [&](const QString& why) { failures << why; });
+    FTSHelper* failing =
+        startFtsHelper(&other, std::move(empty), nullptr, [&](const QString& why) { failures << why; });
+    ASSERT_NE(failing, nullptr);
     ASSERT_EQ(e->futures.size(), 1);
     EXPECT_FALSE(e->futures.first().result());
-    EXPECT_EQ(failures.size(), 1);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().contains(e->indexFile())) << qPrintable(failures.first());
     EXPECT_FALSE(QFile::exists(e->indexFile()));
 }
 

@@ -11,6 +11,7 @@
 #include "searchui/querywidgets/sacredqw.h"
 #include "searchui/qwcontainer.h"
 #include "tests/searchui/querywidgets/indexfixture.h"
+#include "tests/testutil/widgetapp.h"
 
 #include "ui_matennamesqw.h"
 #include "ui_placesqw.h"
@@ -82,20 +83,7 @@ inline void fill(QWContainer* panel, const QString& text)
 // While it lives, runs `act` on each pick list that shows (first row chosen by default).
 class PickListWatch {
 public:
-    explicit PickListWatch(std::function<void(ResolveDialog*)> act) : act(std::move(act))
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this]() {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<ResolveDialog*>(w);
-                if (d && d->isVisible() && !seen.contains(d)) {
-                    seen << d;
-                    this->act(d);
-                    return;
-                }
-            }
-        });
-        timer.start(5);
-    }
+    explicit PickListWatch(std::function<void(ResolveDialog*)> act) : watch(std::move(act), false) {}
 
     static void pickFirst(ResolveDialog* d)
     {
@@ -106,7 +94,5 @@ public:
     static void cancel(ResolveDialog* d) { d->findChild<QPushButton*>("btnCancel")->click(); }
 
 private:
-    std::function<void(ResolveDialog*)> act;
-    QTimer timer;
-    QList<ResolveDialog*> seen;
+    testutil::ShownWatch<ResolveDialog> watch;
 };

@@ -138,3 +138,30 @@ TEST_F(ResolveDialogTest, TableSelectionChangeGivesTheTableTheFocus)
 }
 
 } // namespace
+
+// The box closer under the tests is only a net: a pick list the test's own
+// driver handles is left to it, however soon the closer comes round on a
+// busy machine (here: every millisecond, and still after the dialog shows).
+TEST(PickListDriver, IsNeverBeatenByTheBoxCloser)
+{
+    testutil::ensureWidgetApp(testutil::kArabicLocale);
+    testutil::UiCloserOptions everyMs;
+    everyMs.intervalMs = 1;
+    everyMs.closeWindowsAfterMs = 1 << 30;
+    everyMs.quitAfterMs = 1 << 30;
+    testutil::armUiCloser(everyMs);
+    for (int i = 0; i < 20; ++i) {
+        ResolveDialog d(QStringList{QStringLiteral("مكة"), QStringLiteral("المدينة")}, "t", QString(), nullptr);
+        onNextPickList([](ResolveDialog* shown) {
+            // The closer's turns come first: the driver is late on purpose.
+            QTest::qWait(5);
+            auto* view = shown->form()->listWidget;
+            view->setCurrentIndex(view->model()->index(1, 0));
+            shown->form()->btnOK->click();
+        });
+        ASSERT_EQ(d.exec(), QDialog::Accepted) << "round " << i;
+        EXPECT_EQ(d.selectedIndex, 1);
+    }
+    EXPECT_TRUE(testutil::closedBoxes().isEmpty());
+    testutil::disarmUiCloser();
+}

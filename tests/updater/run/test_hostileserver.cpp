@@ -9,6 +9,7 @@
 #include "tests/testutil/testdata.h"
 #include "packageservice.h"
 #include "packagetools.h"
+#include "updater/download/safefile.h"
 #include "updater/package/updatepackage.h"
 #include "updater/protocol/trans.h"
 #include "updateserver.h"
@@ -28,7 +29,6 @@
 #include <sys/resource.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 namespace {
 
@@ -524,9 +524,10 @@ QByteArray randomBytes(int size, quint32 seed)
     return bytes;
 }
 
-// A full disk ends the download at its first failed write, or the backup,
-// with the disk's own text; the partial package or snapshot is gone again.
-TEST_F(HostileServerRun, FullDiskEndsTheRunAndFreesWhatItTook)
+// A full disk ends the download at its first failed write, keeping the
+// proven part of the package for a later run to resume; or it ends the
+// backup, with the disk's own text, and the partial snapshot is gone again.
+TEST_F(HostileServerRun, FullDiskEndsTheRunKeepingTheProvenDownload)
 {
     SmallDisk disk(root.filePath("small"), 256);
     if (!disk.mounted)
@@ -535,15 +536,9 @@ TEST_F(HostileServerRun, FullDiskEndsTheRunAndFreesWhatItTook)
     ASSERT_TRUE(putFile(disk.path + "/a.txt", "original a"));
     limits.chunkSize = 16 * 1024;
     const QString diskFull = QStringLiteral("فشلت الكتابة على القرص: لا توجد مساحة خالية كافية لحفظ التحديث.");
-    auto spaceUsed = [&] {
-        struct statvfs v;
-        ::statvfs(QFile::encodeName(disk.path).constData(), &v);
-        return qint64(v.f_blocks - v.f_bfree) * qint64(v.f_frsize);
-    };
 
     {
         SCOPED_TRACE("the package does not fit");
-        const qint64 usedBefore = spaceUsed();
         const QMap<QString, QString> inside = testpackage::listing(disk.path, {"backup", "temp", "downloads"});
         service.setPackages(
             {package("<replace-file path='a.txt'/>", {{"a.txt", "x"}, {"big.bin", randomBytes(400 * 1024, 1)}})});
@@ -551,14 +546,21 @@ TEST_F(HostileServerRun, FullDiskEndsTheRunAndFreesWhatItTook)
         const UpdateResult& r = finished.first();
         EXPECT_TRUE(r.result.isError);
         EXPECT_EQ(r.result.message, QString("disk full: the package could not be written."));
-        EXPECT_TRUE(desc.contains(diskFull)) << desc.toStdString();
+        EXPECT_TRUE(desc.contains(QStringLiteral("فشلت عملية التحميل ملف التحديث."))) << desc.toStdString();
         EXPECT_FALSE(desc.contains(QStringLiteral("قائمة الاستبعاد")));
         // No request after the write that failed.
         EXPECT_LE(qint64(service.count("GetUpdatePackage") - 1) * limits.chunkSize, 256 * 1024);
-        EXPECT_TRUE(
-            QDir(disk.path + "/downloads").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        // The chunks written before stay, proven by their journal.
+        const QStringList held = QDir(disk.path + "/downloads").entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(held.size(), 2) << held.join(' ').toStdString();
+        const QString kept = disk.path + "/downloads/" + (held[0].endsWith(".rsm") ? held[1] : held[0]);
+        const int proven = SafeFile::verifyWithJournal(kept);
+        EXPECT_GE(proven, limits.chunkSize);
+        EXPECT_EQ(proven % limits.chunkSize, 0);
+        EXPECT_EQ(QFileInfo(kept).size(), proven);
         EXPECT_EQ(testpackage::listing(disk.path, {"backup", "temp", "downloads"}), inside);
-        EXPECT_LE(spaceUsed(), usedBefore);
+        QDir(disk.path + "/downloads").removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(disk.path + "/downloads"));
     }
     {
         SCOPED_TRACE("the backup does not fit");
