@@ -161,6 +161,12 @@ bool FTSHelper::initializeInBackground()
             ok = build() && load();
         }
         ready = true;
+        if (!ok && stopping) {
+            host->logMessage(
+                QStringLiteral("FTSHelper"),
+                QStringLiteral("building %1 stopped at the quit; the next start builds it").arg(indexPath));
+            return false;
+        }
         if (!ok)
             emit loadFailed(QStringLiteral("%1 could not be loaded nor built").arg(indexPath));
         return ok;
@@ -171,6 +177,8 @@ bool FTSHelper::initializeInBackground()
 
 bool FTSHelper::reportProgress(int done, int total)
 {
+    if (stopping)
+        return false;
     emit progress(done, total);
     if (!progressProxy)
         return true;
@@ -505,6 +513,8 @@ bool FTSHelper::build()
     }
 
     const qint64 charsMs = timer.elapsed();
+    if (stopping)
+        return false;
     // The dictionary and the run keys go out as QDataStream writes a map,
     // largest key first: sorted on all cores before the file is opened.
     QVector<int> byToken(model.tokens.size());
@@ -521,6 +531,8 @@ bool FTSHelper::build()
         tokensSorted.waitForFinished();
     }
 
+    if (stopping)
+        return false;
     // Written aside and renamed into place, so a failed write keeps the old file.
     checksum::removeSums(indexPath);
     ReplaceFile file(indexPath);
@@ -542,6 +554,10 @@ bool FTSHelper::build()
     for (const QString& t : qAsConst(model.tokens))
         out << t;
     for (int i = 1; i < model.levelCount; ++i) {
+        if (stopping) {
+            file.cancelWriting();
+            return false;
+        }
         writeInts(out, levelCounts[size_t(i)]);
         const std::vector<Keyed>& runs = sortedRuns[size_t(i)];
         out << qint32(runs.size());
