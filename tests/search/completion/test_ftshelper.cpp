@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMap>
 #include <QMutex>
+#include <QSemaphore>
 #include <QThread>
 
 #include <algorithm>
@@ -316,7 +317,17 @@ class StepHost : public Host {
 public:
     using Host::Host;
     void addBackgroundTask(const QString&, const QFuture<bool>& future) override { futures << future; }
+    // With `gated`, the job's first use of the database waits until the test
+    // has connected to the helper's signals (at most ten seconds).
+    QSqlDatabase database() override
+    {
+        if (gated && QThread::currentThread() != owner)
+            go.tryAcquire(1, 10000);
+        return Host::database();
+    }
     QList<QFuture<bool>> futures;
+    bool gated = false;
+    QSemaphore go;
 };
 
 TEST(FTSHelper, StartUpStepMakesTheHelperOrLogsTheFailure)
@@ -340,10 +351,13 @@ TEST(FTSHelper, StartUpStepMakesTheHelperOrLogsTheFailure)
     QObject other;
     auto empty = std::make_unique<StepHost>(QStringList{});
     StepHost* e = empty.get();
+    e->gated = true;
     FTSHelper* failing = startFtsHelper(&other, std::move(empty), nullptr);
-    ASSERT_NE(failing, nullptr);
     QStringList failures;
-    QObject::connect(failing, &FTSHelper::loadFailed, [&](const QString& why) { failures << why; });
+    if (failing)
+        QObject::connect(failing, &FTSHelper::loadFailed, [&](const QString& why) { failures << why; });
+    e->go.release(); // before any assertion, so the job never waits out its bound
+    ASSERT_NE(failing, nullptr);
     ASSERT_EQ(e->futures.size(), 1);
     EXPECT_FALSE(e->futures.first().result());
     EXPECT_EQ(failures.size(), 1);
