@@ -15,6 +15,7 @@
 #include <QFutureWatcher>
 #include <QNetworkReply>
 #include <QTextStream>
+#include <QThread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -54,8 +55,11 @@ HadithApplication::HadithApplication(int& argc, char** argv)
     // blocks of up to 32 MB come from the heaps of the threads that build; a
     // first start's builds would then leave hundreds of megabytes there that
     // no trim gives back. Fixed at its default, large blocks are mapped and
-    // unmapped as they come and go.
+    // unmapped as they come and go. The builds' pools start a thread per core
+    // again and again: one heap per core (not eight) keeps what they leave
+    // behind in fewer heaps, and costs the builds no time.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, qMax(1, QThread::idealThreadCount()));
 #endif
     servicesObject = new ApplicationServices(this);
     // First connections made, so the last-window line is logged before quit() runs.
