@@ -261,9 +261,14 @@ int main(int argc, char** argv)
                             .arg(pages)
                             .arg(docPages)
                             .toStdString()] = {printSeconds, docSeconds};
-    // The first print of a session, each side in a fresh process of its own.
-    const double firstPrint = childRun(argv[0], "first", "print"),
-                 firstDocument = childRun(argv[0], "first", "document");
+    // The first print of a session, each side in a fresh process of its own,
+    // three of each in turn; each side's fastest, the least disturbed.
+    double firstPrint = -1, firstDocument = -1;
+    for (int run = 0; run < 3; ++run) {
+        const double p = childRun(argv[0], "first", "print"), d = childRun(argv[0], "first", "document");
+        firstPrint = p > 0 && (firstPrint < 0 || p < firstPrint) ? p : firstPrint;
+        firstDocument = d > 0 && (firstDocument < 0 || d < firstDocument) ? d : firstDocument;
+    }
     if (firstPrint > 0 && firstDocument > 0)
         benchratio::pairs()[QStringLiteral("%1 pages to PDF (%2 pages in QTextDocument), the first print of a session")
                                 .arg(pages)
