@@ -16,6 +16,7 @@
 #include <QNetworkReply>
 #include <QTextStream>
 #include <QThread>
+#include <QThreadPool>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -85,12 +86,15 @@ void HadithApplication::releaseFreedMemory(const QString& after)
 {
 #ifdef __GLIBC__
     // What the builds freed stays in the heaps of the threads that built
-    // (one arena each) until it is handed back; the next start reads the files.
-    QElapsedTimer clock;
-    clock.start();
-    malloc_trim(0);
-    logMessage(QStringLiteral("void HadithApplication::releaseFreedMemory(QString)"),
-               QStringLiteral("freed memory given back after %1 in %2 ms").arg(after).arg(clock.elapsed()));
+    // until it is handed back. The walk over the heaps takes a while at a
+    // million texts: off the window's thread, on the pool the jobs use.
+    servicesObject->jobPool()->start([after]() {
+        QElapsedTimer clock;
+        clock.start();
+        malloc_trim(0);
+        logMessage(QStringLiteral("void HadithApplication::releaseFreedMemory(QString)"),
+                   QStringLiteral("freed memory given back after %1 in %2 ms").arg(after).arg(clock.elapsed()));
+    });
 #else
     Q_UNUSED(after);
 #endif
