@@ -6,15 +6,23 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/preferencesfile.h"
+#include "search/completion/ftshelper.h"
 #include "storage/db/database.h"
 
 #include <QDir>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QNetworkReply>
 #include <QTextStream>
+#include <QThread>
+#include <QThreadPool>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 HadithApplication* HadithApplication::self = nullptr;
 const char* const HadithApplication::initializePlace = "bool HadithApplication::initialize(bool&)";
@@ -45,6 +53,17 @@ HadithApplication::HadithApplication(int& argc, char** argv)
     : BasicApplication(argc, argv), preferences(nullptr), jobHistory(0), ftsHelper(nullptr),
       controllerClientObject(this), databaseObject(nullptr), servicesObject(nullptr)
 {
+#ifdef __GLIBC__
+    // The allocator's own threshold rises with every large block freed, until
+    // blocks of up to 32 MB come from the heaps of the threads that build; a
+    // first start's builds would then leave hundreds of megabytes there that
+    // no trim gives back. Fixed at its default, large blocks are mapped and
+    // unmapped as they come and go. The builds' pools start a thread per core
+    // again and again: one heap per core (not eight) keeps what they leave
+    // behind in fewer heaps, and costs the builds no time.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, qMax(1, QThread::idealThreadCount()));
+#endif
     servicesObject = new ApplicationServices(this);
     // First connections made, so the last-window line is logged before quit() runs.
     connect(this, SIGNAL(aboutToQuit()), this, SLOT(applicationAboutToQuit()));
@@ -65,6 +84,24 @@ HadithApplication::~HadithApplication()
     jobThreadPool.waitForDone();
     delete databaseObject;
     delete preferences;
+}
+
+void HadithApplication::releaseFreedMemory(const QString& after)
+{
+#ifdef __GLIBC__
+    // What the builds freed stays in the heaps of the threads that built
+    // until it is handed back. The walk over the heaps takes a while at a
+    // million texts: off the window's thread, on the pool the jobs use.
+    servicesObject->jobPool()->start([after]() {
+        QElapsedTimer clock;
+        clock.start();
+        malloc_trim(0);
+        logMessage(QStringLiteral("void HadithApplication::releaseFreedMemory(QString)"),
+                   QStringLiteral("freed memory given back after %1 in %2 ms").arg(after).arg(clock.elapsed()));
+    });
+#else
+    Q_UNUSED(after);
+#endif
 }
 
 HadithApplication* HadithApplication::instance()
@@ -116,7 +153,9 @@ bool HadithApplication::initialize(bool& ok)
                      .arg(left.join(QStringLiteral(", "))));
     if (!checkDatabase())
         return false;
-    return runLoadingSteps();
+    const bool loaded = runLoadingSteps();
+    releaseFreedMemory(QStringLiteral("the loading steps"));
+    return loaded;
 }
 
 bool HadithApplication::dataFolderReadOnly() const
@@ -246,6 +285,7 @@ void HadithApplication::backgroundJobFinished()
     logMessage(place, QStringLiteral("background job ( %1 ) finished : count-now= %2").arg(name).arg(jobs.size()));
     if (jobs.isEmpty())
         writePendingProperties();
+    releaseFreedMemory(name);
     emit backgroundJobEnded();
 }
 
@@ -260,6 +300,10 @@ void HadithApplication::applicationAboutToQuit()
     logMessage(place, QString());
     if (!jobs.isEmpty()) {
         logMessage(place, QStringLiteral("background jobs still running: %1").arg(jobs.size()));
+        // A build still running stops rather than be waited for: it leaves no
+        // file, and the next start builds it.
+        if (ftsHelper)
+            ftsHelper->stopBuilding();
         // No events run here, so the list does not change during the walk.
         for (int i = 0; i < jobs.size(); ++i) {
             jobs[i].waitForFinished();

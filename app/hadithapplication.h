@@ -313,6 +313,8 @@ protected:
     zvn::Database* databaseObject;
     QList<QPair<QString, QString>> pendingProperties; // in the order asked
     void writePendingProperties();
+    // Hands the heap's free pages back to the system, as after the builds.
+    void releaseFreedMemory(const QString& after);
     ApplicationServices* servicesObject;
     LoadingStepHooks stepHooks;
 

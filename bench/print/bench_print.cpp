@@ -2,8 +2,10 @@
 // words, shaped, paginated and painted to PDF by the print document, beside
 // the same words and notes printed by Qt's own QTextDocument (system font,
 // HarfBuzz shaping, Qt's line breaking) into a PDF of the same page size.
-// The peak memory of one run of each is measured in a child process.
-//   bench_print [--peak=print|document] [--write=FILE]
+// The first print of each in a session (a process of its own, the shaper
+// loaded as the viewer has it, the glyph fonts and Qt's fonts not yet built)
+// and the peak memory of one run of each are measured in child processes.
+//   bench_print [--peak=print|document] [--first=print|document] [--write=FILE]
 #include "shaper/renderer/zomelprocessor.h"
 #include "shaper/tiles/printtiles.h"
 #include "views/printdocument.h"
@@ -176,17 +178,24 @@ void BM_QTextDocumentToPdf(benchmark::State& state)
 BENCHMARK(BM_PrintDocumentToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QTextDocumentToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One run in a child process; its peak resident size in MB.
-double childPeak(const char* self, const char* what)
+// One run in a child process (--peak= or --first=); the number it prints.
+double childRun(const char* self, const char* option, const char* what)
 {
     QProcess p;
-    p.start(QString::fromLocal8Bit(self), {QStringLiteral("--peak=%1").arg(QLatin1String(what))});
+    p.start(QString::fromLocal8Bit(self), {QStringLiteral("--%1=%2").arg(QLatin1String(option), QLatin1String(what))});
     if (!p.waitForFinished(600000)) {
         p.kill();
         p.waitForFinished(5000);
         return -1;
     }
-    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble() / 1024.0;
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble();
+}
+
+// Peak resident size of one run, in MB.
+double childPeak(const char* self, const char* what)
+{
+    const double kb = childRun(self, "peak", what);
+    return kb < 0 ? -1 : kb / 1024.0;
 }
 
 } // namespace
@@ -199,6 +208,21 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--write=", 8) == 0) {
             // Keeps the print document's PDF for a look at its content streams.
             printWithDocument(QString::fromLocal8Bit(argv[i] + 8));
+            return 0;
+        }
+        if (std::strncmp(argv[i], "--first=", 8) == 0) {
+            // Seconds of a session's first print.
+            QTemporaryDir dir;
+            text();
+            if (renderer().failed)
+                return 1;
+            QElapsedTimer timer;
+            timer.start();
+            if (std::strcmp(argv[i] + 8, "print") == 0)
+                printWithDocument(dir.filePath(QStringLiteral("p.pdf")));
+            else
+                printWithTextDocument(dir.filePath(QStringLiteral("d.pdf")));
+            std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
             return 0;
         }
         if (std::strncmp(argv[i], "--peak=", 7) == 0) {
@@ -222,8 +246,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    // Once more each, timed on their own, for the ratio line; the first print
-    // above built the glyph fonts, as the first print of a session does.
+    // Once more each, timed on their own, for the ratio line of a later print:
+    // the runs above built the glyph fonts and Qt's fonts.
     QElapsedTimer timer;
     QTemporaryDir dir;
     const QString ours = dir.filePath(QStringLiteral("p.pdf")), reference = dir.filePath(QStringLiteral("d.pdf"));
@@ -233,9 +257,25 @@ int main(int argc, char** argv)
     timer.restart();
     const int docPages = printWithTextDocument(reference);
     const double docSeconds = timer.nsecsElapsed() / 1e9;
-    benchratio::pairs()
-        [QStringLiteral("%1 pages to PDF (%2 pages in QTextDocument)").arg(pages).arg(docPages).toStdString()] = {
-            printSeconds, docSeconds};
+    benchratio::pairs()[QStringLiteral("%1 pages to PDF (%2 pages in QTextDocument), a later print")
+                            .arg(pages)
+                            .arg(docPages)
+                            .toStdString()] = {printSeconds, docSeconds};
+    // The first print of a session, each side in a fresh process of its own,
+    // three of each in turn; each side's fastest, the least disturbed.
+    double firstPrint = -1, firstDocument = -1;
+    for (int run = 0; run < 3; ++run) {
+        const double p = childRun(argv[0], "first", "print"), d = childRun(argv[0], "first", "document");
+        firstPrint = p > 0 && (firstPrint < 0 || p < firstPrint) ? p : firstPrint;
+        firstDocument = d > 0 && (firstDocument < 0 || d < firstDocument) ? d : firstDocument;
+    }
+    if (firstPrint > 0 && firstDocument > 0)
+        benchratio::pairs()[QStringLiteral("%1 pages to PDF (%2 pages in QTextDocument), the first print of a session")
+                                .arg(pages)
+                                .arg(docPages)
+                                .toStdString()] = {firstPrint, firstDocument};
+    else
+        std::fprintf(stderr, "bench_print: the first-print runs failed\n");
     benchratio::print("print document", "QTextDocument", 1e3, "ms");
     std::printf("PDF: print document %.2f MB, QTextDocument %.2f MB; peak +%.0f MB against +%.0f MB\n",
                 QFileInfo(ours).size() / 1e6, QFileInfo(reference).size() / 1e6, childPeak(argv[0], "print"),

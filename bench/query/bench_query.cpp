@@ -1,9 +1,11 @@
-// Bit-set operations against a plain 64-bit loop over the same bytes, relation
+// Bit-set operations against a plain 64-bit loop over the same bytes (compiled
+// as the engine is, and again -O3 -march=x86-64-v3 where the processor has AVX2), relation
 // look-ups on the scaled corpus, and building the indexer against reading "5.bin".
 // ZVN_BENCH_DB names a scaled database; otherwise one of 20000 texts is generated.
 #include "query/engine/catalogue.h"
 #include "storage/sql/sqlitedriver.h"
 #include "query/engine/indexerfile.h"
+#include "plainloopv3.h"
 #include "ratiolines.h"
 
 #include <QCoreApplication>
@@ -115,30 +117,61 @@ int engineOnce(Op op, const Ref<QueryResult>& a, const Ref<QueryResult>& b)
     return r->bits.data()[0];
 }
 
-// The engine and the plain loop in alternating blocks within one run, each side
-// timed by its fastest block: a busy machine slows both, and neither gets the
-// quiet moments alone.
+int plainLoopV3(Op op, const unsigned char* a, const unsigned char* b, int n, std::unique_ptr<unsigned char[]>* out)
+{
+    out->reset(new unsigned char[size_t(n)]);
+    switch (op) {
+    case Op::AndCount:
+        return plainAndCountV3(a, b, n, out->get());
+    case Op::Or:
+        plainOrV3(a, b, n, out->get());
+        break;
+    default:
+        plainNotV3(a, n, out->get());
+        break;
+    }
+    return out->get()[0];
+}
+
+// The engine and the plain loops in blocks within one run, each side timed by
+// its fastest block: a busy machine slows all, and none gets the quiet moments
+// alone. The order of the blocks turns each iteration, so no side always runs
+// first (on cold caches) or right after another side warmed them.
 void BM_EngineAgainstPlain(benchmark::State& state, Op op)
 {
     Ref<QueryResult> a = randomResult(1), b = randomResult(2);
     std::unique_ptr<unsigned char[]> out;
     const int block = 200;
-    double engineBest = 1e300, plainBest = 1e300;
+    const bool v3 = plainLoopV3Runs();
+    const int sides = v3 ? 3 : 2;
+    double best[3] = {1e300, 1e300, 1e300}; // engine, plain loop, plain loop for AVX2
+    int turn = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < block; ++i)
-            benchmark::DoNotOptimize(engineOnce(op, a, b));
-        auto t1 = std::chrono::steady_clock::now();
-        for (int i = 0; i < block; ++i)
-            benchmark::DoNotOptimize(plainLoop(op, a->bits.data(), b->bits.data(), a->bits.size(), &out));
-        auto t2 = std::chrono::steady_clock::now();
-        engineBest = std::min(engineBest, std::chrono::duration<double, std::nano>(t1 - t0).count() / block);
-        plainBest = std::min(plainBest, std::chrono::duration<double, std::nano>(t2 - t1).count() / block);
-        benchmark::ClobberMemory();
+        for (int k = 0; k < sides; ++k) {
+            const int side = (turn + k) % sides;
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < block; ++i) {
+                if (side == 0)
+                    benchmark::DoNotOptimize(engineOnce(op, a, b));
+                else if (side == 1)
+                    benchmark::DoNotOptimize(plainLoop(op, a->bits.data(), b->bits.data(), a->bits.size(), &out));
+                else
+                    benchmark::DoNotOptimize(plainLoopV3(op, a->bits.data(), b->bits.data(), a->bits.size(), &out));
+            }
+            const auto t1 = std::chrono::steady_clock::now();
+            best[side] = std::min(best[side], std::chrono::duration<double, std::nano>(t1 - t0).count() / block);
+            benchmark::ClobberMemory();
+        }
+        ++turn;
     }
-    benchratio::pairs()[std::string("bit set ") + opName(op) + " over 2^20 bits"] = {engineBest, plainBest};
-    state.counters["engine_ns"] = engineBest;
-    state.counters["plain_ns"] = plainBest;
+    const std::string what = std::string("bit set ") + opName(op) + " over 2^20 bits";
+    benchratio::pairs()[what + " (plain loop with the engine's flags)"] = {best[0], best[1]};
+    if (v3)
+        benchratio::pairs()[what + " (plain loop -O3 -march=x86-64-v3)"] = {best[0], best[2]};
+    state.counters["engine_ns"] = best[0];
+    state.counters["plain_ns"] = best[1];
+    if (v3)
+        state.counters["plain_v3_ns"] = best[2];
     setBytes(state, op == Op::Not ? 1 : 2);
 }
 
@@ -280,6 +313,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (!plainLoopV3Runs())
+        std::printf("no plain loop for AVX2: this processor or compiler lacks x86-64-v3\n");
     benchratio::print("the engine", "a plain loop", 1e-3, "us");
     benchmark::Shutdown();
     return 0;

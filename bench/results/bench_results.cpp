@@ -1,6 +1,7 @@
-// The result table of 10,000 rows drawn by the calligraphic delegate beside a
-// plain QTableView over the same strings (Qt's own text drawing in the system
-// font): first paint, a full repaint and a ten-page scroll. Then the search
+// The result table of 10,000 rows of the sample corpus's words drawn by the
+// calligraphic delegate beside a plain QTableView over the same strings (Qt's
+// own text drawing in the system font), each over rows built once beforehand:
+// first paint, a full repaint and a ten-page scroll. Then the search
 // inside results: a chain of depth 1, 3 and 5 re-run over the sample corpus,
 // beside filtering the rows already found with the newest term alone.
 //
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSharedMemory>
 #include <QStandardItemModel>
@@ -49,11 +51,34 @@ namespace {
 
 const int kRows = 10000;
 
-// Words of a real hadith; each row shows twelve of them from its own offset.
-const char* const kSource =
-    "حدثنا يحيى بن بكير قال حدثنا الليث عن عقيل عن ابن شهاب عن عروة بن الزبير عن عائشة أم المؤمنين أنها قالت "
-    "أول ما بدئ به رسول الله من الوحى الرؤيا الصالحة فى النوم فكان لا يرى رؤيا إلا جاءت مثل فلق الصبح "
-    "ثم حبب إليه الخلاء وكان يخلو بغار حراء فيتحنث فيه وهو التعبد الليالى ذوات العدد قبل أن ينزع إلى أهله";
+// The words of the sample corpus's texts (its body lines, markup taken out),
+// in reading order; each row shows twelve of them from its own offset, so the
+// rows on a page, and on the pages a scroll passes, are different texts.
+QStringList corpusWords()
+{
+    QStringList words;
+    const QRegularExpression markup(QStringLiteral("\\{[A-Za-z]+:[0-9:]+ |\\}"));
+    for (const char* name : {"texts-bukhari.txt", "texts-muslim.txt"}) {
+        QFile file(QStringLiteral(ZVN_SAMPLE_TEXTS "/") + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        bool inBody = false;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            QString body;
+            if (line.startsWith(QLatin1String("body = "))) {
+                inBody = true;
+                body = line.mid(7);
+            } else if (inBody && line.startsWith(QLatin1String("  "))) {
+                body = line;
+            } else {
+                inBody = false;
+                continue;
+            }
+            words += body.remove(markup).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        }
+    }
+    return words;
+}
 
 struct Row {
     QString text;
@@ -65,13 +90,15 @@ struct Row {
 const QVector<Row>& rows()
 {
     static const QVector<Row> all = [] {
-        const QStringList words = QString::fromUtf8(kSource).split(QLatin1Char(' '));
+        const QStringList words = corpusWords();
         QVector<Row> out;
+        if (words.size() < 12)
+            return out;
         out.reserve(kRows);
         for (int r = 0; r < kRows; ++r) {
             QStringList line;
             for (int i = 0; i < 12; ++i)
-                line << words.at((r + i) % words.size());
+                line << words.at((r * 12 + i) % words.size());
             const QString text = QStringLiteral("... ") + line.join(QLatin1Char(' '));
             const int start = text.indexOf(line.at(3));
             out.append({text, QStringLiteral("حديث %1 - صحيح البخارى - كتاب بدء الوحى").arg(r + 1), start,
@@ -135,6 +162,28 @@ public:
     Ref<EntityProcessor> processor;
 };
 
+// Both tables' rows are built once, outside the timed loops: the plain model's
+// items as the result the calligraphic table reads.
+QStandardItemModel& plainRows()
+{
+    static QStandardItemModel* model = [] {
+        auto* m = new QStandardItemModel(kRows, 2); // lives to the end of the program
+        for (int r = 0; r < kRows; ++r) {
+            m->setItem(r, 0, new QStandardItem(rows().at(r).text));
+            m->setItem(r, 1, new QStandardItem(rows().at(r).place));
+        }
+        return m;
+    }();
+    return *model;
+}
+
+const Ref<SearchResult>& resultRows()
+{
+    static RowsHost host;
+    static const Ref<SearchResult> result = host.result();
+    return result;
+}
+
 ZomelProcessor& shaper()
 {
     static ZomelProcessor z(QDir(QStringLiteral(ZVN_STAGE_DATA)).filePath(QStringLiteral("1.bin")));
@@ -147,9 +196,8 @@ struct Table {
     {
         view.resize(900, 600);
         if (calligraphic) {
-            static RowsHost host;
             resultModel.reset(new SearchResultModel);
-            resultModel->result = host.result();
+            resultModel->result = resultRows();
             view.setModel(resultModel.get());
             delegate.reset(new SearchResultDelegate(
                 &view, nullptr,
@@ -158,12 +206,7 @@ struct Table {
                 }));
             view.setItemDelegate(delegate.get());
         } else {
-            plainModel.reset(new QStandardItemModel(kRows, 2));
-            for (int r = 0; r < kRows; ++r) {
-                plainModel->setItem(r, 0, new QStandardItem(rows().at(r).text));
-                plainModel->setItem(r, 1, new QStandardItem(rows().at(r).place));
-            }
-            view.setModel(plainModel.get());
+            view.setModel(&plainRows());
         }
         view.setColumnWidth(0, 520);
         view.setColumnWidth(1, 360);
@@ -178,7 +221,6 @@ struct Table {
     QTableView view;
     std::unique_ptr<SearchResultModel> resultModel;
     std::unique_ptr<SearchResultDelegate> delegate;
-    std::unique_ptr<QStandardItemModel> plainModel;
     QImage image;
 };
 
@@ -191,6 +233,10 @@ void record(const std::string& what, bool ours, const QElapsedTimer& timer, cons
 
 void firstPaint(benchmark::State& state, bool calligraphic)
 {
+    if (calligraphic)
+        resultRows();
+    else
+        plainRows();
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
@@ -198,7 +244,8 @@ void firstPaint(benchmark::State& state, bool calligraphic)
         t.paint();
         benchmark::DoNotOptimize(t.image.constBits());
     }
-    record("10000-row result, first paint (model, view and one full paint)", calligraphic, timer, state);
+    record("10000-row result, first paint (the view over rows built before, one full paint)", calligraphic, timer,
+           state);
 }
 
 void repaint(benchmark::State& state, bool calligraphic)
@@ -515,6 +562,10 @@ int main(int argc, char** argv)
     qputenv("ZVN_SEGMENT_SUFFIX", QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
     if (shaper().failed) {
         std::fprintf(stderr, "staged shaper archive missing\n");
+        return 1;
+    }
+    if (rows().isEmpty()) {
+        std::fprintf(stderr, "no sample texts in %s\n", ZVN_SAMPLE_TEXTS);
         return 1;
     }
     QTemporaryDir home;

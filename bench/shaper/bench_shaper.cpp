@@ -1,12 +1,16 @@
 // A long vocalised text (the Quranic test text, eight times over), converted to
 // glyph words and shaped into command streams by the project's shaper, cold (no
 // word cache: every word converted and shaped) and with the renderer's caches
-// warm, beside HarfBuzz shaping the same lines with the same font.
+// warm, beside HarfBuzz shaping the same lines with the same font: afresh for
+// the cold figure, and for the warm one through a word cache of the same kind
+// (each word shaped once, its glyphs and advances looked up afterwards).
 #include "shaper/engine/shaperengine.h"
 #include "shaper/renderer/zomelprocessor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QVector>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -60,7 +64,7 @@ struct CpuTimer {
     qint64 nsecsElapsed() const { return now() - startNs; }
 };
 
-double zvnColdSeconds = 0, zvnWarmSeconds = 0, hbSeconds = 0;
+double zvnColdSeconds = 0, zvnWarmSeconds = 0, hbSeconds = 0, hbCachedSeconds = 0;
 int characters = 0;
 
 void setRate(benchmark::State& state, double seconds)
@@ -137,34 +141,104 @@ void BM_ZvnWarm(benchmark::State& state)
     setRate(state, seconds);
 }
 
+// The font and a buffer for HarfBuzz's side.
+struct HarfBuzzFont {
+    HarfBuzzFont()
+    {
+        blob = hb_blob_create_from_file(ZVN_AMIRI_FONT_PATH);
+        face = hb_face_create(blob, 0);
+        font = hb_font_create(face);
+        buffer = hb_buffer_create();
+    }
+    ~HarfBuzzFont()
+    {
+        hb_buffer_destroy(buffer);
+        hb_font_destroy(font);
+        hb_face_destroy(face);
+        hb_blob_destroy(blob);
+    }
+    void shape(const ushort* text, int length)
+    {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), length, 0, length);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(font, buffer, nullptr, 0);
+    }
+    hb_blob_t* blob;
+    hb_face_t* face;
+    hb_font_t* font;
+    hb_buffer_t* buffer;
+};
+
 void BM_HarfBuzz(benchmark::State& state)
 {
-    hb_blob_t* blob = hb_blob_create_from_file(ZVN_AMIRI_FONT_PATH);
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_buffer_t* buffer = hb_buffer_create();
+    HarfBuzzFont hb;
     const QStringList lines = text();
     CpuTimer timer;
     qint64 ns = 0;
     for (auto _ : state) {
         timer.start();
         for (const QString& line : lines) {
-            hb_buffer_clear_contents(buffer);
-            hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(line.utf16()), line.size(), 0, line.size());
-            hb_buffer_guess_segment_properties(buffer);
-            hb_shape(font, buffer, nullptr, 0);
+            hb.shape(line.utf16(), line.size());
             unsigned n = 0;
-            benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, &n));
+            benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(hb.buffer, &n));
         }
         ns += timer.nsecsElapsed();
     }
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
     const double seconds = ns / 1e9 / state.iterations();
     // The best of the repetitions: the least disturbed by the machine's other work.
     hbSeconds = hbSeconds > 0 ? qMin(hbSeconds, seconds) : seconds;
+    setRate(state, seconds);
+}
+
+// A shaped word as a caller of HarfBuzz would keep it: glyphs and advances.
+struct ShapedWord {
+    QVector<quint32> glyphs;
+    QVector<qint32> advances;
+    int width = 0;
+};
+
+// HarfBuzz with a word cache filled first, as the renderer's warm figure has
+// its own: each line split into its words, each looked up and measured.
+void BM_HarfBuzzCached(benchmark::State& state)
+{
+    HarfBuzzFont hb;
+    QHash<QString, ShapedWord> cache;
+    const QStringList lines = text();
+    auto measureLine = [&](const QString& line) {
+        int width = 0;
+        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            auto it = cache.constFind(word);
+            if (it == cache.constEnd()) {
+                hb.shape(word.utf16(), word.size());
+                unsigned n = 0;
+                const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(hb.buffer, &n);
+                const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(hb.buffer, &n);
+                ShapedWord w;
+                for (unsigned i = 0; i < n; ++i) {
+                    w.glyphs.append(info[i].codepoint);
+                    w.advances.append(pos[i].x_advance);
+                    w.width += pos[i].x_advance;
+                }
+                it = cache.insert(word, w);
+            }
+            width += it->width;
+        }
+        return width;
+    };
+    for (const QString& line : lines)
+        measureLine(line);
+    CpuTimer timer;
+    qint64 ns = 0;
+    for (auto _ : state) {
+        timer.start();
+        for (const QString& line : lines)
+            benchmark::DoNotOptimize(measureLine(line));
+        ns += timer.nsecsElapsed();
+    }
+    const double seconds = ns / 1e9 / state.iterations();
+    // The best of the repetitions: the least disturbed by the machine's other work.
+    hbCachedSeconds = hbCachedSeconds > 0 ? qMin(hbCachedSeconds, seconds) : seconds;
     setRate(state, seconds);
 }
 
@@ -173,6 +247,7 @@ void BM_HarfBuzz(benchmark::State& state)
 BENCHMARK(BM_ZvnCold)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ZvnWarm)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_HarfBuzz)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_HarfBuzzCached)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
@@ -183,10 +258,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (hbSeconds > 0 && zvnColdSeconds > 0)
-        std::printf(
-            "shaping %d characters (thread CPU time, best of 5): ZVN cold %.2f ms, warm %.2f ms, HarfBuzz %.2f ms; "
-            "ZVN cold speed vs HarfBuzz %.2fx, warm %.2fx\n",
-            characters, zvnColdSeconds * 1e3, zvnWarmSeconds * 1e3, hbSeconds * 1e3, hbSeconds / zvnColdSeconds,
-            zvnWarmSeconds > 0 ? hbSeconds / zvnWarmSeconds : 0.0);
+        std::printf("shaping %d characters, cold (thread CPU time, best of 5): ZVN %.2f ms, HarfBuzz shaping afresh "
+                    "%.2f ms; ZVN speed vs HarfBuzz %.2fx\n",
+                    characters, zvnColdSeconds * 1e3, hbSeconds * 1e3, hbSeconds / zvnColdSeconds);
+    if (hbCachedSeconds > 0 && zvnWarmSeconds > 0)
+        std::printf("shaping %d characters, warm (thread CPU time, best of 5): ZVN with its word caches %.2f ms, "
+                    "HarfBuzz with a word cache %.2f ms; ZVN speed vs HarfBuzz %.2fx\n",
+                    characters, zvnWarmSeconds * 1e3, hbCachedSeconds * 1e3, hbCachedSeconds / zvnWarmSeconds);
     return 0;
 }

@@ -11,8 +11,12 @@
 // Beside them the reader's measure ("Reader/first", "Reader/warm"): ZVNC
 // launched from a program folder of the stage's programs on an X display of
 // the benchmark's own (Xvfb, openbox), to the main window answering a
-// _NET_WM_PING, with the viewer's peak memory when it answers and over the
-// whole run (its window closed, its background jobs done). ZVN_BENCH_STARTUP_MEASURES
+// _NET_WM_PING, with the viewer's peak memory when it answers and ten seconds
+// later, its resident memory then, the time from its window's close to its
+// end, and the machine's 1-minute load. Its first start runs on data copied
+// just before, not synced, as a reader meets it right after an install; once
+// closed ten seconds after its answer, and once more ("Reader/first-idle") on
+// a fresh copy when its background work is done, with its resident memory then. ZVN_BENCH_STARTUP_MEASURES
 // ("steps", "reader", "search"; "steps,reader" by default) picks them.
 //
 // ZVN_BENCH_STARTUP_DATA: data folders (6.bin plain, 1.bin, collections/),
@@ -180,6 +184,7 @@ void report(benchmark::State& state, const std::map<QString, double>& sums, doub
     state.counters["jobs_ms"] = Counter(sum("jobs"), Counter::kAvgIterations);
     state.counters["durable_ms"] = Counter(sum("durable"), Counter::kAvgIterations);
     state.counters["peak_MB"] = Counter(sum("peak_kb") / 1024.0, Counter::kAvgIterations);
+    state.counters["load"] = Counter(sum("load"), Counter::kAvgIterations); // 1-minute, at each launch
     if (scanMs > 0)
         state.counters["x_scan"] = Counter(sum("total") / scanMs, Counter::kAvgIterations);
 }
@@ -200,10 +205,12 @@ void firstStart(benchmark::State& state, const std::string& name)
         }
         std::map<QString, double> m;
         QString error;
+        const double load = machineLoad();
         if (!runChild(c.work->path(), &m, &error)) {
             state.SkipWithError(qPrintable(error));
             return;
         }
+        m["load"] = load;
         state.SetIterationTime(m.at("total") / 1000.0);
         add(&sums, m);
         c.warmReady = true;
@@ -222,10 +229,12 @@ void warmStart(benchmark::State& state, const std::string& name)
     for (auto _ : state) {
         std::map<QString, double> m;
         QString error;
+        const double load = machineLoad();
         if (!runChild(c.work->path(), &m, &error)) {
             state.SkipWithError(qPrintable(error));
             return;
         }
+        m["load"] = load;
         state.SetIterationTime(m.at("total") / 1000.0);
         add(&sums, m);
     }
@@ -293,11 +302,17 @@ void reportReader(benchmark::State& state, const ReaderStart& r, const QString& 
     state.SetIterationTime(r.answerMs / 1000.0);
     state.counters["answer_ms"] = r.answerMs;
     state.counters["peak_answer_MB"] = r.peakAtAnswerMB;
+    state.counters["peak_10s_MB"] = r.peakSettledMB;
+    state.counters["resident_10s_MB"] = r.residentSettledMB;
     state.counters["peak_run_MB"] = r.peakRunMB;
+    state.counters["close_ms"] = r.closeMs;
+    state.counters["load"] = r.load;
     state.counters["data_MB"] = double(folderBytes(data)) / 1048576.0;
 }
 
-void readerFirst(benchmark::State& state, const std::string& name)
+// untilIdle: the window closed once the viewer's background work is done,
+// not ten seconds after its answer.
+void readerFirst(benchmark::State& state, const std::string& name, bool untilIdle)
 {
     ReaderDisplay* x = display();
     if (!x) {
@@ -313,21 +328,36 @@ void readerFirst(benchmark::State& state, const std::string& name)
         c.warmReady = false;
         const QString data = c.work->path() + QStringLiteral("/data");
         QString error;
-        if (!c.work->isValid() || !copyTree(source.source, data) || !syncTree(data)
+        // As right after an install: the data copied just before the start,
+        // its pages still being written back while the viewer reads them.
+        if (!c.work->isValid() || !copyTree(source.source, data)
             || !layOutProgram(stageFolder(), c.work->path() + QStringLiteral("/program"), data, &error)) {
             state.SkipWithError(error.isEmpty() ? "cannot copy the data folder" : qPrintable(error));
             return;
         }
         ReaderStart r;
         if (!x->measure(c.work->path() + QStringLiteral("/program"), c.work->path() + QStringLiteral("/home"), &r,
-                        &error)) {
+                        &error, untilIdle)) {
             state.SkipWithError(qPrintable(error));
             return;
         }
         reportReader(state, r, data);
-        std::printf("reader first %s: %.0f ms to the answering window, peak %.0f MB at it, %.0f MB over the run, "
-                    "data %.0f MB\n",
-                    name.c_str(), r.answerMs, r.peakAtAnswerMB, r.peakRunMB, double(folderBytes(data)) / 1048576.0);
+        if (untilIdle) {
+            state.counters["idle_ms"] = r.idleMs;
+            state.counters["resident_idle_MB"] = r.residentIdleMB;
+        }
+        const QString idle = untilIdle ? QStringLiteral(", resident %1 MB once its background work was done (%2 ms "
+                                                        "after the answer)")
+                                             .arg(r.residentIdleMB, 0, 'f', 0)
+                                             .arg(r.idleMs, 0, 'f', 0)
+                                       : QString();
+        std::printf("reader first %s (copied just before, %.0f MB dirty at the launch): %.0f ms to the answering "
+                    "window (load %.1f), peak %.0f MB at it, %.0f MB over 10 s, resident %.0f MB 10 s after%s, "
+                    "%.0f MB over the run; closed %s in %.0f ms (load %.1f); data %.0f MB\n",
+                    name.c_str(), r.dirtyMB, r.answerMs, r.load, r.peakAtAnswerMB, r.peakSettledMB, r.residentSettledMB,
+                    qPrintable(idle), r.peakRunMB, untilIdle ? "then" : "10 s after the answer", r.closeMs,
+                    machineLoad(), double(folderBytes(data)) / 1048576.0);
+        std::fflush(stdout);
         c.warmReady = true;
     }
 }
@@ -340,7 +370,7 @@ void readerWarm(benchmark::State& state, const std::string& name)
         state.SkipWithError("no first start to warm up from");
         return;
     }
-    QList<double> answers, peaks, runPeaks;
+    QList<double> answers, peaks, settledPeaks, residents, runPeaks, closes, loads;
     for (auto _ : state) {
         ReaderStart r;
         QString error;
@@ -352,15 +382,25 @@ void readerWarm(benchmark::State& state, const std::string& name)
         reportReader(state, r, c.work->path() + QStringLiteral("/data"));
         answers << r.answerMs;
         peaks << r.peakAtAnswerMB;
+        settledPeaks << r.peakSettledMB;
+        residents << r.residentSettledMB;
         runPeaks << r.peakRunMB;
+        closes << r.closeMs;
+        loads << r.load;
     }
+    auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
     std::sort(answers.begin(), answers.end());
-    std::sort(peaks.begin(), peaks.end());
-    std::sort(runPeaks.begin(), runPeaks.end());
-    std::printf("reader warm %s: median %.0f ms (min %.0f, max %.0f) to the answering window, peak %.0f MB at it, "
-                "%.0f MB over the run (medians)\n",
-                name.c_str(), answers.at(answers.size() / 2), answers.first(), answers.last(),
-                peaks.at(peaks.size() / 2), runPeaks.at(runPeaks.size() / 2));
+    std::sort(loads.begin(), loads.end());
+    std::printf("reader later %s: median %.0f ms (min %.0f, max %.0f) to the answering window (load %.1f to %.1f), "
+                "peak %.0f MB at it, %.0f MB over 10 s, resident %.0f MB 10 s after, %.0f MB over the run; closed in "
+                "%.0f ms (medians of %d)\n",
+                name.c_str(), median(answers), answers.first(), answers.last(), loads.first(), loads.last(),
+                median(peaks), median(settledPeaks), median(residents), median(runPeaks), median(closes),
+                int(answers.size()));
+    std::fflush(stdout);
     c.work.reset();
     c.warmReady = false;
 }
@@ -642,7 +682,13 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond);
         }
         if (measures.contains(QStringLiteral("reader"))) {
-            benchmark::RegisterBenchmark(("Reader/first/" + name).c_str(), readerFirst, name)
+            // Closed while its builds may still run, then again on a fresh copy
+            // once they are done; the later starts follow on the second.
+            benchmark::RegisterBenchmark(("Reader/first/" + name).c_str(), readerFirst, name, false)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("Reader/first-idle/" + name).c_str(), readerFirst, name, true)
                 ->Iterations(1)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);

@@ -20,15 +20,40 @@
 
 namespace {
 
-double peakMB(int pid)
+// A "<field>: <n> kB" line of a /proc file, in MB; -1 when it cannot be read.
+double procMB(const QString& path, const QByteArray& field)
 {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+
+double peakMB(int pid)
+{
+    return procMB(QStringLiteral("/proc/%1/status").arg(pid), "VmHWM:");
+}
+
+// User and system CPU time of all the process's threads, in seconds; -1 once it has ended.
+double cpuSeconds(int pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's closing parenthesis, from the state (field 3).
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13 || fields.at(0) == "Z")
+        return -1;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+double residentMB(int pid)
+{
+    return procMB(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:");
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -139,6 +164,17 @@ void closeWindow(Display* d, unsigned long window)
 
 } // namespace
 
+double machineLoad()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+double dirtyMB()
+{
+    return procMB(QStringLiteral("/proc/meminfo"), "Dirty:");
+}
+
 bool layOutProgram(const QString& stage, const QString& program, const QString& data, QString* error)
 {
     QDir().mkpath(program);
@@ -222,7 +258,8 @@ bool ReaderDisplay::start(QString* error)
     return up;
 }
 
-bool ReaderDisplay::measure(const QString& program, const QString& home, ReaderStart* out, QString* error)
+bool ReaderDisplay::measure(const QString& program, const QString& home, ReaderStart* out, QString* error,
+                            bool untilIdle)
 {
     QDir().mkpath(home);
     // No first-start invitation: it would stand between the start and the window.
@@ -238,6 +275,10 @@ bool ReaderDisplay::measure(const QString& program, const QString& home, ReaderS
     env.insert(QStringLiteral("ZVN_UPDATE_BASE"), QStringLiteral("http://127.0.0.1:9"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The allocator's settings pass through, for measuring them.
+    for (const char* name : {"GLIBC_TUNABLES", "MALLOC_ARENA_MAX"})
+        if (qEnvironmentVariableIsSet(name))
+            env.insert(QLatin1String(name), qEnvironmentVariable(name));
     Display* d = XOpenDisplay(display.toLocal8Bit().constData());
     if (!d) {
         *error = QStringLiteral("cannot open the display");
@@ -250,6 +291,8 @@ bool ReaderDisplay::measure(const QString& program, const QString& home, ReaderS
     controller.setWorkingDirectory(program);
     controller.setStandardOutputFile(home + QStringLiteral("/output.txt"), QIODevice::Append);
     controller.setStandardErrorFile(home + QStringLiteral("/output.txt"), QIODevice::Append);
+    out->load = machineLoad();
+    out->dirtyMB = dirtyMB();
     QElapsedTimer clock;
     clock.start();
     controller.start(program + QStringLiteral("/ZVNC"), QStringList());
@@ -288,12 +331,53 @@ bool ReaderDisplay::measure(const QString& program, const QString& home, ReaderS
     }
     out->peakAtAnswerMB = peakMB(pid);
     std::fprintf(stderr, "  reader: window 0x%lx (pid %d) answered at %.0f ms\n", window, pid, out->answerMs);
-    // The run's peak: the window closed, the jobs finished, until the viewer ends.
-    QThread::msleep(300);
-    closeWindow(d, window);
+    // Ten seconds of the run as the reader has it, then the window closed and
+    // the time until the viewer ends.
+    bool settleSet = false;
+    const int settleMs = qEnvironmentVariableIntValue("ZVN_BENCH_STARTUP_SETTLE_MS", &settleSet);
+    const QDeadlineTimer settled(settleSet ? settleMs : 10000);
     double peak = out->peakAtAnswerMB;
-    const QDeadlineTimer end(10 * 60 * 1000);
     bool ended = false;
+    while (!settled.hasExpired() && !ended) {
+        const double now = peakMB(pid);
+        ended = now < 0;
+        peak = qMax(peak, now);
+        QThread::msleep(20);
+    }
+    if (ended) {
+        controller.waitForFinished(10000);
+        XCloseDisplay(d);
+        *error = QStringLiteral("the viewer ended by itself; see %1/ZVNI.log").arg(program);
+        return false;
+    }
+    out->residentSettledMB = residentMB(pid);
+    out->peakSettledMB = qMax(peak, peakMB(pid));
+    peak = out->peakSettledMB;
+    if (untilIdle) {
+        // Idle: under 50 ms of CPU time over a second, twice running.
+        const QDeadlineTimer bound(10 * 60 * 1000);
+        double last = cpuSeconds(pid);
+        int quiet = 0;
+        while (quiet < 2 && last >= 0 && !bound.hasExpired()) {
+            QThread::msleep(1000);
+            const double now = cpuSeconds(pid);
+            quiet = now >= 0 && now - last < 0.05 ? quiet + 1 : 0;
+            last = now;
+        }
+        if (last < 0 || bound.hasExpired()) {
+            stopAll();
+            XCloseDisplay(d);
+            *error = QStringLiteral("the viewer ended or never went idle; see %1/ZVNI.log").arg(program);
+            return false;
+        }
+        out->idleMs = double(clock.nsecsElapsed()) / 1e6 - out->answerMs - 2000;
+        out->residentIdleMB = residentMB(pid);
+        peak = qMax(peak, peakMB(pid));
+    }
+    QElapsedTimer closing;
+    closing.start();
+    closeWindow(d, window);
+    const QDeadlineTimer end(10 * 60 * 1000);
     while (!end.hasExpired()) {
         const double now = peakMB(pid);
         if (now < 0) {
@@ -301,8 +385,9 @@ bool ReaderDisplay::measure(const QString& program, const QString& home, ReaderS
             break;
         }
         peak = qMax(peak, now);
-        QThread::msleep(20);
+        QThread::msleep(5);
     }
+    out->closeMs = double(closing.nsecsElapsed()) / 1e6;
     if (!ended) {
         std::fprintf(stderr, "  reader: the viewer did not end after its window was closed\n");
         ::kill(pid, SIGKILL);

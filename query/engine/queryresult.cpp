@@ -6,48 +6,60 @@
 
 namespace {
 
-// Two 64-bit words at a time in one vector register (a GCC/Clang extension that
-// compiles to SSE2 on x86-64), then the rest byte by byte. The layout stays the
-// byte layout of the bit set: little-endian words keep bit p at p mod 64.
-typedef quint64 Words2 __attribute__((vector_size(16)));
+// Four 64-bit words at a time in one vector (a GCC/Clang extension: one AVX2
+// register where the processor has it, two SSE2 registers elsewhere), then the
+// rest byte by byte. The layout stays the byte layout of the bit set:
+// little-endian words keep bit p at p mod 64.
+typedef quint64 Words4 __attribute__((vector_size(32)));
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZVN_BITSET_CLONES __attribute__((target_clones("arch=x86-64-v3", "popcnt", "default")))
+#else
+#define ZVN_BITSET_CLONES
+#endif
+
+enum class Combine { And, Or };
+
+// The operator inside each clone (a function of its own would carry 32-byte
+// vectors across a call compiled without AVX).
+#define ZVN_COMBINE(x, y) (How == Combine::And ? ((x) & (y)) : ((x) | (y)))
 
 // With WithCount the set bits of the output are counted in the same pass, so a
 // caller that wants both reads the operands once. A fresh output block never
 // overlaps its operands.
-template <bool WithCount, typename Op>
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("popcnt", "default")))
-#endif
-int combine(const unsigned char* __restrict a, const unsigned char* __restrict b, unsigned char* __restrict out, int n,
-            Op op)
+template <bool WithCount, Combine How>
+ZVN_BITSET_CLONES int combine(const unsigned char* __restrict a, const unsigned char* __restrict b,
+                              unsigned char* __restrict out, int n)
 {
     int total = 0;
     int i = 0;
-    for (; i + 16 <= n; i += 16) {
-        Words2 x, y;
-        std::memcpy(&x, a + i, 16);
-        std::memcpy(&y, b + i, 16);
-        const Words2 r = op(x, y);
-        std::memcpy(out + i, &r, 16);
+    for (; i + 32 <= n; i += 32) {
+        Words4 x, y;
+        std::memcpy(&x, a + i, 32);
+        std::memcpy(&y, b + i, 32);
+        const Words4 r = ZVN_COMBINE(x, y);
+        std::memcpy(out + i, &r, 32);
         if (WithCount)
-            total += __builtin_popcountll(r[0]) + __builtin_popcountll(r[1]);
+            total += __builtin_popcountll(r[0]) + __builtin_popcountll(r[1]) + __builtin_popcountll(r[2])
+                     + __builtin_popcountll(r[3]);
     }
     for (; i < n; ++i) {
-        out[i] = (unsigned char)op(a[i], b[i]);
+        out[i] = (unsigned char)ZVN_COMBINE(a[i], b[i]);
         if (WithCount)
             total += __builtin_popcount(out[i]);
     }
     return total;
 }
+#undef ZVN_COMBINE
 
-void invert(const unsigned char* __restrict a, unsigned char* __restrict o, int n)
+ZVN_BITSET_CLONES void invert(const unsigned char* __restrict a, unsigned char* __restrict o, int n)
 {
     int i = 0;
-    for (; i + 16 <= n; i += 16) {
-        Words2 x;
-        std::memcpy(&x, a + i, 16);
+    for (; i + 32 <= n; i += 32) {
+        Words4 x;
+        std::memcpy(&x, a + i, 32);
         x = ~x;
-        std::memcpy(o + i, &x, 16);
+        std::memcpy(o + i, &x, 32);
     }
     for (; i < n; ++i)
         o[i] = (unsigned char)~a[i];
@@ -56,10 +68,7 @@ void invert(const unsigned char* __restrict a, unsigned char* __restrict o, int 
 } // namespace
 
 // Set bits of a byte block; a hardware popcount where the processor has one.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("popcnt", "default")))
-#endif
-int countSetBits(const unsigned char* p, int n)
+ZVN_BITSET_CLONES int countSetBits(const unsigned char* p, int n)
 {
     int total = 0;
     int i = 0;
@@ -212,12 +221,11 @@ Ref<QueryResult> QueryResult::And(const Ref<QueryResult>& other, int* setCount) 
     if (other->bits.size() < n)
         qFatal("[Array::operator[]] Argument out of range");
     Array<unsigned char> out(n, Array<unsigned char>::Uninitialized());
-    const auto op = [](auto x, auto y) { return x & y; };
     if (!setCount) {
-        combine<false>(bits.data(), other->bits.data(), out.data(), n, op);
+        combine<false, Combine::And>(bits.data(), other->bits.data(), out.data(), n);
         return Ref<QueryResult>(new QueryResult(entity, out));
     }
-    int total = combine<true>(bits.data(), other->bits.data(), out.data(), n, op);
+    int total = combine<true, Combine::And>(bits.data(), other->bits.data(), out.data(), n);
     if (n > 0) {
         // The spare bits of the last byte stand for nothing: count without them.
         unsigned char& last = out.data()[n - 1];
@@ -237,7 +245,7 @@ Ref<QueryResult> QueryResult::Or(const Ref<QueryResult>& other) const
     if (other->bits.size() < n)
         qFatal("[Array::operator[]] Argument out of range");
     Array<unsigned char> out(n, Array<unsigned char>::Uninitialized());
-    combine<false>(bits.data(), other->bits.data(), out.data(), n, [](auto x, auto y) { return x | y; });
+    combine<false, Combine::Or>(bits.data(), other->bits.data(), out.data(), n);
     return Ref<QueryResult>(new QueryResult(entity, out));
 }
 

@@ -163,6 +163,12 @@ bool FTSHelper::initializeInBackground()
             ok = build() && load();
         }
         ready = true;
+        if (!ok && stopping) {
+            host->logMessage(
+                QStringLiteral("FTSHelper"),
+                QStringLiteral("building %1 stopped at the quit; the next start builds it").arg(indexPath));
+            return false;
+        }
         if (!ok)
             emit loadFailed(QStringLiteral("%1 could not be loaded nor built").arg(indexPath));
         return ok;
@@ -173,6 +179,8 @@ bool FTSHelper::initializeInBackground()
 
 bool FTSHelper::reportProgress(int done, int total)
 {
+    if (stopping)
+        return false;
     emit progress(done, total);
     if (!progressProxy)
         return true;
@@ -276,6 +284,8 @@ bool FTSHelper::build()
     }
 
     const qint64 charsMs = timer.elapsed();
+    if (stopping)
+        return false;
     // The dictionary and the run keys go out as QDataStream writes a map,
     // largest key first: sorted on all cores before the file is opened.
     QVector<int> byToken(model.tokens.size());
@@ -291,6 +301,8 @@ bool FTSHelper::build()
             model.finish(&levelCounts, &sortedRuns);
     });
 
+    if (stopping)
+        return false;
     // Written aside and renamed into place, so a failed write keeps the old file.
     const bool written = cachefile::writeStreamed(indexPath, [&](QDataStream& out) {
         out << qint16(fileMagic) << qint32(order);
@@ -307,6 +319,10 @@ bool FTSHelper::build()
         for (const QString& t : qAsConst(model.tokens))
             out << t;
         for (int i = 1; i < model.levelCount; ++i) {
+            if (stopping) {
+                out.setStatus(QDataStream::WriteFailed); // nothing is left behind
+                return;
+            }
             writeInts(out, levelCounts[size_t(i)]);
             const std::vector<zvn::RunShards::Keyed>& runs = sortedRuns[size_t(i)];
             out << qint32(runs.size());

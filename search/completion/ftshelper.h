@@ -48,6 +48,9 @@ public:
     bool initializeInBackground();
     // True once the indexes are loaded (or suggestions are off).
     bool isReady() const { return ready.load(); }
+    // Asks a running build to stop (the quit): it answers false soon after,
+    // leaving no file, and the next start builds it. No load failure is told.
+    void stopBuilding() { stopping = true; }
     QStringList getSuggestions(bool completeWord, QStringList words, qint32 index, bool anywhere);
     bool build();
     bool load();
@@ -84,6 +87,7 @@ private:
     // Held while the indexes are replaced and while they are read.
     mutable QMutex indexes{QMutex::Recursive};
     std::atomic<bool> ready{true};
+    std::atomic<bool> stopping{false};
     QFuture<bool> job;
 };
 

@@ -144,6 +144,7 @@ TEST_F(BadData, missingFullTextFilesEndTheStartWithTheFatalLineAndOnlyWholeFiles
     ASSERT_TRUE(x->keys({QStringLiteral("Escape")}));
     XWindowInfo main;
     ASSERT_TRUE(x->waitForWindow(isMainWindow, kStepMs, &main));
+    ASSERT_TRUE(sound.waitForBuilds(kStepMs)) << sound.viewerLog().toStdString();
     ASSERT_TRUE(x->activate(main.id));
     ASSERT_TRUE(x->keys({QStringLiteral("alt+F4")}));
     ASSERT_TRUE(sound.controller().waitForExit(kStepMs));

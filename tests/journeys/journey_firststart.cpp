@@ -87,6 +87,7 @@ TEST_F(FirstStart, splashInvitationDeclinedForGoodMaximisedThenNothingRebuilt)
         << folder.preferences().toStdString();
     EXPECT_EQ(stepsLogged(folder.viewerLog()), kSteps);
 
+    ASSERT_TRUE(folder.waitForBuilds(kStepMs)) << folder.viewerLog().toStdString();
     closeMainWindow(main);
     if (HasFatalFailure())
         return;

@@ -5,10 +5,12 @@
 #include "tests/testutil/testdata.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QUuid>
 
 namespace {
@@ -145,6 +147,15 @@ bool ProgramFolder::browserAsked() const
 QString ProgramFolder::viewerLog(qint64 from) const
 {
     return QString::fromUtf8(readFile(path(QStringLiteral("ZVNI.log"))).mid(int(from)));
+}
+
+bool ProgramFolder::waitForBuilds(int ms, qint64 from) const
+{
+    const QString done = QStringLiteral("background job ( FTSHelper::load ) finished");
+    for (QDeadlineTimer deadline(ms); !deadline.hasExpired(); QThread::msleep(50))
+        if (viewerLog(from).contains(done))
+            return true;
+    return viewerLog(from).contains(done);
 }
 
 qint64 ProgramFolder::logSize() const

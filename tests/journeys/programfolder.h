@@ -59,6 +59,10 @@ public:
     // The viewer's log from `from` (a byte offset; logSize() before a start).
     QString viewerLog(qint64 from = 0) const;
     qint64 logSize() const;
+    // Waits up to `ms` for the viewer's background jobs to end (its log says
+    // the completion job finished, from `from` on): a quit before that stops
+    // the completion build, which a start that is to write every file must not.
+    bool waitForBuilds(int ms, qint64 from = 0) const;
     // What the programs wrote to their standard output and error.
     QString output() const;
     // The preferences the viewer keeps in HOME.

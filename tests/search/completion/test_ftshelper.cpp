@@ -6,9 +6,11 @@
 #include "core/progressproxy.h"
 #include "query/ngram/normalise.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QMutex>
+#include <QSemaphore>
 #include <QThread>
 
 #include <algorithm>
@@ -315,7 +317,17 @@ class StepHost : public Host {
 public:
     using Host::Host;
     void addBackgroundTask(const QString&, const QFuture<bool>& future) override { futures << future; }
+    // With `gated`, the job's first use of the database waits until the test
+    // has connected to the helper's signals (at most ten seconds).
+    QSqlDatabase database() override
+    {
+        if (gated && QThread::currentThread() != owner)
+            go.tryAcquire(1, 10000);
+        return Host::database();
+    }
     QList<QFuture<bool>> futures;
+    bool gated = false;
+    QSemaphore go;
 };
 
 TEST(FTSHelper, StartUpStepMakesTheHelperOrLogsTheFailure)
@@ -654,4 +666,35 @@ TEST(FTSHelper, AnExistingFileIsLoadedByABackgroundJob)
     EXPECT_EQ(damageFailures.size(), 1);
     EXPECT_TRUE(damageFailures.value(0).contains(host.indexFile())) << qPrintable(damageFailures.value(0));
     EXPECT_TRUE(damaged.getSuggestions(true, words("صل"), 0, false).isEmpty());
+}
+
+TEST(FTSHelper, ABuildStoppedAtTheQuitLeavesNothingAndTheNextStartBuildsIt)
+{
+    QStringList many;
+    for (int i = 0; i < 1200; ++i)
+        many << QStringLiteral("قال رسول الله نص رقم %1").arg(i);
+    JobHost host(many);
+    const QStringList before = QDir(host.dataPath()).entryList(QDir::Files | QDir::Hidden);
+    {
+        FTSHelper helper(QStringLiteral("fth"), nullptr, &host);
+        QStringList failures;
+        QObject::connect(&helper, &FTSHelper::loadFailed, [&](const QString& why) { failures << why; });
+        // The quit comes while the texts are counted: at the first batch, on the job's thread.
+        QObject::connect(
+            &helper, &FTSHelper::progress, &helper, [&helper](qint32, qint32) { helper.stopBuilding(); },
+            Qt::DirectConnection);
+        ASSERT_TRUE(helper.initializeInBackground());
+        ASSERT_EQ(host.futures.size(), 1);
+        EXPECT_FALSE(host.futures.first().result());
+        EXPECT_TRUE(failures.isEmpty()) << "a stop is no failure to tell the reader";
+    }
+    EXPECT_EQ(QDir(host.dataPath()).entryList(QDir::Files | QDir::Hidden), before)
+        << "neither the file, its sums nor a temporary file";
+
+    FTSHelper next(QStringLiteral("fth"), nullptr, &host);
+    ASSERT_TRUE(next.initializeInBackground());
+    ASSERT_EQ(host.futures.size(), 2);
+    EXPECT_TRUE(host.futures.last().result());
+    EXPECT_TRUE(QFile::exists(host.indexFile()));
+    EXPECT_EQ(next.getSuggestions(false, words("قال رسول"), 1, false), QStringList{"قال رسول الله"});
 }
