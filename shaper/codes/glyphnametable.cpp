@@ -55,6 +55,9 @@ void GlyphNameTable::reset()
             v = 0;
     switchCode1 = switchCode2 = lamCode = lamAlefBase = 0;
     aliases.clear();
+    markPlaces.clear();
+    markStacks.clear();
+    markPairs.clear();
 }
 
 void GlyphNameTable::readRecord(QDataStream& in, CodeRecord& out) const
@@ -173,7 +176,7 @@ bool GlyphNameTable::load(QIODevice* codeFile)
             aliases.insert(r.name.left(eq), r.name.mid(eq + 1));
     }
     aliasCount = m;
-    if (in.status() != QDataStream::Ok) {
+    if (in.status() != QDataStream::Ok || !readMarkPlaces(in, records - (1 + qint64(n) + 255 + l + m))) {
         reset();
         return false;
     }
@@ -186,6 +189,52 @@ bool GlyphNameTable::load(QIODevice* codeFile)
     codeGlyph[121] = 950;
     codeGlyph[122] = 951;
     return true;
+}
+
+bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
+{
+    // Files without the block end after the trailing blocks.
+    const int trailing = 3 * 255;
+    if (recordsLeft <= trailing)
+        return true;
+    CodeRecord r;
+    for (int i = 0; i < trailing; ++i)
+        readRecord(in, r);
+    readRecord(in, r);
+    recordsLeft -= trailing + 1;
+    const int anchorRecords = r.h[0], stackRecords = r.h[1], pairRecords = r.h[2];
+    if (in.status() != QDataStream::Ok || r.name != QLatin1String("mark-places") || anchorRecords < 0
+        || stackRecords < 0 || pairRecords < 0 || anchorRecords + qint64(stackRecords) + pairRecords > recordsLeft)
+        return false;
+    for (int k = 0; k < anchorRecords + stackRecords; ++k) {
+        readRecord(in, r);
+        if (r.h[0] < 0 || r.h[0] > 5)
+            return false;
+        for (int e = 0; e < r.h[0]; ++e) {
+            const int slot = r.e[e] >> 8, code = r.e[e] & 0xFF;
+            if (k < anchorRecords) {
+                if (r.d[e] < 1 || r.d[e] > glyphCount || slot < 1 || slot > 5 || code < 1)
+                    return false;
+                markPlaces.insert(markPlaceKey(r.d[e], slot, code), QPoint(r.f[e], r.g[e]));
+            } else {
+                if (r.d[e] < 1 || r.d[e] > 255 || r.e[e] < 1 || r.e[e] > 255)
+                    return false;
+                markStacks.insert(quint32(r.d[e]) << 8 | quint32(r.e[e]), QPoint(r.f[e], r.g[e]));
+            }
+        }
+    }
+    for (int k = 0; k < pairRecords; ++k) {
+        readRecord(in, r);
+        if (r.h[0] < 0 || r.h[0] > 3)
+            return false;
+        for (int e = 0; e < r.h[0]; ++e) {
+            const int slot = r.b[e] >> 8, first = r.b[e] & 0xFF, second = r.c[e];
+            if (r.a[e] < 1 || r.a[e] > glyphCount || slot < 1 || slot > 5 || first < 1 || second < 1 || second > 255)
+                return false;
+            markPairs.insert(markPairKey(r.a[e], slot, first, second), QPoint(r.d[e], r.e[e]));
+        }
+    }
+    return in.status() == QDataStream::Ok;
 }
 
 QString GlyphNameTable::normalizeName(QString name) const

@@ -3,6 +3,7 @@
 // code records of the shaper's code page, ligatures and name aliases.
 #include <QDataStream>
 #include <QHash>
+#include <QPoint>
 #include <QString>
 #include <QVector>
 
@@ -94,12 +95,28 @@ public:
     int aliasCount = 0;
     int switchCode1 = 0, switchCode2 = 0, lamCode = 0, lamAlefBase = 0;
     QHash<QString, QString> aliases;
+    // Marks that the anchors of their letter do not place as the font does: the
+    // place (anchor units, as anchor groups 1 and 2, or 3 and 4 below) of a mark
+    // code on a slot of a glyph record.
+    static quint32 markPlaceKey(int glyph, int slot, int code) { return quint32(glyph) << 12 | slot << 8 | code; }
+    QHash<quint32, QPoint> markPlaces;
+    // Marks that the font sets on the mark before them on the same letter: the
+    // second's place from the first's, by the two codes (first << 8 | second).
+    QHash<quint32, QPoint> markStacks;
+    // The letters where the font sets the second otherwise: by glyph record, slot
+    // and the two codes.
+    static quint32 markPairKey(int glyph, int slot, int first, int second)
+    {
+        return quint32(glyph) << 19 | quint32(slot) << 16 | quint32(first) << 8 | quint32(second);
+    }
+    QHash<quint32, QPoint> markPairs;
     QString dotPatterns[3];
     unsigned char foldTable[256];
     QTextCodec* codec;
 
 private:
     void reset();
+    bool readMarkPlaces(QDataStream& in, qint64 recordsLeft);
 };
 
 } // namespace RXZomelShaper

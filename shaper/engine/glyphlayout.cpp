@@ -16,6 +16,8 @@ namespace {
 const QString consonantChars = QStringLiteral("0123456789+-.");
 const QString vowelChars = QStringLiteral("0123456789+-;");
 const QString scaleChars = QStringLiteral("0123456789%;");
+// Every mark moves this far left of its anchor before it is placed.
+const int markNudge = 7;
 
 // The argument of a directive: the token without its opening and its last character.
 QString directiveArgument(const QString& token, int openingLength)
@@ -252,6 +254,7 @@ private:
         w += int(double(names->glyphWidth.at(glyph)) * size);
         m.markCount = 0;
         m.hasAbove = false;
+        m.lastMarkCode = 0;
         if (m.noDot)
             m.noDot = false;
         else
@@ -312,6 +315,19 @@ private:
             return; // no free slot on the last letter
         const int s = qMin(m.slot, 5);
         const int base = m.lastBase;
+        // A second mark goes where the font sets it against the first; a mark
+        // alone, where the font sets it on this letter when its anchors say otherwise.
+        QPoint at;
+        if (onSameSlot && m.lastMarkCode && secondMarkPlace(base, s, code, &at)) {
+            placeAt(code, m.placedX + at.x() - markNudge, m.placedY + at.y());
+            return;
+        }
+        const auto own = onSameSlot ? names->markPlaces.constEnd()
+                                    : names->markPlaces.constFind(GlyphNameTable::markPlaceKey(base, s, code));
+        if (own != names->markPlaces.constEnd()) {
+            placeAt(code, own->x(), own->y());
+            return;
+        }
         if (kind == MarkAbove || kind == MarkAboveShifted || kind == MarkBeside) {
             m.x = names->anchor1[s].at(base);
             if (kind != MarkBeside) {
@@ -327,9 +343,42 @@ private:
             m.y += m.lowerShift - 23;
         m.pending = true;
         m.markCount = 0;
-        m.x += 7;
+        m.x += markNudge;
         place.placeMark(glyphCode, m.slot, 4, kind == MarkAbove || kind == MarkAboveShifted, names->codeHeight.at(code),
                         stack, hang);
+        m.lastMarkCode = code;
+    }
+
+    // The second mark's place from the last mark's: on this letter, or as on a beh.
+    bool secondMarkPlace(int base, int slot, int code, QPoint* at) const
+    {
+        auto own = names->markPairs.constFind(GlyphNameTable::markPairKey(base, slot, m.lastMarkCode, code));
+        if (own != names->markPairs.constEnd()) {
+            *at = own.value();
+            return true;
+        }
+        auto usual = names->markStacks.constFind(quint32(m.lastMarkCode) << 8 | quint32(code));
+        if (usual == names->markStacks.constEnd())
+            return false;
+        *at = usual.value();
+        return true;
+    }
+
+    // A mark at a place the font gives it, in anchor units.
+    void placeAt(int code, int x, int y)
+    {
+        const int kind = names->codeKind.at(code);
+        const int glyphCode = names->codeGlyph.at(code);
+        m.x = x;
+        m.y = y;
+        if (kind > CodeClass::MarkAbove && (glyphCode == 9 || glyphCode == 20))
+            m.y += m.lowerShift - 23;
+        m.pending = true;
+        m.markCount = 0;
+        m.x += markNudge;
+        place.placeMark(glyphCode, m.slot, 4, kind == CodeClass::MarkAbove || kind == CodeClass::MarkAboveShifted,
+                        names->codeHeight.at(code));
+        m.lastMarkCode = code;
     }
 
     // '<ddd>': a glyph of the ornament set by its number.

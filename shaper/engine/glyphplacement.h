@@ -35,6 +35,10 @@ struct MarkState {
     bool hasAbove = false;
     int aboveX = 0;
     double aboveTop = 0;
+    // The last mark placed on the letter (0: none) and where it went.
+    int lastMarkCode = 0;
+    int placedX = 0;
+    int placedY = 0;
 };
 
 // Set and glyph number for a code.
