@@ -55,6 +55,7 @@ void GlyphNameTable::reset()
             v = 0;
     switchCode1 = switchCode2 = lamCode = lamAlefBase = 0;
     aliases.clear();
+    codeNamed.clear();
     markPlaces.clear();
     markStacks.clear();
     markPairs.clear();
@@ -184,8 +185,10 @@ bool GlyphNameTable::load(QIODevice* codeFile)
     for (int i = 1; i <= n; ++i)
         glyphName[i] = normalizeName(glyphName[i]).toLower();
     for (int c = 1; c <= 255; ++c)
-        if (!codeName[c].isEmpty())
+        if (!codeName[c].isEmpty()) {
             codeName[c] = normalizeName(codeName[c]).toLower();
+            codeNamed.insert(codeName[c]);
+        }
     codeGlyph[121] = 950;
     codeGlyph[122] = 951;
     return true;

@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QHash>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -66,6 +67,7 @@ public:
 
     // Per byte code 1..255 (index 0 unused).
     QVector<QString> codeName;
+    QSet<QString> codeNamed; // every name of codeName
     QVector<int> codeGlyph, codeKind, codeWidth;
     // Marks: ink height in mark units, and whether the mark stacks above the
     // marks before it on its letter instead of standing beside them.

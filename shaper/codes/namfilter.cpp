@@ -102,7 +102,7 @@ void NamFilter::search(const NameNode* node, const QStringList& words, int posit
 QString NamFilter::filter(QString& text) const
 {
     text = text.trimmed();
-    if (text.isEmpty())
+    if (text.isEmpty() || !holdsRootWord(text))
         return text;
     QStringList words = text.split(QLatin1Char(' '));
     int threshold = -1;
@@ -137,6 +137,23 @@ QString NamFilter::filter(QString& text) const
         }
     }
     return text;
+}
+
+bool NamFilter::holdsRootWord(const QString& text) const
+{
+    // Most words start no rule: this looks for one without splitting the text.
+    int from = 0;
+    while (from <= text.size()) {
+        int end = text.indexOf(QLatin1Char(' '), from);
+        if (end < 0)
+            end = text.size();
+        const QStringRef word = text.midRef(from, end - from);
+        for (auto it = roots.constBegin(); it != roots.constEnd(); ++it)
+            if (it.key() == word)
+                return true;
+        from = end + 1;
+    }
+    return false;
 }
 
 int NamFilter::ruleCount() const

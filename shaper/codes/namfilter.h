@@ -52,6 +52,7 @@ private:
         const NameNode* end;
         int start;
     };
+    bool holdsRootWord(const QString& text) const;
     void search(const NameNode* node, const QStringList& words, int position, int start, int threshold,
                 QList<Occurrence>& found) const;
 
