@@ -59,6 +59,7 @@ void GlyphNameTable::reset()
     markPlaces.clear();
     markStacks.clear();
     markPairs.clear();
+    markContexts.clear();
 }
 
 void GlyphNameTable::readRecord(QDataStream& in, CodeRecord& out) const
@@ -205,9 +206,10 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
         readRecord(in, r);
     readRecord(in, r);
     recordsLeft -= trailing + 1;
-    const int anchorRecords = r.h[0], stackRecords = r.h[1], pairRecords = r.h[2];
+    const int anchorRecords = r.h[0], stackRecords = r.h[1], pairRecords = r.h[2], contextRecords = r.h[3];
     if (in.status() != QDataStream::Ok || r.name != QLatin1String("mark-places") || anchorRecords < 0
-        || stackRecords < 0 || pairRecords < 0 || anchorRecords + qint64(stackRecords) + pairRecords > recordsLeft)
+        || stackRecords < 0 || pairRecords < 0 || contextRecords < 0
+        || anchorRecords + qint64(stackRecords) + pairRecords + contextRecords > recordsLeft)
         return false;
     for (int k = 0; k < anchorRecords + stackRecords; ++k) {
         readRecord(in, r);
@@ -235,6 +237,18 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
             if (r.a[e] < 1 || r.a[e] > glyphCount || slot < 1 || slot > 5 || first < 1 || second < 1 || second > 255)
                 return false;
             markPairs.insert(markPairKey(r.a[e], slot, first, second), QPoint(r.d[e], r.e[e]));
+        }
+    }
+    for (int k = 0; k < contextRecords; ++k) {
+        readRecord(in, r);
+        if (r.h[0] < 0 || r.h[0] > 3)
+            return false;
+        for (int e = 0; e < r.h[0]; ++e) {
+            const int slot = r.c[e] >> 8, code = r.c[e] & 0xFF;
+            if (r.a[e] < 1 || r.a[e] > glyphCount || r.b[e] < 1 || r.b[e] > glyphCount || slot < 1 || slot > 5
+                || code < 1)
+                return false;
+            markContexts.insert(markContextKey(r.a[e], r.b[e], slot, code), QPoint(r.d[e], r.e[e]));
         }
     }
     return in.status() == QDataStream::Ok;

@@ -112,6 +112,13 @@ public:
         return quint32(glyph) << 19 | quint32(slot) << 16 | quint32(first) << 8 | quint32(second);
     }
     QHash<quint32, QPoint> markPairs;
+    // Marks on a letter that the font draws in a form of its own after the
+    // letter before it: by that letter's record, the record, slot and code.
+    static quint64 markContextKey(int previous, int glyph, int slot, int code)
+    {
+        return quint64(previous) << 32 | quint64(glyph) << 16 | quint64(slot) << 8 | quint64(code);
+    }
+    QHash<quint64, QPoint> markContexts;
     QString dotPatterns[3];
     unsigned char foldTable[256];
     QTextCodec* codec;

@@ -259,6 +259,7 @@ private:
             m.noDot = false;
         else
             putDots(glyph);
+        m.previousBase = m.lastBase;
         m.lastBase = glyph;
         m.slot = 0;
         return true;
@@ -321,6 +322,14 @@ private:
         if (onSameSlot && m.lastMarkCode && secondMarkPlace(base, s, code, &at)) {
             placeAt(code, m.placedX + at.x() - markNudge, m.placedY + at.y());
             return;
+        }
+        if (!onSameSlot && m.previousBase) {
+            const auto inContext =
+                names->markContexts.constFind(GlyphNameTable::markContextKey(m.previousBase, base, s, code));
+            if (inContext != names->markContexts.constEnd()) {
+                placeAt(code, inContext->x(), inContext->y());
+                return;
+            }
         }
         const auto own = onSameSlot ? names->markPlaces.constEnd()
                                     : names->markPlaces.constFind(GlyphNameTable::markPlaceKey(base, s, code));

@@ -12,6 +12,7 @@ struct MarkState {
     bool pending = false;
     int slot = 0;
     int lastBase = 0;
+    int previousBase = 0; // the letter record before lastBase, 0: none
     bool noDot = false;
     bool highDot[6] = {};
     bool dotAbove[6] = {};

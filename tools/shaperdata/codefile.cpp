@@ -199,7 +199,7 @@ const QVector<QPair<uint, uint>>& measuredPairs()
 }
 
 // The combining marks of the Arabic block that the code alphabet may carry.
-const QVector<uint>& measuredMarks()
+const QVector<uint>& markCharacters()
 {
     static const QVector<uint> marks = [] {
         QVector<uint> m;
@@ -249,7 +249,7 @@ void measureAnchors(const FontSource& font, const LetterForm& form, int width, i
     if (tatweelAlef || allah)
         return;
     for (int j = 0; j < qMin(slotCount, 5); ++j)
-        for (const uint mark : measuredMarks()) {
+        for (const uint mark : markCharacters()) {
             QPointF c;
             if (fontMarkCentre(font, form, j, QString(QChar(mark)), &c))
                 r.markCentres.append(MarkCentreData{j + 1, mark, round((width - c.x()) / markUnit) - markNudge,
@@ -443,6 +443,21 @@ const QVector<AlphabetLetter>& alphabetLetters()
         {0x45, "alef-wasla", "a-wsl", false},
     };
     return letters;
+}
+
+const QVector<uint>& measuredMarks()
+{
+    return markCharacters();
+}
+
+int anchorX(double width, double x)
+{
+    return round((width - x) / markUnit) - markNudge;
+}
+
+int anchorY(double y)
+{
+    return round(-y / markUnit);
 }
 
 int glyphCodeOf(int set, int slot)
@@ -710,9 +725,30 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
             pairs.append(PairEntry{i + 1, p.slot * 256 + a, b, p.x, p.y});
         }
     }
+    // A mark on a letter after a given letter, where the font's place differs from the one alone.
+    QVector<PairEntry> contexts;
+    for (const MarkContextData& c : t.contexts) {
+        const int code = codeOf.value(c.character, 0);
+        if (code == 0 || c.record < 1 || c.record > t.glyphs.size())
+            continue;
+        int aloneX = 0, aloneY = 0;
+        bool alone = false;
+        for (const MarkCentreData& m : t.glyphs[c.record - 1].markCentres)
+            if (m.slot == 1 && m.character == c.character) {
+                aloneX = m.x;
+                aloneY = m.y;
+                alone = true;
+            }
+        if (alone && std::abs(aloneX - c.x) <= 6 && std::abs(aloneY - c.y) <= 6)
+            continue;
+        const CodeRecordData& r = t.codes[code];
+        const int y = c.y + (r.kind == 12 && (r.glyph == 9 || r.glyph == 20) ? lowerMarkShift : 0);
+        contexts.append(PairEntry{c.previous, c.record, 256 + code, c.x, y});
+    }
     auto records = [](int n, int perRecord) { return (n + perRecord - 1) / perRecord; };
-    writeRecord(out, QStringLiteral("mark-places"),
-                {records(anchors.size(), 5), records(stacks.size(), 5), records(pairs.size(), 3)});
+    writeRecord(
+        out, QStringLiteral("mark-places"),
+        {records(anchors.size(), 5), records(stacks.size(), 5), records(pairs.size(), 3), records(contexts.size(), 3)});
     for (const QVector<Entry>* list : {&anchors, &stacks}) {
         for (int k = 0; k < list->size(); k += 5) {
             const int n = qMin(5, list->size() - k);
@@ -742,6 +778,21 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
             v[18 + e] = entry.y;
         }
         writeRecord(out, QStringLiteral("mark-pair"), v);
+    }
+    // The same layout: the letter before, the record, slot and code, the place.
+    for (int k = 0; k < contexts.size(); k += 3) {
+        const int n = qMin(3, contexts.size() - k);
+        QVector<int> v(33, 0);
+        v[0] = n;
+        for (int e = 0; e < n; ++e) {
+            const PairEntry& entry = contexts[k + e];
+            v[4 + e] = entry.glyph;
+            v[7 + e] = entry.slotAndFirst;
+            v[10 + e] = entry.second;
+            v[13 + e] = entry.x;
+            v[18 + e] = entry.y;
+        }
+        writeRecord(out, QStringLiteral("mark-context"), v);
     }
 }
 

@@ -63,6 +63,15 @@ struct MarkStackData {
     int x = 0, y = 0;
 };
 
+// Where the font puts a mark on a letter drawn after a given letter, when it
+// draws the letter there in a form of its own: the mark's place from the
+// letter's ink as the font has it, on the record's own glyph (anchor units).
+struct MarkContextData {
+    int previous = 0, record = 0; // glyph records, 1-based
+    uint character = 0;
+    int x = 0, y = 0;
+};
+
 struct LigatureData {
     QVector<int> components;
     int glyph = 0;
@@ -75,6 +84,7 @@ struct CodeTableData {
     QVector<LigatureData> ligatures;
     QStringList aliases; // "alias=canonical"
     QVector<MarkStackData> stacks;
+    QVector<MarkContextData> contexts;
     int switchCode1 = 0, switchCode2 = 0, lamCode = 0, lamAlefBase = 0;
     QStringList problems;
 };
@@ -101,6 +111,11 @@ int glyphCodeOf(int set, int slot);
 // of fatha and kasra to its letters (width: the record's advance).
 void measureFormAnchors(const FontSource& font, const LetterForm& form, int width, int slotCount, GlyphRecordData& r);
 WidthTables buildWidthTables(const GlyphPlan& plan);
+// The marks measured on every letter, and how the layout's anchor units read a
+// place: x from the record's advance end leftwards, y up, as the anchors store them.
+const QVector<uint>& measuredMarks();
+int anchorX(double width, double x);
+int anchorY(double y);
 CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font);
 QByteArray codeFileBytes(const CodeTableData& table);
 QByteArray nameFilterBytes();
