@@ -64,20 +64,33 @@ void GlyphNameTable::reset()
 
 void GlyphNameTable::readRecord(QDataStream& in, CodeRecord& out) const
 {
-    char raw[34] = {0};
-    if (in.readRawData(raw, sizeof raw) != int(sizeof raw))
+    // One read a record: the stream reads two bytes at a time otherwise, and a
+    // code file holds thousands of records.
+    char bytes[recordBytes] = {0};
+    const int got = in.readRawData(bytes, recordBytes);
+    if (got != recordBytes) {
         in.setStatus(QDataStream::ReadPastEnd);
+        for (int i = qMax(got, 0); i < recordBytes; ++i)
+            bytes[i] = 0;
+    }
+    char raw[34];
     int length = 0;
-    while (length < int(sizeof raw) && raw[length] != 0) {
-        raw[length] = char(foldTable[uchar(raw[length])]);
+    while (length < int(sizeof raw) && bytes[length] != 0) {
+        raw[length] = char(foldTable[uchar(bytes[length])]);
         ++length;
     }
-    out.name = codec->toUnicode(raw, length);
-    auto read = [&in](int* values, int n) {
-        for (int i = 0; i < n; ++i) {
-            qint16 v = 0;
-            in >> v;
-            values[i] = v;
+    // Names are ASCII but for a few; windows-1252 agrees with Latin-1 there, and
+    // the codec would open a converter for every record.
+    bool ascii = true;
+    for (int i = 0; i < length && ascii; ++i)
+        ascii = uchar(raw[i]) < 0x80;
+    out.name = ascii ? QString::fromLatin1(raw, length) : codec->toUnicode(raw, length);
+    const bool little = in.byteOrder() == QDataStream::LittleEndian;
+    int at = 34;
+    auto read = [&](int* values, int n) {
+        for (int i = 0; i < n; ++i, at += 2) {
+            const uchar lo = uchar(bytes[little ? at : at + 1]), hi = uchar(bytes[little ? at + 1 : at]);
+            values[i] = qint16(quint16(lo) | quint16(hi) << 8);
         }
     };
     read(out.h, 4);
@@ -202,8 +215,8 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
     if (recordsLeft <= trailing)
         return true;
     CodeRecord r;
-    for (int i = 0; i < trailing; ++i)
-        readRecord(in, r);
+    if (in.skipRawData(trailing * recordBytes) != trailing * recordBytes)
+        return false;
     readRecord(in, r);
     recordsLeft -= trailing + 1;
     const int anchorRecords = r.h[0], stackRecords = r.h[1], pairRecords = r.h[2], contextRecords = r.h[3];
@@ -211,6 +224,10 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
         || stackRecords < 0 || pairRecords < 0 || contextRecords < 0
         || anchorRecords + qint64(stackRecords) + pairRecords + contextRecords > recordsLeft)
         return false;
+    markPlaces.reserve(5 * anchorRecords);
+    markStacks.reserve(5 * stackRecords);
+    markPairs.reserve(3 * pairRecords);
+    markContexts.reserve(3 * contextRecords);
     for (int k = 0; k < anchorRecords + stackRecords; ++k) {
         readRecord(in, r);
         if (r.h[0] < 0 || r.h[0] > 5)

@@ -37,6 +37,7 @@ void NamFilter::clear()
     qDeleteAll(nodes.keys());
     nodes.clear();
     roots.clear();
+    ruleMatchers.clear();
 }
 
 NamFilter::~NamFilter()
@@ -77,6 +78,7 @@ bool NamFilter::addRule(const QString& name, const QString& value, RuleErrorSink
     current->value = value;
     current->ruleName = name;
     current->order = filterCounter++;
+    ruleMatchers.append(QStringMatcher(name));
     return true;
 }
 
@@ -102,7 +104,7 @@ void NamFilter::search(const NameNode* node, const QStringList& words, int posit
 QString NamFilter::filter(QString& text) const
 {
     text = text.trimmed();
-    if (text.isEmpty() || !holdsRootWord(text))
+    if (text.isEmpty() || !mayMatch(text))
         return text;
     QStringList words = text.split(QLatin1Char(' '));
     int threshold = -1;
@@ -139,20 +141,13 @@ QString NamFilter::filter(QString& text) const
     return text;
 }
 
-bool NamFilter::holdsRootWord(const QString& text) const
+bool NamFilter::mayMatch(const QString& text) const
 {
-    // Most words start no rule: this looks for one without splitting the text.
-    int from = 0;
-    while (from <= text.size()) {
-        int end = text.indexOf(QLatin1Char(' '), from);
-        if (end < 0)
-            end = text.size();
-        const QStringRef word = text.midRef(from, end - from);
-        for (auto it = roots.constBegin(); it != roots.constEnd(); ++it)
-            if (it.key() == word)
-                return true;
-        from = end + 1;
-    }
+    // A rule matches its words in a row, the last as a prefix: its text stands
+    // in the text. Most texts hold none, and then need no splitting.
+    for (const QStringMatcher& rule : ruleMatchers)
+        if (rule.indexIn(text) >= 0)
+            return true;
     return false;
 }
 

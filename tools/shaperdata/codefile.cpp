@@ -17,6 +17,9 @@ namespace {
 const int markUnit = 5;       // design units per mark unit (size / 2000 against size / 10000)
 const int markNudge = 7;      // the layout moves every mark this far before placing it
 const int lowerMarkShift = 4; // and kasra and kasratan 4 units down (lowerShift 19 - 23)
+// A mark's own place is kept where it differs from the usual one by more than
+// this (mark units: 0.05 em), a third of what a misplaced mark is off by.
+const int placeTolerance = 10;
 
 // Fixed rows of the engine's width tables.
 const QMap<int, int> fixed204 = {{1, 1329}, {5, 1000}, {10, 750}, {224, 164}};
@@ -185,14 +188,21 @@ const QVector<QPair<uint, uint>>& measuredPairs()
 {
     static const QVector<QPair<uint, uint>> pairs = [] {
         QVector<QPair<uint, uint>> p;
-        const uint firsts[] = {0x064B, 0x064C, 0x064D, 0x064E, 0x064F, 0x0650, 0x0652,
-                               0x0653, 0x0654, 0x0655, 0x0657, 0x065E, 0x0670, 0x06E1};
-        const uint seconds[] = {0x0650, 0x064E, 0x0653, 0x0656, 0x0657, 0x0670, 0x06D6, 0x06D7, 0x06D8,
-                                0x06D9, 0x06DA, 0x06DB, 0x06DC, 0x06E2, 0x06E3, 0x06E4, 0x06ED};
+        // The pause signs after a vowel, tanween, sukun or madda.
+        const uint firsts[] = {0x064B, 0x064C, 0x064D, 0x064E, 0x064F, 0x0650, 0x0652, 0x0653, 0x065E, 0x06E1};
         for (const uint a : firsts)
-            for (const uint b : seconds)
-                if (a != b)
-                    p << qMakePair(a, b);
+            for (uint b = 0x06D6; b <= 0x06DC; ++b)
+                p << qMakePair(a, b);
+        // The superscript alef after a fatha and the madda after it, the small
+        // high and low meem after a vowel, the small high seen and the madda
+        // after sukun, hamza with its vowel or tanween.
+        const uint others[][2] = {{0x064E, 0x0670}, {0x0670, 0x0653}, {0x0650, 0x06ED}, {0x064D, 0x06ED},
+                                  {0x064E, 0x06E2}, {0x064F, 0x06E2}, {0x064C, 0x06E2}, {0x0650, 0x06E2},
+                                  {0x06E1, 0x06DC}, {0x06E1, 0x06E4}, {0x064E, 0x06E4}, {0x0652, 0x06E4},
+                                  {0x0654, 0x064E}, {0x0654, 0x064F}, {0x0654, 0x0650}, {0x0654, 0x0657},
+                                  {0x0654, 0x06E1}, {0x0655, 0x0650}, {0x0655, 0x0656}, {0x0651, 0x0657}};
+        for (const auto& o : others)
+            p << qMakePair(o[0], o[1]);
         return p;
     }();
     return pairs;
@@ -698,7 +708,7 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
                 y = c.hang;
             // The layout lowers kasra and kasratan by the lower shift.
             const int fontY = m.y + (below && (c.glyph == 9 || c.glyph == 20) ? lowerMarkShift : 0);
-            if (std::abs(m.x - x) <= 4 && std::abs(fontY - y) <= 4)
+            if (std::abs(m.x - x) <= placeTolerance && std::abs(fontY - y) <= placeTolerance)
                 continue;
             anchors.append(Entry{i + 1, m.slot * 256 + code, m.x, fontY});
         }
@@ -720,7 +730,8 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
             if (a == 0 || b == 0)
                 continue;
             const auto usual = onBeh.constFind(quint32(a) << 8 | quint32(b));
-            if (usual != onBeh.constEnd() && std::abs(usual->x() - p.x) <= 4 && std::abs(usual->y() - p.y) <= 4)
+            if (usual != onBeh.constEnd() && std::abs(usual->x() - p.x) <= placeTolerance
+                && std::abs(usual->y() - p.y) <= placeTolerance)
                 continue;
             pairs.append(PairEntry{i + 1, p.slot * 256 + a, b, p.x, p.y});
         }
@@ -739,7 +750,7 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
                 aloneY = m.y;
                 alone = true;
             }
-        if (alone && std::abs(aloneX - c.x) <= 6 && std::abs(aloneY - c.y) <= 6)
+        if (alone && std::abs(aloneX - c.x) <= placeTolerance && std::abs(aloneY - c.y) <= placeTolerance)
             continue;
         const CodeRecordData& r = t.codes[code];
         const int y = c.y + (r.kind == 12 && (r.glyph == 9 || r.glyph == 20) ? lowerMarkShift : 0);
