@@ -82,13 +82,18 @@ public:
         // The word is read from `at` on; what lies before it is done.
         QString rest = word;
         int at = 0;
+        // The first "+" at or after `at` (-1: none), looked for again only once passed.
+        int plus = rest.indexOf(QLatin1Char('+'));
         while (at < rest.size()) {
             // Every shorthand holds a "+": without one there is nothing to expand.
-            if (rest.indexOf(QLatin1Char('+'), at) >= 0) {
+            if (plus >= 0 && plus < at)
+                plus = rest.indexOf(QLatin1Char('+'), at);
+            if (plus >= 0) {
                 rest = rest.mid(at);
                 at = 0;
                 for (int k = 1; k <= 3; ++k)
                     rest.replace(engine.gapShorthands[k], engine.gapExpansions[k]);
+                plus = rest.indexOf(QLatin1Char('+'));
             }
             int blank = rest.indexOf(QLatin1Char(' '), at);
             if (blank < 0)
@@ -133,12 +138,14 @@ private:
             m.slot += 1;
         } else if (token == QLatin1String("nodot")) {
             m.noDot = true;
-        } else if (token.startsWith(QLatin1String("<p"))) {
+        } else if (token.size() < 2 || token.at(0) != QLatin1Char('<')) {
+            return false; // every other directive opens with "<"
+        } else if (token.at(1) == QLatin1Char('p')) {
             consonantShift(token);
-        } else if (token.startsWith(QLatin1String("<k")) || token.startsWith(QLatin1String("<color"))) {
-        } else if (token.startsWith(QLatin1String("<+")) || token.startsWith(QLatin1String("<-"))) {
+        } else if (token.at(1) == QLatin1Char('k') || token.startsWith(QLatin1String("<color"))) {
+        } else if (token.at(1) == QLatin1Char('+') || token.at(1) == QLatin1Char('-')) {
             vowelShifts(token);
-        } else if (token.startsWith(QLatin1String("<%"))) {
+        } else if (token.at(1) == QLatin1Char('%')) {
             markScale(token);
         } else {
             return false;
@@ -225,7 +232,7 @@ private:
             if (ShaperEngine::putDecoration(&engine, token, env, size, w, tagWidth, tagColour, builder))
                 return true;
         }
-        return token == QLatin1String("<lu>") || token == QLatin1String("<le>");
+        return token.size() == 4 && (token == QLatin1String("<lu>") || token == QLatin1String("<le>"));
     }
 
     bool kashida(const QString& token)
