@@ -256,7 +256,7 @@ void measureAnchors(const FontSource& font, const LetterForm& form, int width, i
     // Each mark alone on each letter where the font attaches it; the code file
     // keeps those that the anchors above do not place as the font does.
     r.markCentres.clear();
-    if (tatweelAlef || allah)
+    if (tatweelAlef)
         return;
     for (int j = 0; j < qMin(slotCount, 5); ++j)
         for (const uint mark : markCharacters()) {
