@@ -68,6 +68,7 @@ inline const ExtraCharacter* extraCharacters(int* count)
         {0x06EB, 0xD1},
         {0x06EC, 0xD2},
         {0x06ED, 0xD3},
+        {0x065C, 0xD8},
         // the ornaments rub el hizb and the place of sajdah, spacing items
         {0x06DE, 0xD6},
         {0x06E9, 0xD7},

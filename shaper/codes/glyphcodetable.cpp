@@ -70,12 +70,7 @@ bool GlyphCodeTable::loadNameFilter(QIODevice* rules, RuleErrorSink* sink)
 
 bool GlyphCodeTable::hasCodeNamed(const QString& name) const
 {
-    if (names.isNull())
-        return false;
-    for (int c = 1; c < names->codeName.size(); ++c)
-        if (names->codeName.at(c) == name)
-            return true;
-    return false;
+    return !names.isNull() && names->codeNamed.contains(name);
 }
 
 QString GlyphCodeTable::applyNameRules(QString& text) const

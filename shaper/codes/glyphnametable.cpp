@@ -55,24 +55,42 @@ void GlyphNameTable::reset()
             v = 0;
     switchCode1 = switchCode2 = lamCode = lamAlefBase = 0;
     aliases.clear();
+    codeNamed.clear();
+    markPlaces.clear();
+    markStacks.clear();
+    markPairs.clear();
+    markContexts.clear();
 }
 
 void GlyphNameTable::readRecord(QDataStream& in, CodeRecord& out) const
 {
-    char raw[34] = {0};
-    if (in.readRawData(raw, sizeof raw) != int(sizeof raw))
+    // One read a record: the stream reads two bytes at a time otherwise, and a
+    // code file holds thousands of records.
+    char bytes[recordBytes] = {0};
+    const int got = in.readRawData(bytes, recordBytes);
+    if (got != recordBytes) {
         in.setStatus(QDataStream::ReadPastEnd);
+        for (int i = qMax(got, 0); i < recordBytes; ++i)
+            bytes[i] = 0;
+    }
+    char raw[34];
     int length = 0;
-    while (length < int(sizeof raw) && raw[length] != 0) {
-        raw[length] = char(foldTable[uchar(raw[length])]);
+    while (length < int(sizeof raw) && bytes[length] != 0) {
+        raw[length] = char(foldTable[uchar(bytes[length])]);
         ++length;
     }
-    out.name = codec->toUnicode(raw, length);
-    auto read = [&in](int* values, int n) {
-        for (int i = 0; i < n; ++i) {
-            qint16 v = 0;
-            in >> v;
-            values[i] = v;
+    // Names are ASCII but for a few; windows-1252 agrees with Latin-1 there, and
+    // the codec would open a converter for every record.
+    bool ascii = true;
+    for (int i = 0; i < length && ascii; ++i)
+        ascii = uchar(raw[i]) < 0x80;
+    out.name = ascii ? QString::fromLatin1(raw, length) : codec->toUnicode(raw, length);
+    const bool little = in.byteOrder() == QDataStream::LittleEndian;
+    int at = 34;
+    auto read = [&](int* values, int n) {
+        for (int i = 0; i < n; ++i, at += 2) {
+            const uchar lo = uchar(bytes[little ? at : at + 1]), hi = uchar(bytes[little ? at + 1 : at]);
+            values[i] = qint16(quint16(lo) | quint16(hi) << 8);
         }
     };
     read(out.h, 4);
@@ -173,7 +191,7 @@ bool GlyphNameTable::load(QIODevice* codeFile)
             aliases.insert(r.name.left(eq), r.name.mid(eq + 1));
     }
     aliasCount = m;
-    if (in.status() != QDataStream::Ok) {
+    if (in.status() != QDataStream::Ok || !readMarkPlaces(in, records - (1 + qint64(n) + 255 + l + m))) {
         reset();
         return false;
     }
@@ -181,11 +199,76 @@ bool GlyphNameTable::load(QIODevice* codeFile)
     for (int i = 1; i <= n; ++i)
         glyphName[i] = normalizeName(glyphName[i]).toLower();
     for (int c = 1; c <= 255; ++c)
-        if (!codeName[c].isEmpty())
+        if (!codeName[c].isEmpty()) {
             codeName[c] = normalizeName(codeName[c]).toLower();
+            codeNamed.insert(codeName[c]);
+        }
     codeGlyph[121] = 950;
     codeGlyph[122] = 951;
     return true;
+}
+
+bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
+{
+    // Files without the block end after the trailing blocks.
+    const int trailing = 3 * 255;
+    if (recordsLeft <= trailing)
+        return true;
+    CodeRecord r;
+    if (in.skipRawData(trailing * recordBytes) != trailing * recordBytes)
+        return false;
+    readRecord(in, r);
+    recordsLeft -= trailing + 1;
+    const int anchorRecords = r.h[0], stackRecords = r.h[1], pairRecords = r.h[2], contextRecords = r.h[3];
+    if (in.status() != QDataStream::Ok || r.name != QLatin1String("mark-places") || anchorRecords < 0
+        || stackRecords < 0 || pairRecords < 0 || contextRecords < 0
+        || anchorRecords + qint64(stackRecords) + pairRecords + contextRecords > recordsLeft)
+        return false;
+    markPlaces.reserve(5 * anchorRecords);
+    markStacks.reserve(5 * stackRecords);
+    markPairs.reserve(3 * pairRecords);
+    markContexts.reserve(3 * contextRecords);
+    for (int k = 0; k < anchorRecords + stackRecords; ++k) {
+        readRecord(in, r);
+        if (r.h[0] < 0 || r.h[0] > 5)
+            return false;
+        for (int e = 0; e < r.h[0]; ++e) {
+            const int slot = r.e[e] >> 8, code = r.e[e] & 0xFF;
+            if (k < anchorRecords) {
+                if (r.d[e] < 1 || r.d[e] > glyphCount || slot < 1 || slot > 5 || code < 1)
+                    return false;
+                markPlaces.insert(markPlaceKey(r.d[e], slot, code), QPoint(r.f[e], r.g[e]));
+            } else {
+                if (r.d[e] < 1 || r.d[e] > 255 || r.e[e] < 1 || r.e[e] > 255)
+                    return false;
+                markStacks.insert(quint32(r.d[e]) << 8 | quint32(r.e[e]), QPoint(r.f[e], r.g[e]));
+            }
+        }
+    }
+    for (int k = 0; k < pairRecords; ++k) {
+        readRecord(in, r);
+        if (r.h[0] < 0 || r.h[0] > 3)
+            return false;
+        for (int e = 0; e < r.h[0]; ++e) {
+            const int slot = r.b[e] >> 8, first = r.b[e] & 0xFF, second = r.c[e];
+            if (r.a[e] < 1 || r.a[e] > glyphCount || slot < 1 || slot > 5 || first < 1 || second < 1 || second > 255)
+                return false;
+            markPairs.insert(markPairKey(r.a[e], slot, first, second), QPoint(r.d[e], r.e[e]));
+        }
+    }
+    for (int k = 0; k < contextRecords; ++k) {
+        readRecord(in, r);
+        if (r.h[0] < 0 || r.h[0] > 3)
+            return false;
+        for (int e = 0; e < r.h[0]; ++e) {
+            const int slot = r.c[e] >> 8, code = r.c[e] & 0xFF;
+            if (r.a[e] < 1 || r.a[e] > glyphCount || r.b[e] < 1 || r.b[e] > glyphCount || slot < 1 || slot > 5
+                || code < 1)
+                return false;
+            markContexts.insert(markContextKey(r.a[e], r.b[e], slot, code), QPoint(r.d[e], r.e[e]));
+        }
+    }
+    return in.status() == QDataStream::Ok;
 }
 
 QString GlyphNameTable::normalizeName(QString name) const

@@ -3,6 +3,8 @@
 // code records of the shaper's code page, ligatures and name aliases.
 #include <QDataStream>
 #include <QHash>
+#include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -65,6 +67,7 @@ public:
 
     // Per byte code 1..255 (index 0 unused).
     QVector<QString> codeName;
+    QSet<QString> codeNamed; // every name of codeName
     QVector<int> codeGlyph, codeKind, codeWidth;
     // Marks: ink height in mark units, and whether the mark stacks above the
     // marks before it on its letter instead of standing beside them.
@@ -94,12 +97,35 @@ public:
     int aliasCount = 0;
     int switchCode1 = 0, switchCode2 = 0, lamCode = 0, lamAlefBase = 0;
     QHash<QString, QString> aliases;
+    // Marks that the anchors of their letter do not place as the font does: the
+    // place (anchor units, as anchor groups 1 and 2, or 3 and 4 below) of a mark
+    // code on a slot of a glyph record.
+    static quint32 markPlaceKey(int glyph, int slot, int code) { return quint32(glyph) << 12 | slot << 8 | code; }
+    QHash<quint32, QPoint> markPlaces;
+    // Marks that the font sets on the mark before them on the same letter: the
+    // second's place from the first's, by the two codes (first << 8 | second).
+    QHash<quint32, QPoint> markStacks;
+    // The letters where the font sets the second otherwise: by glyph record, slot
+    // and the two codes.
+    static quint32 markPairKey(int glyph, int slot, int first, int second)
+    {
+        return quint32(glyph) << 19 | quint32(slot) << 16 | quint32(first) << 8 | quint32(second);
+    }
+    QHash<quint32, QPoint> markPairs;
+    // Marks on a letter that the font draws in a form of its own after the
+    // letter before it: by that letter's record, the record, slot and code.
+    static quint64 markContextKey(int previous, int glyph, int slot, int code)
+    {
+        return quint64(previous) << 32 | quint64(glyph) << 16 | quint64(slot) << 8 | quint64(code);
+    }
+    QHash<quint64, QPoint> markContexts;
     QString dotPatterns[3];
     unsigned char foldTable[256];
     QTextCodec* codec;
 
 private:
     void reset();
+    bool readMarkPlaces(QDataStream& in, qint64 recordsLeft);
 };
 
 } // namespace RXZomelShaper

@@ -37,6 +37,7 @@ void NamFilter::clear()
     qDeleteAll(nodes.keys());
     nodes.clear();
     roots.clear();
+    ruleMatchers.clear();
 }
 
 NamFilter::~NamFilter()
@@ -77,6 +78,7 @@ bool NamFilter::addRule(const QString& name, const QString& value, RuleErrorSink
     current->value = value;
     current->ruleName = name;
     current->order = filterCounter++;
+    ruleMatchers.append(QStringMatcher(name));
     return true;
 }
 
@@ -102,7 +104,7 @@ void NamFilter::search(const NameNode* node, const QStringList& words, int posit
 QString NamFilter::filter(QString& text) const
 {
     text = text.trimmed();
-    if (text.isEmpty())
+    if (text.isEmpty() || !mayMatch(text))
         return text;
     QStringList words = text.split(QLatin1Char(' '));
     int threshold = -1;
@@ -137,6 +139,16 @@ QString NamFilter::filter(QString& text) const
         }
     }
     return text;
+}
+
+bool NamFilter::mayMatch(const QString& text) const
+{
+    // A rule matches its words in a row, the last as a prefix: its text stands
+    // in the text. Most texts hold none, and then need no splitting.
+    for (const QStringMatcher& rule : ruleMatchers)
+        if (rule.indexIn(text) >= 0)
+            return true;
+    return false;
 }
 
 int NamFilter::ruleCount() const

@@ -4,6 +4,8 @@
 #include "shaper/host/shaperhost.h"
 
 #include <QHash>
+#include <QStringMatcher>
+#include <QVector>
 #include <QString>
 #include <QStringList>
 
@@ -52,11 +54,13 @@ private:
         const NameNode* end;
         int start;
     };
+    bool mayMatch(const QString& text) const;
     void search(const NameNode* node, const QStringList& words, int position, int start, int threshold,
                 QList<Occurrence>& found) const;
 
     QHash<QString, NameNode*> roots;
     QHash<NameNode*, NameNode*> nodes;
+    QVector<QStringMatcher> ruleMatchers; // every rule's words as written
 };
 
 } // namespace RXZomelShaper

@@ -16,6 +16,8 @@ namespace {
 const QString consonantChars = QStringLiteral("0123456789+-.");
 const QString vowelChars = QStringLiteral("0123456789+-;");
 const QString scaleChars = QStringLiteral("0123456789%;");
+// Every mark moves this far left of its anchor before it is placed.
+const int markNudge = 7;
 
 // The argument of a directive: the token without its opening and its last character.
 QString directiveArgument(const QString& token, int openingLength)
@@ -80,13 +82,18 @@ public:
         // The word is read from `at` on; what lies before it is done.
         QString rest = word;
         int at = 0;
+        // The first "+" at or after `at` (-1: none), looked for again only once passed.
+        int plus = rest.indexOf(QLatin1Char('+'));
         while (at < rest.size()) {
             // Every shorthand holds a "+": without one there is nothing to expand.
-            if (rest.indexOf(QLatin1Char('+'), at) >= 0) {
+            if (plus >= 0 && plus < at)
+                plus = rest.indexOf(QLatin1Char('+'), at);
+            if (plus >= 0) {
                 rest = rest.mid(at);
                 at = 0;
                 for (int k = 1; k <= 3; ++k)
                     rest.replace(engine.gapShorthands[k], engine.gapExpansions[k]);
+                plus = rest.indexOf(QLatin1Char('+'));
             }
             int blank = rest.indexOf(QLatin1Char(' '), at);
             if (blank < 0)
@@ -131,12 +138,14 @@ private:
             m.slot += 1;
         } else if (token == QLatin1String("nodot")) {
             m.noDot = true;
-        } else if (token.startsWith(QLatin1String("<p"))) {
+        } else if (token.size() < 2 || token.at(0) != QLatin1Char('<')) {
+            return false; // every other directive opens with "<"
+        } else if (token.at(1) == QLatin1Char('p')) {
             consonantShift(token);
-        } else if (token.startsWith(QLatin1String("<k")) || token.startsWith(QLatin1String("<color"))) {
-        } else if (token.startsWith(QLatin1String("<+")) || token.startsWith(QLatin1String("<-"))) {
+        } else if (token.at(1) == QLatin1Char('k') || token.startsWith(QLatin1String("<color"))) {
+        } else if (token.at(1) == QLatin1Char('+') || token.at(1) == QLatin1Char('-')) {
             vowelShifts(token);
-        } else if (token.startsWith(QLatin1String("<%"))) {
+        } else if (token.at(1) == QLatin1Char('%')) {
             markScale(token);
         } else {
             return false;
@@ -223,7 +232,7 @@ private:
             if (ShaperEngine::putDecoration(&engine, token, env, size, w, tagWidth, tagColour, builder))
                 return true;
         }
-        return token == QLatin1String("<lu>") || token == QLatin1String("<le>");
+        return token.size() == 4 && (token == QLatin1String("<lu>") || token == QLatin1String("<le>"));
     }
 
     bool kashida(const QString& token)
@@ -252,10 +261,12 @@ private:
         w += int(double(names->glyphWidth.at(glyph)) * size);
         m.markCount = 0;
         m.hasAbove = false;
+        m.lastMarkCode = 0;
         if (m.noDot)
             m.noDot = false;
         else
             putDots(glyph);
+        m.previousBase = m.lastBase;
         m.lastBase = glyph;
         m.slot = 0;
         return true;
@@ -312,6 +323,27 @@ private:
             return; // no free slot on the last letter
         const int s = qMin(m.slot, 5);
         const int base = m.lastBase;
+        // A second mark goes where the font sets it against the first; a mark
+        // alone, where the font sets it on this letter when its anchors say otherwise.
+        QPoint at;
+        if (onSameSlot && m.lastMarkCode && secondMarkPlace(base, s, code, &at)) {
+            placeAt(code, m.placedX + at.x() - markNudge, m.placedY + at.y());
+            return;
+        }
+        if (!onSameSlot && m.previousBase) {
+            const auto inContext =
+                names->markContexts.constFind(GlyphNameTable::markContextKey(m.previousBase, base, s, code));
+            if (inContext != names->markContexts.constEnd()) {
+                placeAt(code, inContext->x(), inContext->y());
+                return;
+            }
+        }
+        const auto own = onSameSlot ? names->markPlaces.constEnd()
+                                    : names->markPlaces.constFind(GlyphNameTable::markPlaceKey(base, s, code));
+        if (own != names->markPlaces.constEnd()) {
+            placeAt(code, own->x(), own->y());
+            return;
+        }
         if (kind == MarkAbove || kind == MarkAboveShifted || kind == MarkBeside) {
             m.x = names->anchor1[s].at(base);
             if (kind != MarkBeside) {
@@ -327,9 +359,42 @@ private:
             m.y += m.lowerShift - 23;
         m.pending = true;
         m.markCount = 0;
-        m.x += 7;
+        m.x += markNudge;
         place.placeMark(glyphCode, m.slot, 4, kind == MarkAbove || kind == MarkAboveShifted, names->codeHeight.at(code),
                         stack, hang);
+        m.lastMarkCode = code;
+    }
+
+    // The second mark's place from the last mark's: on this letter, or as on a beh.
+    bool secondMarkPlace(int base, int slot, int code, QPoint* at) const
+    {
+        auto own = names->markPairs.constFind(GlyphNameTable::markPairKey(base, slot, m.lastMarkCode, code));
+        if (own != names->markPairs.constEnd()) {
+            *at = own.value();
+            return true;
+        }
+        auto usual = names->markStacks.constFind(quint32(m.lastMarkCode) << 8 | quint32(code));
+        if (usual == names->markStacks.constEnd())
+            return false;
+        *at = usual.value();
+        return true;
+    }
+
+    // A mark at a place the font gives it, in anchor units.
+    void placeAt(int code, int x, int y)
+    {
+        const int kind = names->codeKind.at(code);
+        const int glyphCode = names->codeGlyph.at(code);
+        m.x = x;
+        m.y = y;
+        if (kind > CodeClass::MarkAbove && (glyphCode == 9 || glyphCode == 20))
+            m.y += m.lowerShift - 23;
+        m.pending = true;
+        m.markCount = 0;
+        m.x += markNudge;
+        place.placeMark(glyphCode, m.slot, 4, kind == CodeClass::MarkAbove || kind == CodeClass::MarkAboveShifted,
+                        names->codeHeight.at(code));
+        m.lastMarkCode = code;
     }
 
     // '<ddd>': a glyph of the ornament set by its number.

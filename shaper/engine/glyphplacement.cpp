@@ -124,6 +124,8 @@ void GlyphPlacement::placeMark(int code, int slotIndex, int placementKind, bool 
     m.x += m.xAdj[adj];
     m.y += m.yAdj[adj];
     m.xAdj[adj] = m.yAdj[adj] = 0;
+    m.placedX = m.x;
+    m.placedY = m.y;
     if (above && height > 0) {
         m.hasAbove = true;
         m.aboveX = m.x;

@@ -12,6 +12,7 @@ struct MarkState {
     bool pending = false;
     int slot = 0;
     int lastBase = 0;
+    int previousBase = 0; // the letter record before lastBase, 0: none
     bool noDot = false;
     bool highDot[6] = {};
     bool dotAbove[6] = {};
@@ -35,6 +36,10 @@ struct MarkState {
     bool hasAbove = false;
     int aboveX = 0;
     double aboveTop = 0;
+    // The last mark placed on the letter (0: none) and where it went.
+    int lastMarkCode = 0;
+    int placedX = 0;
+    int placedY = 0;
 };
 
 // Set and glyph number for a code.

@@ -163,7 +163,7 @@ Array<float> GlyphStreamBuilder::finish()
 int GlyphStreamBuilder::clearPending()
 {
     const int n = pending.size();
-    pending = QList<float>();
+    pending = QVector<float>();
     savedPens = QList<QPair<double, double>>();
     return n;
 }

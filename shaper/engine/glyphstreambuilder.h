@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QVector>
 #include <QPair>
 #include <QString>
 
@@ -49,7 +50,7 @@ public:
     float markValue(const QString& name) const { return marks.value(name, 0.0f); }
     void setMarkValue(const QString& name, float value) { marks.insert(name, value); }
 
-    const QList<float>& pendingFloats() const { return pending; }
+    const QVector<float>& pendingFloats() const { return pending; }
     int savedPenCount() const { return savedPens.size(); }
 
 private:
@@ -57,7 +58,7 @@ private:
     float y(double dy) const { return float(penXY[1] + dy * double(yScale)); }
 
     Array<float> result;
-    QList<float> pending;
+    QVector<float> pending;
     QHash<QString, float> marks;
     double penXY[2] = {0, 0};
     QList<QPair<double, double>> savedPens;

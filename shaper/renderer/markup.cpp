@@ -19,6 +19,14 @@ bool isArabicChar(QChar c)
 const char* const referencePattern =
     "\\@\\s*\xd8\xb3\\s*(\\d+)\\s*[\xd8\xa3\xd8\xa7]\\s*(\\d+\\s*(\\-\\s*\\d+\\s*)?)\\@\\s*\\(";
 
+const QChar thinSpaceChar(0x2009);
+
+bool marksFollowThinSpace(const QString& text, int i)
+{
+    return text[i] == thinSpaceChar && i + 1 < text.size() && isArabicChar(text[i + 1])
+           && text[i + 1].category() == QChar::Mark_NonSpacing;
+}
+
 } // namespace
 
 bool isMarkupArabic(QChar c)
@@ -164,9 +172,17 @@ QStringList ZomelProcessor::glyphWordsOf(QString text, QRegExp& reference)
             if (formula)
                 continue;
             int end = p;
-            while (end < text.size() && isArabicChar(text[end]))
+            bool thinSpace = false;
+            while (end < text.size() && (isArabicChar(text[end]) || marksFollowThinSpace(text, end))) {
+                thinSpace = thinSpace || text[end] == thinSpaceChar;
                 ++end;
-            items << toGlyphNames(text.mid(p, end - p));
+            }
+            QString word = text.mid(p, end - p);
+            // A thin space before marks stays inside the word: the marks go on the
+            // letter before it.
+            if (thinSpace)
+                word.remove(thinSpaceChar);
+            items << toGlyphNames(word);
             p = end;
             continue;
         }

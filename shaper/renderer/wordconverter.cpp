@@ -387,13 +387,12 @@ public:
                 for (int j = letterAt; j <= lastLetter; ++j) {
                     if (run.mark[j][1]) {
                         out += QLatin1Char(' ') + codeName(run.mark[j][1]);
-                        if (run.mark[j][2])
-                            out += QLatin1String(" !") + codeName(run.mark[j][2]);
-                        if (run.mark[j][3])
-                            out += QLatin1String(" !") + codeName(run.mark[j][3]);
-                        for (int extra = 4; extra <= 5; ++extra)
-                            if (run.mark[j][extra])
-                                dropMark(run.mark[j][extra], "ohne Platz (mehr als drei Zeichen)");
+                        // Every mark of the letter is drawn: the Uthmani text sets up
+                        // to four on one letter (shadda, vowel, a small high sign and a
+                        // pause sign).
+                        for (int k = 2; k <= 5; ++k)
+                            if (run.mark[j][k])
+                                out += QLatin1String(" !") + codeName(run.mark[j][k]);
                     } else if (j != lastLetter) {
                         out += QLatin1String(" noacc");
                     }
@@ -591,10 +590,10 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
                 if (marks && carriesMarks(c)) {
                     int taken = 0;
                     while (i < seg.size() && conv.codeClass(seg[i]) >= CodeClass::FirstMark) {
-                        if (taken < 3)
+                        if (taken < 5)
                             out += (taken ? QLatin1String(" !") : QLatin1String(" ")) + conv.codeName(seg[i]);
                         else
-                            conv.dropMark(seg[i], "ohne Platz (mehr als drei Zeichen)");
+                            conv.dropMark(seg[i], "ohne Platz (mehr als fuenf Zeichen)");
                         ++taken;
                         ++i;
                     }

@@ -101,23 +101,22 @@ int ZomelProcessor::drawWord(QPainter* painter, const QString& glyphWord, int po
         float shapedWidth = 0;
         entry.commands = shapeWord(glyphWord, float(s), colour, &shapedWidth);
         entry.width = int(shapedWidth * 10000.0f);
+        wordBox(entry.commands, float(entry.width / 10000.0), float(s), &entry.boxRight, &entry.boxLeft);
         QMutexLocker lock(&cacheMutex);
         ++shapeCalls;
         shapedWordCache.insert(key, entry);
     }
-    const float w = float(entry.width / 10000.0);
     // The baseline lies as deep in the box as in a word's picture, so the
     // marks above the letters stay inside a box of wordBoxHeight.
     if (painter)
-        paintShapedWord(painter, key, entry, x - 0.07f * w, y + 1.35f * float(s));
-    return int(1.14f * w);
+        paintShapedWord(painter, key, entry, x - entry.boxRight, y + wordBoxAscent(float(s)));
+    return int(std::ceil(entry.boxRight - entry.boxLeft));
 }
 
 int ZomelProcessor::wordBoxHeight(int pointSize)
 {
-    // 1.35 s above the baseline, as in a word's picture, and 0.8 s below it:
-    // a kasra under a letter that reaches below the line goes down to 0.74 s.
-    return int(std::ceil(2.15f * float(scaledSize(pointSize))));
+    const float s = float(scaledSize(pointSize));
+    return int(std::ceil(wordBoxAscent(s) + wordBoxDescent(s)));
 }
 
 Array<float> ZomelProcessor::shapeWordBox(const QString& glyphWord, float size, const CmykColor& colour,
@@ -140,22 +139,30 @@ Array<float> ZomelProcessor::shapeWordBox(const QString& glyphWord, float size, 
     float w = 0;
     BoxedWord entry;
     entry.commands = shapeWord(glyphWord, size, colour, &w);
-    // The same box as a word's picture: the advance with 0.07 of it on either
-    // side, grown to the ink and the word gap beside it.
-    float right = 0.07f * w, left = -1.07f * w;
-    const QRectF ink = glyphCommandInkBounds(entry.commands, glyphSets, 0, 0);
-    if (!ink.isEmpty()) {
-        const float side = wordSideSpace(size);
-        right = qMax(right, float(ink.right()) + side);
-        left = qMin(left, float(ink.left()) - side);
+    // The same box as a word's picture.
+    float right = 0, left = 0;
+    wordBox(entry.commands, w, size, &right, &left);
+    const bool drawn = !glyphCommandInkBounds(entry.commands, glyphSets, 0, 0).isEmpty();
+    if (drawn)
         entry.commands = moveGlyphCommands(entry.commands, -right, 0);
-    }
-    entry.boxWidth = ink.isEmpty() ? w : right - left;
+    entry.boxWidth = drawn ? right - left : w;
     if (boxWidth)
         *boxWidth = entry.boxWidth;
     QMutexLocker lock(&cacheMutex);
     boxedWordCache.insert(key, entry);
     return entry.commands;
+}
+
+void ZomelProcessor::wordBox(const Array<float>& commands, float w, float s, float* right, float* left) const
+{
+    *right = wordBoxRight(w, s);
+    *left = wordBoxLeft(w, s);
+    const QRectF ink = glyphCommandInkBounds(commands, glyphSets, 0, 0);
+    if (ink.isEmpty())
+        return;
+    const float side = wordSideSpace(s);
+    *right = qMax(*right, float(ink.right()) + side);
+    *left = qMin(*left, float(ink.left()) - side);
 }
 
 int ZomelProcessor::drawWords(QPainter* painter, const QStringList& glyphWords, int pointSize, float x, float y,
@@ -186,9 +193,10 @@ QImage ZomelProcessor::paintWord(const QString& glyphWord, int pointSize, const 
     else
         commands = engine->shape(&environment, glyphWord, 10 * s, &W, colour);
     const float w = float(W / 10000.0);
-    int width = int(w * 1.14f);
+    const float boxRight = wordBoxRight(w, float(s)), boxLeft = wordBoxLeft(w, float(s));
+    int width = int(boxRight - boxLeft);
     int height = int(float(s) * 1.98f);
-    float ox = w * 1.07f, oy = float(s) * 1.35f;
+    float ox = -boxLeft, oy = float(s) * 1.35f;
     // The image grows to the word's ink, so no mark that reaches past the box
     // is cut off, and keeps the word gap beside the ink of a short word or of
     // a sign that reaches past its advance; a word that draws nothing gives no image.

@@ -51,6 +51,8 @@ struct WordPicture {
 struct ShapedWord {
     Array<float> commands;
     int width = 0; // engine units (1/10000)
+    // The box drawWord gives it, from the stream's origin (wordBox).
+    float boxRight = 0, boxLeft = 0;
     QVector<WordPicture> pictures;
 };
 
@@ -94,7 +96,22 @@ public:
     // Empty space a word's box keeps beside its ink on either side, for a
     // word drawn with the glyph size s: two words never come closer than
     // twice this.
-    static float wordSideSpace(float s) { return 0.1f * s; }
+    static float wordSideSpace(float s) { return 0.2f * s; }
+    // How far below the top of drawWord's box the baseline lies, and how far
+    // the box reaches below it: room for a pause sign over the marks of a tall
+    // letter, and for a tanween under a final meem.
+    static float wordBoxAscent(float s) { return 1.9f * s; }
+    static float wordBoxDescent(float s) { return 0.9f * s; }
+    // A word's box around its advance w (glyph size s), from the stream's
+    // origin: 0.07 of the advance on either side, and at least half the font's
+    // space (Amiri's is 292 of 1000 units), so two boxes set side by side keep
+    // the font's word gap.
+    static float halfWordSpace(float s) { return 0.146f * s; }
+    static float wordBoxRight(float w, float s) { return qMax(0.07f * w, halfWordSpace(s)); }
+    static float wordBoxLeft(float w, float s) { return qMin(-1.07f * w, -w - halfWordSpace(s)); }
+    // The box of a stream of advance w at glyph size s, grown to its ink and
+    // the side space beside it.
+    void wordBox(const Array<float>& commands, float w, float s, float* right, float* left) const;
     // shapeWord, moved so that the stream's origin is the right edge of the
     // same box as the word's picture; *boxWidth receives that box's width.
     Array<float> shapeWordBox(const QString& glyphWord, float size, const RXZomelShaper::CmykColor& colour,

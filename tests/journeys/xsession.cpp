@@ -178,7 +178,7 @@ bool XSession::start(QString* error)
         server.start(QStringLiteral("/usr/bin/Xvfb"),
                      {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-auth"), authFile,
                       QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                      QStringLiteral("0"), QStringLiteral("1280x800x24")},
+                      QStringLiteral("0"), QStringLiteral("1280x1024x24")},
                      folder, {QStringLiteral("PATH=/usr/bin:/bin")}, folder + QStringLiteral("/Xvfb.log"), fds[1]);
     ::close(fds[1]);
     QByteArray number;

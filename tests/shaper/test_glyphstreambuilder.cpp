@@ -8,15 +8,15 @@ using RXZomelShaper::GlyphStreamBuilder;
 
 namespace {
 
-QList<float> floats(const Array<float>& a)
+QVector<float> floats(const Array<float>& a)
 {
-    QList<float> out;
+    QVector<float> out;
     for (int i = 0; i < a.size(); ++i)
         out << a[i];
     return out;
 }
 
-const QList<float> blackSection = {9, 0, 0, 0, 0, 0, 1, -1, -1, -1, -1};
+const QVector<float> blackSection = {9, 0, 0, 0, 0, 0, 1, -1, -1, -1, -1};
 
 void openSection(GlyphStreamBuilder& b)
 {
@@ -30,7 +30,7 @@ TEST(GlyphStreamBuilder, RelativeStepsFollowThePenWithTheVerticalFactor)
     GlyphStreamBuilder b(-1.0f);
     b.moveTo(10.f, 5.f);
     b.lineTo(0.f, 5.f);
-    EXPECT_EQ(b.pendingFloats(), (QList<float>{6, 10, -5, 7, 10, -10}));
+    EXPECT_EQ(b.pendingFloats(), (QVector<float>{6, 10, -5, 7, 10, -10}));
     EXPECT_EQ(b.pen()[0], 10.0);
     EXPECT_EQ(b.pen()[1], -10.0);
 
@@ -38,7 +38,7 @@ TEST(GlyphStreamBuilder, RelativeStepsFollowThePenWithTheVerticalFactor)
     GlyphStreamBuilder c(-1.0f);
     c.moveTo(1.f, 0.f);
     c.curveTo(1.f, 1.f, 2.f, 2.f, 3.f, 3.f);
-    EXPECT_EQ(c.pendingFloats().mid(3), (QList<float>{8, 2, -1, 3, -2, 4, -3}));
+    EXPECT_EQ(c.pendingFloats().mid(3), (QVector<float>{8, 2, -1, 3, -2, 4, -3}));
     EXPECT_EQ(c.pen()[0], 4.0);
     EXPECT_EQ(c.pen()[1], -3.0);
 
@@ -46,7 +46,7 @@ TEST(GlyphStreamBuilder, RelativeStepsFollowThePenWithTheVerticalFactor)
     c.putGlyph(302, 44, 100, 100, -1.f, 2.f, 1);
     c.putGlyphEx(205, 3, 10, 10, 0.f, 1.f, 0.12f, 1.f);
     EXPECT_EQ(c.pendingFloats().mid(10),
-              (QList<float>{3, 302, 44, 100, 100, 3, -5, 1, 12, 205, 3, 10, 10, 4, -4, 0.12f, 1}));
+              (QVector<float>{3, 302, 44, 100, 100, 3, -5, 1, 12, 205, 3, 10, 10, 4, -4, 0.12f, 1}));
     EXPECT_EQ(c.pen()[0], 4.0);
 }
 
@@ -65,7 +65,7 @@ TEST(GlyphStreamBuilder, EllipseIsAbsoluteAndPathsRestoreThePen)
     GlyphStreamBuilder b(-1.0f);
     b.moveTo(7.f, 7.f);
     b.putEllipse(2, 3, 4, 5);
-    EXPECT_EQ(b.pendingFloats().mid(3), (QList<float>{14, 2, 3, 6, 8}));
+    EXPECT_EQ(b.pendingFloats().mid(3), (QVector<float>{14, 2, 3, 6, 8}));
     EXPECT_EQ(b.pen()[0], 6.0);
     EXPECT_EQ(b.pen()[1], 8.0);
 
@@ -78,8 +78,8 @@ TEST(GlyphStreamBuilder, EllipseIsAbsoluteAndPathsRestoreThePen)
     EXPECT_EQ(b.pen()[0], 6.0);
     EXPECT_EQ(b.pen()[1], 8.0);
     EXPECT_EQ(b.savedPenCount(), 0);
-    const QList<float> tail = b.pendingFloats().mid(b.pendingFloats().size() - 2);
-    EXPECT_EQ(tail, (QList<float>{11, 5}));
+    const QVector<float> tail = b.pendingFloats().mid(b.pendingFloats().size() - 2);
+    EXPECT_EQ(tail, (QVector<float>{11, 5}));
 }
 
 TEST(GlyphStreamBuilder, FinishHandsOutTheStreamAndStartsAgain)
@@ -100,14 +100,14 @@ TEST(GlyphStreamBuilder, FinishHandsOutTheStreamAndStartsAgain)
     w.endSection();
     const Array<float> first = w.finish();
     // EndSection is appended even after one.
-    EXPECT_EQ(floats(first), blackSection + QList<float>({6, 5, 0, 10, 10}));
+    EXPECT_EQ(floats(first), blackSection + QVector<float>({6, 5, 0, 10, 10}));
     EXPECT_EQ(w.pen()[0], 0.0);
     EXPECT_EQ(w.markValue(QStringLiteral("pos")), 3.5f);
     EXPECT_EQ(w.markValue(QStringLiteral("absent")), 0.0f);
 
     const Array<float> second = w.finish();
     EXPECT_EQ(second.size(), 0);
-    EXPECT_EQ(floats(first), blackSection + QList<float>({6, 5, 0, 10, 10}));
+    EXPECT_EQ(floats(first), blackSection + QVector<float>({6, 5, 0, 10, 10}));
 }
 
 TEST(GlyphStreamBuilder, NewSectionDropsWhatCameBefore)
@@ -116,12 +116,12 @@ TEST(GlyphStreamBuilder, NewSectionDropsWhatCameBefore)
     b.moveTo(1.f, 1.f);
     EXPECT_TRUE(b.newSection(2, 3, 0, 1, 0, 0, -1, -1, -1, -1));
     b.popColor();
-    EXPECT_EQ(floats(b.finish()), (QList<float>{9, 2, 3, 0, 1, 0, 0, -1, -1, -1, -1, 2, 10}));
+    EXPECT_EQ(floats(b.finish()), (QVector<float>{9, 2, 3, 0, 1, 0, 0, -1, -1, -1, -1, 2, 10}));
 
     GlyphStreamBuilder c(-1.0f);
     EXPECT_FALSE(c.chainSection(0, 0, 0, 0, 0, 1, -1, -1, -1, -1));
     EXPECT_TRUE(c.chainSection(1, 1, 0, 0, 0, 1, -1, -1, -1, -1));
-    EXPECT_EQ(c.pendingFloats().mid(11, 3), (QList<float>{10, 9, 1}));
+    EXPECT_EQ(c.pendingFloats().mid(11, 3), (QVector<float>{10, 9, 1}));
 }
 
 TEST(GlyphStreamBuilder, SpliceMovesTheStretchToThePen)
@@ -140,18 +140,18 @@ TEST(GlyphStreamBuilder, SpliceMovesTheStretchToThePen)
     RXZomelShaper::readSectionOrigin(digits, 0, &x, &y);
     EXPECT_EQ(x, -20.f);
     EXPECT_EQ(y, -3.f);
-    const QList<float> p = b.pendingFloats();
+    const QVector<float> p = b.pendingFloats();
     const int spliced = 11 + 3 + 1;
     EXPECT_EQ(p.at(spliced - 1), 10.f);
     EXPECT_EQ(p.mid(spliced, digits.size()), floats(digits));
     // Afterwards the text goes on in the opening colour, at the pen.
-    EXPECT_EQ(p.mid(spliced + digits.size()), (QList<float>{9, -20, -3, 0, 1, 0, 0, -1, -1, -1, -1}));
+    EXPECT_EQ(p.mid(spliced + digits.size()), (QVector<float>{9, -20, -3, 0, 1, 0, 0, -1, -1, -1, -1}));
 }
 
 TEST(GlyphStreamBuilder, SectionOriginIsOnlyReadFromASectionCode)
 {
-    Array<float> section(QList<float>{9, 4, 5, 0, 0, 0, 1, -1, -1, -1, -1});
-    Array<float> notSection(QList<float>{9.5f, 4, 5});
+    Array<float> section(QVector<float>{9, 4, 5, 0, 0, 0, 1, -1, -1, -1, -1});
+    Array<float> notSection(QVector<float>{9.5f, 4, 5});
     Array<float> alias = section;
     float x = 1, y = 1;
     RXZomelShaper::readSectionOrigin(section, 0, &x, &y);
@@ -175,5 +175,5 @@ TEST(GlyphStreamBuilder, ColourAndSectionRecordsCarryTheirOperands)
     b.closeSubpath();
     b.startSection(1, 2, 0, 0, 0, 1, -1, -1, -1, -1);
     EXPECT_EQ(b.pendingFloats().mid(11),
-              (QList<float>{1, 0.1f, 0.2f, 0.3f, 0.4f, 2, 13, 9, 1, 2, 0, 0, 0, 1, -1, -1, -1, -1}));
+              (QVector<float>{1, 0.1f, 0.2f, 0.3f, 0.4f, 2, 13, 9, 1, 2, 0, 0, 0, 1, -1, -1, -1, -1}));
 }

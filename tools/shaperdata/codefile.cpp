@@ -4,6 +4,7 @@
 #include "shaper/codes/lamalef.h"
 
 #include <QDataStream>
+#include <QHash>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -16,6 +17,9 @@ namespace {
 const int markUnit = 5;       // design units per mark unit (size / 2000 against size / 10000)
 const int markNudge = 7;      // the layout moves every mark this far before placing it
 const int lowerMarkShift = 4; // and kasra and kasratan 4 units down (lowerShift 19 - 23)
+// A mark's own place is kept where it differs from the usual one by more than
+// this (mark units: 0.05 em), a third of what a misplaced mark is off by.
+const int placeTolerance = 10;
 
 // Fixed rows of the engine's width tables.
 const QMap<int, int> fixed204 = {{1, 1329}, {5, 1000}, {10, 750}, {224, 164}};
@@ -128,7 +132,8 @@ const LetterForm* findForm(const GlyphPlan& plan, const QString& name)
 // puts the ink centre of a mark on letter j of the form: from the form's origin,
 // design units, y down. False when the font does not attach it there.
 // Several marks (a shadda with its vowel) give the centre of all their ink.
-bool fontMarkCentre(const FontSource& font, const LetterForm& form, int j, const QString& marks, QPointF* centre)
+bool fontMarkCentre(const FontSource& font, const LetterForm& form, int j, const QString& marks, QPointF* centre,
+                    QVector<QRectF>* each = nullptr)
 {
     const int at = form.text.indexOf(form.core);
     if (at < 0 || j < 0 || j >= form.core.size() || form.fontGlyphs.isEmpty() || marks.isEmpty())
@@ -161,12 +166,62 @@ bool fontMarkCentre(const FontSource& font, const LetterForm& form, int j, const
     if (placedMarks.isEmpty() || !origin)
         return false;
     QRectF ink;
+    if (each)
+        *each = QVector<QRectF>(marks.size());
     for (const PlacedGlyph* placed : placedMarks) {
         const QPointF offset = placed->position - origin->position + form.fontGlyphs.first().position;
-        ink = ink.united(font.outline(placed->glyph).bounds().translated(offset.x(), -offset.y()));
+        const QRectF b = font.outline(placed->glyph).bounds().translated(offset.x(), -offset.y());
+        ink = ink.united(b);
+        // Every mark of the list takes two bytes.
+        const int k = int(placed->cluster - markFrom) / 2;
+        if (each && k >= 0 && k < marks.size())
+            (*each)[k] = (*each)[k].united(b);
     }
     *centre = ink.center();
     return true;
+}
+
+// Pairs of marks on one letter that the Uthmani text writes: a vowel, tanween,
+// sukun or sign with the small high and low signs, the madda and the pause signs
+// after it.
+const QVector<QPair<uint, uint>>& measuredPairs()
+{
+    static const QVector<QPair<uint, uint>> pairs = [] {
+        QVector<QPair<uint, uint>> p;
+        // The pause signs after a vowel, tanween, sukun or madda.
+        const uint firsts[] = {0x064B, 0x064C, 0x064D, 0x064E, 0x064F, 0x0650, 0x0652, 0x0653, 0x065E, 0x06E1};
+        for (const uint a : firsts)
+            for (uint b = 0x06D6; b <= 0x06DC; ++b)
+                p << qMakePair(a, b);
+        // The superscript alef after a fatha and the madda after it, the small
+        // high and low meem after a vowel, the small high seen and the madda
+        // after sukun, hamza with its vowel or tanween.
+        const uint others[][2] = {{0x064E, 0x0670}, {0x0670, 0x0653}, {0x0650, 0x06ED}, {0x064D, 0x06ED},
+                                  {0x064E, 0x06E2}, {0x064F, 0x06E2}, {0x064C, 0x06E2}, {0x0650, 0x06E2},
+                                  {0x06E1, 0x06DC}, {0x06E1, 0x06E4}, {0x064E, 0x06E4}, {0x0652, 0x06E4},
+                                  {0x0654, 0x064E}, {0x0654, 0x064F}, {0x0654, 0x0650}, {0x0654, 0x0657},
+                                  {0x0654, 0x06E1}, {0x0655, 0x0650}, {0x0655, 0x0656}, {0x0651, 0x0657}};
+        for (const auto& o : others)
+            p << qMakePair(o[0], o[1]);
+        return p;
+    }();
+    return pairs;
+}
+
+// The combining marks of the Arabic block that the code alphabet may carry.
+const QVector<uint>& markCharacters()
+{
+    static const QVector<uint> marks = [] {
+        QVector<uint> m;
+        for (uint c = 0x064B; c <= 0x065F; ++c)
+            m << c;
+        m << 0x0670;
+        for (uint c = 0x06D6; c <= 0x06ED; ++c)
+            if (c != 0x06DD && c != 0x06DE && c != 0x06E5 && c != 0x06E6 && c != 0x06E9)
+                m << c;
+        return m;
+    }();
+    return marks;
 }
 
 // Anchors name where a mark's ink centre goes, per letter slot: the font's
@@ -198,6 +253,30 @@ void measureAnchors(const FontSource& font, const LetterForm& form, int width, i
         r.anchor3[j] = round((width - below.x()) / markUnit) - markNudge;
         r.anchor4[j] = round(-below.y() / markUnit) + lowerMarkShift;
     }
+    // Each mark alone on each letter where the font attaches it; the code file
+    // keeps those that the anchors above do not place as the font does.
+    r.markCentres.clear();
+    if (tatweelAlef)
+        return;
+    for (int j = 0; j < qMin(slotCount, 5); ++j)
+        for (const uint mark : markCharacters()) {
+            QPointF c;
+            if (fontMarkCentre(font, form, j, QString(QChar(mark)), &c))
+                r.markCentres.append(MarkCentreData{j + 1, mark, round((width - c.x()) / markUnit) - markNudge,
+                                                    round(-c.y() / markUnit)});
+        }
+    r.markPairs.clear();
+    for (int j = 0; j < qMin(slotCount, 5); ++j)
+        for (const QPair<uint, uint>& p : measuredPairs()) {
+            QPointF c;
+            QVector<QRectF> each;
+            if (!fontMarkCentre(font, form, j, QString(QChar(p.first)) + QChar(p.second), &c, &each)
+                || each[0].isEmpty() || each[1].isEmpty())
+                continue;
+            const QPointF d = each[1].center() - each[0].center();
+            r.markPairs.append(
+                MarkPairData{j + 1, p.first, p.second, round(-d.x() / markUnit), round(-d.y() / markUnit)});
+        }
 }
 
 } // namespace
@@ -292,6 +371,39 @@ int fontShiftBelow(const FontSource& font, uint mark)
     return round((fontMarkOnBeh(font, 0x0650).y() - fontMarkOnBeh(font, mark).y()) / markUnit);
 }
 
+// How the font sets a second mark of a letter against the first: on a beh, the
+// second's ink centre from the first's, for the pairs measured on every letter.
+QVector<MarkStackData> markStacks(const FontSource& font, const QMap<int, CodeRecordData>& codes)
+{
+    const QChar beh(0x0628);
+    auto centres = [&](const QString& marks) {
+        QVector<QRectF> ink(marks.size());
+        for (const PlacedGlyph& g : font.shape(QString(beh) + marks, true)) {
+            const int k = int(g.cluster) / 2 - 1; // two bytes a character
+            if (k >= 0 && k < marks.size())
+                ink[k] = ink[k].united(font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y()));
+        }
+        return ink;
+    };
+    QVector<MarkStackData> out;
+    for (auto a = codes.constBegin(); a != codes.constEnd(); ++a) {
+        if (a->kind < 11 || a->character == 0)
+            continue;
+        for (auto b = codes.constBegin(); b != codes.constEnd(); ++b) {
+            if (b->kind < 11 || b->character == 0 || b == a)
+                continue;
+            if (!measuredPairs().contains(qMakePair(a->character, b->character)))
+                continue;
+            const QVector<QRectF> both = centres(QString(QChar(a->character)) + QChar(b->character));
+            if (both[0].isEmpty() || both[1].isEmpty())
+                continue;
+            const QPointF d = both[1].center() - both[0].center();
+            out.append(MarkStackData{a.key(), b.key(), round(-d.x() / markUnit), round(-d.y() / markUnit)});
+        }
+    }
+    return out;
+}
+
 // The ink height of a mark glyph of set 302, in mark units.
 int markHeight(const GlyphPlan& plan, int glyph)
 {
@@ -341,6 +453,21 @@ const QVector<AlphabetLetter>& alphabetLetters()
         {0x45, "alef-wasla", "a-wsl", false},
     };
     return letters;
+}
+
+const QVector<uint>& measuredMarks()
+{
+    return markCharacters();
+}
+
+int anchorX(double width, double x)
+{
+    return round((width - x) / markUnit) - markNudge;
+}
+
+int anchorY(double y)
+{
+    return round(-y / markUnit);
 }
 
 int glyphCodeOf(int set, int slot)
@@ -468,7 +595,9 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
 
     for (const Mark& m : marks) {
         const int glyph = plan.shaddaPairs.value(QLatin1String(m.name), m.glyph);
-        t.codes.insert(m.code, CodeRecordData{QLatin1String(m.name), glyph, m.kind, 0, markHeight(plan, glyph)});
+        CodeRecordData r{QLatin1String(m.name), glyph, m.kind, 0, markHeight(plan, glyph)};
+        r.character = m.character;
+        t.codes.insert(m.code, r);
     }
     // Quranic marks that windows-1256 lacks: the ones with a fixed glyph, then
     // those the plan took from the font.
@@ -478,6 +607,7 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
     };
     for (const Mark& m : quranic) {
         CodeRecordData r{QLatin1String(m.name), m.glyph, m.kind, 0, markHeight(plan, m.glyph)};
+        r.character = m.character;
         if (m.kind == 12)
             r.shift = fontShiftBelow(font, m.character);
         else if (m.character == 0x0670)
@@ -496,8 +626,9 @@ CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font)
         t.codes.insert(extra[i].code,
                        CodeRecordData{QStringLiteral("mark-%1").arg(c, 4, 16, QLatin1Char('0')), glyph, below ? 12 : 11,
                                       0, markHeight(plan, glyph), high, high ? fontHangHeight(font, c) : 0,
-                                      below ? fontShiftBelow(font, c) : 0});
+                                      below ? fontShiftBelow(font, c) : 0, c});
     }
+    t.stacks = markStacks(font, t.codes);
     // Small waw and small yeh stand alone; each has a glyph record of its name, so
     // that the marks on it are drawn on it. So has a tatweel that carries marks.
     const struct {
@@ -545,6 +676,137 @@ void writeRecord(QDataStream& out, const QString& name, const QVector<int>& valu
         out << qint16(i < values.size() ? values[i] : 0);
 }
 
+// After the trailing blocks, which readers of the older files do not read: the
+// marks that a record's anchors do not place as the font does, how the font sets
+// a second mark against the first on a beh, and the letters where it sets it
+// otherwise. A header record counts the three blocks; a record of the first two
+// holds five entries in its last four groups, one of the third three entries in
+// the groups a to e (h[0]: how many).
+void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
+{
+    QHash<uint, int> codeOf;
+    for (auto it = t.codes.constBegin(); it != t.codes.constEnd(); ++it)
+        if (it->kind >= 11 && it->character != 0 && !codeOf.contains(it->character))
+            codeOf.insert(it->character, it.key());
+    struct Entry {
+        int a, b, x, y;
+    };
+    QVector<Entry> anchors;
+    for (int i = 0; i < t.glyphs.size(); ++i) {
+        const GlyphRecordData& g = t.glyphs[i];
+        for (const MarkCentreData& m : g.markCentres) {
+            const int code = codeOf.value(m.character, 0);
+            if (code == 0)
+                continue;
+            const CodeRecordData& c = t.codes[code];
+            const int j = m.slot - 1;
+            // Where the layout puts the mark from the anchors alone.
+            const bool below = c.kind == 12;
+            const int x = below ? g.anchor3[j] : g.anchor1[j];
+            int y = below ? g.anchor4[j] + c.shift : g.anchor2[j];
+            if (!below && c.stacks && y < c.hang)
+                y = c.hang;
+            // The layout lowers kasra and kasratan by the lower shift.
+            const int fontY = m.y + (below && (c.glyph == 9 || c.glyph == 20) ? lowerMarkShift : 0);
+            if (std::abs(m.x - x) <= placeTolerance && std::abs(fontY - y) <= placeTolerance)
+                continue;
+            anchors.append(Entry{i + 1, m.slot * 256 + code, m.x, fontY});
+        }
+    }
+    QVector<Entry> stacks;
+    QHash<quint32, QPoint> onBeh;
+    for (const MarkStackData& s : t.stacks) {
+        stacks.append(Entry{s.first, s.second, s.x, s.y});
+        onBeh.insert(quint32(s.first) << 8 | quint32(s.second), QPoint(s.x, s.y));
+    }
+    // A second mark that the font sets against the first otherwise on this letter than on a beh.
+    struct PairEntry {
+        int glyph, slotAndFirst, second, x, y;
+    };
+    QVector<PairEntry> pairs;
+    for (int i = 0; i < t.glyphs.size(); ++i) {
+        for (const MarkPairData& p : t.glyphs[i].markPairs) {
+            const int a = codeOf.value(p.first, 0), b = codeOf.value(p.second, 0);
+            if (a == 0 || b == 0)
+                continue;
+            const auto usual = onBeh.constFind(quint32(a) << 8 | quint32(b));
+            if (usual != onBeh.constEnd() && std::abs(usual->x() - p.x) <= placeTolerance
+                && std::abs(usual->y() - p.y) <= placeTolerance)
+                continue;
+            pairs.append(PairEntry{i + 1, p.slot * 256 + a, b, p.x, p.y});
+        }
+    }
+    // A mark on a letter after a given letter, where the font's place differs from the one alone.
+    QVector<PairEntry> contexts;
+    for (const MarkContextData& c : t.contexts) {
+        const int code = codeOf.value(c.character, 0);
+        if (code == 0 || c.record < 1 || c.record > t.glyphs.size())
+            continue;
+        int aloneX = 0, aloneY = 0;
+        bool alone = false;
+        for (const MarkCentreData& m : t.glyphs[c.record - 1].markCentres)
+            if (m.slot == 1 && m.character == c.character) {
+                aloneX = m.x;
+                aloneY = m.y;
+                alone = true;
+            }
+        if (alone && std::abs(aloneX - c.x) <= placeTolerance && std::abs(aloneY - c.y) <= placeTolerance)
+            continue;
+        const CodeRecordData& r = t.codes[code];
+        const int y = c.y + (r.kind == 12 && (r.glyph == 9 || r.glyph == 20) ? lowerMarkShift : 0);
+        contexts.append(PairEntry{c.previous, c.record, 256 + code, c.x, y});
+    }
+    auto records = [](int n, int perRecord) { return (n + perRecord - 1) / perRecord; };
+    writeRecord(
+        out, QStringLiteral("mark-places"),
+        {records(anchors.size(), 5), records(stacks.size(), 5), records(pairs.size(), 3), records(contexts.size(), 3)});
+    for (const QVector<Entry>* list : {&anchors, &stacks}) {
+        for (int k = 0; k < list->size(); k += 5) {
+            const int n = qMin(5, list->size() - k);
+            QVector<int> v(33, 0);
+            v[0] = n;
+            for (int e = 0; e < n; ++e) {
+                const Entry& entry = list->at(k + e);
+                v[13 + e] = entry.a;
+                v[18 + e] = entry.b;
+                v[23 + e] = entry.x;
+                v[28 + e] = entry.y;
+            }
+            writeRecord(out, QStringLiteral("mark-place"), v);
+        }
+    }
+    // Three entries a record, in the groups a to e.
+    for (int k = 0; k < pairs.size(); k += 3) {
+        const int n = qMin(3, pairs.size() - k);
+        QVector<int> v(33, 0);
+        v[0] = n;
+        for (int e = 0; e < n; ++e) {
+            const PairEntry& entry = pairs[k + e];
+            v[4 + e] = entry.glyph;
+            v[7 + e] = entry.slotAndFirst;
+            v[10 + e] = entry.second;
+            v[13 + e] = entry.x;
+            v[18 + e] = entry.y;
+        }
+        writeRecord(out, QStringLiteral("mark-pair"), v);
+    }
+    // The same layout: the letter before, the record, slot and code, the place.
+    for (int k = 0; k < contexts.size(); k += 3) {
+        const int n = qMin(3, contexts.size() - k);
+        QVector<int> v(33, 0);
+        v[0] = n;
+        for (int e = 0; e < n; ++e) {
+            const PairEntry& entry = contexts[k + e];
+            v[4 + e] = entry.glyph;
+            v[7 + e] = entry.slotAndFirst;
+            v[10 + e] = entry.second;
+            v[13 + e] = entry.x;
+            v[18 + e] = entry.y;
+        }
+        writeRecord(out, QStringLiteral("mark-context"), v);
+    }
+}
+
 } // namespace
 
 QByteArray codeFileBytes(const CodeTableData& t)
@@ -586,6 +848,7 @@ QByteArray codeFileBytes(const CodeTableData& t)
         writeRecord(out, a, {});
     for (int i = 0; i < 3 * 255; ++i)
         writeRecord(out, QString(), {});
+    writeMarkPlaces(out, t);
     return bytes;
 }
 

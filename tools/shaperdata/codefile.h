@@ -11,6 +11,22 @@
 
 namespace shaperdata {
 
+// Where the font puts the ink centre of one mark alone on one letter of a
+// record, in the record's anchor units.
+struct MarkCentreData {
+    int slot = 1;
+    uint character = 0;
+    int x = 0, y = 0;
+};
+
+// Where the font puts the second of two marks on one letter of a record: its
+// ink centre from the first's, in anchor units.
+struct MarkPairData {
+    int slot = 1;
+    uint first = 0, second = 0;
+    int x = 0, y = 0;
+};
+
 struct GlyphRecordData {
     QString name;
     int code = 0;       // glyph code: set and glyph
@@ -19,6 +35,8 @@ struct GlyphRecordData {
     int width = 0;      // advance, equal to the engine's width table entry
     int dot[3] = {0, 0, 0}, dotX[3] = {0, 0, 0}, dotY[3] = {0, 0, 0};
     int anchor1[5] = {0}, anchor2[5] = {0}, anchor3[5] = {0}, anchor4[5] = {0};
+    QVector<MarkCentreData> markCentres;
+    QVector<MarkPairData> markPairs;
 };
 
 struct CodeRecordData {
@@ -35,6 +53,23 @@ struct CodeRecordData {
     int hang = 0;
     // Marks below: their height against the kasra's, as the font sets both.
     int shift = 0;
+    uint character = 0; // marks: the character it draws
+};
+
+// How the font sets the second mark of a letter against the first: the second
+// mark's ink centre from the first's, in anchor units.
+struct MarkStackData {
+    int first = 0, second = 0; // byte codes
+    int x = 0, y = 0;
+};
+
+// Where the font puts a mark on a letter drawn after a given letter, when it
+// draws the letter there in a form of its own: the mark's place from the
+// letter's ink as the font has it, on the record's own glyph (anchor units).
+struct MarkContextData {
+    int previous = 0, record = 0; // glyph records, 1-based
+    uint character = 0;
+    int x = 0, y = 0;
 };
 
 struct LigatureData {
@@ -48,6 +83,8 @@ struct CodeTableData {
     QMap<int, CodeRecordData> codes; // byte code -> record; others are "leer"
     QVector<LigatureData> ligatures;
     QStringList aliases; // "alias=canonical"
+    QVector<MarkStackData> stacks;
+    QVector<MarkContextData> contexts;
     int switchCode1 = 0, switchCode2 = 0, lamCode = 0, lamAlefBase = 0;
     QStringList problems;
 };
@@ -74,6 +111,11 @@ int glyphCodeOf(int set, int slot);
 // of fatha and kasra to its letters (width: the record's advance).
 void measureFormAnchors(const FontSource& font, const LetterForm& form, int width, int slotCount, GlyphRecordData& r);
 WidthTables buildWidthTables(const GlyphPlan& plan);
+// The marks measured on every letter, and how the layout's anchor units read a
+// place: x from the record's advance end leftwards, y up, as the anchors store them.
+const QVector<uint>& measuredMarks();
+int anchorX(double width, double x);
+int anchorY(double y);
 CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font);
 QByteArray codeFileBytes(const CodeTableData& table);
 QByteArray nameFilterBytes();

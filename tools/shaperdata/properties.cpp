@@ -690,6 +690,50 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
         err << written << " pair records\n";
 }
 
+// Marks on a final letter that the font draws in a form of its own after the
+// letter before it (alef maksura after kaf, lam or ain): the font's place from
+// that form's ink, put on the record's own glyph.
+void addContextMarks(CodeTableData& t, const GlyphPlan& plan, const FontSource& font, const QVector<FormRecord>& forms)
+{
+    for (const FormRecord& a : forms) {
+        if (!joinsAfter(a.form))
+            continue;
+        for (const FormRecord& b : forms) {
+            // A final only: a medial form depends on the letter after it too.
+            if (b.form != QLatin1String("fina") || b.record > t.glyphs.size())
+                continue;
+            const unsigned plainGlyph = bodyGlyph(b.plan->fontGlyphs);
+            const PairShape p = shapePair(font, a, b);
+            if (p.second == 0 || p.second == plainGlyph)
+                continue;
+            const QRectF own = plan.sets.value(b.plan->set).value(b.plan->slot).outline.bounds();
+            if (own.isEmpty())
+                continue;
+            const QString before = joinsBefore(a.form) ? QString(zwj) : QString();
+            const unsigned bFrom = unsigned((before + a.letter).toUtf8().size());
+            const unsigned markFrom = bFrom + unsigned(QString(b.letter).toUtf8().size());
+            for (const uint mark : measuredMarks()) {
+                const QString text = before + a.letter + b.letter + QChar(mark);
+                QRectF letter, ink;
+                for (const PlacedGlyph& g : font.shape(text, true)) {
+                    const QRectF box = font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y());
+                    if (g.cluster == bFrom && g.advance > 0)
+                        letter |= box;
+                    else if (g.cluster == markFrom)
+                        ink |= box;
+                }
+                if (letter.isEmpty() || ink.isEmpty())
+                    continue;
+                // Across from the middle of the letter's ink, as the font has it; up from the baseline.
+                const double x = own.center().x() + ink.center().x() - letter.center().x();
+                const int width = t.glyphs[b.record - 1].width;
+                t.contexts.append(
+                    MarkContextData{a.record, b.record, mark, anchorX(width, x), anchorY(ink.center().y())});
+            }
+        }
+    }
+}
+
 } // namespace
 
 PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const FontSource& font)
@@ -800,6 +844,8 @@ PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const Font
     addTailAlternates(t, plan, font, forms, free, trace);
     forms = formRecords(t, plan);
     addPairRecords(t, plan, font, forms, free, trace);
+    forms = formRecords(t, plan);
+    addContextMarks(t, plan, font, forms);
     if (trace)
         err << free.size() << " letter slots left\n";
 

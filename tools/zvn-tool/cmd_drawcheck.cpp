@@ -1,9 +1,10 @@
-// zvn-tool drawcheck: every text of a data folder laid out as the reading pane
-// sets it, printed to PDF both ways (glyph fonts and plain outlines) and read
-// back through pdftoppm, and drawn as result-cell lines; per line it reports
-// word gaps narrower than half the pane's gap for the same two words, marks
-// whose ink leaves their tile or cell, and marks whose offset from their
-// letter differs from the pane's by more than 0.05 em.
+// zvn-tool drawcheck DATAFOLDER [FONT]: every text of a data folder laid out as
+// the reading pane sets it, printed to PDF both ways (glyph fonts and plain
+// outlines) and read back through pdftoppm, drawn as result-cell lines and as
+// whole-line images; per line it reports word gaps narrower than 0.8 of the ink
+// gap the font (HarfBuzz with Amiri) gives the same two words with a space
+// between them, marks whose ink leaves their tile or cell, and marks whose
+// offset from their letter differs from the pane's by more than 0.05 em.
 #include "toolcommand.h"
 
 #include "core/log.h"
@@ -15,6 +16,7 @@
 #include "storage/db/apphost.h"
 #include "storage/db/database.h"
 #include "storage/sql/sqlitedriver.h"
+#include "tools/shaperdata/fontsource.h"
 #include "views/printdocument.h"
 #include "views/textprinter.h"
 
@@ -53,6 +55,53 @@ private:
 
 const RXZomelShaper::CmykColor kBlack(0, 0, 0, 1);
 const float kMarkTolerance = 0.05f; // em
+// A gap of ours may be this much narrower than the font's for the same words.
+const float kGapShare = 0.8f;
+
+QString defaultFont()
+{
+    for (const char* dir :
+         {"/usr/share/fonts/opentype/fonts-hosny-amiri", "/usr/share/fonts/truetype/fonts-hosny-amiri"}) {
+        const QString path = QDir(QLatin1String(dir)).filePath(QStringLiteral("Amiri-Regular.ttf"));
+        if (QFile::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+// The ink gap (em) the font leaves between two words set with a space between
+// them; -1 when either draws nothing.
+float fontGap(const shaperdata::FontSource& font, const QString& right, const QString& left)
+{
+    const QString text = right + QLatin1Char(' ') + left;
+    const unsigned space = unsigned(right.toUtf8().size());
+    QRectF rightInk, leftInk;
+    for (const shaperdata::PlacedGlyph& g : font.shape(text)) {
+        const QRectF b = font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y());
+        if (b.isEmpty() || g.cluster == space)
+            continue;
+        (g.cluster < space ? rightInk : leftInk) |= b;
+    }
+    if (rightInk.isEmpty() || leftInk.isEmpty())
+        return -1;
+    return float((rightInk.left() - leftInk.right()) / font.unitsPerEm());
+}
+
+// The font's gap for each pair of neighbouring word tiles, by the right one's index.
+QHash<int, float> fontGaps(const shaperdata::FontSource& font, const QList<Tile>& tiles)
+{
+    QHash<int, float> gaps;
+    for (int i = 0; i + 1 < tiles.size(); ++i) {
+        const Tile& a = tiles.at(i);
+        const Tile& b = tiles.at(i + 1);
+        if (a.kind != Tile::Word || b.kind != Tile::Word || a.text.isEmpty() || b.text.isEmpty())
+            continue;
+        const float g = fontGap(font, a.text, b.text);
+        if (g > 0)
+            gaps.insert(i, g);
+    }
+    return gaps;
+}
 
 // The ink of each drawing record, with its letter: a mark (placement info 4)
 // belongs to the last glyph before it that is not one.
@@ -109,7 +158,7 @@ float paneGap(ZomelProcessor& p, const Tile& right, const Tile& left)
     const auto l = inkOf(left.pixmap);
     if (r.second < 0 || l.second < 0)
         return -1;
-    return float(r.first + (left.pixmap.width() - 1 - l.second)) / s;
+    return float(r.first + (left.pixmap.width() - 1 - l.second) + right.gap()) / s;
 }
 
 bool isWordTile(const Tile& t)
@@ -123,9 +172,9 @@ struct Counts {
 
 // The print check of one text: the PDF written with output, pages rendered at
 // the device's own resolution, the ink between the word boxes the layout placed.
-void checkPrint(ZomelProcessor& processor, const Ref<ZomelProcessor>& shared, const QList<Tile>& screenTiles,
-                const QList<Tile>& tiles, const QList<TextParagraph>& paragraphs, GlyphOutput output,
-                const QString& work, Counts& counts, QTextStream& out, qint32 textNumber)
+void checkPrint(const Ref<ZomelProcessor>& shared, const QHash<int, float>& reference, const QList<Tile>& tiles,
+                const QList<TextParagraph>& paragraphs, GlyphOutput output, const QString& work, Counts& counts,
+                QTextStream& out, qint32 textNumber)
 {
     const QString pdf = QDir(work).filePath(QStringLiteral("page.pdf"));
     QPrinter printer(QPrinter::ScreenResolution);
@@ -185,11 +234,9 @@ void checkPrint(ZomelProcessor& processor, const Ref<ZomelProcessor>& shared, co
             for (int i = line.firstTile; i + 1 < line.firstTile + line.tileCount; ++i) {
                 const Tile& a = page.body.tiles.at(i);
                 const Tile& b = page.body.tiles.at(i + 1);
-                if (!isWordTile(a) || !isWordTile(b) || i + 1 >= screenTiles.size())
+                if (!isWordTile(a) || !isWordTile(b) || !reference.contains(i))
                     continue;
-                const float reference = paneGap(processor, screenTiles.at(i), screenTiles.at(i + 1));
-                if (reference <= 0)
-                    continue;
+                const float font = reference.value(i);
                 // a lies right of b: from a's box inwards to its first ink, and from b's.
                 const int ax = frame.x() + printtile::x(a), bx = frame.x() + printtile::x(b);
                 int aInk = -1, bInk = -1;
@@ -206,11 +253,11 @@ void checkPrint(ZomelProcessor& processor, const Ref<ZomelProcessor>& shared, co
                 if (aInk < 0 || bInk < 0)
                     continue;
                 const float gap = float(aInk - bInk - 1) / tiles.at(i).size;
-                if (gap < 0.5f * reference) {
+                if (gap < kGapShare * font) {
                     ++lineGaps;
                     out << "text " << textNumber << " page " << pg + 1 << " line " << l + 1 << ": gap "
-                        << QString::number(gap, 'f', 3) << " em after tile " << i << " (pane "
-                        << QString::number(reference, 'f', 3) << ")\n";
+                        << QString::number(gap, 'f', 3) << " em between " << a.text << " and " << b.text
+                        << " (the font's " << QString::number(font, 'f', 3) << ")\n";
                 }
             }
             counts.gaps += lineGaps;
@@ -219,13 +266,67 @@ void checkPrint(ZomelProcessor& processor, const Ref<ZomelProcessor>& shared, co
     }
 }
 
+// The ink gap (em) between two streams drawn with their origins at xa and xb.
+float streamGap(ZomelProcessor& p, const Array<float>& a, float xa, const Array<float>& b, float xb, float em)
+{
+    const QRectF ra = glyphCommandInkBounds(a, p.glyphSets, xa, 0);
+    const QRectF rb = glyphCommandInkBounds(b, p.glyphSets, xb, 0);
+    if (ra.isEmpty() || rb.isEmpty())
+        return -1;
+    return float(ra.left() - rb.right()) / em;
+}
+
+// The pane's tiles, a result cell's words (drawn one after another as the
+// cell draws them) and a whole-line image's words (their boxes abutting): each
+// gap between two words against the font's.
+void checkGaps(ZomelProcessor& p, const QList<Tile>& screen, const QHash<int, float>& reference, int cellSize,
+               Counts& counts, QTextStream& out, qint32 textNumber)
+{
+    const float cellEm = float(ZomelProcessor::scaledSize(cellSize));
+    const float imageEm = cellEm;
+    for (auto it = reference.constBegin(); it != reference.constEnd(); ++it) {
+        const Tile& a = screen.at(it.key());
+        const Tile& b = screen.at(it.key() + 1);
+        const float font = it.value();
+        auto report = [&](const char* where, float gap) {
+            if (gap >= 0 && gap < kGapShare * font) {
+                ++counts.gaps;
+                out << "text " << textNumber << " " << where << ": gap " << QString::number(gap, 'f', 3)
+                    << " em between " << a.text << " and " << b.text << " (the font's " << QString::number(font, 'f', 3)
+                    << ")\n";
+            }
+        };
+        report("pane", paneGap(p, a, b));
+        // A cell draws each word from the pen, the pen moving by the width drawWord gives.
+        float wa = 0, wb = 0;
+        const Array<float> cellA = p.shapeWord(a.glyphWord, cellEm, kBlack, &wa);
+        const Array<float> cellB = p.shapeWord(b.glyphWord, cellEm, kBlack, &wb);
+        const float penB = -float(p.drawWord(nullptr, a.glyphWord, cellSize, 0, 0, kBlack));
+        float rightA = 0, rightB = 0, left = 0;
+        p.wordBox(cellA, wa, cellEm, &rightA, &left);
+        p.wordBox(cellB, wb, cellEm, &rightB, &left);
+        report("cell", streamGap(p, cellA, -rightA, cellB, penB - rightB, cellEm));
+        float box = 0;
+        const Array<float> imageA = p.shapeWordBox(a.glyphWord, imageEm, kBlack, &box);
+        const Array<float> imageB = p.shapeWordBox(b.glyphWord, imageEm, kBlack, nullptr);
+        report("line image", streamGap(p, imageA, 0, imageB, -box, imageEm));
+    }
+}
+
 int drawCheck(const QStringList& args)
 {
     QTextStream out(stdout);
     out.setCodec("UTF-8");
-    if (args.size() != 1 || !QFileInfo(args.at(0)).isDir()) {
-        QTextStream(stderr) << "usage: zvn-tool drawcheck DATAFOLDER\n";
+    if (args.size() < 1 || args.size() > 2 || !QFileInfo(args.at(0)).isDir()) {
+        QTextStream(stderr) << "usage: zvn-tool drawcheck DATAFOLDER [FONT]\n";
         return 2;
+    }
+    shaperdata::FontSource font;
+    const QString fontPath = args.size() > 1 ? args.at(1) : defaultFont();
+    QString error;
+    if (fontPath.isEmpty() || !font.open(fontPath, &error)) {
+        out << "drawcheck: cannot open the font " << fontPath << " " << error << "\n";
+        return 1;
     }
     setLogFilePath(QDir::temp().filePath(QStringLiteral("zvn-drawcheck.log")));
     // The check opens, builds and logs only in a copy of its own, so the given
@@ -294,16 +395,19 @@ int drawCheck(const QStringList& args)
                 QPainter painter(&cell);
                 processor.drawWord(&painter, t.glyphWord, cellSize, float(cell.width() - 2), 0, kBlack);
                 painter.end();
-                Array<float> cellStream = processor.shapeWord(t.glyphWord, cellEm, kBlack, nullptr);
-                const float w = float(processor.drawWord(nullptr, t.glyphWord, cellSize, 0, 0, kBlack)) / 1.14f;
-                const QVector<GlyphInk> cellInk = glyphCommandInk(cellStream, processor.glyphSets,
-                                                                  float(cell.width() - 2) - 0.07f * w, 1.35f * cellEm);
+                float w = 0;
+                Array<float> cellStream = processor.shapeWord(t.glyphWord, cellEm, kBlack, &w);
+                float boxRight = 0, boxLeft = 0;
+                processor.wordBox(cellStream, w, cellEm, &boxRight, &boxLeft);
+                const QVector<GlyphInk> cellInk =
+                    glyphCommandInk(cellStream, processor.glyphSets, float(cell.width() - 2) - boxRight,
+                                    ZomelProcessor::wordBoxAscent(cellEm));
                 int cut = 0;
                 for (const GlyphInk& g : cellInk)
                     if (g.info == 4 && (g.ink.top() < 0 || g.ink.bottom() > cellHeight)) {
                         ++cut;
-                        out << "  cell mark ink " << g.ink.top() / cellEm - 1.35 << ".."
-                            << g.ink.bottom() / cellEm - 1.35 << " em from the baseline\n";
+                        out << "  cell mark ink " << g.ink.top() / cellEm - 1.8 << ".." << g.ink.bottom() / cellEm - 1.8
+                            << " em from the baseline\n";
                     }
                 if (!own.isEmpty() && (own.width() > t.pixmap.width() + 1 || own.height() > t.pixmap.height() + 1))
                     ++cut;
@@ -315,14 +419,20 @@ int drawCheck(const QStringList& args)
                 counts.away += away;
             }
         }
+        const QHash<int, float> screenGaps = fontGaps(font, screen);
+        checkGaps(processor, screen, screenGaps, cellSize, counts, out, textNumber);
+        const QHash<int, float> printGaps = fontGaps(font, print);
         for (GlyphOutput output : {GlyphOutput::FontOnPdf, GlyphOutput::Outlines})
-            checkPrint(processor, shared, screen, print, printParagraphs, output, work.path(), counts, out, textNumber);
+            checkPrint(shared, printGaps, print, printParagraphs, output, work.path(), counts, out, textNumber);
     }
-    out << counts.lines << " lines, " << counts.gaps << " gaps too narrow, " << counts.cut << " marks cut off, "
-        << counts.away << " marks away from their letter\n";
+    out << counts.lines << " lines, " << counts.gaps << " gaps narrower than the font's, " << counts.cut
+        << " marks cut off, " << counts.away << " marks away from their letter\n";
     return counts.gaps || counts.cut || counts.away ? 1 : 0;
 }
 
 } // namespace
 
-ZVN_TOOL_GUI_COMMAND("drawcheck", "DATAFOLDER   word gaps and marks in the pane, print and result cells", drawCheck);
+ZVN_TOOL_GUI_COMMAND(
+    "drawcheck",
+    "DATAFOLDER [FONT]   word gaps against the font's and marks in the pane, print, result cells and line images",
+    drawCheck);

@@ -115,10 +115,10 @@ TEST(ResultDelegate, LineHeightAndGlyphSizeFollowTheTableFont)
     CellsHost host([](qint32, qint32) { return plainCell({QStringLiteral("a")}); });
     // The single-precision factors: 15 * 2.8f is just under 42, so the glyph
     // size is int(41 * 0.425f); the line then grows to the word box,
-    // ceil(2.15 * (17 * 6 / 4)) = 54 (at 20: ceil(2.15 * 34) = 74).
+    // ceil(2.8 * (17 * 6 / 4)) = 70 (at 20: ceil(2.8 * 34) = 96).
     const struct {
         int fontHeight, lineHeight, glyphSize;
-    } cases[] = {{15, 54, 17}, {20, 74, 23}};
+    } cases[] = {{15, 70, 17}, {20, 96, 23}};
     for (const auto& c : cases) {
         const QFont font = fontOfHeight(c.fontHeight);
         if (font.family().isEmpty()) {

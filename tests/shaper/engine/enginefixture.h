@@ -30,7 +30,7 @@ inline QVector<Record> decode(const Array<float>& stream)
     return out;
 }
 
-inline QVector<Record> decode(const QList<float>& pending)
+inline QVector<Record> decode(const QVector<float>& pending)
 {
     return decode(Array<float>(pending));
 }

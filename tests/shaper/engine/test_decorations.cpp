@@ -298,7 +298,7 @@ TEST(Decorations, OtherTokensAreLeftUntouched)
     for (const char* token : {"<p5>", "<zzz>", "<k1>", "<vm2_bvx>", "<vm2_bv", "b-u", "<s12>"}) {
         GlyphStreamBuilder builder(-1.0f);
         builder.moveTo(-1.0f, 0.0f);
-        const QList<float> before = builder.pendingFloats();
+        const QVector<float> before = builder.pendingFloats();
         int counter = 77;
         float width = 5;
         EXPECT_FALSE(

@@ -54,11 +54,14 @@ QPair<double, double> inkInImageAndCanvas(ZomelProcessor& r, const QString& word
     const int s = ZomelProcessor::scaledSize(pointSize);
     float w = 0;
     r.shapeWord(word, float(s), RXZomelShaper::CmykColor(), &w);
-    QImage canvas(int(w * 1.14f) + 8 * s, 8 * s, QImage::Format_ARGB32_Premultiplied);
+    // The stream's origin as far into the canvas as into the image, to the pixel's fraction.
+    const float origin = -ZomelProcessor::wordBoxLeft(w, float(s));
+    QImage canvas(int(origin + ZomelProcessor::wordBoxRight(w, float(s))) + 8 * s, 8 * s,
+                  QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    renderGlyphCommands(&painter, commands, r.glyphSets, w * 1.07f + float(4 * s), float(s) * 1.35f + float(4 * s));
+    renderGlyphCommands(&painter, commands, r.glyphSets, origin + float(4 * s), float(s) * 1.35f + float(4 * s));
     painter.end();
     return qMakePair(alphaSum(image), alphaSum(canvas));
 }

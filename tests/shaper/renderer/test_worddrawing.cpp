@@ -88,10 +88,12 @@ TEST(WordDrawing, MeasureMatchesPaintAndUsesTheCache)
     EXPECT_LE(ink.second, 400);
     EXPECT_GT(ink.second, 400 - measured / 2);
 
-    // The shaped width agrees with the engine's.
+    // The box holds the engine's advance and at least the font's space beside it.
     float shaped = 0;
-    r.shapeWord(w, float(ZomelProcessor::scaledSize(12)), black, &shaped);
-    EXPECT_EQ(measured, int(1.14f * shaped));
+    const float em = float(ZomelProcessor::scaledSize(12));
+    r.shapeWord(w, em, black, &shaped);
+    EXPECT_GE(measured, int(shaped + 2 * ZomelProcessor::halfWordSpace(em)));
+    EXPECT_GE(measured, int(1.14f * shaped));
 
     r.drawWord(nullptr, w, 12, 0, 0, red);
     EXPECT_EQ(r.shapeCallCount(), calls + 2);
@@ -142,7 +144,7 @@ TEST(WordDrawing, PixmapAndImageGeometry)
     float shaped = 0;
     const Array<float> direct = r.shapeWord(w, 15, black, &shaped);
     EXPECT_EQ(pixmap.height(), 29);
-    EXPECT_EQ(pixmap.width(), int(shaped * 1.14f));
+    EXPECT_GE(pixmap.width(), int(shaped + 2 * ZomelProcessor::halfWordSpace(15)));
     ASSERT_GT(commands.size(), 0);
     EXPECT_EQ(commands.size(), direct.size());
 

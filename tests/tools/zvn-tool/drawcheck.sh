@@ -1,7 +1,7 @@
 #!/bin/sh
 # zvn-tool drawcheck on a copy of the sample data: every text in the pane, in
-# print (both PDF forms, read back by pdftoppm) and in result cells keeps its
-# word gaps and its marks; the summary line counts the lines it measured.
+# print (both PDF forms, read back by pdftoppm), in result cells and in line images keeps
+# the font's word gaps and its marks; the summary line counts the lines it measured.
 set -eu
 tool=$1
 sample=$2
@@ -17,7 +17,7 @@ before=$(listing)
 [ "$before" = "$(listing)" ] || { echo "drawcheck changed its data folder:"; listing; exit 1; }
 summary=$(tail -n 1 "$work/out.txt")
 echo "$summary"
-echo "$summary" | grep -Eq '^[0-9]+ lines, 0 gaps too narrow, 0 marks cut off, 0 marks away from their letter$' \
+echo "$summary" | grep -Eq "^[0-9]+ lines, 0 gaps narrower than the font's, 0 marks cut off, 0 marks away from their letter$" \
     || { cat "$work/out.txt"; exit 1; }
 # Every text's lines were measured: well over one line per text of the corpus.
 lines=${summary%% lines*}

@@ -218,7 +218,7 @@ bool isArabicWordChar(QChar c)
 {
     const ushort u = c.unicode();
     return (u >= 0x0621 && u <= 0x063A)
-           || (u >= 0x0640 && u <= 0x0655)
+           || (u >= 0x0640 && u <= 0x065F)
            // the Quranic script: superscript alef, alef wasla, small high and low marks
            || u == 0x0670 || u == 0x0671 || (u >= 0x06D6 && u <= 0x06DC) || (u >= 0x06DF && u <= 0x06E8)
            || (u >= 0x06EA && u <= 0x06ED);
