@@ -884,11 +884,14 @@ QStringList wordsNotReadBack(const Ref<TextData>& data, const QString& back, int
     wanted.removeAll(QString());
     *wantedCount = wanted.size();
     const QStringList words = back.simplified().split(QLatin1Char(' '));
+    // A page's foot (its notes and number) and the next page's header stand
+    // between two words of the body.
+    const int pageFurniture = 150;
     int at = 0;
     QStringList missing;
     for (const QString& w : wanted) {
         const int next = words.indexOf(w, at);
-        if (next >= 0 && next - at < 40)
+        if (next >= 0 && next - at < pageFurniture)
             at = next + 1;
         else
             missing << w;
