@@ -38,9 +38,8 @@ case "${1:-}" in
   test)
     install_missing
     build
-    # A test that fails runs once more: System V keys come from key files' inodes, so
-    # programs of unrelated tests running side by side can, rarely, meet on one key.
-    ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 -LE journeys --repeat until-pass:2
+    # Every test passes on its first run, side by side with the others.
+    ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 -LE journeys
     # The journeys drive the real programs, each in a virtual X server of its own, after
     # the rest and three at a time (they mostly wait on windows); one that a loaded machine
     # throws off (a click while a window settles) runs again.
@@ -50,7 +49,7 @@ case "${1:-}" in
     install_missing
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVN_SANITIZE=ON
     cmake --build build-asan -j"$(nproc)"
-    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 900 -LE journeys --repeat until-pass:2
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 900 -LE journeys
     ctest --test-dir build-asan --output-on-failure -j3 --timeout 900 -L journeys --repeat until-pass:2
     ;;
   *)
