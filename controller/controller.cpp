@@ -150,6 +150,17 @@ bool Controller::startUpdater()
     return replaceProcess(updaterProcess, QStringLiteral("zvnc-ufn"), false);
 }
 
+void Controller::startUpdaterOrQuit()
+{
+    if (startUpdater()) {
+        writeLog(QStringLiteral("Starting updater succeeded"));
+        state = State_UpdaterRunning;
+    } else {
+        writeLog(QStringLiteral("failed to start updater"));
+        emit quit();
+    }
+}
+
 bool Controller::startExe()
 {
     return replaceProcess(exeProcess, QStringLiteral("zvnc-efn"), true);
@@ -195,13 +206,7 @@ void Controller::stepInitial()
     if (journal || updateMarkerExists()) {
         if (!journal)
             writeLog(QStringLiteral("Start Update message received"));
-        if (startUpdater()) {
-            writeLog(QStringLiteral("Starting updater succeeded"));
-            state = State_UpdaterRunning;
-        } else {
-            writeLog(QStringLiteral("failed to start updater"));
-            emit quit();
-        }
+        startUpdaterOrQuit();
         return;
     }
     if (startZVN()) {
@@ -222,13 +227,7 @@ void Controller::stepViewerEnded()
         break;
     case MessageStartUpdate:
         writeLog(QStringLiteral("Start Update message received"));
-        if (startUpdater()) {
-            writeLog(QStringLiteral("Starting updater succeeded"));
-            state = State_UpdaterRunning;
-        } else {
-            writeLog(QStringLiteral("failed to start updater"));
-            emit quit();
-        }
+        startUpdaterOrQuit();
         break;
     default:
         writeLog(QStringLiteral("State_ZVNRunning and MeeNothing not received, quiting"));

@@ -56,6 +56,7 @@ private:
     void stepInitial();
     void stepViewerEnded();
     void stepUpdaterEnded();
+    void startUpdaterOrQuit();
     bool replaceProcess(QProcess*& slot, const QString& fileName, bool detached);
 
     qint32 state = State_Initial;
