@@ -102,6 +102,12 @@ void NGram2Builder::finish(std::vector<QVector<int>>* levelCounts,
                            std::vector<std::vector<zvn::RunShards::Keyed>>* sortedRuns)
 {
     levelCounts->assign(size_t(levelCount), QVector<int>());
+    for (int l = 1; l < levelCount; ++l) {
+        int runs = 0;
+        for (int s = 0; s < shards.shardCount(); ++s)
+            runs += int(shards.level(s, l).keys.size());
+        (*levelCounts)[size_t(l)].reserve(runs);
+    }
     shards.number(
         [&](int l, int s, int local) { (*levelCounts)[size_t(l)].append(shards.level(s, l).counts[size_t(local)]); });
     *sortedRuns = shards.takeSortedKeys();

@@ -120,10 +120,14 @@ public:
         std::vector<std::vector<std::pair<int, int>>> whereOf(
             static_cast<size_t>(levels)); // level, id -> (shard, local)
         shards.number([&](int l, int s, int local) { whereOf[size_t(l)].push_back({s, local}); });
+        std::vector<size_t> runsOf(static_cast<size_t>(shardCount * levels)); // the shards' keys go with the sort
+        for (int s = 0; s < shardCount; ++s)
+            for (int l = 1; l < levels; ++l)
+                runsOf[size_t(s * levels + l)] = shards.level(s, l).keys.size();
         const std::vector<std::vector<zvn::RunShards::Keyed>> sortedKeys = shards.takeSortedKeys();
         workparts::run(shardCount * (levels - 1), [&](int part) {
             const int s = part / (levels - 1), l = part % (levels - 1) + 1;
-            postings[size_t(s)][size_t(l)].group(shards.level(s, l).keys.size());
+            postings[size_t(s)][size_t(l)].group(runsOf[size_t(s * levels + l)]);
         });
 
         out << qint32(levels) << qint32(tokens);

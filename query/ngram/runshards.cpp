@@ -43,6 +43,9 @@ void RunShards::number(const std::function<void(int, int, int)>& visit)
         const int l = part + 1;
         std::vector<std::vector<int>>& global = globalOf[size_t(l)];
         global.resize(size_t(shardCount));
+        // No run is added from here: the look-up tables go first.
+        for (int s = 0; s < shardCount; ++s)
+            level(s, l).find = ngram_detail::PairIds();
         using Head = std::pair<quint64, int>; // first seen, shard
         std::vector<Head> heap;
         std::vector<size_t> at(size_t(shardCount), 0);
@@ -69,6 +72,11 @@ void RunShards::number(const std::function<void(int, int, int)>& visit)
                 heap.pop_back();
             }
         }
+        for (int s = 0; s < shardCount; ++s) {
+            Level& done = level(s, l);
+            std::vector<quint64>().swap(done.firstSeen);
+            std::vector<int>().swap(done.counts);
+        }
     });
 }
 
@@ -84,7 +92,7 @@ std::vector<std::vector<RunShards::Keyed>> RunShards::takeSortedKeys()
             total += level(s, l).keys.size();
         sorted.reserve(total);
         for (int s = 0; s < shardCount; ++s) {
-            const Level& from = level(s, l);
+            Level& from = level(s, l);
             for (size_t r = 0; r < from.keys.size(); ++r) {
                 const quint64 k = from.keys[r];
                 // Beyond pairs the lower run is the shard's own id.
@@ -92,6 +100,7 @@ std::vector<std::vector<RunShards::Keyed>> RunShards::takeSortedKeys()
                     l == 1 ? quint32(k >> 32) : quint32(globalOf[size_t(l) - 1][size_t(s)][size_t(k >> 32)]);
                 sorted.push_back({quint64(lower) << 32 | (k & 0xffffffffu), globalOf[size_t(l)][size_t(s)][r]});
             }
+            std::vector<quint64>().swap(from.keys);
         }
         std::sort(sorted.begin(), sorted.end(), [](const Keyed& a, const Keyed& b) { return b.first < a.first; });
     });

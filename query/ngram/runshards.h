@@ -98,10 +98,12 @@ public:
 
     // Once every run is in: the whole index's run ids, the levels side by
     // side. `visit(l, shard, local)` is called for each run of level l in
-    // run-id order (on the thread that numbers that level).
+    // run-id order (on the thread that numbers that level). The levels'
+    // look-up tables, first-seen places and counts are freed on the way.
     void number(const std::function<void(int l, int shard, int local)>& visit);
     // After number(): every level's keys in run ids, largest first as
-    // QDataStream writes a map (entry l for level l); the numbering goes.
+    // QDataStream writes a map (entry l for level l); the numbering and the
+    // levels' own keys go.
     std::vector<std::vector<Keyed>> takeSortedKeys();
 
 private:

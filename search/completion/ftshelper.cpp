@@ -324,7 +324,9 @@ bool FTSHelper::build()
                 return;
             }
             writeInts(out, levelCounts[size_t(i)]);
-            const std::vector<zvn::RunShards::Keyed>& runs = sortedRuns[size_t(i)];
+            QVector<int>().swap(levelCounts[size_t(i)]);
+            std::vector<zvn::RunShards::Keyed> runs;
+            runs.swap(sortedRuns[size_t(i)]); // each level freed once written
             out << qint32(runs.size());
             zvn::ngram_detail::IntWriter w(out);
             for (const zvn::RunShards::Keyed& k : runs) {
