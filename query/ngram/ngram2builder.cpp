@@ -45,6 +45,13 @@ void NGram2Builder::Run::add(const QStringList& words, int maxOrder)
     }
 }
 
+void NGram2Builder::Run::doneAdding()
+{
+    find = QHash<QString, int>();
+    for (Level& level : levels)
+        level.find = zvn::ngram_detail::PairIds();
+}
+
 void NGram2Builder::merge(const Run& other, QVector<int>* newTokens)
 {
     QVector<int> map(other.tokens.size());

@@ -22,6 +22,9 @@ public:
     public:
         // NGram2::add(tokens, maxOrder) on this run's own ids.
         void add(const QStringList& tokens, int maxOrder);
+        // Frees the look-up tables once every text is added: the runs waiting
+        // to be merged hold only their keys and counts.
+        void doneAdding();
 
     private:
         friend class NGram2Builder;

@@ -38,12 +38,18 @@ public:
     }
 
 private:
+    // Twelve bytes, not sixteen: the tables are most of a build's memory.
+#pragma pack(push, 4)
     struct Slot {
         quint64 key;
         int id;
     };
+#pragma pack(pop)
     static constexpr quint64 empty = ~quint64(0); // ids are never negative
-    quint32 slot(quint64 key) const { return quint32((key * 0x9E3779B97F4A7C15ull) >> shift) & mask; }
+    quint32 slot(quint64 key) const
+    {
+        return quint32((key * 0x9E3779B97F4A7C15ull) >> shift) & mask;
+    }
     void grow();
     std::vector<Slot> table;
     quint32 mask = 0;

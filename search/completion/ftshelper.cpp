@@ -244,6 +244,7 @@ bool FTSHelper::build()
                     maxOrder);
                 ++run->texts;
             }
+            run->counts.doneAdding();
             return true;
         },
         [&](TextsRun& run) {
