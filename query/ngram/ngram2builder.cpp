@@ -33,7 +33,10 @@ void NGram2Builder::Run::add(const QStringList& words, int maxOrder)
         int run = ids[j];
         for (int i = 1; i <= index; ++i) {
             Level& level = levels[i];
-            const int id = level.find.findOrAdd(zvn::RunShards::key(run, ids[j + i]), level.keys.size());
+            const int id =
+                level.find.findOrAdd(zvn::RunShards::key(run, ids[j + i]), level.keys.size(), [&level](int k) {
+                    return zvn::RunShards::key(level.keys.at(k).first, level.keys.at(k).second);
+                });
             if (id < level.keys.size()) {
                 ++level.counts[id];
             } else {

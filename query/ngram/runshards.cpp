@@ -4,26 +4,6 @@
 
 namespace zvn {
 
-namespace ngram_detail {
-
-void PairIds::grow()
-{
-    std::vector<Slot> old;
-    old.swap(table);
-    const size_t size = std::max<size_t>(1024, old.size() * 2);
-    table.assign(size, Slot{empty, 0});
-    mask = quint32(size - 1);
-    shift = 64;
-    for (size_t s = size; s > 1; s >>= 1)
-        --shift;
-    used = 0;
-    for (const Slot& o : old)
-        if (o.key != empty)
-            findOrAdd(o.key, o.id);
-}
-
-} // namespace ngram_detail
-
 RunShards::RunShards() : shards(size_t(std::max(1, std::min(64, workparts::threads()))), std::vector<Level>(1)) {}
 
 void RunShards::growLevels(int count)

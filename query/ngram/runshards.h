@@ -17,44 +17,49 @@
 namespace zvn {
 namespace ngram_detail {
 
-// (a, b) -> dense id in order of first appearance.
+// (a, b) -> dense id in order of first appearance. The table holds the ids
+// alone, a third of the memory of pairs with their keys: the ids are dense,
+// so `keyOf(id)` gives a stored pair back from the caller's own list.
 class PairIds {
 public:
-    // The pair's id, or `next` after storing it.
-    int findOrAdd(quint64 key, int next)
+    // The pair's id, or `next` (the count of pairs stored) after storing it.
+    template <typename KeyOf> int findOrAdd(quint64 key, int next, const KeyOf& keyOf)
     {
-        if (2 * (used + 1) > table.size())
-            grow();
+        if (2 * (size_t(next) + 1) > table.size())
+            grow(next, keyOf);
         for (quint32 at = slot(key);; at = (at + 1) & mask) {
-            Slot& s = table[at];
-            if (s.key == empty) {
-                s = {key, next};
-                ++used;
+            qint32& s = table[at];
+            if (s == empty) {
+                s = next;
                 return next;
             }
-            if (s.key == key)
-                return s.id;
+            if (keyOf(s) == key)
+                return s;
         }
     }
 
 private:
-    // Twelve bytes, not sixteen: the tables are most of a build's memory.
-#pragma pack(push, 4)
-    struct Slot {
-        quint64 key;
-        int id;
-    };
-#pragma pack(pop)
-    static constexpr quint64 empty = ~quint64(0); // ids are never negative
-    quint32 slot(quint64 key) const
+    static constexpr qint32 empty = -1; // ids are never negative
+    quint32 slot(quint64 key) const { return quint32((key * 0x9E3779B97F4A7C15ull) >> shift) & mask; }
+    template <typename KeyOf> void grow(int stored, const KeyOf& keyOf)
     {
-        return quint32((key * 0x9E3779B97F4A7C15ull) >> shift) & mask;
+        const size_t size = std::max<size_t>(1024, table.size() * 2);
+        std::vector<qint32>().swap(table); // the keys rebuild it: no two tables at once
+        table.assign(size, empty);
+        mask = quint32(size - 1);
+        shift = 64;
+        for (size_t s = size; s > 1; s >>= 1)
+            --shift;
+        for (int id = 0; id < stored; ++id) {
+            quint32 at = slot(keyOf(id));
+            while (table[at] != empty)
+                at = (at + 1) & mask;
+            table[at] = id;
+        }
     }
-    void grow();
-    std::vector<Slot> table;
+    std::vector<qint32> table;
     quint32 mask = 0;
     int shift = 64;
-    size_t used = 0;
 };
 
 } // namespace ngram_detail
@@ -79,7 +84,7 @@ public:
         int add(quint64 runKey, int by, quint64 seen)
         {
             const int next = int(keys.size());
-            const int id = find.findOrAdd(runKey, next);
+            const int id = find.findOrAdd(runKey, next, [this](int i) { return keys[size_t(i)]; });
             if (id < next) {
                 counts[size_t(id)] += by;
                 return id;
