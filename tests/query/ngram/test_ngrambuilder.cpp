@@ -85,6 +85,8 @@ TEST(NGramBuilder, WritesTheStreamOfThePhraseIndexForTheSameSequences)
         {"negative and large ids", {{1, {-5, 2147483647, -5}}, {2, {2147483647, -5}}}},
         {"drawn chains", drawn<int>(7, 400, 12, 9, id)},
         {"drawn from a wide alphabet", drawn<int>(11, 300, 4000, 6, id)},
+        // Thousands of runs a shard: every look-up table grows, rebuilt from its keys.
+        {"drawn runs past the tables' first size", drawn<int>(13, 6000, 300, 10, id)},
     };
     for (const Case<int>& c : ints)
         expectSameStream(c);
