@@ -120,10 +120,21 @@ bool sealWholeFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
+    // Summed in pieces: a large index is never held twice, once written.
+    Sums sums;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), piece.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        sums.headCrc = crcOf(piece.constData(), n, sums.headCrc);
+        sums.headLength += n;
+    }
+    if (sums.headLength != file.size())
         return false;
-    return sealWhole(path, bytes);
+    return writeSums(path, sums);
 }
 
 bool wholeMatches(const QString& path, const QByteArray& bytes)
