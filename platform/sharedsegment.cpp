@@ -179,6 +179,11 @@ bool createSegment(QSharedMemory& memory, int size, QSharedMemory::AccessMode mo
             created = true;
             break;
         }
+        // Only the lock denies a create (a taken segment key says it
+        // exists): a failed create has Qt make its lock's key file anew, on
+        // an inode whose key can be taken again; the next turn moves it.
+        if (memory.error() == QSharedMemory::PermissionDenied)
+            continue;
         if (memory.error() != QSharedMemory::AlreadyExists)
             break;
         const Found found = inspect(file);
