@@ -227,12 +227,17 @@ TEST(SharedSegment, ForeignSemaphoreOrSegmentOnTheKeysKeepsNoStartOut)
             ::close(fds[0]);
             if (::setgid(user) != 0 || ::setuid(user) != 0)
                 _exit(3);
-            QSharedMemory mine(key);
-            const bool created = createSegment(mine, 1);
-            const QByteArray why = mine.errorString().toUtf8();
-            if (!created && ::write(fds[1], why.constData(), why.size()) < 0)
-                _exit(4);
-            _exit(created && segmentHeld(key) ? 0 : 2);
+            int code = 2;
+            { // gone before _exit, so the child's segment and lock go too
+                QSharedMemory mine(key);
+                const bool created = createSegment(mine, 1);
+                const QByteArray why = mine.errorString().toUtf8();
+                if (!created && ::write(fds[1], why.constData(), why.size()) < 0)
+                    code = 4;
+                else if (created && segmentHeld(key))
+                    code = 0;
+            }
+            _exit(code);
         }
         ::close(fds[1]);
         QByteArray why;
