@@ -33,6 +33,9 @@ void Controller::init()
     if (!key.isEmpty() && createSegment(memory, ControllerSegmentSize)) {
         zeroSegment();
         memoryCreated = true;
+    } else if (!key.isEmpty()) {
+        // A missing key ends the start silently; any other failure says why.
+        writeLog(QStringLiteral("Creating the message segment failed, quitting: %1").arg(memory.errorString()));
     }
     scheduleStep();
 }

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,20 +88,58 @@ Found inspect(const KeyFile& file)
     if (id == -1)
         return Found::Nothing;
     struct shmid_ds info;
+    const bool readable = ::shmctl(id, IPC_STAT, &info) == 0;
+    const bool foreign = !readable && errno == EACCES;
     // A crashed holder's, whatever its name. Removed while still attached, it
     // gives up its key at once and goes when the last attachment does.
-    if (::shmctl(id, IPC_STAT, &info) == 0 && (info.shm_nattch == 0 || creatorGone(info.shm_cpid))
-        && ::shmctl(id, IPC_RMID, nullptr) == 0)
+    if (readable && (info.shm_nattch == 0 || creatorGone(info.shm_cpid)) && ::shmctl(id, IPC_RMID, nullptr) == 0)
         return Found::Stale;
+    struct stat st;
+    if (::stat(file.path.constData(), &st) != 0 || st.st_uid != ::geteuid())
+        return Found::Named; // another user's key file: not ours to make anew
+    // A segment this process may not even read is another user's, whatever
+    // the key file says: no holder of this name.
+    if (foreign)
+        return Found::Other;
     // Qt leaves an empty key file where a plain create met the key; only a
     // key file that was there before this process came can vouch for it.
     const int named = stampedId(file.path);
     if (named == id || (named == -1 && file.existed && stampEmpty(file.path)))
         return Found::Named;
-    struct stat st;
-    if (::stat(file.path.constData(), &st) != 0 || st.st_uid != ::geteuid())
-        return Found::Named; // another user's key file: not ours to make anew
     return Found::Other;
+}
+
+// Qt's create first takes a System V semaphore whose key comes from a key
+// file of its own, and fails when that key belongs to a semaphore this
+// process may not use: another user's, or root's, left by a killed process
+// on an inode that ext4 gives out again. Nothing removes such a semaphore,
+// and Qt's own key file, removed after the failure, takes the same inode
+// again, so that name could never be created. The key file is made here
+// and made anew (the old one moved aside, so its inode stays taken) until
+// its key is free. True when the key can be used.
+bool freeLockKey(const QSharedMemory& memory, QList<QByteArray>& movedAside)
+{
+    const QFileInfo segmentFile(memory.nativeKey());
+    const QString prefix = QStringLiteral("qipc_sharedmemory_");
+    if (memory.key().isEmpty() || !segmentFile.fileName().startsWith(prefix))
+        return true; // a native key alone: Qt takes no lock
+    const QByteArray path = QFile::encodeName(segmentFile.path() + QStringLiteral("/qipc_systemsem_")
+                                              + segmentFile.fileName().mid(prefix.size()));
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0640);
+        if (fd < 0)
+            return true; // Qt meets the same and says why
+        ::close(fd);
+        const key_t key = ::ftok(path.constData(), 'Q');
+        if (key == -1 || ::semget(key, 0, 0600) != -1 || errno != EACCES)
+            return true;
+        const QByteArray aside =
+            path + ".met-" + QByteArray::number(qint64(::getpid())) + "-" + QByteArray::number(attempt);
+        if (std::rename(path.constData(), aside.constData()) != 0)
+            return false;
+        movedAside << aside;
+    }
+    return false;
 }
 #else
 // Attach and detach once; the last detach removes the segment.
@@ -132,11 +172,18 @@ bool createSegment(QSharedMemory& memory, int size, QSharedMemory::AccessMode mo
     bool created = false;
     for (int attempt = 0; attempt < 8 && !created; ++attempt) {
         file.existed = QFileInfo::exists(QFile::decodeName(file.path));
+        if (!freeLockKey(memory, movedAside))
+            break;
         if (memory.create(size, mode)) {
             stamp(file.path);
             created = true;
             break;
         }
+        // Only the lock denies a create (a taken segment key says it
+        // exists): a failed create has Qt make its lock's key file anew, on
+        // an inode whose key can be taken again; the next turn moves it.
+        if (memory.error() == QSharedMemory::PermissionDenied)
+            continue;
         if (memory.error() != QSharedMemory::AlreadyExists)
             break;
         const Found found = inspect(file);

@@ -10,6 +10,10 @@
 // key file is made anew (a new inode, a new key) instead of keeping the start
 // out. A key file without an id (a segment made by plain QSharedMemory) still
 // counts as naming whatever lives under its key.
+//
+// The same holds for the semaphore Qt locks each create with (a key file of
+// its own), and for segments and semaphores of other users, which this
+// process may neither use nor remove: their key files are made anew too.
 #include <QSharedMemory>
 #include <QString>
 

@@ -2,6 +2,7 @@
 // the message segment and lets the Controller run the other programs.
 #include "controller/controller.h"
 #include "core/filemodes.h"
+#include "core/log.h"
 #include "core/qttranslations.h"
 #include "controller/elevationstep.h"
 #include "core/paths.h"
@@ -33,8 +34,15 @@ int main(int argc, char** argv)
     if (folderLock.take(FolderLock::controllerPath(applicationDirPath())) == FolderLock::Busy)
         return 0;
     QSharedMemory instance(segmentKey(QStringLiteral("ZVN-CONTROLLER-20100101")));
-    if (!createSegment(instance, 1))
+    if (!createSegment(instance, 1)) {
+        // Another controller of this user ends this one silently; any other
+        // failure says why.
+        if (instance.error() != QSharedMemory::AlreadyExists) {
+            setLogFilePath(applicationDirPath() + QStringLiteral("/ZVNC.log"));
+            writeLog(QStringLiteral("Single-instance segment not created, quitting: %1").arg(instance.errorString()));
+        }
         return 0;
+    }
 
     int code = 0;
     {

@@ -1,5 +1,6 @@
 // ZVNC as a whole program, with fake children in a throw-away program folder.
 #include "controllerfixture.h"
+#include "platform/sharedsegment.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -226,6 +227,24 @@ TEST(ControllerProgram, endsWithoutStartingAnythingWhenTheKeyIsMissingOrEmpty)
         EXPECT_TRUE(folder.runs().isEmpty()) << "empty key: " << empty;
         EXPECT_TRUE(folder.logEntries().isEmpty()) << "empty key: " << empty;
     }
+}
+
+// A segment that cannot be created for a given key ends the start too, but
+// says why: here a plain segment of another process holds the key.
+TEST(ControllerProgram, aMessageSegmentThatCannotBeCreatedIsLoggedAndNothingStarts)
+{
+    ProgramFolder folder;
+    folder.setUp();
+    QSharedMemory taken(segmentKey(folder.key()));
+    ASSERT_TRUE(taken.create(100)) << taken.errorString().toStdString();
+    const ControllerRun run = folder.runController();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(folder.runs().isEmpty());
+    const QStringList log = folder.logEntries();
+    ASSERT_EQ(log.size(), 1) << log.join('|').toStdString();
+    EXPECT_TRUE(log.first().startsWith(QStringLiteral("Creating the message segment failed, quitting: ")));
+    EXPECT_TRUE(taken.isAttached());
 }
 
 TEST(ControllerProgram, keyWithLineBreakIsTrimmedLikeTheViewerDoes)

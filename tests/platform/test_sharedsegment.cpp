@@ -8,7 +8,14 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +149,122 @@ TEST(SharedSegment, ALiveSegmentOfAnotherNameOnTheSameKeyKeepsNoStartOut)
               QStringList{info.fileName()});
     mine.detach();
     EXPECT_TRUE(other.detach());
+}
+
+// Two users each have their own temporary folder, and so their own key files,
+// yet the System V keys (16 bits of an inode) are shared by the machine: a
+// user's key file can meet a semaphore or segment of another user (or
+// root's, left by a killed process), which this process may neither use nor
+// remove. Here root makes them on the keys of a user's key files, and the
+// user's create still gets through, leaving them alone.
+TEST(SharedSegment, ForeignSemaphoreOrSegmentOnTheKeysKeepsNoStartOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make another user's semaphore and segment";
+    const uid_t user = 65534;
+    struct Case {
+        const char* what;
+        bool foreignLock;    // on the key of Qt's lock semaphore
+        bool foreignSegment; // on the key of the segment itself
+    };
+    const Case cases[] = {
+        {"lock semaphore", true, false},
+        {"segment", false, true},
+        {"both", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0711), 0);
+        const QByteArray tmp = QFile::encodeName(root.filePath("tmp"));
+        ASSERT_EQ(::mkdir(tmp.constData(), 0700), 0);
+        ASSERT_EQ(::chown(tmp.constData(), user, user), 0);
+
+        const QString key = uniqueKey();
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp);
+        const QByteArray segmentFile = QFile::encodeName(QSharedMemory(key).nativeKey());
+        const QString name = QFileInfo(QFile::decodeName(segmentFile)).fileName();
+        const QByteArray lockFile =
+            tmp + "/" + QFile::encodeName(name).replace("qipc_sharedmemory_", "qipc_systemsem_");
+        // The user's key files from an earlier run, empty as Qt leaves them,
+        // on keys nothing else of this busy machine uses.
+        int held = 0;
+        for (const QByteArray& path : {segmentFile, lockFile}) {
+            for (;;) {
+                const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0640);
+                ASSERT_GE(fd, 0) << path.constData();
+                ::close(fd);
+                const key_t k = ::ftok(path.constData(), 'Q');
+                if (::semget(k, 0, 0) == -1 && ::shmget(k, 0, 0) == -1)
+                    break;
+                ASSERT_LT(held, 64) << "no free key";
+                const QByteArray aside = QFile::encodeName(root.filePath(QString::number(held++)));
+                ASSERT_EQ(std::rename(path.constData(), aside.constData()), 0);
+            }
+            ASSERT_EQ(::chown(path.constData(), user, user), 0);
+        }
+        int semaphore = -1;
+        int segment = -1;
+        void* attached = nullptr;
+        if (c.foreignLock) {
+            semaphore = ::semget(::ftok(lockFile.constData(), 'Q'), 1, 0600 | IPC_CREAT | IPC_EXCL);
+            ASSERT_NE(semaphore, -1) << std::strerror(errno);
+        }
+        if (c.foreignSegment) {
+            segment = ::shmget(::ftok(segmentFile.constData(), 'Q'), 1, 0600 | IPC_CREAT | IPC_EXCL);
+            ASSERT_NE(segment, -1) << std::strerror(errno);
+            attached = ::shmat(segment, nullptr, 0);
+            ASSERT_NE(attached, reinterpret_cast<void*>(-1));
+            static_cast<char*>(attached)[0] = 42;
+        }
+
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            if (::setgid(user) != 0 || ::setuid(user) != 0)
+                _exit(3);
+            int code = 2;
+            { // gone before _exit, so the child's segment and lock go too
+                QSharedMemory mine(key);
+                const bool created = createSegment(mine, 1);
+                const QByteArray why = mine.errorString().toUtf8();
+                if (!created && ::write(fds[1], why.constData(), why.size()) < 0)
+                    code = 4;
+                else if (created && segmentHeld(key))
+                    code = 0;
+            }
+            _exit(code);
+        }
+        ::close(fds[1]);
+        QByteArray why;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            why.append(buffer, int(n));
+        ::close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (savedTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "exit " << WEXITSTATUS(status) << ": " << why.toStdString();
+
+        // Root's semaphore and segment are untouched, and no moved key file is left.
+        if (c.foreignLock) {
+            EXPECT_EQ(::semctl(semaphore, 0, IPC_RMID), 0) << "the other semaphore is gone";
+        }
+        if (c.foreignSegment) {
+            EXPECT_EQ(static_cast<const char*>(attached)[0], 42);
+            ::shmdt(attached);
+            EXPECT_EQ(::shmctl(segment, IPC_RMID, nullptr), 0) << "the other segment is gone";
+        }
+        EXPECT_EQ(QDir(QFile::decodeName(tmp)).entryList({"*.met-*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 // Tests stand in for the controller with a plain QSharedMemory: a segment
