@@ -1,6 +1,7 @@
 // Texts corrected by an update are what the next start shows and finds: the
 // installer removes the files derived from the changed tables, inside the
 // install's journal, and the next start builds them from the new texts.
+#include "tests/app/sampleapp.h"
 #include "app/hadithapplication.h"
 #include "core/log.h"
 #include "search/completion/ftshelper.h"
@@ -22,16 +23,7 @@
 
 namespace {
 
-struct Args {
-    int argc = 1;
-    char name[40] = "app_corrected_tests";
-    char* argv[2] = {name, nullptr};
-};
-
-QString programFile(const QString& name)
-{
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + QLatin1Char('/') + name;
-}
+using sampleapp::programFile;
 
 QStringList words(const char* text)
 {
@@ -42,29 +34,10 @@ class CorrectedTexts : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA");
-        if (!QFile::exists(sample + QStringLiteral("/6.bin")) || !QFile::exists(sample + QStringLiteral("/1.bin")))
+        if (!sampleapp::copySampleData({QStringLiteral("downloads"), QStringLiteral("temp")}))
             return;
-        for (const char* folder : {"data", "downloads", "temp"})
-            QDir(programFile(folder)).removeRecursively();
-        QProcess cp;
-        cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), sample, programFile("data")});
-        if (!cp.waitForFinished(60000) || cp.exitCode() != 0)
-            return;
-        QFile version(programFile("zvn-ver.xml"));
-        if (!version.open(QIODevice::WriteOnly)
-            || version.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n") <= 0)
-            return;
-        version.close();
-        setLogFilePath(programFile("ZVNI.log"));
-        zvn::sql::registerSqliteDriver();
-        QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-        arabic.setNumberOptions(QLocale::OmitGroupSeparator);
-        QLocale::setDefault(arabic);
         testpackage::useTestKey();
-        static Args args;
-        app = new HadithApplication(args.argc, args.argv);
-        ready = app->readVersionFile() && app->initializeSettings() && app->checkDatabase();
+        app = sampleapp::makeApplication("app_corrected_tests", &ready);
     }
     static void TearDownTestSuite()
     {

@@ -1,6 +1,7 @@
 // The derived files of a first start built the fast way (runs of texts on all
 // cores, merged in order) are the very bytes of those built one step at a
 // time (every build on the calling thread, in one pass).
+#include "tests/app/sampleapp.h"
 #include "app/hadithapplication.h"
 #include "app/hadithapplication_init.h"
 #include "core/log.h"
@@ -23,16 +24,7 @@
 
 namespace {
 
-struct Args {
-    int argc = 1;
-    char name[40] = "app_derivedfiles_tests";
-    char* argv[2] = {name, nullptr};
-};
-
-QString programFile(const QString& name)
-{
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + QLatin1Char('/') + name;
-}
+using sampleapp::programFile;
 
 const QStringList derivedPatterns = {QStringLiteral("*.bin"), QStringLiteral("*.ng"), QStringLiteral("*.map")};
 
@@ -73,28 +65,10 @@ class DerivedFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const QString sample = qEnvironmentVariable("ZVN_SAMPLE_DATA");
-        if (!QFile::exists(sample + QStringLiteral("/6.bin")) || !QFile::exists(sample + QStringLiteral("/1.bin")))
-            return;
-        QDir(programFile("data")).removeRecursively();
-        QProcess cp;
-        cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), sample, programFile("data")});
-        if (!cp.waitForFinished(60000) || cp.exitCode() != 0)
+        if (!sampleapp::copySampleData())
             return;
         removeDerived();
-        QFile version(programFile("zvn-ver.xml"));
-        if (!version.open(QIODevice::WriteOnly)
-            || version.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>2.0.0</version>\n") <= 0)
-            return;
-        version.close();
-        setLogFilePath(programFile("ZVNI.log"));
-        zvn::sql::registerSqliteDriver();
-        QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-        arabic.setNumberOptions(QLocale::OmitGroupSeparator);
-        QLocale::setDefault(arabic);
-        static Args args;
-        app = new HadithApplication(args.argc, args.argv);
-        ready = app->readVersionFile() && app->initializeSettings() && app->checkDatabase();
+        app = sampleapp::makeApplication("app_derivedfiles_tests", &ready);
     }
     static void TearDownTestSuite()
     {
