@@ -1,4 +1,5 @@
 #include "readerstart.h"
+#include "windowpinger.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -62,23 +63,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-QList<unsigned long> longProperty(Display* d, unsigned long window, Atom property)
-{
-    QList<unsigned long> out;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, window, property, 0, 4096, False, AnyPropertyType, &type, &format, &count, &after, &data)
-            == Success
-        && data && format == 32)
-        for (unsigned long i = 0; i < count; ++i)
-            out << reinterpret_cast<unsigned long*>(data)[i];
-    if (data)
-        XFree(data);
-    return out;
-}
-
 QString textProperty(Display* d, unsigned long window, Atom property)
 {
     QString out;
@@ -101,17 +85,17 @@ bool findMainWindow(Display* d, unsigned long* window, int* pid)
 {
     const Window root = DefaultRootWindow(d);
     const Atom splash = XInternAtom(d, "_NET_WM_WINDOW_TYPE_SPLASH", False);
-    for (unsigned long id : longProperty(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False))) {
+    for (unsigned long id : windowCardinals(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False))) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, id, &a) || a.map_state != IsViewable)
             continue;
         const QString title = textProperty(d, id, XInternAtom(d, "_NET_WM_NAME", False));
         if (title != QLatin1String("Sandrel") && !title.startsWith(QStringLiteral("Sandrel ")))
             continue;
-        if (longProperty(d, id, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False)).contains(splash))
+        if (windowCardinals(d, id, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False)).contains(splash))
             continue;
         *window = id;
-        const QList<unsigned long> p = longProperty(d, id, XInternAtom(d, "_NET_WM_PID", False));
+        const QList<unsigned long> p = windowCardinals(d, id, XInternAtom(d, "_NET_WM_PID", False));
         *pid = p.isEmpty() ? 0 : int(p.first());
         return true;
     }
@@ -251,7 +235,7 @@ bool ReaderDisplay::start(QString* error)
     const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     bool up = false;
     for (QDeadlineTimer deadline(15000); !up && !deadline.hasExpired(); QThread::msleep(50))
-        up = !longProperty(d, DefaultRootWindow(d), check).isEmpty();
+        up = !windowCardinals(d, DefaultRootWindow(d), check).isEmpty();
     XCloseDisplay(d);
     if (!up)
         *error = QStringLiteral("openbox did not start");

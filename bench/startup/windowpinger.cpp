@@ -10,17 +10,14 @@
 #include <poll.h>
 #include <time.h>
 
-namespace {
-
-QList<unsigned long> cardinals(Display* d, unsigned long window, const char* name)
+QList<unsigned long> windowCardinals(Display* d, unsigned long window, unsigned long property)
 {
     QList<unsigned long> out;
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, 4096, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data)
+    if (XGetWindowProperty(d, window, property, 0, 4096, False, AnyPropertyType, &type, &format, &count, &after, &data)
             == Success
         && data && format == 32)
         for (unsigned long i = 0; i < count; ++i)
@@ -30,18 +27,20 @@ QList<unsigned long> cardinals(Display* d, unsigned long window, const char* nam
     return out;
 }
 
+namespace {
+
 // The process's viewable top-level window that takes _NET_WM_PING and is not the splash.
 unsigned long windowOf(Display* d, qint64 pid)
 {
     const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
     const Atom splash = XInternAtom(d, "_NET_WM_WINDOW_TYPE_SPLASH", False);
-    for (unsigned long id : cardinals(d, DefaultRootWindow(d), "_NET_CLIENT_LIST")) {
+    for (unsigned long id : windowCardinals(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False))) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, id, &a) || a.map_state != IsViewable)
             continue;
-        if (!cardinals(d, id, "_NET_WM_PID").contains((unsigned long)pid))
+        if (!windowCardinals(d, id, XInternAtom(d, "_NET_WM_PID", False)).contains((unsigned long)pid))
             continue;
-        if (cardinals(d, id, "_NET_WM_WINDOW_TYPE").contains(splash))
+        if (windowCardinals(d, id, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False)).contains(splash))
             continue;
         Atom* protocols = nullptr;
         int n = 0;

@@ -3,11 +3,17 @@
 // thread of this program sends the viewer's main window a _NET_WM_PING through
 // X every 10 ms (the next once the last is answered) and keeps when each was
 // sent and answered, on the monotonic clock that the viewer's process shares.
+#include <QList>
 #include <QString>
 #include <QVector>
 
 #include <atomic>
 #include <thread>
+
+struct _XDisplay;
+
+// The items of a window's property of 32-bit format (window ids, atoms, a pid).
+QList<unsigned long> windowCardinals(_XDisplay* d, unsigned long window, unsigned long property);
 
 class WindowPinger {
 public:
