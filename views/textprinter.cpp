@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListView>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPageSize>
@@ -104,10 +105,30 @@ void fitQtDialog(QDialog* dialog)
             if (auto* combo = qobject_cast<QComboBox*>(w))
                 combo->installEventFilter(new LeftToRightComboText(combo));
         }
-    // Room for the folder's path and the names beside the list.
+    // A filter's patterns read left to right: between Arabic words a bidi
+    // resolution would mirror "(*.pdf)". Only the shown item changes; the dialog
+    // filters by the texts it was given.
+    for (QComboBox* types : dialog->findChildren<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < types->count(); ++i) {
+            QString text = types->itemText(i);
+            const int open = text.lastIndexOf(QLatin1Char('('));
+            if (open < 0 || !text.endsWith(QLatin1Char(')')))
+                continue;
+            text.insert(open, QChar(0x200E));
+            types->setItemText(i, text + QChar(0x200E));
+        }
+    // Room for the folder's path and the names beside the list, and a side bar
+    // as wide as its longest place (the home folder's name) up to a third of
+    // that: its own hint fits the first row only.
     dialog->adjustSize();
     const int line = QFontMetrics(dialog->font()).height();
-    dialog->resize(std::max(dialog->width(), 45 * line), std::max(dialog->height(), 28 * line));
+    int width = 45 * line;
+    for (QListView* side : dialog->findChildren<QListView*>(QStringLiteral("sidebar"))) {
+        const int wanted = std::min(side->sizeHintForColumn(0) + 2 * side->frameWidth() + line, 15 * line);
+        side->setMinimumWidth(std::max(side->minimumWidth(), wanted));
+        width += std::max(0, wanted - side->sizeHint().width());
+    }
+    dialog->resize(std::max(dialog->width(), width), std::max(dialog->height(), 28 * line));
 }
 
 QString documentsFolder()

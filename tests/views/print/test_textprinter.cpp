@@ -23,6 +23,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGlyphRun>
+#include <QListView>
+#include <QRawFont>
+#include <QScrollBar>
+#include <QTextLayout>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -997,6 +1003,53 @@ QStringList clippedButtons(QWidget* dialog)
     return out;
 }
 
+// The characters of `pattern` as Qt draws them within `text` laid out in
+// `direction`, from left to right: a bracket drawn mirrored reads as its mirror.
+QString drawnLeftToRight(const QString& text, const QString& pattern, const QFont& font, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(100000);
+    layout.endLayout();
+    QList<QPair<qreal, QChar>> drawn;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        QHash<quint32, QChar> byGlyph;
+        for (const QChar c : pattern) {
+            const QVector<quint32> glyph = run.rawFont().glyphIndexesForString(QString(c));
+            if (!glyph.isEmpty() && glyph.first() != 0)
+                byGlyph.insert(glyph.first(), c);
+        }
+        for (int i = 0; i < run.glyphIndexes().size(); ++i)
+            if (byGlyph.contains(run.glyphIndexes().at(i)))
+                drawn << qMakePair(run.positions().at(i).x(), byGlyph.value(run.glyphIndexes().at(i)));
+    }
+    std::sort(drawn.begin(), drawn.end(),
+              [](const QPair<qreal, QChar>& a, const QPair<qreal, QChar>& b) { return a.first < b.first; });
+    QString out;
+    for (const auto& d : drawn)
+        out += d.second;
+    return out;
+}
+
+TEST(PrintDialogsShown, DrawnOrderReadsMirroredPatternsAsAReaderSeesThem)
+{
+    testutil::ensureWidgetApp();
+    const QFont font = QApplication::font();
+    // A pattern after Arabic words in a right-to-left line: its brackets and
+    // neutrals take the line's direction, as the dialog showed it.
+    EXPECT_EQ(
+        drawnLeftToRight(QStringLiteral("ملفات الطباعة (*.pdf)"), QStringLiteral("(*.pdf)"), font, Qt::RightToLeft)
+            .toStdString(),
+        "(pdf.*)");
+    EXPECT_EQ(
+        drawnLeftToRight(QStringLiteral("ملفات الطباعة (*.pdf)"), QStringLiteral("(*.pdf)"), font, Qt::LeftToRight)
+            .toStdString(),
+        "(*.pdf)");
+}
+
 // The save dialog of a PDF as the viewer shows it (Qt's Arabic texts, right to
 // left): it opens in the documents folder, its buttons hold their whole words,
 // and the file name and folder read left to right.
@@ -1019,12 +1072,30 @@ TEST(PrintDialogsShown, SaveDialogFitsItsArabicTextsAndOpensInTheDocuments)
     ASSERT_TRUE(QDir().mkpath(documents));
     ASSERT_EQ(documentsFolder(), documents);
 
-    QString folder, picture;
-    QStringList clipped;
+    QString folder, picture, typesDrawn;
+    QStringList clipped, placesCut, filesShown;
+    bool sideScrolls = true;
     Qt::LayoutDirection nameDirection = Qt::RightToLeft, folderDirection = Qt::RightToLeft;
     testutil::onNextShown<QFileDialog>([&](QFileDialog* d) {
         folder = d->directory().absolutePath();
         clipped = clippedButtons(d);
+        if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            typesDrawn = drawnLeftToRight(types->currentText(), QStringLiteral("(*.pdf)"), types->font(),
+                                          types->layoutDirection());
+            // Chosen by the reader, the item still filters as the dialog's filter.
+            QMetaObject::invokeMethod(types, "activated", Q_ARG(int, types->currentIndex()));
+        }
+        if (auto* files = d->findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model")))
+            filesShown = files->nameFilters();
+        if (auto* side = d->findChild<QListView*>(QStringLiteral("sidebar"))) {
+            const QFontMetrics m(side->font());
+            for (int row = 0; row < side->model()->rowCount(); ++row) {
+                const QString place = side->model()->index(row, 0).data().toString();
+                if (m.horizontalAdvance(place) + std::max(0, side->iconSize().width()) > side->viewport()->width())
+                    placesCut << place;
+            }
+            sideScrolls = side->horizontalScrollBar()->isVisible();
+        }
         if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             nameDirection = name->layoutDirection();
         if (auto* look = d->findChild<QComboBox*>(QStringLiteral("lookInCombo")))
@@ -1054,5 +1125,9 @@ TEST(PrintDialogsShown, SaveDialogFitsItsArabicTextsAndOpensInTheDocuments)
     EXPECT_TRUE(clipped.isEmpty()) << qPrintable(clipped.join(QStringLiteral(", ")));
     EXPECT_EQ(nameDirection, Qt::LeftToRight);
     EXPECT_EQ(folderDirection, Qt::LeftToRight);
+    EXPECT_EQ(typesDrawn.toStdString(), "(*.pdf)");
+    EXPECT_EQ(filesShown, QStringList{QStringLiteral("*.pdf")});
+    EXPECT_TRUE(placesCut.isEmpty()) << qPrintable(placesCut.join(QStringLiteral(", ")));
+    EXPECT_FALSE(sideScrolls);
     EXPECT_TRUE(QFileInfo::exists(picture));
 }
