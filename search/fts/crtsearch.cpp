@@ -2,6 +2,7 @@
 
 #include "core/keyedvector.h"
 #include "core/log.h"
+#include "core/workparts.h"
 #include "search/fts/ftsfold.h"
 
 #include <QTextCodec>
@@ -9,7 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 using fts::ListFile;
 using fts::PairIndex;
@@ -780,13 +780,9 @@ bool CRTSearch::Search(qint32 collection, SSearchParameters* params, quint32** h
             const size_t shares =
                 count < phraseShare ? 1 : std::min<size_t>(kPhraseThreads, count / std::max<size_t>(1, phraseShare));
             std::vector<std::vector<qint32>> misses(shares);
-            std::vector<std::thread> helpers;
-            for (size_t k = 1; k < shares; ++k)
-                helpers.emplace_back(
-                    [&, k] { test(listOf, count * k / shares, count * (k + 1) / shares, &misses[k]); });
-            test(listOf, 0, count / shares, &misses[0]);
-            for (std::thread& h : helpers)
-                h.join();
+            workparts::run(int(shares), [&](int k) {
+                test(listOf, count * size_t(k) / shares, count * size_t(k + 1) / shares, &misses[size_t(k)]);
+            });
             for (const std::vector<qint32>& m : misses)
                 for (qint32 rec : m)
                     result.bits[size_t(rec >> 6)] &= ~(quint64(1) << (rec & 63));

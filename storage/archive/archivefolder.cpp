@@ -216,6 +216,9 @@ struct Pending {
 
 bool extractTargets(const QList<ExtractTarget>& plan, QPointer<OperationProgress> progress)
 {
+    // A pool of its own, not core/workparts: this thread reads the next entries
+    // and takes each outcome in order while the pool writes, where a call of
+    // workparts would hold it until a whole window is written.
     QThreadPool pool;
     // More writers than this only queue on the folder's lock in the file system.
     pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 8));

@@ -4,7 +4,10 @@
 // to the calling thread in item order, a bounded number ahead, so the caller
 // writes or merges them as they come and the output is the one a single pass
 // in order gives. The pool's threads (and the connections they opened) end
-// when the call returns.
+// when the call returns. Not core/workparts: its threads are kept for the
+// process, so the connections would outlive the call and be closed from
+// another thread, and its caller is held in a share of the work until every
+// part is done, so it could not take results as they come.
 #include "storage/db/apphost.h"
 
 #include <QFuture>
