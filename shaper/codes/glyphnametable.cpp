@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 #include <QTextCodec>
+#include <QVarLengthArray>
 
 namespace RXZomelShaper {
 
@@ -271,49 +272,85 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
     return in.status() == QDataStream::Ok;
 }
 
+namespace {
+
+bool isNameSeparator(ushort c)
+{
+    return c == ' ' || c == '/' || c == '-';
+}
+
+bool matchesAt(const ushort* text, int size, int at, const char* pattern, int length)
+{
+    if (at + length > size)
+        return false;
+    for (int k = 0; k < length; ++k)
+        if (text[at + k] != ushort(uchar(pattern[k])))
+            return false;
+    return true;
+}
+
+} // namespace
+
 QString GlyphNameTable::normalizeName(QString name) const
 {
     if (name.isEmpty())
         return QString();
-    name = name.toLower();
-    name.replace(QLatin1String("double-"), QLatin1String("double:"));
-    name.replace(QLatin1String("kashida-"), QLatin1String("kashida:"));
-    auto isSeparator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('/') || c == QLatin1Char('-'); };
+    // Names are ASCII but for the odd Latin-1 letter: only those need the full case mapping.
+    bool ascii = true;
+    for (int i = 0; i < name.size() && ascii; ++i)
+        ascii = name.at(i).unicode() < 0x80;
+    if (!ascii)
+        name = name.toLower();
+    const ushort* raw = name.utf16();
+    const int size = name.size();
+    // Every word of a glyph word passes here: one buffer on the stack, one
+    // string at the end.
+    QVarLengthArray<ushort, 512> lower(size);
+    ushort* in = lower.data();
+    for (int i = 0; i < size; ++i)
+        in[i] = raw[i] >= 'A' && raw[i] <= 'Z' ? ushort(raw[i] + 32) : raw[i];
+    for (int i = 0; i < size; ++i) {
+        if (in[i] == 'd' && matchesAt(in, size, i, "double-", 7))
+            in[i + 6] = ':';
+        else if (in[i] == 'k' && matchesAt(in, size, i, "kashida-", 8))
+            in[i + 7] = ':';
+    }
     // Only tokens as long as some alias key can be one.
     quint64 keyLengths = 0;
     for (auto it = aliases.constBegin(); it != aliases.constEnd(); ++it)
         keyLengths |= quint64(1) << qMin(it.key().size(), 63);
-    QString out;
-    out.reserve(name.size() + 8);
+    QVarLengthArray<ushort, 512> out;
+    out.reserve(size + 8);
     int p = 0;
-    while (p < name.size()) {
-        const QChar first = name.at(p);
-        if (isSeparator(first) || first == QLatin1Char('!')) {
-            out += first;
+    while (p < size) {
+        const ushort first = in[p];
+        if (isNameSeparator(first) || first == '!') {
+            out.append(first);
             ++p;
         }
         int end = p;
-        while (end < name.size() && !isSeparator(name.at(end)))
+        while (end < size && !isNameSeparator(in[end]))
             ++end;
-        const QStringRef token = name.midRef(p, end - p);
+        const int length = end - p;
         bool replaced = false;
-        if (token.size() >= 2 && token.at(0) != QLatin1Char('<') && (keyLengths >> qMin(token.size(), 63)) & 1) {
-            auto alias = aliases.constFind(token.toString());
+        if (length >= 2 && in[p] != '<' && (keyLengths >> qMin(length, 63)) & 1) {
+            auto alias = aliases.constFind(QString::fromRawData(reinterpret_cast<const QChar*>(in + p), length));
             if (alias != aliases.constEnd()) {
-                out += alias.value();
+                out.append(alias.value().utf16(), alias.value().size());
                 replaced = true;
             }
         }
-        if (!replaced)
-            out += token;
-        if (end < name.size())
-            out += name.at(end);
+        if (!replaced && length > 0)
+            out.append(in + p, length);
+        if (end < size)
+            out.append(in[end]);
         p = end + 1;
     }
-    out.replace(dotPatterns[0], QLatin1String("i"));
-    out.replace(dotPatterns[1], QLatin1String("m"));
-    out.replace(dotPatterns[2], QLatin1String("h"));
-    return out.trimmed();
+    QString result(reinterpret_cast<const QChar*>(out.constData()), out.size());
+    result.replace(dotPatterns[0], QLatin1String("i"));
+    result.replace(dotPatterns[1], QLatin1String("m"));
+    result.replace(dotPatterns[2], QLatin1String("h"));
+    return result.trimmed();
 }
 
 } // namespace RXZomelShaper

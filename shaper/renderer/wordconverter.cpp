@@ -1,6 +1,5 @@
 #include "shaper/renderer/wordconverter.h"
 
-#include "core/array.h"
 #include "shaper/codes/codealphabet.h"
 #include "shaper/codes/glyphcodetable.h"
 #include "shaper/codes/lamalef.h"
@@ -10,7 +9,10 @@
 #include <QMutexLocker>
 #include <QStringList>
 #include <QTextCodec>
+#include <QVarLengthArray>
 #include <QVector>
+
+#include <cstring>
 
 namespace RXZomelShaper {
 
@@ -45,6 +47,46 @@ Digits digitsOf(int value)
     }
     return r;
 }
+
+// The glyph word under construction: one buffer on the stack, one string at the end.
+class NameBuffer {
+public:
+    NameBuffer() { text.reserve(1024); }
+    void add(char c) { text.append(ushort(uchar(c))); }
+    void add(const QString& s) { text.append(s.utf16(), s.size()); }
+    void add(const char* latin1)
+    {
+        while (*latin1)
+            text.append(ushort(uchar(*latin1++)));
+    }
+    QString toString() const { return QString(reinterpret_cast<const QChar*>(text.constData()), text.size()); }
+    // Every "blank" a space, and every run of spaces one space.
+    QString joined() const
+    {
+        QVarLengthArray<ushort, 1024> out;
+        out.reserve(text.size());
+        const ushort* in = text.constData();
+        const int size = text.size();
+        for (int i = 0; i < size; ++i) {
+            ushort c = in[i];
+            if (c == 'b' && i + 5 <= size && in[i + 1] == 'l' && in[i + 2] == 'a' && in[i + 3] == 'n'
+                && in[i + 4] == 'k') {
+                c = ' ';
+                i += 4;
+            }
+            if (c == ' ' && !out.isEmpty() && out.last() == ' ')
+                continue;
+            out.append(c);
+        }
+        return QString(reinterpret_cast<const QChar*>(out.constData()), out.size());
+    }
+
+private:
+    QVarLengthArray<ushort, 1024> text;
+};
+
+// Glyphs of one run, at most one per letter.
+using GlyphList = QVarLengthArray<int, WordConverter::maxRunLetters + 4>;
 
 struct Run {
     // 1-based letters, then two zero codes (and room for the look-ahead of x4).
@@ -83,8 +125,13 @@ public:
             return CodeClass::Standalone;
         return codeClass(code);
     }
-    QString codeName(int code) const { return code > 0 && code <= 255 ? t.codeName[code] : QString(); }
-    QString glyphName(int g) const { return g > 0 && g < t.glyphName.size() ? t.glyphName[g] : QString(); }
+    const QString& codeName(int code) const { return code > 0 && code <= 255 ? t.codeName[code] : noName(); }
+    const QString& glyphName(int g) const { return g > 0 && g < t.glyphName.size() ? t.glyphName[g] : noName(); }
+    static const QString& noName()
+    {
+        static const QString none;
+        return none;
+    }
     int glyphInt(const QVector<int>& v, int g) const { return g > 0 && g < v.size() ? v[g] : 0; }
     Digits digits(int g) const { return digitsOf(glyphInt(t.glyphProperties, g)); }
     int codeGlyph(int code) const { return code > 0 && code <= 255 ? t.codeGlyph[code] : 0; }
@@ -113,13 +160,28 @@ public:
         return 0;
     }
 
-    // "%03d" of the code, without the cost of a formatted print.
-    static QString key(int code)
+    // "%03d" of each code, one after the other, without a formatted print; the
+    // callers pass codes of three digits.
+    struct Key {
+        QChar digits[9];
+        int size = 0;
+        void add(int code)
+        {
+            digits[size++] = QChar('0' + code / 100);
+            digits[size++] = QChar('0' + code / 10 % 10);
+            digits[size++] = QChar('0' + code % 10);
+        }
+        // A view of the digits for the lookup: no copy.
+        QString text() const { return QString::fromRawData(digits, size); }
+    };
+    static Key key(int a, int b, int c = -1)
     {
-        if (code < 0 || code > 999)
-            return QString::asprintf("%03d", code);
-        const QChar digits[3] = {QChar('0' + code / 100), QChar('0' + code / 10 % 10), QChar('0' + code % 10)};
-        return QString(digits, 3);
+        Key k;
+        k.add(a);
+        k.add(b);
+        if (c >= 0)
+            k.add(c);
+        return k;
     }
 
     // Applies the rule of a taken entry; false when it refuses.
@@ -156,7 +218,7 @@ public:
             if (!(A >= 2))
                 return false;
             out = glyph + (pHigh ? 1 : 0);
-            const QString name = glyphName(out);
+            const QString& name = glyphName(out);
             if (!triple && name == QLatin1String("k/l-i") && inRange(x3, 0x41, 0x45))
                 return false;
             if (triple && name.startsWith(QLatin1String("k/m/l-")) && inRange(x4, 0x41, 0x45))
@@ -187,7 +249,7 @@ public:
         }
     }
 
-    void selectGlyphs(const Run& run, QVector<int>& glyphs, QVector<int>& covers) const
+    void selectGlyphs(const Run& run, GlyphList& glyphs) const
     {
         int i = 1;
         int P = 1;
@@ -196,8 +258,7 @@ public:
             if (cls(x1) == CodeClass::JoinsBoth && x1 == t.lamCode && inRange(x2, 0x41, 0x44)) {
                 const int g = lamAlefGlyph(t.lamAlefBase, x2, P > 2, t.glyphCount);
                 if (g > 0) {
-                    glyphs << g;
-                    covers << 2;
+                    glyphs.append(g);
                     P = 2;
                     i += 2;
                     continue;
@@ -207,22 +268,20 @@ public:
                 int g = 0;
                 bool found = false;
                 if (inRange(x3, 0x41, 0x69)) {
-                    const int e = lookup(t.ligatures, 3, x1, key(x1) + key(x2) + key(x3));
+                    const int e = lookup(t.ligatures, 3, x1, key(x1, x2, x3).text());
                     const int L = cls(x3), A = cls(x4);
                     if (e && applyRule(t.ligatures[e - 1].rule, t.ligatures[e - 1].glyph, P, L, A, true, x3, x4, g)) {
-                        glyphs << g;
-                        covers << 3;
+                        glyphs.append(g);
                         P = L;
                         i += 3;
                         found = true;
                     }
                 }
                 if (!found) {
-                    const int e = lookup(t.pairs, 2, x1, key(x1) + key(x2));
+                    const int e = lookup(t.pairs, 2, x1, key(x1, x2).text());
                     const int L = cls(x2), A = cls(x3);
                     if (e && applyRule(t.pairs[e - 1].rule, t.pairs[e - 1].glyph, P, L, A, false, x3, x4, g)) {
-                        glyphs << g;
-                        covers << 2;
+                        glyphs.append(g);
                         P = L;
                         i += 2;
                         found = true;
@@ -239,27 +298,34 @@ public:
                 if (c1 == CodeClass::JoinsBoth && cls(x2) > CodeClass::Standalone)
                     g += 2;
             }
-            glyphs << g;
-            covers << 1;
+            glyphs.append(g);
             P = c1;
             i += 1;
         }
     }
 
     // Joins stacked letters: raises glyphs by two records where the categories ask for it.
-    void stack(QVector<int>& glyphs) const
+    void stack(GlyphList& glyphs) const
     {
         const int count = glyphs.size();
-        QString cat(41, QLatin1Char(' '));
+        const int catSize = 41;
+        char cat[catSize];
+        std::memset(cat, ' ', catSize);
         static const char letters[] = " BLSF";
-        for (int k = 0; k < count && k < cat.size(); ++k) {
+        bool pair = false;
+        for (int k = 0; k < count && k < catSize; ++k) {
             const int d2 = digits(glyphs[k]).d[2];
             if (d2 >= 1 && d2 <= 4)
-                cat[k] = QLatin1Char(letters[d2]);
+                cat[k] = letters[d2];
+            pair = pair || (k > 0 && cat[k] == 'B' && cat[k - 1] == 'B');
         }
-        if (!cat.contains(QLatin1String("BB")))
+        if (!pair)
             return;
-        auto at = [&](int p) { return p >= 0 && p < cat.size() ? cat[p].toLatin1() : '\0'; };
+        auto at = [&](int p) { return p >= 0 && p < catSize ? cat[p] : '\0'; };
+        auto clear = [&](int p) {
+            if (p >= 0 && p < catSize)
+                cat[p] = ' ';
+        };
         auto raise = [&](int p) {
             if (p >= 0 && p < count)
                 glyphs[p] += 2;
@@ -269,7 +335,7 @@ public:
                 continue;
             if (p >= 1 && at(p - 1) == 'B') {
                 raise(p - 1);
-                cat[p - 1] = QLatin1Char(' ');
+                clear(p - 1);
             }
             if (p + 2 <= count - 1 && at(p + 1) == 'B') {
                 const char c2 = at(p + 2);
@@ -277,7 +343,7 @@ public:
                     continue;
                 if (c2 == 'L') {
                     raise(p + 1);
-                    cat[p + 1] = QLatin1Char(' ');
+                    clear(p + 1);
                     continue;
                 }
                 const char c3 = at(p + 3);
@@ -289,8 +355,7 @@ public:
                         continue;
                 }
                 raise(p + 1);
-                if (p + 2 < cat.size())
-                    cat[p + 2] = QLatin1Char(' ');
+                clear(p + 2);
             }
         }
         int q = 1;
@@ -319,7 +384,7 @@ public:
         }
     }
 
-    void emitRun(const Run& given, QVector<int>& glyphs, QString& out, QString& previous, bool& hasPrevious) const
+    void emitRun(const Run& given, GlyphList& glyphs, NameBuffer& out, int& previous, bool& hasPrevious) const
     {
         Run run = given; // a tatweel drawn with its superscript alef takes that mark off its list
         const int count = glyphs.size();
@@ -349,36 +414,36 @@ public:
             covered = qBound(1, covered, qMax(1, run.count - letterAt + 1));
             const int lastLetter = letterAt + covered - 1;
             // The layout's kashida holds no marks: a tatweel with marks is drawn as a glyph.
-            QString name = glyphName(cur);
+            int named = cur; // the record whose name is written
             if (marks && covered == 1 && run.letter[letterAt] == tatweelCode && run.mark[letterAt][1] != 0
                 && owner.markedTatweelGlyph() > 0) {
-                name = glyphName(owner.markedTatweelGlyph());
+                named = owner.markedTatweelGlyph();
                 int* m = run.mark[letterAt];
                 if (m[1] == superscriptAlefCode && owner.tatweelAlefGlyph() > 0) {
-                    name = glyphName(owner.tatweelAlefGlyph());
+                    named = owner.tatweelAlefGlyph();
                     for (int k = 1; k < 5; ++k)
                         m[k] = m[k + 1];
                     m[5] = 0;
                 }
             }
 
-            if (marks && hasPrevious
-                && (previous.startsWith(QLatin1Char('a')) || previous.contains(QLatin1String("/a")))
-                && name.startsWith(QLatin1Char('k')) && !(name.size() > 1 && name[1] == QLatin1Char('h'))
-                && name.endsWith(QLatin1String("-i")))
-                out += QLatin1String(" Space");
+            const QString& name = glyphName(named);
+            const int flags = owner.nameFlags(named);
+            if (marks && hasPrevious && (owner.nameFlags(previous) & WordConverter::HoldsAlef)
+                && (flags & WordConverter::InitialKaf))
+                out.add(" Space");
 
-            if (!xPrefix && name.contains(QLatin1String("m-u")) && name.contains(QLatin1String("m-f"))) {
+            if (!xPrefix && (flags & WordConverter::MeemBothForms)) {
                 const Digits again = digits(cur);
                 const int m = run.mark[lastLetter][1];
                 if ((again.d[4] == 5 || again.d[4] == 6) && (m == kasraCode || m == kasratanCode))
                     xPrefix = true;
             }
 
-            out += QLatin1Char(' ');
+            out.add(' ');
             if (xPrefix)
-                out += QLatin1String("X-");
-            out += name;
+                out.add("X-");
+            out.add(name);
 
             bool ownMarks = false;
             for (int j = letterAt; j <= lastLetter; ++j)
@@ -386,20 +451,23 @@ public:
             if (marks && ownMarks) {
                 for (int j = letterAt; j <= lastLetter; ++j) {
                     if (run.mark[j][1]) {
-                        out += QLatin1Char(' ') + codeName(run.mark[j][1]);
+                        out.add(' ');
+                        out.add(codeName(run.mark[j][1]));
                         // Every mark of the letter is drawn: the Uthmani text sets up
                         // to four on one letter (shadda, vowel, a small high sign and a
                         // pause sign).
                         for (int k = 2; k <= 5; ++k)
-                            if (run.mark[j][k])
-                                out += QLatin1String(" !") + codeName(run.mark[j][k]);
+                            if (run.mark[j][k]) {
+                                out.add(" !");
+                                out.add(codeName(run.mark[j][k]));
+                            }
                     } else if (j != lastLetter) {
-                        out += QLatin1String(" noacc");
+                        out.add(" noacc");
                     }
                 }
             }
 
-            previous = name;
+            previous = named;
             hasPrevious = true;
             letterAt = lastLetter + 1;
             if (!hasNext)
@@ -411,20 +479,17 @@ public:
                 const int m = marks && ownMarks ? run.mark[letterAt][1] : 0;
                 const int mClass = codeClass(m);
                 const bool plainMark = m == 0 || mClass == CodeClass::MarkAbove || mClass == CodeClass::MarkBeside;
-                const QString next = glyphName(nxt);
+                const int next = owner.nameFlags(nxt);
                 auto spaceTest = [&] {
                     if (a1 > 0 && b1 < 0 && c1 >= -49 && c1 <= -31)
-                        out += QLatin1String(" Space");
+                        out.add(" Space");
                 };
-                if (!name.contains(QLatin1String("-hmz"))
-                    && (next == QLatin1String("hmz")
-                        || ((next.startsWith(QLatin1String("k-i")) || next.startsWith(QLatin1String("k/"))
-                             || next.startsWith(QLatin1String("X-k/")))
-                            && plainMark))) {
-                    out += QLatin1String(" Kerning Kerning");
+                if (!(flags & WordConverter::CarriesHamza)
+                    && ((next & WordConverter::IsHamza) || ((next & WordConverter::StartsWithKaf) && plainMark))) {
+                    out.add(" Kerning Kerning");
                 } else if (a1 == 0 || c1 > 0 || b1 > 10) {
                     if (plainMark || f1 > 10)
-                        out += QLatin1String(" Kerning");
+                        out.add(" Kerning");
                     else
                         spaceTest();
                 } else {
@@ -435,21 +500,21 @@ public:
             const int kc = dc.d[3], kn = dn.d[3];
             const bool lastMarked = marks && run.mark[lastLetter][1] != 0;
             if (kc == 0 && kn == 6)
-                out += QLatin1String(" <K2>");
+                out.add(" <K2>");
             else if (kc == 0 && kn == 9)
-                out += QLatin1String(" <K4>");
+                out.add(" <K4>");
             else if (((kc == 2 || kc == 3) && kn == 9) || ((kc == 4 || kc == 5 || kc == 8) && kn == 8))
-                out += QLatin1String(" Kashida-medium");
+                out.add(" Kashida-medium");
             else if ((kc == 1 || kc == 2) && lastMarked)
-                out += QLatin1String(" Kashida-short");
+                out.add(" Kashida-short");
             else if ((kc == 5 || kc == 8) && (kn == 7 || (kn == 2 && a1 > 0 && c1 > 0)))
-                out += QLatin1String(" X-Kashida-short");
+                out.add(" X-Kashida-short");
             else if (kc == 3 && kn != 3)
-                out += QLatin1String(" <K1>");
+                out.add(" <K1>");
             else if (kc != 3 && kn == 6)
-                out += QLatin1String(" <K2>");
-            else if (name.contains(QLatin1String("ha'-mek")))
-                out += QLatin1String(" <K3>");
+                out.add(" <K2>");
+            else if (flags & WordConverter::HahMeek)
+                out.add(" <K3>");
         }
     }
 
@@ -458,11 +523,13 @@ public:
     bool marks;
 };
 
-QString segmentText(const QVector<int>& segment)
+using CodeList = QVarLengthArray<int, 256>;
+
+QString segmentText(const int* segment, int size)
 {
     QString s;
-    for (int c : segment)
-        s += QChar(ushort(c));
+    for (int i = 0; i < size; ++i)
+        s += QChar(ushort(segment[i]));
     return s;
 }
 
@@ -492,9 +559,34 @@ WordConverter::WordConverter(const Ref<GlyphCodeTable>& codes)
             for (int c = 1; c <= 255; ++c)
                 carrier[c] = t->codeKind[c] == 1 && !t->codeName[c].isEmpty() && glyphs.contains(t->codeName[c]);
             markedTatweel = glyphs.value(QLatin1String(markedTatweelName()), 0);
+            flags.fill(0, t->glyphName.size());
+            for (int g = 1; g < t->glyphName.size(); ++g)
+                flags[g] = flagsOfName(t->glyphName.at(g));
             tatweelAlef = glyphs.value(QLatin1String(tatweelAlefName()), 0);
         }
     }
+}
+
+int WordConverter::flagsOfName(const QString& name)
+{
+    int f = 0;
+    if (name.startsWith(QLatin1Char('a')) || name.contains(QLatin1String("/a")))
+        f |= HoldsAlef;
+    if (name.startsWith(QLatin1Char('k')) && !(name.size() > 1 && name[1] == QLatin1Char('h'))
+        && name.endsWith(QLatin1String("-i")))
+        f |= InitialKaf;
+    if (name.contains(QLatin1String("m-u")) && name.contains(QLatin1String("m-f")))
+        f |= MeemBothForms;
+    if (name.contains(QLatin1String("-hmz")))
+        f |= CarriesHamza;
+    if (name == QLatin1String("hmz"))
+        f |= IsHamza;
+    if (name.startsWith(QLatin1String("k-i")) || name.startsWith(QLatin1String("k/"))
+        || name.startsWith(QLatin1String("X-k/")))
+        f |= StartsWithKaf;
+    if (name.contains(QLatin1String("ha'-mek")))
+        f |= HahMeek;
+    return f;
 }
 
 void WordConverter::reportOnce(int key, const QString& message) const
@@ -527,15 +619,12 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
 {
     if (codes.isNull() || codes->nameTable().isNull())
         return QString();
-    QVector<int> codeList;
+    CodeList codeList;
+    codeList.reserve(word.size());
     if (directCodes) {
-        Array<wchar_t> units(word.size() + 1);
-        for (int i = 0; i < word.size(); ++i)
-            units[i] = wchar_t(word[i].unicode());
-        for (int i = 0; i < word.size(); ++i)
-            codeList << int(units[i]);
+        for (const QChar c : word)
+            codeList.append(c.unicode());
     } else {
-        codeList.reserve(word.size());
         for (const QChar c : word) {
             const int code = characterCode(c);
             // A character without a code is counted and left out; the letters
@@ -545,26 +634,30 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
                                             .arg(c.unicode(), 4, 16, QLatin1Char('0')));
                 continue;
             }
-            codeList << code;
+            codeList.append(code);
         }
     }
 
     Conversion conv(*codes, *this, marks);
-    QString out;
+    NameBuffer out;
     bool standaloneMarks = false;
-    QString previous;
+    int previous = 0;
     bool hasPrevious = false;
 
     int pos = 0;
     while (pos < codeList.size()) {
-        QVector<int> seg;
-        while (pos < codeList.size() && codeList[pos] != blankCode)
-            seg << codeList[pos++];
+        // The segment up to the next blank, read in place.
+        const int* const seg = codeList.constData() + pos;
+        int segSize = 0;
+        while (pos < codeList.size() && codeList[pos] != blankCode) {
+            ++pos;
+            ++segSize;
+        }
         ++pos;
-        if (seg.isEmpty())
+        if (segSize == 0)
             continue;
         int i = 0;
-        while (i < seg.size()) {
+        while (i < segSize) {
             const int c = seg[i];
             if (c == 0) {
                 ++i;
@@ -574,25 +667,27 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
             const bool inRun = conv.isInRun(c);
             if (!inRun && k == CodeClass::Unassigned) {
                 if (c == nodotCode)
-                    out += QLatin1String(" nodot");
+                    out.add(" nodot");
                 else
                     report(QStringLiteral(".***   Z-U-NM-LOGIK: Zeichen %1  nicht belegt! %2")
                                .arg(c)
-                               .arg(segmentText(seg)));
+                               .arg(segmentText(seg, segSize)));
                 ++i;
                 continue;
             }
             if (!inRun && k == CodeClass::Standalone) {
-                out += QLatin1Char(' ') + conv.codeName(c);
+                out.add(' ');
+                out.add(conv.codeName(c));
                 ++i;
                 // Hamza, small waw and small yeh are drawn by glyph records of
                 // their own name: the marks that follow sit on them.
                 if (marks && carriesMarks(c)) {
                     int taken = 0;
-                    while (i < seg.size() && conv.codeClass(seg[i]) >= CodeClass::FirstMark) {
-                        if (taken < 5)
-                            out += (taken ? QLatin1String(" !") : QLatin1String(" ")) + conv.codeName(seg[i]);
-                        else
+                    while (i < segSize && conv.codeClass(seg[i]) >= CodeClass::FirstMark) {
+                        if (taken < 5) {
+                            out.add(taken ? " !" : " ");
+                            out.add(conv.codeName(seg[i]));
+                        } else
                             conv.dropMark(seg[i], "ohne Platz (mehr als fuenf Zeichen)");
                         ++taken;
                         ++i;
@@ -601,13 +696,15 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
                 continue;
             }
             if (!inRun && k >= CodeClass::FirstStandaloneMark && k <= CodeClass::LastStandaloneMark) {
-                out += QLatin1Char(' ') + conv.codeName(c);
+                out.add(' ');
+                out.add(conv.codeName(c));
                 standaloneMarks = true;
                 ++i;
                 continue;
             }
             if (!inRun && k >= CodeClass::FirstMark && marks && standaloneMarks) {
-                out += QLatin1Char(' ') + conv.codeName(c);
+                out.add(' ');
+                out.add(conv.codeName(c));
                 ++i;
                 continue;
             }
@@ -618,14 +715,14 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
             }
 
             Run run;
-            while (i < seg.size()) {
+            while (i < segSize) {
                 const int code = seg[i];
                 const int kind = conv.codeClass(code);
                 if (code != 0
                     && (kind == CodeClass::JoinsBefore || kind == CodeClass::JoinsBoth || conv.isInRun(code))) {
                     if (run.count == maxRunLetters) {
                         report(QStringLiteral(".***   Z-U-NM-LOGIK: Wort-Zw.-Sp. zu klein!"));
-                        return out;
+                        return out.toString();
                     }
                     ++run.count;
                     run.letter[run.count] = code;
@@ -662,18 +759,15 @@ QString WordConverter::convertWord(const QString& word, bool marks, bool directC
                 }
                 ++i;
             }
-            QVector<int> glyphs, covers;
-            conv.selectGlyphs(run, glyphs, covers);
+            GlyphList glyphs;
+            conv.selectGlyphs(run, glyphs);
             conv.stack(glyphs);
             conv.emitRun(run, glyphs, out, previous, hasPrevious);
             standaloneMarks = false;
         }
     }
 
-    out.replace(QLatin1String("blank"), QLatin1String(" "));
-    while (out.contains(QLatin1String("  ")))
-        out.replace(QLatin1String("  "), QLatin1String(" "));
-    return out;
+    return out.joined();
 }
 
 QString WordConverter::normalizedGlyphNames(const QString& word, bool marks, bool directCodes) const

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QVector>
 
 class QTextCodec;
 
@@ -40,12 +41,25 @@ public:
     int markedTatweelGlyph() const { return markedTatweel; }
     int tatweelAlefGlyph() const { return tatweelAlef; }
 
+    // What the conversion asks of a glyph record's name, read once per record.
+    enum NameFlag {
+        HoldsAlef = 1,     // an alef, or a ligature with one
+        InitialKaf = 2,    // an initial kaf (not khah)
+        MeemBothForms = 4, // a ligature with both meem forms
+        CarriesHamza = 8,
+        IsHamza = 16,
+        StartsWithKaf = 32,
+        HahMeek = 64,
+    };
+    int nameFlags(int glyph) const { return glyph > 0 && glyph < flags.size() ? flags[glyph] : 0; }
+
     // Counts an error; its message goes out once per key (a character, or a
     // mark code offset by 0x10000), so a long text does not flood the log.
     void reportOnce(int key, const QString& message) const;
 
 private:
     void report(const QString& message) const;
+    static int flagsOfName(const QString& name);
 
     Ref<GlyphCodeTable> codes;
     QTextCodec* codec;
@@ -54,6 +68,7 @@ private:
     bool carrier[256] = {false};
     int markedTatweel = 0; // glyph record of a tatweel with marks, 0: none
     int tatweelAlef = 0;   // glyph record of a tatweel with its superscript alef, 0: none
+    QVector<int> flags;    // NameFlag per glyph record
     mutable QAtomicInt errors;
     mutable QMutex loggedMutex;
     mutable QSet<int> logged;
