@@ -10,9 +10,6 @@ namespace RXZomelShaper {
 
 GlyphNameTable::GlyphNameTable() : codec(QTextCodec::codecForName("windows-1252"))
 {
-    dotPatterns[0] = QStringLiteral("dots-i");
-    dotPatterns[1] = QStringLiteral("dots-m");
-    dotPatterns[2] = QStringLiteral("dots-h");
     for (int i = 0; i < 256; ++i)
         foldTable[i] = uchar(i);
     // Accented Latin-1 letters fold to their base letter; Æ, Ç, Ð, Ñ, Ø, Þ, ß stay.
@@ -346,11 +343,20 @@ QString GlyphNameTable::normalizeName(QString name) const
             out.append(in[end]);
         p = end + 1;
     }
-    QString result(reinterpret_cast<const QChar*>(out.constData()), out.size());
-    result.replace(dotPatterns[0], QLatin1String("i"));
-    result.replace(dotPatterns[1], QLatin1String("m"));
-    result.replace(dotPatterns[2], QLatin1String("h"));
-    return result.trimmed();
+    // "dots-i", "dots-m" and "dots-h" become "i", "m" and "h"; no two of them
+    // overlap, so one pass does it.
+    int kept = 0;
+    for (int i = 0; i < out.size(); ++i) {
+        const ushort c = out[i];
+        if (c == 'd' && i + 5 < out.size() && matchesAt(out.constData(), out.size(), i, "dots-", 5)
+            && (out[i + 5] == 'i' || out[i + 5] == 'm' || out[i + 5] == 'h')) {
+            out[kept++] = out[i + 5];
+            i += 5;
+        } else {
+            out[kept++] = c;
+        }
+    }
+    return QString(reinterpret_cast<const QChar*>(out.constData()), kept).trimmed();
 }
 
 } // namespace RXZomelShaper

@@ -119,7 +119,6 @@ public:
         return quint64(previous) << 32 | quint64(glyph) << 16 | quint64(slot) << 8 | quint64(code);
     }
     QHash<quint64, QPoint> markContexts;
-    QString dotPatterns[3];
     unsigned char foldTable[256];
     QTextCodec* codec;
 

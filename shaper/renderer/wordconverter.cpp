@@ -35,19 +35,6 @@ struct Digits {
     int d[5] = {0, 0, 0, 0, 0};
 };
 
-Digits digitsOf(int value)
-{
-    Digits r;
-    if (value <= 0)
-        return r;
-    value %= 100000;
-    for (int i = 4; i >= 0; --i) {
-        r.d[i] = value % 10;
-        value /= 10;
-    }
-    return r;
-}
-
 // The glyph word under construction: one buffer on the stack, one string at the end.
 class NameBuffer {
 public:
@@ -133,46 +120,34 @@ public:
         return none;
     }
     int glyphInt(const QVector<int>& v, int g) const { return g > 0 && g < v.size() ? v[g] : 0; }
-    Digits digits(int g) const { return digitsOf(glyphInt(t.glyphProperties, g)); }
-    int codeGlyph(int code) const { return code > 0 && code <= 255 ? t.codeGlyph[code] : 0; }
-
-    // Entry number (1-based) taken for key in the list, 0 when none.
-    int lookup(const QVector<LigatureEntry>& list, int components, int firstCode, const QString& key) const
+    Digits digits(int g) const
     {
-        if (firstCode < 0 || firstCode > GlyphNameTable::maxComponentCode)
-            return 0;
-        const int start = t.firstEntry[components][firstCode];
-        if (start <= 0)
-            return 0;
-        int lastEqual = 0;
-        for (int e = start; e <= list.size(); ++e) {
-            const LigatureEntry& entry = list[e - 1];
-            if (entry.key > key)
-                break;
-            if (entry.key == key) {
-                if (entry.rule > 0)
-                    return e;
-                lastEqual = e;
-            }
+        Digits r;
+        if (g > 0 && g < t.glyphProperties.size()) {
+            const signed char* d = owner.propertyDigits(g);
+            for (int i = 0; i < 5; ++i)
+                r.d[i] = d[i];
         }
-        if (lastEqual && list[lastEqual - 1].rule < 0)
-            return lastEqual;
-        return 0;
+        return r;
     }
+    int codeGlyph(int code) const { return code > 0 && code <= 255 ? t.codeGlyph[code] : 0; }
 
     // "%03d" of each code, one after the other, without a formatted print; the
     // callers pass codes of three digits.
     struct Key {
         QChar digits[9];
         int size = 0;
+        qint64 value = 0;
         void add(int code)
         {
+            value = value * 1000 + code;
             digits[size++] = QChar('0' + code / 100);
             digits[size++] = QChar('0' + code / 10 % 10);
             digits[size++] = QChar('0' + code % 10);
         }
         // A view of the digits for the lookup: no copy.
         QString text() const { return QString::fromRawData(digits, size); }
+        qint64 number() const { return qint64(size) << 40 | value; }
     };
     static Key key(int a, int b, int c = -1)
     {
@@ -182,6 +157,35 @@ public:
         if (c >= 0)
             k.add(c);
         return k;
+    }
+
+    // Entry number (1-based) taken for key in the list, 0 when none.
+    int lookup(const QVector<LigatureEntry>& list, const QVector<qint64>& numbers, int components, int firstCode,
+               const Key& key) const
+    {
+        const qint64 wanted = key.number();
+        if (firstCode < 0 || firstCode > GlyphNameTable::maxComponentCode)
+            return 0;
+        const int start = t.firstEntry[components][firstCode];
+        if (start <= 0)
+            return 0;
+        int lastEqual = 0;
+        for (int e = start; e <= list.size(); ++e) {
+            const LigatureEntry& entry = list[e - 1];
+            const qint64 n = e - 1 < numbers.size() ? numbers[e - 1] : -1;
+            const int order = n >= 0 && WordConverter::keyLength(n) == key.size ? (n > wanted) - (n < wanted)
+                                                                                : entry.key.compare(key.text());
+            if (order > 0)
+                break;
+            if (order == 0) {
+                if (entry.rule > 0)
+                    return e;
+                lastEqual = e;
+            }
+        }
+        if (lastEqual && list[lastEqual - 1].rule < 0)
+            return lastEqual;
+        return 0;
     }
 
     // Applies the rule of a taken entry; false when it refuses.
@@ -268,7 +272,7 @@ public:
                 int g = 0;
                 bool found = false;
                 if (inRange(x3, 0x41, 0x69)) {
-                    const int e = lookup(t.ligatures, 3, x1, key(x1, x2, x3).text());
+                    const int e = lookup(t.ligatures, owner.ligatureKeys(), 3, x1, key(x1, x2, x3));
                     const int L = cls(x3), A = cls(x4);
                     if (e && applyRule(t.ligatures[e - 1].rule, t.ligatures[e - 1].glyph, P, L, A, true, x3, x4, g)) {
                         glyphs.append(g);
@@ -278,7 +282,7 @@ public:
                     }
                 }
                 if (!found) {
-                    const int e = lookup(t.pairs, 2, x1, key(x1, x2).text());
+                    const int e = lookup(t.pairs, owner.pairKeys(), 2, x1, key(x1, x2));
                     const int L = cls(x2), A = cls(x3);
                     if (e && applyRule(t.pairs[e - 1].rule, t.pairs[e - 1].glyph, P, L, A, false, x3, x4, g)) {
                         glyphs.append(g);
@@ -559,12 +563,37 @@ WordConverter::WordConverter(const Ref<GlyphCodeTable>& codes)
             for (int c = 1; c <= 255; ++c)
                 carrier[c] = t->codeKind[c] == 1 && !t->codeName[c].isEmpty() && glyphs.contains(t->codeName[c]);
             markedTatweel = glyphs.value(QLatin1String(markedTatweelName()), 0);
+            digitTable.fill(0, 5 * t->glyphProperties.size());
+            for (int g = 1; g < t->glyphProperties.size(); ++g) {
+                int value = t->glyphProperties.at(g) % 100000;
+                for (int i = 4; i >= 0 && value > 0; --i) {
+                    digitTable[5 * g + i] = char(value % 10);
+                    value /= 10;
+                }
+            }
+            for (const LigatureEntry& e : t->pairs)
+                pairNumbers.append(keyNumber(e.key));
+            for (const LigatureEntry& e : t->ligatures)
+                ligatureNumbers.append(keyNumber(e.key));
             flags.fill(0, t->glyphName.size());
             for (int g = 1; g < t->glyphName.size(); ++g)
                 flags[g] = flagsOfName(t->glyphName.at(g));
             tatweelAlef = glyphs.value(QLatin1String(tatweelAlefName()), 0);
         }
     }
+}
+
+qint64 WordConverter::keyNumber(const QString& key)
+{
+    if (key.size() > 12)
+        return -1;
+    qint64 value = 0;
+    for (const QChar c : key) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return qint64(key.size()) << 40 | value;
 }
 
 int WordConverter::flagsOfName(const QString& name)

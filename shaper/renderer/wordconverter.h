@@ -53,6 +53,18 @@ public:
     };
     int nameFlags(int glyph) const { return glyph > 0 && glyph < flags.size() ? flags[glyph] : 0; }
 
+    // The five decimal digits of a glyph record's property number.
+    const signed char* propertyDigits(int glyph) const
+    {
+        return reinterpret_cast<const signed char*>(digitTable.constData()) + 5 * glyph;
+    }
+    // A ligature key, digits only, as a number that orders as its text among keys
+    // of its length: the length above bit 40, the value below; -1 for other keys.
+    static qint64 keyNumber(const QString& key);
+    static int keyLength(qint64 number) { return int(number >> 40); }
+    const QVector<qint64>& pairKeys() const { return pairNumbers; }
+    const QVector<qint64>& ligatureKeys() const { return ligatureNumbers; }
+
     // Counts an error; its message goes out once per key (a character, or a
     // mark code offset by 0x10000), so a long text does not flood the log.
     void reportOnce(int key, const QString& message) const;
@@ -69,6 +81,8 @@ private:
     int markedTatweel = 0; // glyph record of a tatweel with marks, 0: none
     int tatweelAlef = 0;   // glyph record of a tatweel with its superscript alef, 0: none
     QVector<int> flags;    // NameFlag per glyph record
+    QByteArray digitTable; // propertyDigits
+    QVector<qint64> pairNumbers, ligatureNumbers;
     mutable QAtomicInt errors;
     mutable QMutex loggedMutex;
     mutable QSet<int> logged;
