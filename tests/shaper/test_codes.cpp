@@ -208,6 +208,8 @@ TEST(GlyphNameTable, NormalizesNames)
         {"Double-Alif", "double:alif"},
         {"b/dots-i", "b/i"},
         {"t/dots-m-f", "t/m-f"},
+        {"dots-dots-i", "dots-i"},   // a name made by the replacement stays
+        {"\311B/DOTS-H", "\351b/h"}, // a Latin-1 capital (octal: E acute) lowered as Qt lowers it
         {"ab/m-u", "xy/m-u"},
         {"<ab", "<ab"},
         {"a", "a"},
