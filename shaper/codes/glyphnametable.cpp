@@ -300,63 +300,66 @@ QString GlyphNameTable::normalizeName(QString name) const
         name = name.toLower();
     const ushort* raw = name.utf16();
     const int size = name.size();
-    // Every word of a glyph word passes here: one buffer on the stack, one
-    // string at the end.
+    // Every word of a glyph word passes here: buffers on the stack, one string
+    // at the end. Lowered, with "double-" and "kashida-" made "double:" and
+    // "kashida:" (a '-' ends each, and neither holds one before it).
     QVarLengthArray<ushort, 512> lower(size);
     ushort* in = lower.data();
-    for (int i = 0; i < size; ++i)
-        in[i] = raw[i] >= 'A' && raw[i] <= 'Z' ? ushort(raw[i] + 32) : raw[i];
     for (int i = 0; i < size; ++i) {
-        if (in[i] == 'd' && matchesAt(in, size, i, "double-", 7))
-            in[i + 6] = ':';
-        else if (in[i] == 'k' && matchesAt(in, size, i, "kashida-", 8))
-            in[i + 7] = ':';
+        const ushort c = raw[i] >= 'A' && raw[i] <= 'Z' ? ushort(raw[i] + 32) : raw[i];
+        in[i] = c;
+        if (c == '-'
+            && ((i >= 6 && matchesAt(in, size, i - 6, "double", 6))
+                || (i >= 7 && matchesAt(in, size, i - 7, "kashida", 7))))
+            in[i] = ':';
     }
-    // Only tokens as long as some alias key can be one.
+    // Alias tokens replaced; only tokens as long as some alias key can be one.
     quint64 keyLengths = 0;
     for (auto it = aliases.constBegin(); it != aliases.constEnd(); ++it)
         keyLengths |= quint64(1) << qMin(it.key().size(), 63);
-    QVarLengthArray<ushort, 512> out;
-    out.reserve(size + 8);
-    int p = 0;
-    while (p < size) {
-        const ushort first = in[p];
-        if (isNameSeparator(first) || first == '!') {
-            out.append(first);
+    QVarLengthArray<ushort, 512> replaced;
+    int copied = 0; // in[0, copied) is in replaced
+    for (int p = 0; keyLengths != 0 && p < size;) {
+        if (isNameSeparator(in[p]) || in[p] == '!')
             ++p;
-        }
         int end = p;
         while (end < size && !isNameSeparator(in[end]))
             ++end;
         const int length = end - p;
-        bool replaced = false;
         if (length >= 2 && in[p] != '<' && (keyLengths >> qMin(length, 63)) & 1) {
             auto alias = aliases.constFind(QString::fromRawData(reinterpret_cast<const QChar*>(in + p), length));
             if (alias != aliases.constEnd()) {
-                out.append(alias.value().utf16(), alias.value().size());
-                replaced = true;
+                replaced.append(in + copied, p - copied);
+                replaced.append(alias.value().utf16(), alias.value().size());
+                copied = end;
             }
         }
-        if (!replaced && length > 0)
-            out.append(in + p, length);
-        if (end < size)
-            out.append(in[end]);
         p = end + 1;
+    }
+    const ushort* text = in;
+    int textSize = size;
+    if (copied > 0) {
+        replaced.append(in + copied, size - copied);
+        text = replaced.constData();
+        textSize = replaced.size();
     }
     // "dots-i", "dots-m" and "dots-h" become "i", "m" and "h"; no two of them
     // overlap, so one pass does it.
+    QString result(textSize, Qt::Uninitialized);
+    ushort* out = reinterpret_cast<ushort*>(result.data());
     int kept = 0;
-    for (int i = 0; i < out.size(); ++i) {
-        const ushort c = out[i];
-        if (c == 'd' && i + 5 < out.size() && matchesAt(out.constData(), out.size(), i, "dots-", 5)
-            && (out[i + 5] == 'i' || out[i + 5] == 'm' || out[i + 5] == 'h')) {
-            out[kept++] = out[i + 5];
+    for (int i = 0; i < textSize; ++i) {
+        const ushort c = text[i];
+        if (c == 'd' && i + 5 < textSize && matchesAt(text, textSize, i, "dots-", 5)
+            && (text[i + 5] == 'i' || text[i + 5] == 'm' || text[i + 5] == 'h')) {
+            out[kept++] = text[i + 5];
             i += 5;
         } else {
             out[kept++] = c;
         }
     }
-    return QString(reinterpret_cast<const QChar*>(out.constData()), kept).trimmed();
+    result.resize(kept);
+    return std::move(result).trimmed();
 }
 
 } // namespace RXZomelShaper
