@@ -58,6 +58,8 @@ void GlyphNameTable::reset()
     markStacks.clear();
     markPairs.clear();
     markContexts.clear();
+    markNextContexts.clear();
+    hasNextContext = QVector<bool>(maxGlyphs + 1, false);
 }
 
 void GlyphNameTable::readRecord(QDataStream& in, CodeRecord& out) const
@@ -217,10 +219,12 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
         return false;
     readRecord(in, r);
     recordsLeft -= trailing + 1;
-    const int anchorRecords = r.h[0], stackRecords = r.h[1], pairRecords = r.h[2], contextRecords = r.h[3];
+    // The letters-after block came last: files without it hold 0 there.
+    const int anchorRecords = r.h[0], stackRecords = r.h[1], pairRecords = r.h[2], contextRecords = r.h[3],
+              nextRecords = r.a[0];
     if (in.status() != QDataStream::Ok || r.name != QLatin1String("mark-places") || anchorRecords < 0
-        || stackRecords < 0 || pairRecords < 0 || contextRecords < 0
-        || anchorRecords + qint64(stackRecords) + pairRecords + contextRecords > recordsLeft)
+        || stackRecords < 0 || pairRecords < 0 || contextRecords < 0 || nextRecords < 0
+        || anchorRecords + qint64(stackRecords) + pairRecords + contextRecords + nextRecords > recordsLeft)
         return false;
     markPlaces.reserve(5 * anchorRecords);
     markStacks.reserve(5 * stackRecords);
@@ -254,16 +258,20 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
             markPairs.insert(markPairKey(r.a[e], slot, first, second), QPoint(r.d[e], r.e[e]));
         }
     }
-    for (int k = 0; k < contextRecords; ++k) {
+    for (int k = 0; k < contextRecords + nextRecords; ++k) {
         readRecord(in, r);
-        if (r.h[0] < 0 || r.h[0] > 3)
+        const bool next = k >= contextRecords;
+        if (r.h[0] < 0 || r.h[0] > 3 || r.name != QLatin1String(next ? "mark-next" : "mark-context"))
             return false;
         for (int e = 0; e < r.h[0]; ++e) {
             const int slot = r.c[e] >> 8, code = r.c[e] & 0xFF;
             if (r.a[e] < 1 || r.a[e] > glyphCount || r.b[e] < 1 || r.b[e] > glyphCount || slot < 1 || slot > 5
                 || code < 1)
                 return false;
-            markContexts.insert(markContextKey(r.a[e], r.b[e], slot, code), QPoint(r.d[e], r.e[e]));
+            (next ? markNextContexts : markContexts)
+                .insert(markContextKey(r.a[e], r.b[e], slot, code), QPoint(r.d[e], r.e[e]));
+            if (next)
+                hasNextContext[r.b[e]] = true;
         }
     }
     return in.status() == QDataStream::Ok;

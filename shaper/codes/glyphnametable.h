@@ -119,6 +119,10 @@ public:
         return quint64(previous) << 32 | quint64(glyph) << 16 | quint64(slot) << 8 | quint64(code);
     }
     QHash<quint64, QPoint> markContexts;
+    // The same before the letter after it: by that letter's record (same key).
+    QHash<quint64, QPoint> markNextContexts;
+    // Per glyph number: whether some letter after it moves its marks.
+    QVector<bool> hasNextContext;
     unsigned char foldTable[256];
     QTextCodec* codec;
 

@@ -80,8 +80,8 @@ public:
         w = 0;
         builder.newSection(0, 0, colour.cyan, colour.magenta, colour.yellow, colour.black, -1, -1, -1, -1);
         // The word is read from `at` on; what lies before it is done.
-        QString rest = word;
-        int at = 0;
+        rest = word;
+        at = 0;
         // The first "+" at or after `at` (-1: none), looked for again only once passed.
         int plus = rest.indexOf(QLatin1Char('+'));
         while (at < rest.size()) {
@@ -268,6 +268,7 @@ private:
             putDots(glyph);
         m.previousBase = m.lastBase;
         m.lastBase = glyph;
+        m.nextBase = -1;
         m.slot = 0;
         return true;
     }
@@ -338,6 +339,16 @@ private:
                 return;
             }
         }
+        if (!onSameSlot && names->hasNextContext.at(base)) {
+            if (m.nextBase < 0)
+                m.nextBase = nextLetter();
+            const auto inContext =
+                names->markNextContexts.constFind(GlyphNameTable::markContextKey(m.nextBase, base, s, code));
+            if (m.nextBase > 0 && inContext != names->markNextContexts.constEnd()) {
+                placeAt(code, inContext->x(), inContext->y());
+                return;
+            }
+        }
         const auto own = onSameSlot ? names->markPlaces.constEnd()
                                     : names->markPlaces.constFind(GlyphNameTable::markPlaceKey(base, s, code));
         if (own != names->markPlaces.constEnd()) {
@@ -363,6 +374,39 @@ private:
         place.placeMark(glyphCode, m.slot, 4, kind == MarkAbove || kind == MarkAboveShifted, names->codeHeight.at(code),
                         stack, hang);
         m.lastMarkCode = code;
+    }
+
+    bool isKashida(const QString& token) const
+    {
+        for (const QString& name : engine.kashidaNames)
+            if (token == name)
+                return true;
+        return false;
+    }
+
+    // The glyph record of the next letter of the word, 0 when none follows: the
+    // tokens ahead read as `take` reads them, without drawing.
+    int nextLetter() const
+    {
+        int from = at;
+        while (from < rest.size()) {
+            int blank = rest.indexOf(QLatin1Char(' '), from);
+            if (blank < 0)
+                blank = rest.size();
+            QString token = rest.mid(from, blank - from);
+            from = blank + 1;
+            if (token.startsWith(QLatin1Char('!')))
+                token.remove(0, 1);
+            if (token.isEmpty() || token.startsWith(QLatin1Char('<')) || isKashida(token))
+                continue;
+            const int glyph = engine.glyphNamed(token);
+            if (glyph > 0)
+                return glyph;
+            const int code = engine.codeNamed(token);
+            if (code > 0 && names->codeKind.at(code) == CodeClass::Standalone)
+                return 0;
+        }
+        return 0;
     }
 
     // The second mark's place from the last mark's: on this letter, or as on a beh.
@@ -423,6 +467,9 @@ private:
     const double kerningStep;
     // The vertical offset an element without one inherits, across directives.
     int lastVertical = 0;
+    // The word from the token being taken on, and where the next token starts.
+    QString rest;
+    int at = 0;
 };
 
 } // namespace

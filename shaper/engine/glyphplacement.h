@@ -13,6 +13,7 @@ struct MarkState {
     int slot = 0;
     int lastBase = 0;
     int previousBase = 0; // the letter record before lastBase, 0: none
+    int nextBase = -1;    // the one after it, 0: none, -1: not looked for yet
     bool noDot = false;
     bool highDot[6] = {};
     bool dotAbove[6] = {};

@@ -736,8 +736,9 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
             pairs.append(PairEntry{i + 1, p.slot * 256 + a, b, p.x, p.y});
         }
     }
-    // A mark on a letter after a given letter, where the font's place differs from the one alone.
-    QVector<PairEntry> contexts;
+    // A mark on a letter after or before a given letter, where the font's place
+    // differs from the one alone.
+    QVector<PairEntry> contexts, nextContexts;
     for (const MarkContextData& c : t.contexts) {
         const int code = codeOf.value(c.character, 0);
         if (code == 0 || c.record < 1 || c.record > t.glyphs.size())
@@ -754,12 +755,14 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
             continue;
         const CodeRecordData& r = t.codes[code];
         const int y = c.y + (r.kind == 12 && (r.glyph == 9 || r.glyph == 20) ? lowerMarkShift : 0);
-        contexts.append(PairEntry{c.previous, c.record, 256 + code, c.x, y});
+        (c.next ? nextContexts : contexts).append(PairEntry{c.other, c.record, 256 + code, c.x, y});
     }
     auto records = [](int n, int perRecord) { return (n + perRecord - 1) / perRecord; };
-    writeRecord(
-        out, QStringLiteral("mark-places"),
-        {records(anchors.size(), 5), records(stacks.size(), 5), records(pairs.size(), 3), records(contexts.size(), 3)});
+    // The count of the letters-after block stands where readers of the first four
+    // blocks do not look, and its records after theirs.
+    writeRecord(out, QStringLiteral("mark-places"),
+                {records(anchors.size(), 5), records(stacks.size(), 5), records(pairs.size(), 3),
+                 records(contexts.size(), 3), records(nextContexts.size(), 3)});
     for (const QVector<Entry>* list : {&anchors, &stacks}) {
         for (int k = 0; k < list->size(); k += 5) {
             const int n = qMin(5, list->size() - k);
@@ -790,21 +793,25 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
         }
         writeRecord(out, QStringLiteral("mark-pair"), v);
     }
-    // The same layout: the letter before, the record, slot and code, the place.
-    for (int k = 0; k < contexts.size(); k += 3) {
-        const int n = qMin(3, contexts.size() - k);
-        QVector<int> v(33, 0);
-        v[0] = n;
-        for (int e = 0; e < n; ++e) {
-            const PairEntry& entry = contexts[k + e];
-            v[4 + e] = entry.glyph;
-            v[7 + e] = entry.slotAndFirst;
-            v[10 + e] = entry.second;
-            v[13 + e] = entry.x;
-            v[18 + e] = entry.y;
+    // The same layout: the letter before (or after), the record, slot and code, the place.
+    auto writeContexts = [&](const QVector<PairEntry>& list, const QString& name) {
+        for (int k = 0; k < list.size(); k += 3) {
+            const int n = qMin(3, list.size() - k);
+            QVector<int> v(33, 0);
+            v[0] = n;
+            for (int e = 0; e < n; ++e) {
+                const PairEntry& entry = list[k + e];
+                v[4 + e] = entry.glyph;
+                v[7 + e] = entry.slotAndFirst;
+                v[10 + e] = entry.second;
+                v[13 + e] = entry.x;
+                v[18 + e] = entry.y;
+            }
+            writeRecord(out, name, v);
         }
-        writeRecord(out, QStringLiteral("mark-context"), v);
-    }
+    };
+    writeContexts(contexts, QStringLiteral("mark-context"));
+    writeContexts(nextContexts, QStringLiteral("mark-next"));
 }
 
 } // namespace
@@ -868,7 +875,11 @@ QByteArray nameFilterBytes()
                              "l/l/ha' e shadd = l/l/ha'.s e shadd\n"
                              "l/l/ha' i shadd = l/l/ha'.s i shadd\n"
                              "l/l/ha' o shadd = l/l/ha'.s o shadd\n"
-                             "l/l/ha' sukun shadd = l/l/ha'.s sukun shadd\n");
+                             "l/l/ha' sukun shadd = l/l/ha'.s sukun shadd\n"
+                             // So with a shadda and its vowel on the first lam too.
+                             "l/l/ha' shadd !i shadd = l/l/ha'.s shadd !i shadd\n"
+                             "l/l/ha' shadd/e shadd = l/l/ha'.s shadd/e shadd\n"
+                             "l/l/ha' shadd/o shadd = l/l/ha'.s shadd/o shadd\n");
 }
 
 QByteArray widthsInclude(const WidthTables& w)

@@ -66,10 +66,13 @@ struct MarkStackData {
 // Where the font puts a mark on a letter drawn after a given letter, when it
 // draws the letter there in a form of its own: the mark's place from the
 // letter's ink as the font has it, on the record's own glyph (anchor units).
+// With `next` the other letter is the one after it: the font draws an alef
+// maksura before heh in a form of its own, for one.
 struct MarkContextData {
-    int previous = 0, record = 0; // glyph records, 1-based
+    int other = 0, record = 0; // glyph records, 1-based
     uint character = 0;
     int x = 0, y = 0;
+    bool next = false;
 };
 
 struct LigatureData {

@@ -734,6 +734,50 @@ void addContextMarks(CodeTableData& t, const GlyphPlan& plan, const FontSource& 
     }
 }
 
+// Marks on a letter that the font draws in a form of its own before the letter
+// after it (an alef maksura or a beh raised before heh): as above, from the
+// form's ink, keyed by the letter after.
+void addNextContextMarks(CodeTableData& t, const GlyphPlan& plan, const FontSource& font,
+                         const QVector<FormRecord>& forms)
+{
+    for (const FormRecord& a : forms) {
+        if (!joinsAfter(a.form) || a.record > t.glyphs.size())
+            continue;
+        const unsigned plainGlyph = bodyGlyph(a.plan->fontGlyphs);
+        const QRectF own = plan.sets.value(a.plan->set).value(a.plan->slot).outline.bounds();
+        if (own.isEmpty())
+            continue;
+        const QString before = joinsBefore(a.form) ? QString(zwj) : QString();
+        const unsigned aFrom = unsigned(before.toUtf8().size());
+        const unsigned markFrom = aFrom + unsigned(QString(a.letter).toUtf8().size());
+        const int width = t.glyphs[a.record - 1].width;
+        for (const FormRecord& b : forms) {
+            if (!joinsBefore(b.form))
+                continue;
+            const PairShape p = shapePair(font, a, b);
+            if (p.first == 0 || p.first == plainGlyph)
+                continue;
+            const QString after = joinsAfter(b.form) ? QString(zwj) : QString();
+            for (const uint mark : measuredMarks()) {
+                const QString text = before + a.letter + QChar(mark) + b.letter + after;
+                QRectF letter, ink;
+                for (const PlacedGlyph& g : font.shape(text, true)) {
+                    const QRectF box = font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y());
+                    if (g.cluster == aFrom && g.advance > 0)
+                        letter |= box;
+                    else if (g.cluster == markFrom)
+                        ink |= box;
+                }
+                if (letter.isEmpty() || ink.isEmpty())
+                    continue;
+                const double x = own.center().x() + ink.center().x() - letter.center().x();
+                t.contexts.append(
+                    MarkContextData{b.record, a.record, mark, anchorX(width, x), anchorY(ink.center().y()), true});
+            }
+        }
+    }
+}
+
 } // namespace
 
 PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const FontSource& font)
@@ -846,6 +890,7 @@ PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const Font
     addPairRecords(t, plan, font, forms, free, trace);
     forms = formRecords(t, plan);
     addContextMarks(t, plan, font, forms);
+    addNextContextMarks(t, plan, font, forms);
     if (trace)
         err << free.size() << " letter slots left\n";
 
