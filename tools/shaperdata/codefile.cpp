@@ -132,18 +132,25 @@ const LetterForm* findForm(const GlyphPlan& plan, const QString& name)
 // puts the ink centre of a mark on letter j of the form: from the form's origin,
 // design units, y down. False when the font does not attach it there.
 // Several marks (a shadda with its vowel) give the centre of all their ink.
+// `others` go on letter othersOn of the form meanwhile, as the text of the form has them.
 bool fontMarkCentre(const FontSource& font, const LetterForm& form, int j, const QString& marks, QPointF* centre,
-                    QVector<QRectF>* each = nullptr)
+                    QVector<QRectF>* each = nullptr, const QString& others = QString(), int othersOn = -1)
 {
     const int at = form.text.indexOf(form.core);
     if (at < 0 || j < 0 || j >= form.core.size() || form.fontGlyphs.isEmpty() || marks.isEmpty())
         return false;
     const int insertAt = at + j + 1;
-    const QString text = form.text.left(insertAt) + marks + form.text.mid(insertAt);
-    const unsigned markFrom = unsigned(text.left(insertAt).toUtf8().size());
+    QString text = form.text.left(insertAt) + marks + form.text.mid(insertAt);
+    int othersSize = 0;
+    if (!others.isEmpty() && othersOn >= 0 && othersOn < form.core.size() && othersOn != j) {
+        text.insert(at + othersOn + 1 + (othersOn > j ? marks.size() : 0), others);
+        othersSize = others.size();
+    }
+    const int marksAt = insertAt + (othersOn >= 0 && othersOn < j ? othersSize : 0);
+    const unsigned markFrom = unsigned(text.left(marksAt).toUtf8().size());
     const unsigned markTo = markFrom + unsigned(marks.toUtf8().size());
     const unsigned coreFrom = unsigned(text.left(at).toUtf8().size());
-    const unsigned coreTo = unsigned(text.left(at + form.core.size() + marks.size()).toUtf8().size());
+    const unsigned coreTo = unsigned(text.left(at + form.core.size() + marks.size() + othersSize).toUtf8().size());
     const QVector<PlacedGlyph> shaped = font.shape(text, true);
     QVector<const PlacedGlyph*> placedMarks;
     const PlacedGlyph* origin = nullptr;
@@ -258,10 +265,14 @@ void measureAnchors(const FontSource& font, const LetterForm& form, int width, i
     r.markCentres.clear();
     if (tatweelAlef)
         return;
+    // The marked name of God is drawn only under its second lam's shadda: the
+    // marks of its other letters are measured beside it.
+    const QString others = allah ? QString(QChar(0x0651)) + QChar(0x064E) : QString();
+    const int othersOn = allah ? 1 : -1;
     for (int j = 0; j < qMin(slotCount, 5); ++j)
         for (const uint mark : markCharacters()) {
             QPointF c;
-            if (fontMarkCentre(font, form, j, QString(QChar(mark)), &c))
+            if (fontMarkCentre(font, form, j, QString(QChar(mark)), &c, nullptr, others, othersOn))
                 r.markCentres.append(MarkCentreData{j + 1, mark, round((width - c.x()) / markUnit) - markNudge,
                                                     round(-c.y() / markUnit)});
         }
@@ -270,7 +281,7 @@ void measureAnchors(const FontSource& font, const LetterForm& form, int width, i
         for (const QPair<uint, uint>& p : measuredPairs()) {
             QPointF c;
             QVector<QRectF> each;
-            if (!fontMarkCentre(font, form, j, QString(QChar(p.first)) + QChar(p.second), &c, &each)
+            if (!fontMarkCentre(font, form, j, QString(QChar(p.first)) + QChar(p.second), &c, &each, others, othersOn)
                 || each[0].isEmpty() || each[1].isEmpty())
                 continue;
             const QPointF d = each[1].center() - each[0].center();

@@ -690,7 +690,7 @@ void addPairRecords(CodeTableData& t, GlyphPlan& plan, const FontSource& font, c
         err << written << " pair records\n";
 }
 
-// Marks on a final letter that the font draws in a form of its own after the
+// Marks on a letter that the font draws in a form of its own after the
 // letter before it (alef maksura after kaf, lam or ain): the font's place from
 // that form's ink, put on the record's own glyph.
 void addContextMarks(CodeTableData& t, const GlyphPlan& plan, const FontSource& font, const QVector<FormRecord>& forms)
@@ -699,8 +699,8 @@ void addContextMarks(CodeTableData& t, const GlyphPlan& plan, const FontSource& 
         if (!joinsAfter(a.form))
             continue;
         for (const FormRecord& b : forms) {
-            // A final only: a medial form depends on the letter after it too.
-            if (b.form != QLatin1String("fina") || b.record > t.glyphs.size())
+            // A medial form is measured joined on to a letter after it.
+            if (!joinsBefore(b.form) || b.record > t.glyphs.size())
                 continue;
             const unsigned plainGlyph = bodyGlyph(b.plan->fontGlyphs);
             const PairShape p = shapePair(font, a, b);
@@ -712,8 +712,9 @@ void addContextMarks(CodeTableData& t, const GlyphPlan& plan, const FontSource& 
             const QString before = joinsBefore(a.form) ? QString(zwj) : QString();
             const unsigned bFrom = unsigned((before + a.letter).toUtf8().size());
             const unsigned markFrom = bFrom + unsigned(QString(b.letter).toUtf8().size());
+            const QString after = joinsAfter(b.form) ? QString(zwj) : QString();
             for (const uint mark : measuredMarks()) {
-                const QString text = before + a.letter + b.letter + QChar(mark);
+                const QString text = before + a.letter + b.letter + QChar(mark) + after;
                 QRectF letter, ink;
                 for (const PlacedGlyph& g : font.shape(text, true)) {
                     const QRectF box = font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y());
