@@ -59,7 +59,9 @@ void GlyphNameTable::reset()
     markPairs.clear();
     markContexts.clear();
     markNextContexts.clear();
-    hasNextContext = QVector<bool>(maxGlyphs + 1, false);
+    hasNextContext = hasAfterTwo = QVector<bool>(maxGlyphs + 1, false);
+    markAfterTwo.clear();
+    plainRecord = QVector<int>(maxGlyphs + 1, 0);
 }
 
 void GlyphNameTable::readRecord(QDataStream& in, CodeRecord& out) const
@@ -205,6 +207,17 @@ bool GlyphNameTable::load(QIODevice* codeFile)
         }
     codeGlyph[121] = 950;
     codeGlyph[122] = 951;
+    // The font chooses a letter's form by the letters, whichever record draws them.
+    QHash<QString, int> byName;
+    for (int i = n; i >= 1; --i)
+        byName.insert(glyphName[i], i);
+    for (int i = 1; i <= n; ++i) {
+        QString name = glyphName[i];
+        if (name.startsWith(QLatin1String("x-")))
+            name.remove(0, 2);
+        name.replace(QLatin1String(".c-"), QLatin1String("-"));
+        plainRecord[i] = byName.value(name, i);
+    }
     return true;
 }
 
@@ -221,10 +234,10 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
     recordsLeft -= trailing + 1;
     // The letters-after block came last: files without it hold 0 there.
     const int anchorRecords = r.h[0], stackRecords = r.h[1], pairRecords = r.h[2], contextRecords = r.h[3],
-              nextRecords = r.a[0];
+              nextRecords = r.a[0], twoRecords = r.a[1];
     if (in.status() != QDataStream::Ok || r.name != QLatin1String("mark-places") || anchorRecords < 0
-        || stackRecords < 0 || pairRecords < 0 || contextRecords < 0 || nextRecords < 0
-        || anchorRecords + qint64(stackRecords) + pairRecords + contextRecords + nextRecords > recordsLeft)
+        || stackRecords < 0 || pairRecords < 0 || contextRecords < 0 || nextRecords < 0 || twoRecords < 0
+        || anchorRecords + qint64(stackRecords) + pairRecords + contextRecords + nextRecords + twoRecords > recordsLeft)
         return false;
     markPlaces.reserve(5 * anchorRecords);
     markStacks.reserve(5 * stackRecords);
@@ -272,6 +285,21 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
                 .insert(markContextKey(r.a[e], r.b[e], slot, code), QPoint(r.d[e], r.e[e]));
             if (next)
                 hasNextContext[r.b[e]] = true;
+        }
+    }
+    for (int k = 0; k < twoRecords; ++k) {
+        readRecord(in, r);
+        if (r.h[0] < 0 || r.h[0] > 3 || r.name != QLatin1String("mark-after-two"))
+            return false;
+        for (int e = 0; e < r.h[0]; ++e) {
+            const int slot = r.d[e] >> 8, code = r.d[e] & 0xFF;
+            for (const int g : {r.a[e], r.b[e], r.c[e]})
+                if (g < 1 || g > glyphCount)
+                    return false;
+            if (slot < 1 || slot > 5 || code < 1)
+                return false;
+            markAfterTwo.insert(markAfterTwoKey(r.a[e], r.b[e], r.c[e], slot, code), QPoint(r.e[e], r.f[e]));
+            hasAfterTwo[r.c[e]] = true;
         }
     }
     return in.status() == QDataStream::Ok;

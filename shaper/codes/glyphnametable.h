@@ -123,6 +123,17 @@ public:
     QHash<quint64, QPoint> markNextContexts;
     // Per glyph number: whether some letter after it moves its marks.
     QVector<bool> hasNextContext;
+    // After two letters, by their records (in their plain forms), the record,
+    // slot and code.
+    static quint64 markAfterTwoKey(int first, int previous, int glyph, int slot, int code)
+    {
+        return quint64(first) << 48 | markContextKey(previous, glyph, slot, code);
+    }
+    QHash<quint64, QPoint> markAfterTwo;
+    QVector<bool> hasAfterTwo;
+    // Per glyph number: the letter's plain form for a form of its own the
+    // records draw it in ("x-" and ".c" records), else the record itself.
+    QVector<int> plainRecord;
     unsigned char foldTable[256];
     QTextCodec* codec;
 

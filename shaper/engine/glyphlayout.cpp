@@ -266,6 +266,7 @@ private:
             m.noDot = false;
         else
             putDots(glyph);
+        m.beforePrevious = m.previousBase;
         m.previousBase = m.lastBase;
         m.lastBase = glyph;
         m.nextBase = -1;
@@ -330,6 +331,14 @@ private:
         if (onSameSlot && m.lastMarkCode && secondMarkPlace(base, s, code, &at)) {
             placeAt(code, m.placedX + at.x() - markNudge, m.placedY + at.y());
             return;
+        }
+        if (!onSameSlot && m.beforePrevious && names->hasAfterTwo.at(base)) {
+            const auto afterTwo = names->markAfterTwo.constFind(GlyphNameTable::markAfterTwoKey(
+                names->plainRecord.at(m.beforePrevious), names->plainRecord.at(m.previousBase), base, s, code));
+            if (afterTwo != names->markAfterTwo.constEnd()) {
+                placeAt(code, afterTwo->x(), afterTwo->y());
+                return;
+            }
         }
         if (!onSameSlot && m.previousBase) {
             const auto inContext =

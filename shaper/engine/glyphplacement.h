@@ -12,8 +12,9 @@ struct MarkState {
     bool pending = false;
     int slot = 0;
     int lastBase = 0;
-    int previousBase = 0; // the letter record before lastBase, 0: none
-    int nextBase = -1;    // the one after it, 0: none, -1: not looked for yet
+    int previousBase = 0;   // the letter record before lastBase, 0: none
+    int beforePrevious = 0; // and the one before that
+    int nextBase = -1;      // the one after it, 0: none, -1: not looked for yet
     bool noDot = false;
     bool highDot[6] = {};
     bool dotAbove[6] = {};

@@ -750,6 +750,15 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
     // A mark on a letter after or before a given letter, where the font's place
     // differs from the one alone.
     QVector<PairEntry> contexts, nextContexts;
+    struct TripleEntry {
+        int first, other, record, slotAndCode, x, y;
+    };
+    QVector<TripleEntry> triples;
+    // After two letters, the place is set against the one after the second alone.
+    QHash<QPair<int, int>, QHash<uint, QPoint>> afterOne;
+    for (const MarkContextData& c : t.contexts)
+        if (!c.next && c.first == 0)
+            afterOne[qMakePair(c.other, c.record)].insert(c.character, QPoint(c.x, c.y));
     for (const MarkContextData& c : t.contexts) {
         const int code = codeOf.value(c.character, 0);
         if (code == 0 || c.record < 1 || c.record > t.glyphs.size())
@@ -762,18 +771,29 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
                 aloneY = m.y;
                 alone = true;
             }
+        if (c.first) {
+            const auto pair = afterOne.constFind(qMakePair(c.other, c.record));
+            if (pair != afterOne.constEnd() && pair->contains(c.character)) {
+                aloneX = pair->value(c.character).x();
+                aloneY = pair->value(c.character).y();
+                alone = true;
+            }
+        }
         if (alone && std::abs(aloneX - c.x) <= placeTolerance && std::abs(aloneY - c.y) <= placeTolerance)
             continue;
         const CodeRecordData& r = t.codes[code];
         const int y = c.y + (r.kind == 12 && (r.glyph == 9 || r.glyph == 20) ? lowerMarkShift : 0);
-        (c.next ? nextContexts : contexts).append(PairEntry{c.other, c.record, 256 + code, c.x, y});
+        if (c.first)
+            triples.append(TripleEntry{c.first, c.other, c.record, 256 + code, c.x, y});
+        else
+            (c.next ? nextContexts : contexts).append(PairEntry{c.other, c.record, 256 + code, c.x, y});
     }
     auto records = [](int n, int perRecord) { return (n + perRecord - 1) / perRecord; };
     // The count of the letters-after block stands where readers of the first four
     // blocks do not look, and its records after theirs.
     writeRecord(out, QStringLiteral("mark-places"),
                 {records(anchors.size(), 5), records(stacks.size(), 5), records(pairs.size(), 3),
-                 records(contexts.size(), 3), records(nextContexts.size(), 3)});
+                 records(contexts.size(), 3), records(nextContexts.size(), 3), records(triples.size(), 3)});
     for (const QVector<Entry>* list : {&anchors, &stacks}) {
         for (int k = 0; k < list->size(); k += 5) {
             const int n = qMin(5, list->size() - k);
@@ -823,6 +843,23 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
     };
     writeContexts(contexts, QStringLiteral("mark-context"));
     writeContexts(nextContexts, QStringLiteral("mark-next"));
+    // After two letters: the first, the second, the record, slot and code, the
+    // place, three entries a record in the groups a to f.
+    for (int k = 0; k < triples.size(); k += 3) {
+        const int n = qMin(3, triples.size() - k);
+        QVector<int> v(33, 0);
+        v[0] = n;
+        for (int e = 0; e < n; ++e) {
+            const TripleEntry& entry = triples[k + e];
+            v[4 + e] = entry.first;
+            v[7 + e] = entry.other;
+            v[10 + e] = entry.record;
+            v[13 + e] = entry.slotAndCode;
+            v[18 + e] = entry.x;
+            v[23 + e] = entry.y;
+        }
+        writeRecord(out, QStringLiteral("mark-after-two"), v);
+    }
 }
 
 } // namespace

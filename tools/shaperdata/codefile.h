@@ -67,12 +67,15 @@ struct MarkStackData {
 // draws the letter there in a form of its own: the mark's place from the
 // letter's ink as the font has it, on the record's own glyph (anchor units).
 // With `next` the other letter is the one after it: the font draws an alef
-// maksura before heh in a form of its own, for one.
+// maksura before heh in a form of its own, for one. With `first` the other is
+// the second of two letters before it, `first` the first: the font draws a hah
+// after lam and jeem otherwise than after jeem alone.
 struct MarkContextData {
     int other = 0, record = 0; // glyph records, 1-based
     uint character = 0;
     int x = 0, y = 0;
     bool next = false;
+    int first = 0;
 };
 
 struct LigatureData {

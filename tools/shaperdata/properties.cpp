@@ -711,6 +711,20 @@ void addContextMarks(CodeTableData& t, const GlyphPlan& plan, const FontSource& 
                 continue;
             const QString before = joinsBefore(a.form) ? QString(zwj) : QString();
             const unsigned bFrom = unsigned((before + a.letter).toUtf8().size());
+            // A medial form only where the letter after it leaves it as it is.
+            bool sameBeforeEvery = true;
+            for (int k = 0; joinsAfter(b.form) && sameBeforeEvery && k < forms.size(); ++k) {
+                const FormRecord& c = forms[k];
+                if (!joinsBefore(c.form))
+                    continue;
+                const QString text =
+                    before + a.letter + b.letter + c.letter + (joinsAfter(c.form) ? QString(zwj) : QString());
+                for (const PlacedGlyph& g : font.shape(text, true))
+                    if (g.cluster == bFrom && g.advance > 0 && g.glyph != p.second)
+                        sameBeforeEvery = false;
+            }
+            if (!sameBeforeEvery)
+                continue;
             const unsigned markFrom = bFrom + unsigned(QString(b.letter).toUtf8().size());
             const QString after = joinsAfter(b.form) ? QString(zwj) : QString();
             for (const uint mark : measuredMarks()) {
@@ -733,6 +747,93 @@ void addContextMarks(CodeTableData& t, const GlyphPlan& plan, const FontSource& 
             }
         }
     }
+}
+
+// Marks on a letter that the font draws in a form of its own after two letters
+// (a hah after lam and jeem, a meem after two of the beh family), where the
+// letter before them changes it: the font's place from that form's ink, keyed
+// by both letters before.
+void addTwoLetterContextMarks(CodeTableData& t, const GlyphPlan& plan, const FontSource& font,
+                              const QVector<FormRecord>& forms)
+{
+    const bool trace = qEnvironmentVariableIsSet("ZVN_PROPERTIES_TRACE");
+    int triples = 0;
+    for (const FormRecord& b : forms) {
+        if (!joinsBefore(b.form) || b.record > t.glyphs.size())
+            continue;
+        const QRectF own = plan.sets.value(b.plan->set).value(b.plan->slot).outline.bounds();
+        if (own.isEmpty())
+            continue;
+        const QString after = joinsAfter(b.form) ? QString(zwj) : QString();
+        const int width = t.glyphs[b.record - 1].width;
+        for (const FormRecord& m : forms) {
+            if (m.form != QLatin1String("medi"))
+                continue;
+            // b after m alone, joined on before.
+            const unsigned pairFrom = unsigned((QString(zwj) + m.letter).toUtf8().size());
+            unsigned pairGlyph = 0;
+            for (const PlacedGlyph& g : font.shape(QString(zwj) + m.letter + b.letter + after, true))
+                if (g.cluster == pairFrom && g.advance > 0)
+                    pairGlyph = g.glyph;
+            for (const FormRecord& a : forms) {
+                if (a.form != QLatin1String("init"))
+                    continue;
+                const QString core = QString(a.letter) + m.letter + b.letter;
+                const unsigned bFrom = unsigned((QString(a.letter) + m.letter).toUtf8().size());
+                unsigned glyph = 0;
+                for (const PlacedGlyph& g : font.shape(core + after, true))
+                    if (g.cluster == bFrom && g.advance > 0)
+                        glyph = g.glyph;
+                if (glyph == 0 || glyph == pairGlyph)
+                    continue;
+                // A medial form only where the letter after it leaves it as it is.
+                bool sameBeforeEvery = true;
+                for (int k = 0; joinsAfter(b.form) && sameBeforeEvery && k < forms.size(); ++k) {
+                    const FormRecord& c = forms[k];
+                    if (!joinsBefore(c.form))
+                        continue;
+                    const QString text = core + c.letter + (joinsAfter(c.form) ? QString(zwj) : QString());
+                    for (const PlacedGlyph& g : font.shape(text, true))
+                        if (g.cluster == bFrom && g.advance > 0 && g.glyph != glyph)
+                            sameBeforeEvery = false;
+                }
+                // Nor where the vowels of the two letters before change it (the font
+                // keeps marks clear of each other with other forms).
+                const QChar vowels[] = {QChar(0x064E), QChar(0x064F), QChar(0x0650), QChar(0x0652)};
+                for (int k = 0; sameBeforeEvery && k < 16; ++k) {
+                    const QString text =
+                        QString(a.letter) + vowels[k / 4] + m.letter + vowels[k % 4] + b.letter + after;
+                    const unsigned from =
+                        unsigned((QString(a.letter) + vowels[k / 4] + m.letter + vowels[k % 4]).toUtf8().size());
+                    for (const PlacedGlyph& g : font.shape(text, true))
+                        if (g.cluster == from && g.advance > 0 && g.glyph != glyph)
+                            sameBeforeEvery = false;
+                }
+                if (!sameBeforeEvery)
+                    continue;
+                ++triples;
+                const unsigned markFrom = bFrom + unsigned(QString(b.letter).toUtf8().size());
+                for (const uint mark : measuredMarks()) {
+                    QRectF letter, ink;
+                    for (const PlacedGlyph& g : font.shape(core + QChar(mark) + after, true)) {
+                        const QRectF box = font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y());
+                        if (g.cluster == bFrom && g.advance > 0)
+                            letter |= box;
+                        else if (g.cluster == markFrom)
+                            ink |= box;
+                    }
+                    if (letter.isEmpty() || ink.isEmpty())
+                        continue;
+                    const double x = own.center().x() + ink.center().x() - letter.center().x();
+                    MarkContextData c{m.record, b.record, mark, anchorX(width, x), anchorY(ink.center().y())};
+                    c.first = a.record;
+                    t.contexts.append(c);
+                }
+            }
+        }
+    }
+    if (trace)
+        QTextStream(stderr) << triples << " letters drawn otherwise after two letters\n";
 }
 
 // Marks on a letter that the font draws in a form of its own before the letter
@@ -892,6 +993,7 @@ PropertyCounts applyFontProperties(CodeTableData& t, GlyphPlan& plan, const Font
     forms = formRecords(t, plan);
     addContextMarks(t, plan, font, forms);
     addNextContextMarks(t, plan, font, forms);
+    addTwoLetterContextMarks(t, plan, font, forms);
     if (trace)
         err << free.size() << " letter slots left\n";
 
