@@ -811,7 +811,13 @@ QString WordConverter::glyphNames(const QString& word, bool marks, bool directCo
 {
     if (codes.isNull())
         return QString();
-    QString joined = normalizedGlyphNames(word, marks, directCodes);
+    // An alef with the madda after it is the alef with madda, as the font
+    // composes the two and sets the signs after them over that one letter.
+    static const QString alefAndMadda = QStringLiteral("\u0627\u0653");
+    QString joined =
+        !directCodes && word.contains(alefAndMadda)
+            ? normalizedGlyphNames(QString(word).replace(alefAndMadda, QStringLiteral("\u0622")), marks, directCodes)
+            : normalizedGlyphNames(word, marks, directCodes);
     // Splitting at blanks and joining again changes nothing unless a token is replaced.
     if (!codes->tokenMap.isEmpty()) {
         QStringList parts = joined.split(QLatin1Char(' '), Qt::KeepEmptyParts);
