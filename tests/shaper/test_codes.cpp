@@ -310,3 +310,79 @@ TEST(GlyphCodeTable, ShaddaAndLamRulesComeBeforeTheFilter)
         EXPECT_EQ(table->applyNameRules(text), QString::fromLatin1(c.out)) << c.in;
     }
 }
+
+// The mark-place block after the trailing blocks: a header counting its lists
+// (the letters-after and after-two counts where a reader of the first four
+// does not look), then their records.
+namespace {
+
+QByteArray withMarkBlock(const QVector<int>& header, const QVector<QByteArray>& records)
+{
+    QByteArray bytes = sampleFile().bytes() + record("mark-places", header);
+    for (const QByteArray& r : records)
+        bytes += r;
+    return bytes;
+}
+
+// One entry of a context record: the letter before (or after), the record,
+// slot << 8 | code, the place; of an after-two record: the first letter, the
+// second, the record, slot << 8 | code, the place.
+QByteArray contextRecord(const char* name, int other, int glyph, int slotAndCode, int x, int y)
+{
+    return record(name, {1, 0, 0, 0, other, 0, 0, glyph, 0, 0, slotAndCode, 0, 0, x, 0, 0, 0, 0, y});
+}
+
+QByteArray afterTwoRecord(int first, int second, int glyph, int slotAndCode, int x, int y)
+{
+    return record("mark-after-two",
+                  {1, 0, 0, 0, first, 0, 0, second, 0, 0, glyph, 0, 0, slotAndCode, 0, 0, 0, 0, x, 0, 0, 0, 0, y});
+}
+
+} // namespace
+
+TEST(GlyphNameTable, MarkPlacesByTheLettersAroundLoadAndADamagedBlockIsRefused)
+{
+    const QByteArray before = contextRecord("mark-context", 2, 1, 0x170, 11, 12);
+    const QByteArray after = contextRecord("mark-next", 3, 1, 0x170, 21, 22);
+    const QByteArray two = afterTwoRecord(3, 2, 1, 0x272, 31, -32);
+
+    bool ok = false;
+    Ref<GlyphNameTable> t = load(withMarkBlock({0, 0, 0, 1, 1, 1}, {before, after, two}), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(t->markContexts.value(GlyphNameTable::markContextKey(2, 1, 1, 0x70)), QPoint(11, 12));
+    EXPECT_EQ(t->markNextContexts.value(GlyphNameTable::markContextKey(3, 1, 1, 0x70)), QPoint(21, 22));
+    EXPECT_EQ(t->markAfterTwo.value(GlyphNameTable::markAfterTwoKey(3, 2, 1, 2, 0x72)), QPoint(31, -32));
+    EXPECT_TRUE(t->hasNextContext[1]);
+    EXPECT_FALSE(t->hasNextContext[2]);
+    EXPECT_TRUE(t->hasAfterTwo[1]);
+    EXPECT_EQ(t->markNextContexts.size(), 1);
+
+    // A file of a writer that knew four lists: what follows them is not read.
+    t = load(withMarkBlock({0, 0, 0, 1}, {before, after, two}), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(t->markContexts.size(), 1);
+    EXPECT_TRUE(t->markNextContexts.isEmpty());
+    EXPECT_TRUE(t->markAfterTwo.isEmpty());
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } const cases[] = {
+        {"more letters-after records than there are", withMarkBlock({0, 0, 0, 1, 2, 0}, {before, after})},
+        {"a negative after-two count", withMarkBlock({0, 0, 0, 1, 1, -1}, {before, after})},
+        {"a letter-after record where a letter-before one stands", withMarkBlock({0, 0, 0, 1, 1, 0}, {after, before})},
+        {"a letter after beyond the glyph records",
+         withMarkBlock({0, 0, 0, 0, 1, 0}, {contextRecord("mark-next", 4, 1, 0x170, 0, 0)})},
+        {"an after-two record without a first letter",
+         withMarkBlock({0, 0, 0, 0, 0, 1}, {afterTwoRecord(0, 2, 1, 0x170, 0, 0)})},
+        {"an after-two record on slot 6", withMarkBlock({0, 0, 0, 0, 0, 1}, {afterTwoRecord(3, 2, 1, 0x670, 0, 0)})},
+        {"an after-two record of four entries", withMarkBlock({0, 0, 0, 0, 0, 1}, {record("mark-after-two", {4})})},
+    };
+    for (const Case& c : cases) {
+        bool loaded = true;
+        const Ref<GlyphNameTable> damaged = load(c.bytes, &loaded);
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(damaged->glyphCount, 0) << c.what;
+        EXPECT_TRUE(damaged->markNextContexts.isEmpty()) << c.what;
+    }
+}

@@ -496,3 +496,21 @@ TEST(WordConversionOnPackage, AlternateFormsBeforeHah)
     EXPECT_GT(leaders, 10);
     EXPECT_GE(followers, 2);
 }
+
+// An alef with the madda after it is the alef with madda, as the font composes
+// them: the same glyph word as the composed letter, and a sign after the madda
+// on that letter; on other letters the madda stays a mark.
+TEST(WordConversionOnPackage, AlefAndMaddaApartAreTheAlefWithMadda)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const QString alef(QChar(0x0627)), madda(QChar(0x0653)), composed(QChar(0x0622)), pause(QChar(0x06DA));
+    const QString heh = QStringLiteral("\u0641\u0650\u064A\u0647\u064E"); // the letters before it
+    EXPECT_EQ(r.toGlyphNames(heh + alef + madda), r.toGlyphNames(heh + composed));
+    EXPECT_EQ(r.toGlyphNames(heh + alef + madda + pause), r.toGlyphNames(heh + composed + pause));
+    EXPECT_TRUE(r.toGlyphNames(heh + composed + pause).endsWith(QLatin1String("a-mad-f mark-06da")))
+        << r.toGlyphNames(heh + composed + pause).toStdString();
+    const QString waw = QStringLiteral("\u062C\u064E\u0627\u0621\u064F\u0648");
+    EXPECT_TRUE(r.toGlyphNames(waw + madda).endsWith(QLatin1String("w-u mad")))
+        << r.toGlyphNames(waw + madda).toStdString();
+}
