@@ -59,8 +59,9 @@ void GlyphNameTable::reset()
     markPairs.clear();
     markContexts.clear();
     markNextContexts.clear();
-    hasNextContext = hasAfterTwo = QVector<bool>(maxGlyphs + 1, false);
+    hasNextContext = hasAfterTwo = hasPairAfter = QVector<bool>(maxGlyphs + 1, false);
     markAfterTwo.clear();
+    markPairsAfter.clear();
     plainRecord = QVector<int>(maxGlyphs + 1, 0);
 }
 
@@ -234,10 +235,13 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
     recordsLeft -= trailing + 1;
     // The letters-after block came last: files without it hold 0 there.
     const int anchorRecords = r.h[0], stackRecords = r.h[1], pairRecords = r.h[2], contextRecords = r.h[3],
-              nextRecords = r.a[0], twoRecords = r.a[1];
+              nextRecords = r.a[0], twoRecords = r.a[1], pairAfterRecords = r.a[2];
     if (in.status() != QDataStream::Ok || r.name != QLatin1String("mark-places") || anchorRecords < 0
         || stackRecords < 0 || pairRecords < 0 || contextRecords < 0 || nextRecords < 0 || twoRecords < 0
-        || anchorRecords + qint64(stackRecords) + pairRecords + contextRecords + nextRecords + twoRecords > recordsLeft)
+        || pairAfterRecords < 0
+        || anchorRecords + qint64(stackRecords) + pairRecords + contextRecords + nextRecords + twoRecords
+                   + pairAfterRecords
+               > recordsLeft)
         return false;
     markPlaces.reserve(5 * anchorRecords);
     markStacks.reserve(5 * stackRecords);
@@ -287,19 +291,27 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
                 hasNextContext[r.b[e]] = true;
         }
     }
-    for (int k = 0; k < twoRecords; ++k) {
+    for (int k = 0; k < twoRecords + pairAfterRecords; ++k) {
         readRecord(in, r);
-        if (r.h[0] < 0 || r.h[0] > 3 || r.name != QLatin1String("mark-after-two"))
+        const bool two = k < twoRecords;
+        if (r.h[0] < 0 || r.h[0] > 3 || r.name != QLatin1String(two ? "mark-after-two" : "mark-pair-after"))
             return false;
         for (int e = 0; e < r.h[0]; ++e) {
-            const int slot = r.d[e] >> 8, code = r.d[e] & 0xFF;
-            for (const int g : {r.a[e], r.b[e], r.c[e]})
-                if (g < 1 || g > glyphCount)
-                    return false;
-            if (slot < 1 || slot > 5 || code < 1)
+            if (r.a[e] < 1 || r.a[e] > glyphCount || r.b[e] < 1 || r.b[e] > glyphCount)
                 return false;
-            markAfterTwo.insert(markAfterTwoKey(r.a[e], r.b[e], r.c[e], slot, code), QPoint(r.e[e], r.f[e]));
-            hasAfterTwo[r.c[e]] = true;
+            if (two) {
+                const int slot = r.d[e] >> 8, code = r.d[e] & 0xFF;
+                if (r.c[e] < 1 || r.c[e] > glyphCount || slot < 1 || slot > 5 || code < 1)
+                    return false;
+                markAfterTwo.insert(markAfterTwoKey(r.a[e], r.b[e], r.c[e], slot, code), QPoint(r.e[e], r.f[e]));
+                hasAfterTwo[r.c[e]] = true;
+            } else {
+                const int slot = r.c[e] >> 8, first = r.c[e] & 0xFF, second = r.d[e];
+                if (slot < 1 || slot > 5 || first < 1 || second < 1 || second > 255)
+                    return false;
+                markPairsAfter.insert(markPairAfterKey(r.a[e], r.b[e], slot, first, second), QPoint(r.e[e], r.f[e]));
+                hasPairAfter[r.b[e]] = true;
+            }
         }
     }
     return in.status() == QDataStream::Ok;

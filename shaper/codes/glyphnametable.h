@@ -131,6 +131,14 @@ public:
     }
     QHash<quint64, QPoint> markAfterTwo;
     QVector<bool> hasAfterTwo;
+    // A second mark on a letter after a given letter: by that letter, the
+    // record, slot and the two codes, its place from the first's.
+    static quint64 markPairAfterKey(int previous, int glyph, int slot, int first, int second)
+    {
+        return quint64(previous) << 32 | markPairKey(glyph, slot, first, second);
+    }
+    QHash<quint64, QPoint> markPairsAfter;
+    QVector<bool> hasPairAfter;
     // Per glyph number: the letter's plain form for a form of its own the
     // records draw it in ("x-" and ".c" records), else the record itself.
     QVector<int> plainRecord;

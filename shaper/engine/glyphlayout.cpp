@@ -421,6 +421,14 @@ private:
     // The second mark's place from the last mark's: on this letter, or as on a beh.
     bool secondMarkPlace(int base, int slot, int code, QPoint* at) const
     {
+        if (m.previousBase && names->hasPairAfter.at(base)) {
+            const auto after = names->markPairsAfter.constFind(
+                GlyphNameTable::markPairAfterKey(m.previousBase, base, slot, m.lastMarkCode, code));
+            if (after != names->markPairsAfter.constEnd()) {
+                *at = after.value();
+                return true;
+            }
+        }
         auto own = names->markPairs.constFind(GlyphNameTable::markPairKey(base, slot, m.lastMarkCode, code));
         if (own != names->markPairs.constEnd()) {
             *at = own.value();

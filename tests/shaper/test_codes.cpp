@@ -332,10 +332,18 @@ QByteArray contextRecord(const char* name, int other, int glyph, int slotAndCode
     return record(name, {1, 0, 0, 0, other, 0, 0, glyph, 0, 0, slotAndCode, 0, 0, x, 0, 0, 0, 0, y});
 }
 
-QByteArray afterTwoRecord(int first, int second, int glyph, int slotAndCode, int x, int y)
+QByteArray afterTwoRecord(int first, int second, int glyph, int slotAndCode, int x, int y,
+                          const char* name = "mark-after-two")
 {
-    return record("mark-after-two",
+    return record(name,
                   {1, 0, 0, 0, first, 0, 0, second, 0, 0, glyph, 0, 0, slotAndCode, 0, 0, 0, 0, x, 0, 0, 0, 0, y});
+}
+
+// A second mark after a given letter: the letter, the record, slot << 8 | the
+// first's code, the second's code, its place from the first.
+QByteArray pairAfterRecord(int previous, int glyph, int slotAndFirst, int second, int x, int y)
+{
+    return afterTwoRecord(previous, glyph, slotAndFirst, second, x, y, "mark-pair-after");
 }
 
 } // namespace
@@ -345,10 +353,13 @@ TEST(GlyphNameTable, MarkPlacesByTheLettersAroundLoadAndADamagedBlockIsRefused)
     const QByteArray before = contextRecord("mark-context", 2, 1, 0x170, 11, 12);
     const QByteArray after = contextRecord("mark-next", 3, 1, 0x170, 21, 22);
     const QByteArray two = afterTwoRecord(3, 2, 1, 0x272, 31, -32);
+    const QByteArray pairAfter = pairAfterRecord(2, 1, 0x177, 0x78, -5, 40);
 
     bool ok = false;
-    Ref<GlyphNameTable> t = load(withMarkBlock({0, 0, 0, 1, 1, 1}, {before, after, two}), &ok);
+    Ref<GlyphNameTable> t = load(withMarkBlock({0, 0, 0, 1, 1, 1, 1}, {before, after, two, pairAfter}), &ok);
     ASSERT_TRUE(ok);
+    EXPECT_EQ(t->markPairsAfter.value(GlyphNameTable::markPairAfterKey(2, 1, 1, 0x77, 0x78)), QPoint(-5, 40));
+    EXPECT_TRUE(t->hasPairAfter[1]);
     EXPECT_EQ(t->markContexts.value(GlyphNameTable::markContextKey(2, 1, 1, 0x70)), QPoint(11, 12));
     EXPECT_EQ(t->markNextContexts.value(GlyphNameTable::markContextKey(3, 1, 1, 0x70)), QPoint(21, 22));
     EXPECT_EQ(t->markAfterTwo.value(GlyphNameTable::markAfterTwoKey(3, 2, 1, 2, 0x72)), QPoint(31, -32));
@@ -377,6 +388,8 @@ TEST(GlyphNameTable, MarkPlacesByTheLettersAroundLoadAndADamagedBlockIsRefused)
          withMarkBlock({0, 0, 0, 0, 0, 1}, {afterTwoRecord(0, 2, 1, 0x170, 0, 0)})},
         {"an after-two record on slot 6", withMarkBlock({0, 0, 0, 0, 0, 1}, {afterTwoRecord(3, 2, 1, 0x670, 0, 0)})},
         {"an after-two record of four entries", withMarkBlock({0, 0, 0, 0, 0, 1}, {record("mark-after-two", {4})})},
+        {"a second mark of code 0", withMarkBlock({0, 0, 0, 0, 0, 0, 1}, {pairAfterRecord(2, 1, 0x177, 0, 0, 0)})},
+        {"a pair-after record where an after-two one stands", withMarkBlock({0, 0, 0, 0, 0, 1, 1}, {pairAfter, two})},
     };
     for (const Case& c : cases) {
         bool loaded = true;

@@ -471,6 +471,11 @@ const QVector<uint>& measuredMarks()
     return markCharacters();
 }
 
+const QVector<QPair<uint, uint>>& measuredMarkPairs()
+{
+    return measuredPairs();
+}
+
 int anchorX(double width, double x)
 {
     return round((width - x) / markUnit) - markNudge;
@@ -757,12 +762,34 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
     // After two letters, the place is set against the one after the second alone.
     QHash<QPair<int, int>, QHash<uint, QPoint>> afterOne;
     for (const MarkContextData& c : t.contexts)
-        if (!c.next && c.first == 0)
+        if (!c.next && c.first == 0 && c.second == 0)
             afterOne[qMakePair(c.other, c.record)].insert(c.character, QPoint(c.x, c.y));
+    QVector<TripleEntry> contextPairs;
     for (const MarkContextData& c : t.contexts) {
         const int code = codeOf.value(c.character, 0);
         if (code == 0 || c.record < 1 || c.record > t.glyphs.size())
             continue;
+        if (c.second) {
+            // Against the second's place on this letter alone, or as on a beh.
+            const int second = codeOf.value(c.second, 0);
+            if (second == 0)
+                continue;
+            QPoint usual;
+            bool known = false;
+            for (const MarkPairData& p : t.glyphs[c.record - 1].markPairs)
+                if (p.slot == 1 && p.first == c.character && p.second == c.second) {
+                    usual = QPoint(p.x, p.y);
+                    known = true;
+                }
+            if (!known && onBeh.contains(quint32(code) << 8 | quint32(second))) {
+                usual = onBeh.value(quint32(code) << 8 | quint32(second));
+                known = true;
+            }
+            if (known && std::abs(usual.x() - c.x) <= placeTolerance && std::abs(usual.y() - c.y) <= placeTolerance)
+                continue;
+            contextPairs.append(TripleEntry{c.other, c.record, 256 + code, second, c.x, c.y});
+            continue;
+        }
         int aloneX = 0, aloneY = 0;
         bool alone = false;
         for (const MarkCentreData& m : t.glyphs[c.record - 1].markCentres)
@@ -793,7 +820,8 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
     // blocks do not look, and its records after theirs.
     writeRecord(out, QStringLiteral("mark-places"),
                 {records(anchors.size(), 5), records(stacks.size(), 5), records(pairs.size(), 3),
-                 records(contexts.size(), 3), records(nextContexts.size(), 3), records(triples.size(), 3)});
+                 records(contexts.size(), 3), records(nextContexts.size(), 3), records(triples.size(), 3),
+                 records(contextPairs.size(), 3)});
     for (const QVector<Entry>* list : {&anchors, &stacks}) {
         for (int k = 0; k < list->size(); k += 5) {
             const int n = qMin(5, list->size() - k);
@@ -844,22 +872,28 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
     writeContexts(contexts, QStringLiteral("mark-context"));
     writeContexts(nextContexts, QStringLiteral("mark-next"));
     // After two letters: the first, the second, the record, slot and code, the
-    // place, three entries a record in the groups a to f.
-    for (int k = 0; k < triples.size(); k += 3) {
-        const int n = qMin(3, triples.size() - k);
-        QVector<int> v(33, 0);
-        v[0] = n;
-        for (int e = 0; e < n; ++e) {
-            const TripleEntry& entry = triples[k + e];
-            v[4 + e] = entry.first;
-            v[7 + e] = entry.other;
-            v[10 + e] = entry.record;
-            v[13 + e] = entry.slotAndCode;
-            v[18 + e] = entry.x;
-            v[23 + e] = entry.y;
+    // place; a second mark after the letter before: that letter, the record,
+    // slot and the first's code, the second's code, its place from the first.
+    // Three entries a record in the groups a to f.
+    auto writeSix = [&](const QVector<TripleEntry>& list, const QString& name) {
+        for (int k = 0; k < list.size(); k += 3) {
+            const int n = qMin(3, list.size() - k);
+            QVector<int> v(33, 0);
+            v[0] = n;
+            for (int e = 0; e < n; ++e) {
+                const TripleEntry& entry = list[k + e];
+                v[4 + e] = entry.first;
+                v[7 + e] = entry.other;
+                v[10 + e] = entry.record;
+                v[13 + e] = entry.slotAndCode;
+                v[18 + e] = entry.x;
+                v[23 + e] = entry.y;
+            }
+            writeRecord(out, name, v);
         }
-        writeRecord(out, QStringLiteral("mark-after-two"), v);
-    }
+    };
+    writeSix(triples, QStringLiteral("mark-after-two"));
+    writeSix(contextPairs, QStringLiteral("mark-pair-after"));
 }
 
 } // namespace

@@ -76,6 +76,8 @@ struct MarkContextData {
     int x = 0, y = 0;
     bool next = false;
     int first = 0;
+    // A second mark after `character` on the letter: its place from the first's.
+    uint second = 0;
 };
 
 struct LigatureData {
@@ -120,6 +122,8 @@ WidthTables buildWidthTables(const GlyphPlan& plan);
 // The marks measured on every letter, and how the layout's anchor units read a
 // place: x from the record's advance end leftwards, y up, as the anchors store them.
 const QVector<uint>& measuredMarks();
+// The pairs of marks on one letter measured on every letter (first, second).
+const QVector<QPair<uint, uint>>& measuredMarkPairs();
 int anchorX(double width, double x);
 int anchorY(double y);
 CodeTableData buildCodeTable(const GlyphPlan& plan, const FontSource& font);

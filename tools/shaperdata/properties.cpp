@@ -745,6 +745,25 @@ void addContextMarks(CodeTableData& t, const GlyphPlan& plan, const FontSource& 
                 t.contexts.append(
                     MarkContextData{a.record, b.record, mark, anchorX(width, x), anchorY(ink.center().y())});
             }
+            // A second mark on the letter, from the first, as the font sets the two there.
+            for (const QPair<uint, uint>& pair : measuredMarkPairs()) {
+                const QString text = before + a.letter + b.letter + QChar(pair.first) + QChar(pair.second) + after;
+                QRectF first, second;
+                for (const PlacedGlyph& g : font.shape(text, true)) {
+                    const QRectF box = font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y());
+                    if (g.cluster == markFrom)
+                        first |= box;
+                    else if (g.cluster == markFrom + 2)
+                        second |= box;
+                }
+                if (first.isEmpty() || second.isEmpty())
+                    continue;
+                const QPointF d = second.center() - first.center();
+                MarkContextData c{a.record, b.record, pair.first, int(std::lround(-d.x() / 5)),
+                                  int(std::lround(-d.y() / 5))};
+                c.second = pair.second;
+                t.contexts.append(c);
+            }
         }
     }
 }
