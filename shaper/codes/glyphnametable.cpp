@@ -59,7 +59,7 @@ void GlyphNameTable::reset()
     markPairs.clear();
     markContexts.clear();
     markNextContexts.clear();
-    hasNextContext = hasAfterTwo = hasPairAfter = QVector<bool>(maxGlyphs + 1, false);
+    nextContextCodes = afterTwoCodes = pairAfterCodes = QVector<std::bitset<256>>(maxGlyphs + 1);
     markAfterTwo.clear();
     markPairsAfter.clear();
     plainRecord = QVector<int>(maxGlyphs + 1, 0);
@@ -288,7 +288,7 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
             (next ? markNextContexts : markContexts)
                 .insert(markContextKey(r.a[e], r.b[e], slot, code), QPoint(r.d[e], r.e[e]));
             if (next)
-                hasNextContext[r.b[e]] = true;
+                nextContextCodes[r.b[e]].set(code);
         }
     }
     for (int k = 0; k < twoRecords + pairAfterRecords; ++k) {
@@ -304,13 +304,13 @@ bool GlyphNameTable::readMarkPlaces(QDataStream& in, qint64 recordsLeft)
                 if (r.c[e] < 1 || r.c[e] > glyphCount || slot < 1 || slot > 5 || code < 1)
                     return false;
                 markAfterTwo.insert(markAfterTwoKey(r.a[e], r.b[e], r.c[e], slot, code), QPoint(r.e[e], r.f[e]));
-                hasAfterTwo[r.c[e]] = true;
+                afterTwoCodes[r.c[e]].set(code);
             } else {
                 const int slot = r.c[e] >> 8, first = r.c[e] & 0xFF, second = r.d[e];
                 if (slot < 1 || slot > 5 || first < 1 || second < 1 || second > 255)
                     return false;
                 markPairsAfter.insert(markPairAfterKey(r.a[e], r.b[e], slot, first, second), QPoint(r.e[e], r.f[e]));
-                hasPairAfter[r.b[e]] = true;
+                pairAfterCodes[r.b[e]].set(second);
             }
         }
     }

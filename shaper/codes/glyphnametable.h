@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include <bitset>
+
 class QIODevice;
 class QTextCodec;
 
@@ -121,8 +123,10 @@ public:
     QHash<quint64, QPoint> markContexts;
     // The same before the letter after it: by that letter's record (same key).
     QHash<quint64, QPoint> markNextContexts;
-    // Per glyph number: whether some letter after it moves its marks.
-    QVector<bool> hasNextContext;
+    // Per glyph number, a bit per mark code: whether some letter after it moves
+    // the mark (and the same for the lists below), so that most marks need no
+    // look-up.
+    QVector<std::bitset<256>> nextContextCodes;
     // After two letters, by their records (in their plain forms), the record,
     // slot and code.
     static quint64 markAfterTwoKey(int first, int previous, int glyph, int slot, int code)
@@ -130,7 +134,7 @@ public:
         return quint64(first) << 48 | markContextKey(previous, glyph, slot, code);
     }
     QHash<quint64, QPoint> markAfterTwo;
-    QVector<bool> hasAfterTwo;
+    QVector<std::bitset<256>> afterTwoCodes;
     // A second mark on a letter after a given letter: by that letter, the
     // record, slot and the two codes, its place from the first's.
     static quint64 markPairAfterKey(int previous, int glyph, int slot, int first, int second)
@@ -138,7 +142,7 @@ public:
         return quint64(previous) << 32 | markPairKey(glyph, slot, first, second);
     }
     QHash<quint64, QPoint> markPairsAfter;
-    QVector<bool> hasPairAfter;
+    QVector<std::bitset<256>> pairAfterCodes; // by the second mark's code
     // Per glyph number: the letter's plain form for a form of its own the
     // records draw it in ("x-" and ".c" records), else the record itself.
     QVector<int> plainRecord;

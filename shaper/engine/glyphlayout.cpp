@@ -332,7 +332,7 @@ private:
             placeAt(code, m.placedX + at.x() - markNudge, m.placedY + at.y());
             return;
         }
-        if (!onSameSlot && m.beforePrevious && names->hasAfterTwo.at(base)) {
+        if (!onSameSlot && m.beforePrevious && names->afterTwoCodes.at(base).test(code)) {
             const auto afterTwo = names->markAfterTwo.constFind(GlyphNameTable::markAfterTwoKey(
                 names->plainRecord.at(m.beforePrevious), names->plainRecord.at(m.previousBase), base, s, code));
             if (afterTwo != names->markAfterTwo.constEnd()) {
@@ -348,7 +348,7 @@ private:
                 return;
             }
         }
-        if (!onSameSlot && names->hasNextContext.at(base)) {
+        if (!onSameSlot && names->nextContextCodes.at(base).test(code)) {
             if (m.nextBase < 0)
                 m.nextBase = nextLetter();
             const auto inContext =
@@ -402,16 +402,23 @@ private:
             int blank = rest.indexOf(QLatin1Char(' '), from);
             if (blank < 0)
                 blank = rest.size();
-            QString token = rest.mid(from, blank - from);
+            int start = from;
             from = blank + 1;
-            if (token.startsWith(QLatin1Char('!')))
-                token.remove(0, 1);
-            if (token.isEmpty() || token.startsWith(QLatin1Char('<')) || isKashida(token))
+            if (start < blank && rest.at(start) == QLatin1Char('!'))
+                ++start;
+            if (start == blank || rest.at(start) == QLatin1Char('<'))
+                continue;
+            // The token read in place, without a copy.
+            const QString token = QString::fromRawData(rest.constData() + start, blank - start);
+            if (isKashida(token))
+                continue;
+            // Marks, most of what stands between two letters, are known by their code.
+            const int code = engine.codeNamed(token);
+            if (code > 0 && names->codeKind.at(code) >= CodeClass::FirstMark)
                 continue;
             const int glyph = engine.glyphNamed(token);
             if (glyph > 0)
                 return glyph;
-            const int code = engine.codeNamed(token);
             if (code > 0 && names->codeKind.at(code) == CodeClass::Standalone)
                 return 0;
         }
@@ -421,7 +428,7 @@ private:
     // The second mark's place from the last mark's: on this letter, or as on a beh.
     bool secondMarkPlace(int base, int slot, int code, QPoint* at) const
     {
-        if (m.previousBase && names->hasPairAfter.at(base)) {
+        if (m.previousBase && names->pairAfterCodes.at(base).test(code)) {
             const auto after = names->markPairsAfter.constFind(
                 GlyphNameTable::markPairAfterKey(m.previousBase, base, slot, m.lastMarkCode, code));
             if (after != names->markPairsAfter.constEnd()) {

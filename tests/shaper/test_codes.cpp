@@ -359,13 +359,14 @@ TEST(GlyphNameTable, MarkPlacesByTheLettersAroundLoadAndADamagedBlockIsRefused)
     Ref<GlyphNameTable> t = load(withMarkBlock({0, 0, 0, 1, 1, 1, 1}, {before, after, two, pairAfter}), &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(t->markPairsAfter.value(GlyphNameTable::markPairAfterKey(2, 1, 1, 0x77, 0x78)), QPoint(-5, 40));
-    EXPECT_TRUE(t->hasPairAfter[1]);
+    EXPECT_TRUE(t->pairAfterCodes[1].test(0x78));
     EXPECT_EQ(t->markContexts.value(GlyphNameTable::markContextKey(2, 1, 1, 0x70)), QPoint(11, 12));
     EXPECT_EQ(t->markNextContexts.value(GlyphNameTable::markContextKey(3, 1, 1, 0x70)), QPoint(21, 22));
     EXPECT_EQ(t->markAfterTwo.value(GlyphNameTable::markAfterTwoKey(3, 2, 1, 2, 0x72)), QPoint(31, -32));
-    EXPECT_TRUE(t->hasNextContext[1]);
-    EXPECT_FALSE(t->hasNextContext[2]);
-    EXPECT_TRUE(t->hasAfterTwo[1]);
+    EXPECT_TRUE(t->nextContextCodes[1].test(0x70));
+    EXPECT_FALSE(t->nextContextCodes[1].test(0x72));
+    EXPECT_FALSE(t->nextContextCodes[2].test(0x70));
+    EXPECT_TRUE(t->afterTwoCodes[1].test(0x72));
     EXPECT_EQ(t->markNextContexts.size(), 1);
 
     // A file of a writer that knew four lists: what follows them is not read.

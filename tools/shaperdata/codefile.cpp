@@ -806,7 +806,10 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
                 alone = true;
             }
         }
-        if (alone && std::abs(aloneX - c.x) <= placeTolerance && std::abs(aloneY - c.y) <= placeTolerance)
+        // The letter after is looked for as the word is drawn: only where it
+        // moves a mark twice as far.
+        const int tolerance = c.next ? 2 * placeTolerance : placeTolerance;
+        if (alone && std::abs(aloneX - c.x) <= tolerance && std::abs(aloneY - c.y) <= tolerance)
             continue;
         const CodeRecordData& r = t.codes[code];
         const int y = c.y + (r.kind == 12 && (r.glyph == 9 || r.glyph == 20) ? lowerMarkShift : 0);
