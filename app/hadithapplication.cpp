@@ -65,6 +65,7 @@ HadithApplication::HadithApplication(int& argc, char** argv)
     mallopt(M_ARENA_MAX, qMax(1, QThread::idealThreadCount()));
 #endif
     servicesObject = new ApplicationServices(this);
+    asideThreadPool.setMaxThreadCount(1);
     // First connections made, so the last-window line is logged before quit() runs.
     connect(this, SIGNAL(aboutToQuit()), this, SLOT(applicationAboutToQuit()));
     connect(this, SIGNAL(lastWindowClosed()), this, SLOT(applicationLastWindowClosed()));
@@ -82,6 +83,7 @@ HadithApplication::~HadithApplication()
     delete servicesObject;
     // Their threads end here, each closing the connection it opened.
     jobThreadPool.waitForDone();
+    asideThreadPool.waitForDone();
     delete databaseObject;
     delete preferences;
 }
@@ -284,7 +286,7 @@ void HadithApplication::backgroundJobFinished()
     jobs.removeAt(at);
     logMessage(place, QStringLiteral("background job ( %1 ) finished : count-now= %2").arg(name).arg(jobs.size()));
     if (jobs.isEmpty())
-        writePendingProperties();
+        writePendingProperties(true);
     releaseFreedMemory(name);
     emit backgroundJobEnded();
 }

@@ -127,6 +127,9 @@ public:
     TextRecord* getTextRecord(qint32 textNumber);
     qint32 getTextNumber(qint32 refId, qint32 hadithNumber);
     Ref<SearchResult> doSearch(QList<QMap<QString, QString>> terms, Ref<QueryResult> scope);
+    // doSearch on asideThreads(), while this thread goes on painting and
+    // answering (its input held until the result is in).
+    Ref<SearchResult> searchAside(const QList<QMap<QString, QString>>& terms, const Ref<QueryResult>& scope);
     QList<int> expandContentNodes(QList<int> nodeIds);
     IProcessorHost* processorHost();
     // The one implementation of the lower libraries' host interfaces.
@@ -194,6 +197,10 @@ public:
     // whose threads end before the database goes, each closing its own
     // connection.
     QThreadPool* jobThreads() { return &jobThreadPool; }
+    // One thread for the work the window waits for with its event loop
+    // running (aside::run): the searches, the first read of an index cache a
+    // panel needs, the commit of the kept properties; in the order asked.
+    QThreadPool* asideThreads() { return &asideThreadPool; }
     void addBackgroundTask(QString name, QFuture<bool> future);
     int backgroundJobCount() const { return jobs.size(); }
     int backgroundJobHistory() const { return jobHistory; }
@@ -277,6 +284,7 @@ protected:
     int jobHistory;
     QList<QFuture<bool>> jobs;
     QThreadPool jobThreadPool;
+    QThreadPool asideThreadPool;
     QStringList jobNames;
     QList<QNetworkReply*> pendingReplyList;
     Ref<ZomelProcessor> zomelProcessor;
@@ -312,7 +320,9 @@ protected:
     Ref<QueryResult> qudsiTexts;
     zvn::Database* databaseObject;
     QList<QPair<QString, QString>> pendingProperties; // in the order asked
-    void writePendingProperties();
+    // Aside: committed on asideThreads(), the window's thread waiting with its
+    // event loop running; else on the calling thread.
+    void writePendingProperties(bool aside = false);
     // Hands the heap's free pages back to the system, as after the builds.
     void releaseFreedMemory(const QString& after);
     ApplicationServices* servicesObject;

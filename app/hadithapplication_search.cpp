@@ -12,6 +12,7 @@
 #include "app/applicationservices.h"
 #include "app/hadithapplication_init.h"
 
+#include "core/aside.h"
 #include "core/log.h"
 #include "query/engine/catalogue.h"
 #include "query/engine/indexerfile.h"
@@ -279,6 +280,14 @@ bool HadithApplication::initIndexCaches()
 Ref<SearchResult> HadithApplication::doSearch(QList<QMap<QString, QString>> terms, Ref<QueryResult> scope)
 {
     return runSearch(*servicesObject, terms, scope);
+}
+
+Ref<SearchResult> HadithApplication::searchAside(const QList<QMap<QString, QString>>& terms,
+                                                 const Ref<QueryResult>& scope)
+{
+    Ref<SearchResult> result;
+    aside::run(&asideThreadPool, [&]() { result = doSearch(terms, scope); });
+    return result;
 }
 
 QList<int> HadithApplication::expandContentNodes(QList<int> nodeIds)

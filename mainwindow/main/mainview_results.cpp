@@ -113,7 +113,7 @@ void MainView::runSearch(const QList<QMap<QString, QString>>& terms, const Query
     Ref<SearchResult> result;
     {
         BusyCursor busy;
-        result = app->doSearch(terms + parentTerms, scope.scope);
+        result = app->searchAside(terms + parentTerms, scope.scope);
     }
     if (result.isNull()) {
         showSearchResult(result, SearchResultRecord(), true);
@@ -368,7 +368,7 @@ void MainView::on_twSearchResults_itemDoubleClicked(QTreeWidgetItem* item, int)
         Ref<SearchResult> result;
         {
             BusyCursor busy;
-            result = app->doSearch(terms, set);
+            result = app->searchAside(terms, set);
         }
         showSearchResult(result, record, false);
     };

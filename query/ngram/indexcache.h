@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -97,7 +98,7 @@ protected:
     QMap<int, QList<QStringList>> formsById;
     QString path;
     bool lazy;
-    bool loaded;
+    std::atomic<bool> loaded; // read by the window's thread while another loads
 
 private:
     // Loading may first happen on a loading job while the GUI thread asks too.

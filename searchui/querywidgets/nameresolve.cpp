@@ -1,5 +1,6 @@
 #include "searchui/querywidgets/nameresolve.h"
 
+#include "core/aside.h"
 #include "core/log.h"
 #include "searchui/querywidgets/querywidgethost.h"
 #include "searchui/querywidgets/resolvedialog.h"
@@ -34,7 +35,12 @@ Ref<IndexCache> panelIndexCache(QWidget* parent, IQueryWidgetHost* host, const N
                                  ? QStringLiteral("[QueryWidget] index cache '%1' doesn't exist").arg(texts.cacheName)
                                  : texts.missingLog;
         refuseMissingData(parent, texts.noMatchTitle, line);
+        return cache;
     }
+    // Its first read takes a while at a million texts: not on the window's thread.
+    QThreadPool* threads = host->cacheThreads();
+    if (threads && cache->isLazy() && !cache->isLoaded())
+        aside::run(threads, [&cache]() { cache->loadOnDemand(); });
     return cache;
 }
 

@@ -15,6 +15,7 @@
 class ConnectionsCache;
 class FTSHelper;
 class PreferencesFile;
+class QThreadPool;
 
 class IQueryWidgetHost {
 public:
@@ -35,6 +36,9 @@ public:
     virtual FTSHelper* ftsHelper() { return nullptr; }
     // The takhrij books of the connections index; null when there are none.
     virtual ConnectionsCache* takhrijBooks() { return nullptr; }
+    // The thread that reads an index cache a panel needs before it is loaded,
+    // while the window goes on; null reads it on the calling thread.
+    virtual QThreadPool* cacheThreads() { return nullptr; }
     // Calls `changed` whenever the named cache was built again during the run
     // (the index review renamed or merged entries), for as long as the
     // receiver lives; panels keep their completers in step this way.
@@ -48,7 +52,7 @@ public:
 
 // The application's side: App needs getIndexCache(QString),
 // getTextFamousList(QString, bool*), getPreferences(), getFtsHelper(),
-// getConnectionsCache() (a Ref that outlives the panels) and the signal
+// getConnectionsCache() (a Ref that outlives the panels), asideThreads() and the signal
 // indexCacheChanged(QString).
 template <class App> class ApplicationQueryWidgetHost : public IQueryWidgetHost {
 public:
@@ -62,6 +66,7 @@ public:
     PreferencesFile* preferences() override { return app->getPreferences(); }
     FTSHelper* ftsHelper() override { return app->getFtsHelper(); }
     ConnectionsCache* takhrijBooks() override { return app->getConnectionsCache().get(); }
+    QThreadPool* cacheThreads() override { return app->asideThreads(); }
     void watchIndexCache(const QString& indexName, QObject* receiver, std::function<void()> changed) override
     {
         if (!receiver || !changed)

@@ -279,27 +279,43 @@ bool Database::check()
 
 bool Database::setProperty(const QString& name, const QString& value)
 {
+    return setProperties({qMakePair(name, value)});
+}
+
+bool Database::setProperties(const QList<QPair<QString, QString>>& properties)
+{
     QSqlDatabase db = get();
-    if (!db.isValid())
+    if (!db.isValid() || !db.transaction())
         return false;
-    QSqlQuery count(db);
-    count.prepare(QStringLiteral("select count(*) from dtProperties where name = ?"));
-    count.addBindValue(name);
-    if (!count.exec() || !count.next())
-        return false;
-    const bool exists = count.value(0).toLongLong() != 0;
-    count.finish();
-    QSqlQuery write(db);
-    if (exists) {
-        write.prepare(QStringLiteral("update dtProperties set value = ? where name = ?"));
-        write.addBindValue(value);
-        write.addBindValue(name);
-    } else {
-        write.prepare(QStringLiteral("insert into dtProperties ([name], [value]) values (?, ?)"));
-        write.addBindValue(name);
-        write.addBindValue(value);
+    for (const auto& property : properties) {
+        QSqlQuery count(db);
+        count.prepare(QStringLiteral("select count(*) from dtProperties where name = ?"));
+        count.addBindValue(property.first);
+        if (!count.exec() || !count.next()) {
+            db.rollback();
+            return false;
+        }
+        const bool exists = count.value(0).toLongLong() != 0;
+        count.finish();
+        QSqlQuery write(db);
+        if (exists) {
+            write.prepare(QStringLiteral("update dtProperties set value = ? where name = ?"));
+            write.addBindValue(property.second);
+            write.addBindValue(property.first);
+        } else {
+            write.prepare(QStringLiteral("insert into dtProperties ([name], [value]) values (?, ?)"));
+            write.addBindValue(property.first);
+            write.addBindValue(property.second);
+        }
+        if (!write.exec()) {
+            db.rollback();
+            return false;
+        }
     }
-    return write.exec();
+    if (db.commit())
+        return true;
+    db.rollback();
+    return false;
 }
 
 QString Database::property(const QString& name)

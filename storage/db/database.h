@@ -4,6 +4,8 @@
 // the one-time encipherment of a plain file, and the stored properties.
 #include <QMutex>
 #include <QSqlDatabase>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QThread>
 #include <memory>
@@ -41,6 +43,9 @@ public:
 
     // dtProperties: one row per name. Values go in as bound parameters.
     bool setProperty(const QString& name, const QString& value);
+    // All of them in one transaction, so one commit (one round of syncs)
+    // however many; false, with nothing written, when one fails.
+    bool setProperties(const QList<QPair<QString, QString>>& properties);
     QString property(const QString& name); // null when absent or on failure
 
     // True when the file begins with "SQLite format 3\0", judged after a file

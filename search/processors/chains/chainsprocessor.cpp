@@ -26,6 +26,7 @@
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QMutexLocker>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -461,7 +462,10 @@ QVariant ChainsProcessor::query(const QueryTerm& term, Ref<QueryResult>& texts, 
     for (const QString& part : parts)
         q.persons.append(parseNumber(part));
     q.key = term.value(orderKey) + QStringLiteral("//") + term.value(chainKey);
-    queryCache.insert(q.key, q);
+    {
+        QMutexLocker lock(&queryCacheLock);
+        queryCache.insert(q.key, q);
+    }
 
     if (term.contains(QStringLiteral("queryTitle"))) {
         title = term.value(QStringLiteral("queryTitle"));
@@ -602,8 +606,11 @@ HighlightedString ChainsProcessor::getViewText(const Ref<SearchResult>& result, 
     case 1: {
         const Ref<Indexer> indexer = app->getIndexer();
         const Ref<Relation> chainToPersons = indexer.isNull() ? Ref<Relation>() : indexer->getRelation(chainsPersons);
-        const ChainQuery q =
-            result->queryValues.isEmpty() ? ChainQuery() : queryCache.value(result->queryValues.at(0).toString());
+        ChainQuery q;
+        if (!result->queryValues.isEmpty()) {
+            QMutexLocker lock(&queryCacheLock);
+            q = queryCache.value(result->queryValues.at(0).toString());
+        }
         const Array<int> persons = chainToPersons.isNull() ? Array<int>(0) : chainToPersons->getTargets(id);
         QStringList names;
         for (int i = 0; i < persons.size(); ++i)

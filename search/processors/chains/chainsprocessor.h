@@ -12,6 +12,7 @@
 #include <QFuture>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -62,8 +63,9 @@ public:
 
     QFuture<bool> loadFuture;
     NGram<int> chainsIndex;
-    QMap<int, QString> personNames; // written only before and by the load job
-    QMap<QString, ChainQuery> queryCache;
+    QMap<int, QString> personNames;       // written only before and by the load job
+    QMap<QString, ChainQuery> queryCache; // written by the search thread, read by the painting one
+    QMutex queryCacheLock;
 
 private:
     QString personName(int id) const { return personNames.value(id); }

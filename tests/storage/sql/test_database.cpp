@@ -245,6 +245,31 @@ TEST_F(DatabaseTest, PropertiesKeepOneRowPerName)
     EXPECT_EQ(count(database.get(), "SELECT count(*) FROM dtProperties"), 3);
 }
 
+// Several properties go in one transaction: all of them, or, when one is
+// refused, none (the earlier rows keep their values).
+TEST_F(DatabaseTest, PropertiesWrittenTogetherAreAllOrNothing)
+{
+    makePlainDatabase(path, 1);
+    Database database(path, "QKR");
+    ASSERT_TRUE(database.setProperty("LUCState", "failed"));
+    ASSERT_TRUE(database.setProperties({{"LUCState", "successfull"}, {"LUCTS", "20261231093000"}, {"LSUCTS", "1"}}));
+    EXPECT_EQ(database.property("LUCState"), "successfull");
+    EXPECT_EQ(database.property("LUCTS"), "20261231093000");
+    EXPECT_EQ(count(database.get(), "SELECT count(*) FROM dtProperties"), 3);
+
+    QSqlQuery refuse(database.get());
+    ASSERT_TRUE(refuse.exec("CREATE TRIGGER refuse BEFORE INSERT ON dtProperties WHEN NEW.name = 'refused' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_FALSE(database.setProperties({{"LUCState", "failed"}, {"fresh", "x"}, {"refused", "y"}}));
+    EXPECT_EQ(count(database.get(), "SELECT count(*) FROM dtProperties WHERE name = 'LUCState' AND "
+                                    "value = 'successfull'"),
+              1);
+    EXPECT_EQ(count(database.get(), "SELECT count(*) FROM dtProperties"), 3);
+    // The connection is usable again: no transaction was left open.
+    EXPECT_TRUE(database.setProperty("LUCTS", "20270101000000"));
+    EXPECT_EQ(database.property("LUCTS"), "20270101000000");
+}
+
 TEST_F(DatabaseTest, PoolJobsQueryAtOnceThroughTheirOwnConnections)
 {
     makePlainDatabase(path, 200);
