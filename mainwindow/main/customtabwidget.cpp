@@ -4,7 +4,10 @@
 #include "mainwindow/main/tabbar.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMetaMethod>
+#include <QPainter>
+#include <QStyleOption>
 
 CustomTabWidget::CustomTabWidget(QWidget* parent) : QTabWidget(parent)
 {
@@ -15,6 +18,14 @@ CustomTabWidget::CustomTabWidget(QWidget* parent) : QTabWidget(parent)
     style->setParent(bar);
     bar->setStyle(style);
     setTabBar(bar);
+    // The first close button drawn looks its icon up in the icon theme (files
+    // on disk, slow on a busy one): drawn once here, as the window is made,
+    // not when the first result tab paints.
+    QImage scratch(16, 16, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    QStyleOption button;
+    button.rect = scratch.rect();
+    style->drawPrimitive(QStyle::PE_IndicatorTabClose, &button, &painter, bar);
 
     // The browser follows tabAdded/tabClosed itself.
     tabsBrowser = new OpenTabsBrowser(this);
