@@ -54,3 +54,33 @@ TEST(Aside, WorkDoneAtOnceReturnsWithItsResult)
         ASSERT_EQ(result, i * 2);
     }
 }
+
+// The application's quit ends every event loop of the thread, the waiting one
+// too; the wait still lasts until the work is over (it uses the caller's frame).
+TEST(Aside, AQuitMeanwhileStillWaitsForTheWork)
+{
+    application();
+    QThreadPool pool;
+    std::atomic<bool> quitting{false}, workOver{false}, overAtReturn{false}, ran{false};
+    QTimer::singleShot(0, [&]() {
+        aside::run(&pool, [&]() {
+            for (int i = 0; i < testutil::kWaitMs && !quitting; ++i)
+                QThread::msleep(1);
+            QThread::msleep(50); // the quit has ended the loop by now
+            workOver = true;
+        });
+        overAtReturn = workOver.load();
+        ran = true;
+    });
+    QTimer::singleShot(20, [&]() {
+        quitting = true;
+        QCoreApplication::exit(0);
+    });
+    QTimer bound; // goes with the test, so it cannot end a later test's loop
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, []() { QCoreApplication::exit(1); });
+    bound.start(testutil::kWaitMs);
+    QCoreApplication::exec();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(overAtReturn);
+}
