@@ -230,13 +230,15 @@ TEST(ControllerProgram, endsWithoutStartingAnythingWhenTheKeyIsMissingOrEmpty)
 }
 
 // A segment that cannot be created for a given key ends the start too, but
-// says why: here a plain segment of another process holds the key.
+// says why: here a segment of another process holds the key. It is made as
+// the programs make theirs, since a fresh key file's System V key can meet a
+// live segment of some other name on a busy machine.
 TEST(ControllerProgram, aMessageSegmentThatCannotBeCreatedIsLoggedAndNothingStarts)
 {
     ProgramFolder folder;
     folder.setUp();
     QSharedMemory taken(segmentKey(folder.key()));
-    ASSERT_TRUE(taken.create(100)) << taken.errorString().toStdString();
+    ASSERT_TRUE(createSegment(taken, 100)) << taken.errorString().toStdString();
     const ControllerRun run = folder.runController();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
