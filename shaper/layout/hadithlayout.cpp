@@ -76,6 +76,22 @@ public:
         return 1;
     }
 
+    // A comma or question mark written against its word is drawn in that
+    // word's box, at the font's spacing, rather than a word gap away.
+    bool joinPunctuation(int w, const QString& segment)
+    {
+        static const QString signs = QStringLiteral("\u060C\u061F");
+        if (w != p || tiles->isEmpty() || tiles->last().kind != Tile::Word || segment.isEmpty())
+            return false;
+        for (const QChar c : segment)
+            if (!signs.contains(c))
+                return false;
+        Tile& t = tiles->last();
+        t.text += segment;
+        fill(t, t.glyphWord + QLatin1Char(' ') + processor->toGlyphNames(segment), kBlack);
+        return true;
+    }
+
     // -1 when the segment is no narration word.
     int narrationTile(const QString& segment)
     {
@@ -256,7 +272,7 @@ int layoutHadithText(bool decorateNarration, QList<Tile>* tiles, QList<TextRun>*
                     continue;
                 }
             }
-            if (code >= 32)
+            if (code >= 32 && !L.joinPunctuation(w, segmentText(i)))
                 L.count(w, L.wordTile(segmentText(i)));
         } else if (code == 10) {
             int j = i;
@@ -291,7 +307,7 @@ int layoutHadithText(bool decorateNarration, QList<Tile>* tiles, QList<TextRun>*
                     L.t += 3;
                 } else if (vcode == 17) {
                     L.count(vw, L.noteTile(segmentText(v)));
-                } else if (vcode >= 32) {
+                } else if (vcode >= 32 && !L.joinPunctuation(vw, segmentText(v))) {
                     L.count(vw, L.wordTile(segmentText(v)));
                 }
             }

@@ -27,6 +27,14 @@ bool marksFollowThinSpace(const QString& text, int i)
            && text[i + 1].category() == QChar::Mark_NonSpacing;
 }
 
+bool isAttachedSign(const QString& part)
+{
+    for (const QChar c : part)
+        if (c != QChar(0x060C) && c != QLatin1Char(',') && c != QChar(0x061F))
+            return false;
+    return !part.isEmpty();
+}
+
 } // namespace
 
 bool isMarkupArabic(QChar c)
@@ -222,8 +230,15 @@ QStringList ZomelProcessor::glyphWordsOf(QString text, QRegExp& reference)
         while (e < text.size() && !isArabicChar(text[e]) && !(text[e] == QLatin1Char('@') && e > s))
             ++e;
         const QStringList parts = text.mid(p, e - p).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (const QString& part : parts)
-            items << scanMarkupToken(part);
+        // A comma or question mark written against its word goes into that
+        // word's glyph word, so it keeps the font's spacing.
+        const bool againstWord = s == p && p > 0 && isArabicChar(text[p - 1]) && !items.isEmpty();
+        for (int k = 0; k < parts.size(); ++k) {
+            if (k == 0 && againstWord && isAttachedSign(parts[k]))
+                items.last() += QLatin1Char(' ') + scanMarkupToken(parts[k]).trimmed();
+            else
+                items << scanMarkupToken(parts[k]);
+        }
         p = e;
     }
     return items;

@@ -3,7 +3,9 @@
 // text: every mark on its word, no character lost unseen.
 #include "rendererfixture.h"
 
+#include "shaper/layout/hadithlayout.h"
 #include "shaper/renderer/wordinspection.h"
+#include "storage/cache/textdata.h"
 #include "tools/shaperdata/shapecompare.h"
 
 #include <QFile>
@@ -241,4 +243,72 @@ TEST(GoldenShaping, TheNameOfGodBareAndUnderAShaddaReachesTheFontsHeight)
         EXPECT_LT(fontTop, -0.9); // the shadda or the alef over the lams
         EXPECT_NEAR(ourTop, fontTop, shaperdata::markTolerance) << glyphWords.first().toStdString();
     }
+}
+
+namespace {
+
+// The ink gap (em) between a word and the sign written against it, as the
+// font sets them: the sign is the glyph of the text's last character.
+double fontSignGap(const QString& text)
+{
+    const shaperdata::FontSource& font = amiri();
+    const unsigned sign = unsigned(text.left(text.size() - 1).toUtf8().size());
+    QRectF word, mark;
+    for (const shaperdata::PlacedGlyph& g : font.shape(text)) {
+        const QRectF b = font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y());
+        if (!b.isEmpty())
+            (g.cluster == sign ? mark : word) |= b;
+    }
+    return mark.isEmpty() || word.isEmpty() ? -1 : (word.left() - mark.right()) / font.unitsPerEm();
+}
+
+// The same gap in our drawing (commands shaped at `size`) whose last record is the sign.
+double ourSignGap(ZomelProcessor& r, const Array<float>& commands, float size)
+{
+    const QVector<GlyphInk> inks = glyphCommandInk(commands, r.glyphSets, 0, 0);
+    if (inks.size() < 2)
+        return -1;
+    QRectF word;
+    for (int i = 0; i + 1 < inks.size(); ++i)
+        word |= inks.at(i).ink;
+    return (word.left() - inks.last().ink.right()) / size;
+}
+
+} // namespace
+
+// A comma or question mark written against its word is drawn with the word, at
+// the font's spacing, in running text and in the hadith layout; one with a blank
+// before it stays a word of its own.
+TEST(GoldenShaping, ASignAgainstItsWordKeepsTheFontsSpacing)
+{
+    ZomelProcessor& r = sharedRenderer();
+    ASSERT_FALSE(r.failed);
+    const float size = 100;
+    const QString next = QString::fromUtf8("وَإِنَّمَا");
+    for (const char* w : {"بِالنِّيَّاتِ،", "نَوَى،", "يَنْكِحُهَا،", "أَحَدٌ؟"}) {
+        const QString word = QString::fromUtf8(w);
+        SCOPED_TRACE(w);
+        const double font = fontSignGap(word);
+        ASSERT_GT(font, -0.2);
+
+        const QStringList words = r.toGlyphWords(word + QLatin1Char(' ') + next);
+        ASSERT_EQ(words.size(), 2) << words.join(QLatin1Char('|')).toStdString();
+        float width = 0;
+        EXPECT_NEAR(ourSignGap(r, r.shapeWord(words.first(), size, RXZomelShaper::CmykColor(), &width), size), font,
+                    0.08);
+
+        // The data cache's form: the sign a sub-token of its word.
+        const QString subtokens = QStringLiteral("32:%1,32:1;32:%2").arg(word.size() - 1).arg(next.size());
+        TextData text(1, QString(), QStringLiteral("<w>%1</w><w>%2</w>").arg(word, next), QString(), QString(),
+                      subtokens);
+        QList<Tile> tiles;
+        QList<TextRun> runs;
+        QList<int> starts;
+        layoutHadithText(false, &tiles, &runs, &starts, &text, &r, size, false);
+        ASSERT_EQ(tiles.size(), 2);
+        EXPECT_EQ(tiles.first().text, word);
+        EXPECT_NEAR(ourSignGap(r, tiles.first().commands, float(tiles.first().size)), font, 0.08);
+    }
+    const QStringList apart = r.toGlyphWords(QString::fromUtf8("نَوَى ، فَمَنْ"));
+    EXPECT_EQ(apart.size(), 3) << apart.join(QLatin1Char('|')).toStdString();
 }
