@@ -230,6 +230,28 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
     if (rc != SQLITE_OK)
         return rc;
 
+    // Not hot (the read above would have rolled it back): nothing of it may
+    // meet the enciphered file. Gone before the folder's sync below, which
+    // makes its removal durable with the second name.
+    rc = removeIfThere(path + "-journal");
+    if (rc != SQLITE_OK) {
+        out->close();
+        removeIfThere(newPath);
+        return rc;
+    }
+    // The plain file's second name, made durable while the pages are
+    // written: the folder's sync waits on the disk for a second or more,
+    // and the name is only needed from the rename on. A crash before the
+    // rename finds both names on one file and drops the second.
+    bool kept = false;
+    std::thread keeping([&path, &plainPath, &kept]() {
+        kept = ::link(path.c_str(), plainPath.c_str()) == 0;
+        if (kept && syncFolderOf(path) != SQLITE_OK) {
+            ::unlink(plainPath.c_str());
+            kept = false;
+        }
+    });
+
     // The lock-byte page is never read or written by SQLite: it stays as it is.
     const sqlite3_int64 lockStart = kPendingByte / pageSize * pageSize;
     const sqlite3_int64 lockEnd = lockStart + pageSize;
@@ -255,26 +277,15 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
         if (rc == SQLITE_OK)
             rc = written;
     }
+    keeping.join();
     struct stat mode {};
     if (rc == SQLITE_OK && ::stat(path.c_str(), &mode) == 0)
         ::chmod(newPath.c_str(), mode.st_mode & 07777);
     // Held from before the rename, so the new file is never without it.
     if (rc == SQLITE_OK)
         rc = out->file->pMethods->xLock(out->file, SQLITE_LOCK_SHARED);
-    // Not hot (the read above would have rolled it back): nothing of it may
-    // meet the enciphered file.
-    if (rc == SQLITE_OK)
-        rc = removeIfThere(path + "-journal");
-    bool kept = false;
-    if (rc == SQLITE_OK) {
-        kept = ::link(path.c_str(), plainPath.c_str()) == 0;
-        if (kept && syncFolderOf(path) != SQLITE_OK) {
-            ::unlink(plainPath.c_str());
-            kept = false;
-        }
-        if (!kept)
-            rc = out->sync(); // no second name: on disk before the rename
-    }
+    if (rc == SQLITE_OK && !kept)
+        rc = out->sync(); // no second name: on disk before the rename
     if (rc == SQLITE_OK && !putInPlace(newPath, path))
         rc = SQLITE_IOERR;
     if (rc != SQLITE_OK) {
