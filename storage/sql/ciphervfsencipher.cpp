@@ -255,9 +255,17 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
     // The lock-byte page is never read or written by SQLite: it stays as it is.
     const sqlite3_int64 lockStart = kPendingByte / pageSize * pageSize;
     const sqlite3_int64 lockEnd = lockStart + pageSize;
+    // A plain file whose pages the page cache has already let go (a large
+    // copy just written out) is asked for well ahead of the reads, so the
+    // disk always has the next pieces queued; cached pages cost nothing here.
+    constexpr sqlite3_int64 kReadAhead = sqlite3_int64(64) << 20;
+    const int ahead = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     {
         ChunkWriter writer(out->file);
         for (sqlite3_int64 pos = 0; rc == SQLITE_OK && pos < size; pos += kStreamChunk) {
+            if (ahead >= 0 && pos % kReadAhead == 0)
+                ::posix_fadvise(ahead, pos == 0 ? 0 : pos + kReadAhead, pos == 0 ? 2 * kReadAhead : kReadAhead,
+                                POSIX_FADV_WILLNEED);
             const int n = static_cast<int>(std::min<sqlite3_int64>(kStreamChunk, size - pos));
             unsigned char* chunk = writer.take();
             if (!chunk)
@@ -277,6 +285,8 @@ int writeEnciphered(CipherFile* f, const CipherKey& key)
         if (rc == SQLITE_OK)
             rc = written;
     }
+    if (ahead >= 0)
+        ::close(ahead);
     keeping.join();
     struct stat mode {};
     if (rc == SQLITE_OK && ::stat(path.c_str(), &mode) == 0)
