@@ -127,13 +127,27 @@ void HadithApplication::startBuildsAhead()
         FirstStartBuilds* b = builds.get();
         QThread* owner = QThread::currentThread();
         b->indexer.start([b, owner]() {
+            // The processors step's reads of what the indexer lacks (none of
+            // it is the indexer's own) run beside the indexer's build, so its
+            // longest statement is not followed by theirs; that step takes
+            // them from the indexer.
+            auto connection = [host = b->indexerHost.get()]() { return host->database(); };
+            Ref<Indexer> processorReads(new Indexer());
+            BuildAhead sideReads;
+            if (!b->prefetchSkipped)
+                sideReads.start([&]() {
+                    processorReads->prefetch(
+                        connection, processorPrefetch(*processorReads, catalogueNames(), catalogueStatements()), true);
+                    return true;
+                });
             const bool ok = ::loadIndexer(*b->indexerHost, catalogueNames(), catalogueStatements(), b->builtIndexer);
-            // The processors step's reads of what the indexer lacks follow at
-            // once; that step takes them from the indexer.
-            if (ok && !b->builtIndexer.isNull() && !b->prefetchSkipped)
-                b->builtIndexer->prefetch([host = b->indexerHost.get()]() { return host->database(); },
-                                          processorPrefetch(*b->builtIndexer, catalogueNames(), catalogueStatements()),
-                                          true);
+            sideReads.wait();
+            if (ok && !b->builtIndexer.isNull() && !b->prefetchSkipped) {
+                const QList<IndexerStatement> wanted =
+                    processorPrefetch(*b->builtIndexer, catalogueNames(), catalogueStatements());
+                b->builtIndexer->takePrefetched(*processorReads, wanted);
+                b->builtIndexer->prefetch(connection, wanted, true); // what failed beside it, if anything
+            }
             if (!b->builtIndexer.isNull())
                 for (const Ref<Relation>& r : qAsConst(b->builtIndexer->relations))
                     r->moveToThread(owner);

@@ -121,6 +121,18 @@ void Indexer::prefetch(const std::function<QSqlDatabase()>& connection, const QL
         parallel);
 }
 
+void Indexer::takePrefetched(Indexer& from, const QList<IndexerStatement>& statements)
+{
+    for (const IndexerStatement& s : statements) {
+        const QString key = prefetchKey(s.sql, s.columns);
+        const auto it = from.prefetched.find(key);
+        if (it != from.prefetched.end() && !prefetched.contains(key)) {
+            prefetched.insert(key, it.value());
+            from.prefetched.erase(it);
+        }
+    }
+}
+
 Ref<Entity> Indexer::createEntity(QSqlDatabase db, const QString& sql, const QString& idColumn, const QString& name)
 {
     const QVector<QVector<int>> ready = prefetched.take(prefetchKey(sql, {idColumn}));

@@ -45,6 +45,9 @@ public:
     void prefetch(const std::function<QSqlDatabase()>& connection, const QList<IndexerStatement>& statements,
                   bool parallel = true);
     void dropPrefetched() { prefetched.clear(); }
+    // Moves what `from` prefetched of `statements` here, where nothing of the
+    // same statement and columns is kept yet; the rest stays in `from`.
+    void takePrefetched(Indexer& from, const QList<IndexerStatement>& statements);
     bool insertRelation(const Ref<Relation>& relation);
     // `built`, when given, is the look-up of the ids (of firstIds), made beforehand.
     Ref<Entity> registerEntity(int number, const QString& name, const Array<int>& ids, IdLookup* built = nullptr);

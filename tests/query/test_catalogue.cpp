@@ -98,6 +98,30 @@ TEST(Catalogue, BuildsEveryEntityAndRelation)
     EXPECT_EQ(vec(famous->toArray()), (std::vector<int>{2}));
 }
 
+TEST(Catalogue, PrefetchedReadsMoveOnlyWhenWanted)
+{
+    // Reads made on a side indexer while another builds: the one taken is
+    // used by its new owner, the other stays behind, and neither is read again.
+    SqlFixtureHost host;
+    Catalogue c;
+    const IndexerStatement chains{c.sql.chainIds, {QStringLiteral("ChainID")}};
+    const IndexerStatement persons{c.sql.personIds, {QStringLiteral("PersonID")}};
+    Indexer side, built;
+    side.prefetch([&host]() { return host.database(); }, {chains, persons});
+    built.takePrefetched(side, {chains});
+    ASSERT_TRUE(host.exec(QStringLiteral("ALTER TABLE dtSanadChains RENAME TO dtGoneChains")));
+    ASSERT_TRUE(host.exec(QStringLiteral("ALTER TABLE dtPersons RENAME TO dtGonePersons")));
+
+    const Ref<Entity> takenChains = built.createEntity(host.database(), chains.sql, chains.columns.at(0), "chains");
+    ASSERT_FALSE(takenChains.isNull());
+    EXPECT_EQ(vec(takenChains->ids), (std::vector<int>{100, 101}));
+    EXPECT_TRUE(built.createEntity(host.database(), persons.sql, persons.columns.at(0), "persons").isNull());
+    EXPECT_TRUE(side.createEntity(host.database(), chains.sql, chains.columns.at(0), "chains").isNull());
+    const Ref<Entity> keptPersons = side.createEntity(host.database(), persons.sql, persons.columns.at(0), "persons");
+    ASSERT_FALSE(keptPersons.isNull());
+    EXPECT_EQ(vec(keptPersons->ids), (std::vector<int>{501, 502, 500}));
+}
+
 TEST(Catalogue, FailingEntityStatementStopsTheBuild)
 {
     SqlFixtureHost host;
