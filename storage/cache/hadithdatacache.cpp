@@ -1,6 +1,7 @@
 #include "storage/cache/hadithdatacache.h"
 
 #include "core/checksumfile.h"
+#include "storage/cache/buildahead.h"
 #include "storage/cache/cachefile.h"
 #include "storage/cache/wordrows.h"
 #include "storage/db/apphost.h"
@@ -201,6 +202,32 @@ bool readRunDirect(QSqlDatabase& db, qint32 first, qint32 last, TextRun* run)
 bool HadithDataCache::build(const QString& target)
 {
     failure.clear();
+    // The text numbers in order, rows added since the count left out. Each
+    // query walks the whole table; on a host with a connection per thread the
+    // numbers are read beside the count, not after it.
+    const QString numbersSql =
+        QStringLiteral("select textNumber from dtXmlText where textNumber is not null order by textNumber");
+    QVector<qint32> keys;
+    QString numbersError;
+    bool numbersRead = false;
+    auto readNumbers = [&numbersSql, &keys, &numbersError, &numbersRead](QSqlDatabase db, qint32 limit) {
+        QSqlQuery numbers(db);
+        numbers.setForwardOnly(true);
+        if (!numbers.exec(numbersSql)) {
+            numbersError = numbers.lastError().text();
+            return false;
+        }
+        if (limit >= 0)
+            keys.reserve(limit);
+        while (numbers.next() && (limit < 0 || keys.size() < limit))
+            keys.append(numbers.value(0).toInt());
+        numbersRead = true;
+        return true;
+    };
+    BuildAhead numbersAhead; // waited for on every way out, before what it fills goes
+    if (textruns::parallel(host))
+        numbersAhead.start([this, &readNumbers]() { return readNumbers(host->database(), -1); });
+
     cachefile::Writer out(target);
     // Both queries skip rows without a text number, so every row counted gets
     // its entry and no row is written where nothing can reach it.
@@ -210,21 +237,19 @@ bool HadithDataCache::build(const QString& target)
                                QStringLiteral("select count(textNumber) from dtXmlText where textNumber is not null"),
                                &db, &n, &failure))
         return false;
-    QVector<qint32> keys;
-    {
-        QSqlQuery numbers(db);
-        numbers.setForwardOnly(true);
-        if (!numbers.exec(QStringLiteral("select textNumber from dtXmlText where textNumber is not null "
-                                         "order by textNumber"))) {
-            qDebug() << "error in database query execution.\r\n";
-            failure =
-                QStringLiteral("%1: the text numbers could not be read (%2)").arg(target, numbers.lastError().text());
-            return false;
-        }
-        keys.reserve(n);
-        while (numbers.next() && keys.size() < n) // rows added since the count are left out
-            keys.append(numbers.value(0).toInt());
+    if (numbersAhead.started())
+        numbersAhead.take();
+    if (!numbersRead) { // not read beside the count: read here, failing as it always did
+        keys.clear();
+        readNumbers(db, n);
     }
+    if (!numbersRead) {
+        qDebug() << "error in database query execution.\r\n";
+        failure = QStringLiteral("%1: the text numbers could not be read (%2)").arg(target, numbersError);
+        return false;
+    }
+    if (keys.size() > n)
+        keys.resize(n);
 
     out.write(cachefile::header(kMark, n));
     out.write(QByteArray(int(kEntrySize * n), '\0'));
