@@ -3,6 +3,7 @@
 // Arabic-Indic digits, its notes, and the marks of the places it names.
 #include "journey.h"
 
+#include <QRegularExpression>
 #include <QThread>
 
 namespace journey {
@@ -80,12 +81,22 @@ TEST_F(Reading, treeFirstHadithNextPreviousGoToNotesAndPlaceMarks)
 
     // Standard error of the programs: the forms' connection by name finds a
     // signal for every slot it tries (the two the README lists are kept out),
-    // and the X connection reports no error.
+    // and the X connection reports no error on the viewer's own windows. The
+    // server's client bits (above 21 with its 256 clients) name the owner: Qt
+    // asking the place of a window manager's frame that the manager has just
+    // destroyed, as it lets a closed window go, meets a window of another
+    // client, a race of the two that no program of ours can close.
     const QString output = folder.output();
     EXPECT_TRUE(output.contains(QStringLiteral("seconds elapsed"))) << "the viewer's standard error is not here";
+    const QRegularExpression resource(QStringLiteral("resource id: (\\d+)"));
     for (const QString& line : output.split(QLatin1Char('\n'))) {
         EXPECT_FALSE(line.contains(QStringLiteral("connectSlotsByName"))) << line.toStdString();
-        EXPECT_FALSE(line.contains(QStringLiteral("BadWindow"))) << line.toStdString();
+        if (!line.contains(QStringLiteral("XCB error")))
+            continue;
+        const QRegularExpressionMatch id = resource.match(line);
+        const bool othersWindow = line.contains(QStringLiteral("BadWindow")) && id.hasMatch()
+                                  && (id.captured(1).toULong() >> 21) != (main.id >> 21);
+        EXPECT_TRUE(othersWindow) << line.toStdString();
     }
 }
 
