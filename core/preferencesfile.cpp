@@ -74,6 +74,11 @@ QString PreferencesFile::value(const QString& key) const
 
 bool PreferencesFile::setValue(const QString& key, const QString& value)
 {
+    // The window stores its placement at every move and resize, the start's
+    // too: a value the file already holds is not written (and synced) again.
+    const auto at = values.constFind(key);
+    if (at != values.constEnd() && *at == value)
+        return true;
     values.insert(key, value);
     return save();
 }

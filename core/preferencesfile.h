@@ -1,6 +1,7 @@
 #pragma once
 // Per-user preferences: key=value lines in ".KVO-ZVN-2" in the home folder.
-// Every change rewrites the file at once.
+// Every change rewrites the file at once; a value stored again unchanged
+// writes nothing.
 #include <QMap>
 #include <QString>
 

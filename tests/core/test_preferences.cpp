@@ -71,6 +71,22 @@ TEST_F(Prefs, SetValueRewritesSortedFileAtOnce)
     EXPECT_EQ(again.value("b"), QString("3"));
 }
 
+TEST_F(Prefs, AValueStoredAgainUnchangedWritesNothing)
+{
+    PreferencesFile p(".KVO-ZVN-2");
+    ASSERT_TRUE(p.setValue("a", "1"));
+    // The file changed behind the store: only a write would bring it back.
+    writeFile("other=9\n");
+    EXPECT_TRUE(p.setValue("a", "1"));
+    EXPECT_EQ(readFile(), QByteArray("other=9\n"));
+    // An absent key with an empty value is a change, as is a new value.
+    EXPECT_TRUE(p.setValue("e", ""));
+    EXPECT_EQ(readFile(), QByteArray("a=1\ne=\n"));
+    writeFile("other=9\n");
+    EXPECT_TRUE(p.setValue("a", "2"));
+    EXPECT_EQ(readFile(), QByteArray("a=2\ne=\n"));
+}
+
 TEST_F(Prefs, FlagCountForms)
 {
     PreferencesFile p(".KVO-ZVN-2");
