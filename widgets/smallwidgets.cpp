@@ -69,10 +69,25 @@ void ProgressBar::paintEvent(QPaintEvent* event)
     const int tw = fm.horizontalAdvance(overlayText);
     const int x = int(0.5 * width() - 0.5 * tw);
     const int y = int(0.5 * height() + 0.5 * fm.ascent() - 2);
-    QPainterPath path;
-    path.addText(x, y, p.font(), overlayText);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.strokePath(path, QPen(QBrush(QColor(255, 255, 255, 220)), 5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    // The halo, a wide antialiased stroke of the text's outline, takes some
+    // milliseconds to paint, and the start-up window repaints the bar at each
+    // of its steps: it is painted once into an image, kept until the text,
+    // the size or the font change.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (halo.size() != pixels || haloText != overlayText || haloFont != font()) {
+        halo = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        halo.setDevicePixelRatio(ratio);
+        halo.fill(Qt::transparent);
+        QPainterPath path;
+        path.addText(x, y, p.font(), overlayText);
+        QPainter h(&halo);
+        h.setRenderHint(QPainter::Antialiasing);
+        h.strokePath(path, QPen(QBrush(QColor(255, 255, 255, 220)), 5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        haloText = overlayText;
+        haloFont = font();
+    }
+    p.drawImage(0, 0, halo);
     p.setPen(QColor(0, 0, 0));
     p.drawText(x, y, overlayText);
 }

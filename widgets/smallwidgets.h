@@ -1,6 +1,8 @@
 #pragma once
 // Small labels and bars of the reading pane and the start-up window.
 #include <QColor>
+#include <QFont>
+#include <QImage>
 #include <QLabel>
 #include <QMap>
 #include <QProgressBar>
@@ -54,6 +56,9 @@ protected:
 
 private:
     QString overlayText;
+    QImage halo; // the text's halo, painted for haloText in haloFont
+    QString haloText;
+    QFont haloFont;
 };
 
 class HotspotLabel : public QLabel {

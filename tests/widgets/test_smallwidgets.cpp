@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -114,6 +117,76 @@ TEST_F(SmallWidgetsTest, ProgressBarDrawsItsTextCentredOverTheBar)
     EXPECT_GT(blackIn(100, 200), 0);
     EXPECT_EQ(blackIn(0, 40), 0);
     EXPECT_EQ(blackIn(260, 300), 0);
+}
+
+// The bar's text and halo painted straight onto a plain bar's picture, in
+// the direction a painter on the bar takes (the application's).
+QImage paintedOver(const QImage& plainBar, const QFont& font, Qt::LayoutDirection direction, const QString& text)
+{
+    QImage out = plainBar;
+    QPainter p(&out);
+    p.setFont(font);
+    p.setLayoutDirection(direction);
+    const QFontMetrics fm = p.fontMetrics();
+    const int x = int(0.5 * out.width() - 0.5 * fm.horizontalAdvance(text));
+    const int y = int(0.5 * out.height() + 0.5 * fm.ascent() - 2);
+    QPainterPath path;
+    path.addText(x, y, font, text);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.strokePath(path, QPen(QBrush(QColor(255, 255, 255, 220)), 5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    p.setPen(QColor(0, 0, 0));
+    p.drawText(x, y, text);
+    return out;
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most =
+                qMax(most, qMax(qAbs(qRed(p) - qRed(q)), qMax(qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)))));
+        }
+    return most;
+}
+
+TEST_F(SmallWidgetsTest, ProgressBarTextAndHaloFollowEachChangeOfTextAndSize)
+{
+    ProgressBar bar;
+    QProgressBar plain;
+    for (QProgressBar* b : {static_cast<QProgressBar*>(&bar), &plain}) {
+        b->setLayoutDirection(Qt::RightToLeft);
+        b->setTextVisible(false);
+        b->setRange(0, 12);
+        b->resize(300, 30);
+    }
+    struct Step {
+        const char* what;
+        QString text;
+        int value, width;
+    } steps[] = {
+        {"first text", QStringLiteral("الإعداد لبدء تشغيل الموسوعة"), 3, 300},
+        {"the next step", QStringLiteral("الإعداد لبدء تشغيل الموسوعة"), 7, 300},
+        {"another text", QStringLiteral("جارى فتح Sandrel الإصدار الثانى"), 11, 300},
+        {"a wider bar", QStringLiteral("جارى فتح Sandrel الإصدار الثانى"), 11, 420},
+        {"a narrower bar", QStringLiteral("تجهيز أداة البحث فى النص."), 12, 260},
+    };
+    for (const Step& s : steps) {
+        for (QProgressBar* b : {static_cast<QProgressBar*>(&bar), &plain}) {
+            b->setValue(s.value);
+            b->resize(s.width, 30);
+        }
+        bar.setOverlayText(s.text);
+        const QImage expected = paintedOver(snapshot(&plain), bar.font(), QGuiApplication::layoutDirection(), s.text);
+        const QImage shown = snapshot(&bar);
+        // The halo passes through a picture of 8-bit premultiplied channels on
+        // its way: its soft edge may come out some levels apart, a stale text
+        // or place hundreds.
+        EXPECT_LE(largestChannelDifference(shown, expected), 12) << s.what;
+    }
 }
 
 TEST_F(SmallWidgetsTest, UnusedHelpersEmitAndPaintAsDescribed)
