@@ -2,7 +2,7 @@
 
 #include "storage/db/apphost.h"
 
-#include <QSet>
+#include <QHash>
 #include <QtConcurrent>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -69,32 +69,48 @@ bool ContentIndexCache::loadItems()
 void ContentIndexCache::setNodes(const QList<Ref<ContentIndexNode>>& loadOrder)
 {
     nodes.clear();
-    lastChild.clear();
     roots.clear();
+    nodes.reserve(loadOrder.size());
     // First pass: every node by ID (a later row of the same ID wins), so a
     // parent that comes after its child is still found.
     for (const Ref<ContentIndexNode>& n : loadOrder)
         nodes.insert(n->id, n);
 
-    auto onCycle = [this](qint32 id) {
-        // True when climbing from the node never reaches a top-level node.
-        QSet<qint32> seen;
+    // Whether climbing from a node comes round to a node it passed: each
+    // climb stops where an earlier one was judged, so every node is climbed
+    // through once (a missing node or a top-level node ends a climb well).
+    enum : quint8 { Unseen, OnThisClimb, EndsWell, Loops };
+    QHash<qint32, quint8> judged;
+    judged.reserve(nodes.size());
+    QVector<qint32> climbed;
+    auto onCycle = [&](qint32 id) {
+        climbed.clear();
         qint32 at = id;
-        for (int steps = 0; steps <= nodes.size(); ++steps) {
+        quint8 answer = EndsWell;
+        for (;;) {
+            const quint8 seen = judged.value(at, Unseen);
+            if (seen == OnThisClimb) {
+                answer = Loops;
+                break;
+            }
+            if (seen != Unseen) {
+                answer = seen;
+                break;
+            }
             const Ref<ContentIndexNode> n = nodes.value(at);
-            if (n.isNull())
-                return false;
-            if (n->parentId == 0)
-                return false;
-            if (seen.contains(at))
-                return true;
-            seen.insert(at);
+            if (n.isNull() || n->parentId == 0)
+                break;
+            judged.insert(at, OnThisClimb);
+            climbed.append(at);
             at = n->parentId;
         }
-        return true;
+        for (qint32 c : qAsConst(climbed))
+            judged.insert(c, answer);
+        return answer == Loops;
     };
 
     // Second pass: links in load order.
+    QHash<qint32, qint32> lastChild;
     for (const Ref<ContentIndexNode>& n : loadOrder) {
         if (nodes.value(n->id) != n)
             continue; // replaced by a later row of the same ID

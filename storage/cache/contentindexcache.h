@@ -5,8 +5,8 @@
 #include "core/ref.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QVector>
 
@@ -61,7 +61,6 @@ private:
     IAppHost* host;
     QFuture<bool> ahead;
     bool aheadStarted = false;
-    QMap<qint32, Ref<ContentIndexNode>> nodes;
-    QMap<qint32, qint32> lastChild;
+    QHash<qint32, Ref<ContentIndexNode>> nodes;
     QVector<Ref<ContentIndexNode>> roots;
 };
