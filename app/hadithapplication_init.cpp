@@ -225,6 +225,7 @@ bool HadithApplication::runLoadingSteps()
     emit progress(setup, 2, 12);
     stepStart = QDateTime::currentDateTime();
 
+    bool contentIndexAhead = false;
     struct Row {
         int n;
         Step step;
@@ -235,7 +236,15 @@ bool HadithApplication::runLoadingSteps()
          "Hadith data cache initialization"},
         {4, orDefault(hooks.initRelationsCache, [](HadithApplication& a) { return a.initRelationsCache(); }),
          "Relations cache initialization"},
-        {5, orDefault(hooks.initContentIndexCache, [](HadithApplication& a) { return a.initContentIndexCache(); }),
+        {5,
+         orDefault(hooks.initContentIndexCache,
+                   [&contentIndexAhead](HadithApplication& a) {
+                       // Only the window reads the table of contents: a load
+                       // begun ahead goes on beside the steps after this one
+                       // and is taken after the last of them.
+                       contentIndexAhead = !a.contentIndexCacheAhead.isNull();
+                       return contentIndexAhead || a.initContentIndexCache();
+                   }),
          "ContentIndex cache initialization"},
         {6, orDefault(hooks.initConnectionsCache, [](HadithApplication& a) { return a.initConnectionsCache(); }),
          "Connections cache initialization"},
@@ -291,6 +300,8 @@ bool HadithApplication::runLoadingSteps()
     if (!helper(*this))
         return false;
     logElapsedSecs(place, stepStart, QStringLiteral("Full text search helper initialization."));
+    if (contentIndexAhead && !initContentIndexCache())
+        return false;
     emit progress(openingText(), 12, 12);
 
     if (!indexer.isNull() && indexer->isModified()) {
