@@ -247,7 +247,9 @@ bool ReaderDisplay::measure(const QString& program, const QString& home, ReaderS
 {
     QDir().mkpath(home);
     // No first-start invitation: it would stand between the start and the window.
-    if (!writeFile(home + QStringLiteral("/.KVO-ZVN-2"), "SiteNotifyState=1\n")) {
+    // A later start meets the preferences its earlier starts wrote, as a reader's does.
+    const QString preferences = home + QStringLiteral("/.KVO-ZVN-2");
+    if (!QFile::exists(preferences) && !writeFile(preferences, "SiteNotifyState=1\n")) {
         *error = QStringLiteral("cannot write the preferences");
         return false;
     }
