@@ -355,6 +355,34 @@ TEST_F(Initialize, EachFailingStepStopsTheSequenceThere)
     }
 }
 
+TEST_F(Initialize, ATableOfContentsThatCannotBeReadEndsTheStartAfterTheLastStep)
+{
+    // The titles alone cannot be read (a view whose title is a malformed
+    // JSON text), so every other step that joins the table still runs. Read
+    // ahead and needed by the window alone, the table is waited for once
+    // those steps are done; its failure still ends the start, the indexer
+    // unsaved.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(programFile("data/6.bin").toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "alter table dtContentIndex rename to dtContentIndexRows;"
+                           "create view dtContentIndex as select ID, ParentID, REFID, json('{') as NodeTitle, "
+                           "StartSerial, EndSerial from dtContentIndexRows",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    QStringList progress;
+    EXPECT_FALSE(start(&progress));
+    EXPECT_EQ(tookLines(), kLabels);
+    EXPECT_TRUE(readAll(programFile("ZVNI.log"))
+                    .contains("HadithApplication::initialize() failed to initialize content index cache."));
+    QStringList main = progress.filter(QStringLiteral("/12"));
+    ASSERT_FALSE(main.isEmpty());
+    EXPECT_TRUE(main.last().endsWith(QStringLiteral(" 11/12"))) << qPrintable(main.last());
+    EXPECT_FALSE(QFile::exists(programFile("data/5.bin")));
+}
+
 TEST_F(Initialize, ABuildAheadThatFailsStopsTheStartAtItsOwnStep)
 {
     // Without its table the text words cache, built ahead on a first start,
