@@ -273,6 +273,8 @@ void MainView::showSearchResult(Ref<SearchResult> result, SearchResultRecord rec
         return;
     }
     auto* view = new SearchResultView(result, nullptr);
+    if (app)
+        view->shapeFirstScreen(app->asideThreads(), size());
     connect(view, SIGNAL(saveSearchResult(SearchResultView*, Ref<SearchResult>)), this,
             SLOT(saveSearchResult(SearchResultView*, Ref<SearchResult>)));
     QString title = record.name;

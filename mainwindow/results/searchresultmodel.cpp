@@ -1,6 +1,7 @@
 #include "mainwindow/results/searchresultmodel.h"
 
 #include "app/hadithapplication.h"
+#include "core/aside.h"
 #include "core/digits.h"
 #include "shaper/renderer/zomelprocessor.h"
 
@@ -191,24 +192,8 @@ void SearchResultDelegate::adjustRowLines(int row, int lines) const
     adjustRowHeight(row, lines * lineHeight);
 }
 
-void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void SearchResultDelegate::drawCell(QPainter* painter, const HighlightedString& cell, const QRect& rect) const
 {
-    painter->save();
-    const HighlightedString cell = resultcells::cellText(index);
-
-    const int row = index.row();
-    if (index.model() && row >= 0 && row < sizedRows.size() && !sizedRows.testBit(row)) {
-        const int rows = index.model()->rowCount(QModelIndex());
-        for (int r = row; r < row + 5 && r < rows; ++r)
-            adjustRowLines(r, resultcells::cellText(index.model()->index(r, 0)).parts.size());
-    }
-
-    if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, option.palette.brush(QPalette::Current, QPalette::Highlight));
-    painter->setClipRect(option.rect, Qt::ReplaceClip);
-    painter->setRenderHint(QPainter::Antialiasing, true);
-
-    const QRect& rect = option.rect;
     float y = rect.top();
     for (int p = 0; p < cell.parts.size(); ++p, y += lineHeight) {
         const QString& text = cell.parts.at(p);
@@ -248,5 +233,45 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             c += piece.size();
         }
     }
+}
+
+void SearchResultDelegate::shapeAhead(QThreadPool* pool, int rows, int width) const
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model || rows <= 0 || width <= 0)
+        return;
+    // The texts are read here: their processors belong to this thread.
+    QVector<HighlightedString> cells;
+    const int columns = model->columnCount(QModelIndex());
+    rows = std::min(rows, model->rowCount(QModelIndex()));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            cells << resultcells::cellText(model->index(r, c));
+    // Measured in the pieces paint draws, so each is in the shaper's cache.
+    const QRect rect(0, 0, width, lineHeight);
+    aside::run(pool, [&]() {
+        for (const HighlightedString& cell : cells)
+            drawCell(nullptr, cell, rect);
+    });
+}
+
+void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    const HighlightedString cell = resultcells::cellText(index);
+
+    const int row = index.row();
+    if (index.model() && row >= 0 && row < sizedRows.size() && !sizedRows.testBit(row)) {
+        const int rows = index.model()->rowCount(QModelIndex());
+        for (int r = row; r < row + 5 && r < rows; ++r)
+            adjustRowLines(r, resultcells::cellText(index.model()->index(r, 0)).parts.size());
+    }
+
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, option.palette.brush(QPalette::Current, QPalette::Highlight));
+    painter->setClipRect(option.rect, Qt::ReplaceClip);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+
+    drawCell(painter, cell, option.rect);
     painter->restore();
 }

@@ -15,6 +15,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QThreadPool;
 
 class SearchResultModel : public QAbstractTableModel {
 public:
@@ -43,6 +44,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // Shapes the words of the first rows' cells on a thread of pool, the
+    // calling thread's loop going on, so that their first paint finds them
+    // shaped. width: the widest a cell may be shown.
+    void shapeAhead(QThreadPool* pool, int rows, int width) const;
+
     void adjustRowHeight(int row, int height) const;
     void adjustRowLines(int row, int lines) const;
     bool rowSized(int row) const { return row >= 0 && row < sizedRows.size() && sizedRows.testBit(row); }
@@ -58,6 +64,8 @@ public:
     mutable QBitArray sizedRows;
 
 private:
+    // A null painter only measures.
+    void drawCell(QPainter* painter, const HighlightedString& cell, const QRect& rect) const;
     int draw(QPainter* painter, const QString& text, float x, float y, const RXZomelShaper::CmykColor& colour) const;
     ResultTextDrawer drawer;
     // Shaped widths by text at glyphSize: a column's cells repeat (a book's

@@ -157,6 +157,11 @@ void SearchResultView::fitInformation()
     ui->splitter->setSizes({box, available - box});
 }
 
+void SearchResultView::shapeFirstScreen(QThreadPool* pool, const QSize& window)
+{
+    delegate->shapeAhead(pool, window.height() / std::max(1, delegate->lineHeight) + 1, window.width());
+}
+
 void SearchResultView::disableSaveSearchResult()
 {
     ui->btnSaveSearchResult->setEnabled(false);

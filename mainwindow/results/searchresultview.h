@@ -10,6 +10,7 @@
 
 class QItemSelection;
 class QLabel;
+class QThreadPool;
 class QTimer;
 class SearchResultDelegate;
 class SearchResultModel;
@@ -45,6 +46,9 @@ signals:
 
 public slots:
     void AdjustResultView();
+    // Shapes the rows that a window of this size shows on a thread of pool
+    // before the table first paints.
+    void shapeFirstScreen(QThreadPool* pool, const QSize& window);
     void disableSaveSearchResult();
     void enableSaveSearchResult();
 

@@ -2,6 +2,7 @@
 #include "tests/testutil/panefixture.h"
 
 #include "app/hadithapplication.h"
+#include "shaper/renderer/zomelprocessor.h"
 #include "storage/cache/textdata.h"
 #include "mainwindow/results/searchresultmodel.h"
 #include "mainwindow/results/searchresultview.h"
@@ -114,6 +115,84 @@ TEST(ResultScreens, VocalisedSnippetsKeepTheirMarksInsideTheRow)
     QApplication::processEvents();
     const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(shot.save(screenPath(QStringLiteral("result-tab-haram.png"))));
+}
+
+// The first screen of a new tab is shaped on an aside thread before the tab
+// shows: its first paints shape no word, and words shaped aside draw as words
+// shaped in the paint.
+TEST(ResultScreens, AFirstScreenShapedAheadPaintsWithoutShapingAndLooksTheSame)
+{
+    PANE_APP_OR_FAIL();
+    const Ref<ZomelProcessor> shaper = app()->getZomelProcessor();
+    ASSERT_FALSE(shaper.isNull());
+    // A word no other test here shows, so its words are new to the shaper.
+    Ref<SearchResult> result = app()->doSearch({wordTerm(QStringLiteral("الصلاة"))}, Ref<QueryResult>());
+    ASSERT_FALSE(result.isNull());
+    ASSERT_GE(result->rowCount(), 2);
+    {
+        SearchResultView view(result);
+        const QSize size(900, 620);
+        const int before = shaper->shapeCallCount();
+        view.shapeFirstScreen(app()->asideThreads(), size);
+        const int drawn = shaper->shapeCallCount();
+        EXPECT_GT(drawn - before, 10);
+        view.resize(size);
+        view.show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!view.columnsSized() && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(view.columnsSized());
+        QApplication::processEvents();
+        ASSERT_TRUE(view.grab().toImage().save(screenPath(QStringLiteral("result-tab-shaped-ahead.png"))));
+        EXPECT_EQ(shaper->shapeCallCount(), drawn) << "words shaped while the tab painted";
+    }
+
+    // Two fresh shapers over the same package: one shapes ahead, the other
+    // in the paint; the painted cells match to the pixel.
+    const QString package = shaper->archivePath;
+    auto painted = [&](bool ahead, int* shapedInPaint) {
+        const Ref<ZomelProcessor> own(new ZomelProcessor(package));
+        SearchResultModel model;
+        model.result = result;
+        QTableView table;
+        table.setModel(&model);
+        table.resize(900, 620);
+        SearchResultDelegate delegate(
+            &table, nullptr,
+            [own](QPainter* p, const QString& text, int size, float x, float y,
+                  const RXZomelShaper::CmykColor& colour) { return own->drawText(p, text, size, x, y, colour); });
+        const int rows = std::min(result->rowCount(), 6);
+        if (ahead)
+            delegate.shapeAhead(app()->asideThreads(), rows, 900);
+        const int calls = own->shapeCallCount();
+        QImage image(900, rows * 4 * delegate.lineHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        int y = 0;
+        for (int r = 0; r < rows; ++r) {
+            const int lines = int(result->getViewText(r, 0).parts.size());
+            // Cells of a column narrower than the widest drawn ahead.
+            const QRect rects[] = {QRect(300, y, 600, lines * delegate.lineHeight),
+                                   QRect(0, y, 300, lines * delegate.lineHeight)};
+            for (int c = 0; c < 2; ++c) {
+                QStyleOptionViewItem option;
+                option.rect = rects[c];
+                option.palette = table.palette();
+                delegate.paint(&p, option, model.index(r, c));
+            }
+            y += lines * delegate.lineHeight;
+        }
+        p.end();
+        *shapedInPaint = own->shapeCallCount() - calls;
+        return image;
+    };
+    int shapedAhead = 0, shapedUsual = 0;
+    const QImage ahead = painted(true, &shapedAhead);
+    const QImage usual = painted(false, &shapedUsual);
+    EXPECT_EQ(shapedAhead, 0);
+    EXPECT_GT(shapedUsual, 10);
+    EXPECT_TRUE(ahead == usual) << "a picture made aside differs from the one a paint makes";
 }
 
 // A hit is drawn with the same ink as the line in black, whatever part of a
