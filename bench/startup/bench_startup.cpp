@@ -482,13 +482,17 @@ bool runSearchChild(const QString& work, const QString& kind, const QString& que
         const auto it = out->find(QLatin1String(key));
         return it == out->end() ? -1.0 : zero + it->second;
     };
+    double sent = 0;
     auto stall = [&](const char* from, const char* to) {
+        sent = clockOf(from);
         if (clockOf(from) < 0 || clockOf(to) < 0)
             return 0.0;
         return WindowPinger::longestWait(pings, clockOf(from), clockOf(to), clockOf("grab_from_clock_ms"),
-                                         clockOf("grab_to_clock_ms"));
+                                         clockOf("grab_to_clock_ms"), &sent);
     };
     (*out)[QStringLiteral("x_stall_ms")] = stall("pressed_clock_ms", "shown_clock_ms");
+    // Below 0 when the window was already stalled as Return came.
+    (*out)[QStringLiteral("x_stall_began_ms")] = sent - clockOf("pressed_clock_ms");
     (*out)[QStringLiteral("x_repeat_stall_ms")] = stall("repeat_pressed_clock_ms", "repeat_shown_clock_ms");
     return true;
 }
@@ -557,11 +561,12 @@ void firstSearch(benchmark::State& state, const std::string& name, const QString
         std::fprintf(stderr,
                      "  search %s: Return %.1f ms, results at %.0f ms, stall %.0f ms at %.0f ms, query gap %.0f ms, "
                      "window active at %.0f ms, jobs done at %.0f ms (longest stall until then %.0f ms at %.0f ms), "
-                     "repeat %.0f ms; longest wait of an X ping from Return to the painted result %.0f ms, "
-                     "repeated %.0f ms (%.0f pings)\n",
+                     "repeat %.0f ms; longest wait of an X ping from Return to the painted result %.0f ms "
+                     "(begun %.0f ms after Return), repeated %.0f ms (%.0f pings)\n",
                      qPrintable(query), m["handler_ms"], m["results_ms"], m["stall_ms"], m["stall_at_ms"],
                      m["query_gap_ms"], m["active_ms"], m["jobs_done_ms"], m["jobs_stall_ms"], m["jobs_stall_at_ms"],
-                     m["repeat_results_ms"], m["x_stall_ms"], m["x_repeat_stall_ms"], m["pings"]);
+                     m["repeat_results_ms"], m["x_stall_ms"], m["x_stall_began_ms"], m["x_repeat_stall_ms"],
+                     m["pings"]);
     }
     auto med = [&runs](const char* key) { return median(runs[QLatin1String(key)]); };
     auto all = [&runs](const char* key) {

@@ -170,7 +170,7 @@ void WindowPinger::run(QString display, qint64 pid)
 }
 
 double WindowPinger::longestWait(const QVector<Ping>& pings, double fromMs, double toMs, double skipFromMs,
-                                 double skipToMs)
+                                 double skipToMs, double* sentMs)
 {
     double longest = 0;
     for (const Ping& p : pings) {
@@ -180,7 +180,11 @@ double WindowPinger::longestWait(const QVector<Ping>& pings, double fromMs, doub
             continue;
         if (skipToMs > skipFromMs && p.answeredMs >= skipFromMs && p.sentMs <= skipToMs)
             continue;
-        longest = std::max(longest, p.answeredMs - p.sentMs);
+        if (p.answeredMs - p.sentMs > longest) {
+            longest = p.answeredMs - p.sentMs;
+            if (sentMs)
+                *sentMs = p.sentMs;
+        }
     }
     return longest;
 }

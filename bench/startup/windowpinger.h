@@ -27,9 +27,10 @@ public:
     void stop();
     QVector<Ping> pings() const { return done; }
     // The longest wait of a ping sent while [fromMs, toMs] ran, or answered in it,
-    // but for pings that waited while [skipFromMs, skipToMs] ran.
+    // but for pings that waited while [skipFromMs, skipToMs] ran; *sentMs gets
+    // when that ping was sent.
     static double longestWait(const QVector<Ping>& pings, double fromMs, double toMs, double skipFromMs = 0,
-                              double skipToMs = 0);
+                              double skipToMs = 0, double* sentMs = nullptr);
 
     static double monotonicMs();
 
