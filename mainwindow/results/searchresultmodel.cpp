@@ -116,6 +116,16 @@ Array<int> wholeWordMarks(const QString& text, const Array<int>& marks)
     return Array<int>(out);
 }
 
+// The part a cell's width is measured from.
+QString longestPart(const HighlightedString& cell)
+{
+    QString longest;
+    for (const QString& part : cell.parts)
+        if (part.size() > longest.size())
+            longest = part;
+    return longest;
+}
+
 } // namespace
 
 const RXZomelShaper::CmykColor SearchResultDelegate::black(0, 0, 0, 1);
@@ -154,10 +164,7 @@ int SearchResultDelegate::draw(QPainter* painter, const QString& text, float x, 
 QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const HighlightedString cell = resultcells::cellText(index);
-    QString longest;
-    for (const QString& part : cell.parts)
-        if (part.size() > longest.size())
-            longest = part;
+    const QString longest = longestPart(cell);
     if (widthsSize != glyphSize || widths.size() >= 4096) {
         widths.clear();
         widthsSize = glyphSize;
@@ -247,11 +254,14 @@ void SearchResultDelegate::shapeAhead(QThreadPool* pool, int rows, int width) co
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
             cells << resultcells::cellText(model->index(r, c));
-    // Measured in the pieces paint draws, so each is in the shaper's cache.
+    // Measured in the pieces paint draws and as the width is measured (the
+    // hits in black), so each is in the shaper's cache.
     const QRect rect(0, 0, width, lineHeight);
     aside::run(pool, [&]() {
-        for (const HighlightedString& cell : cells)
+        for (const HighlightedString& cell : cells) {
             drawCell(nullptr, cell, rect);
+            draw(nullptr, longestPart(cell), 0, 0, black);
+        }
     });
 }
 
