@@ -840,22 +840,8 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
             writeRecord(out, QStringLiteral("mark-place"), v);
         }
     }
-    // Three entries a record, in the groups a to e.
-    for (int k = 0; k < pairs.size(); k += 3) {
-        const int n = qMin(3, pairs.size() - k);
-        QVector<int> v(33, 0);
-        v[0] = n;
-        for (int e = 0; e < n; ++e) {
-            const PairEntry& entry = pairs[k + e];
-            v[4 + e] = entry.glyph;
-            v[7 + e] = entry.slotAndFirst;
-            v[10 + e] = entry.second;
-            v[13 + e] = entry.x;
-            v[18 + e] = entry.y;
-        }
-        writeRecord(out, QStringLiteral("mark-pair"), v);
-    }
-    // The same layout: the letter before (or after), the record, slot and code, the place.
+    // Three entries a record, in the groups a to e; the contexts in the same
+    // layout: the letter before (or after), the record, slot and code, the place.
     auto writeContexts = [&](const QVector<PairEntry>& list, const QString& name) {
         for (int k = 0; k < list.size(); k += 3) {
             const int n = qMin(3, list.size() - k);
@@ -872,6 +858,7 @@ void writeMarkPlaces(QDataStream& out, const CodeTableData& t)
             writeRecord(out, name, v);
         }
     };
+    writeContexts(pairs, QStringLiteral("mark-pair"));
     writeContexts(contexts, QStringLiteral("mark-context"));
     writeContexts(nextContexts, QStringLiteral("mark-next"));
     // After two letters: the first, the second, the record, slot and code, the

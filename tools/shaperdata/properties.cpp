@@ -96,6 +96,20 @@ QStringList PropertyCounts::lines() const
 
 namespace {
 
+// The ink of a letter (the glyphs of its cluster that advance) and of a mark
+// (its cluster) in the font's shaping of text.
+void letterAndMarkInk(const FontSource& font, const QString& text, unsigned letterFrom, unsigned markFrom,
+                      QRectF* letter, QRectF* ink)
+{
+    for (const PlacedGlyph& g : font.shape(text, true)) {
+        const QRectF box = font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y());
+        if (g.cluster == letterFrom && g.advance > 0)
+            *letter |= box;
+        else if (g.cluster == markFrom)
+            *ink |= box;
+    }
+}
+
 // The glyphs of one letter in a shaped pair, as a body of its own: outlines
 // from the body glyph's origin, y down.
 Outline clusterOutline(const FontSource& font, const QVector<PlacedGlyph>& shaped, unsigned from, unsigned to,
@@ -730,13 +744,7 @@ void addContextMarks(CodeTableData& t, const GlyphPlan& plan, const FontSource& 
             for (const uint mark : measuredMarks()) {
                 const QString text = before + a.letter + b.letter + QChar(mark) + after;
                 QRectF letter, ink;
-                for (const PlacedGlyph& g : font.shape(text, true)) {
-                    const QRectF box = font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y());
-                    if (g.cluster == bFrom && g.advance > 0)
-                        letter |= box;
-                    else if (g.cluster == markFrom)
-                        ink |= box;
-                }
+                letterAndMarkInk(font, text, bFrom, markFrom, &letter, &ink);
                 if (letter.isEmpty() || ink.isEmpty())
                     continue;
                 // Across from the middle of the letter's ink, as the font has it; up from the baseline.
@@ -834,13 +842,7 @@ void addTwoLetterContextMarks(CodeTableData& t, const GlyphPlan& plan, const Fon
                 const unsigned markFrom = bFrom + unsigned(QString(b.letter).toUtf8().size());
                 for (const uint mark : measuredMarks()) {
                     QRectF letter, ink;
-                    for (const PlacedGlyph& g : font.shape(core + QChar(mark) + after, true)) {
-                        const QRectF box = font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y());
-                        if (g.cluster == bFrom && g.advance > 0)
-                            letter |= box;
-                        else if (g.cluster == markFrom)
-                            ink |= box;
-                    }
+                    letterAndMarkInk(font, core + QChar(mark) + after, bFrom, markFrom, &letter, &ink);
                     if (letter.isEmpty() || ink.isEmpty())
                         continue;
                     const double x = own.center().x() + ink.center().x() - letter.center().x();
@@ -882,13 +884,7 @@ void addNextContextMarks(CodeTableData& t, const GlyphPlan& plan, const FontSour
             for (const uint mark : measuredMarks()) {
                 const QString text = before + a.letter + QChar(mark) + b.letter + after;
                 QRectF letter, ink;
-                for (const PlacedGlyph& g : font.shape(text, true)) {
-                    const QRectF box = font.outline(g.glyph).bounds().translated(g.position.x(), -g.position.y());
-                    if (g.cluster == aFrom && g.advance > 0)
-                        letter |= box;
-                    else if (g.cluster == markFrom)
-                        ink |= box;
-                }
+                letterAndMarkInk(font, text, aFrom, markFrom, &letter, &ink);
                 if (letter.isEmpty() || ink.isEmpty())
                     continue;
                 const double x = own.center().x() + ink.center().x() - letter.center().x();
