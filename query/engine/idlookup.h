@@ -2,10 +2,11 @@
 // Id-to-position table behind the entity and relation look-ups. Ids of the
 // corpus are mostly dense, so a flat table indexed by (id - min) answers in one
 // load; ids that run on by one from the first need no table at all; sparse id
-// sets fall back to a hash. A repeated id keeps its last position.
+// sets fall back to a hash table of two flat arrays (no allocation per id, so
+// tables built side by side on several threads do not wait on the
+// allocator). A repeated id keeps its last position.
 #include "core/array.h"
 
-#include <QHash>
 #include <QVector>
 
 class IdLookup {
@@ -17,7 +18,8 @@ public:
         const int n = ids.size();
         const int* p = ids.data();
         m_dense.clear();
-        m_hash.clear();
+        m_keys.clear();
+        m_mask = 0;
         m_min = 0;
         m_useDense = false;
         m_runLength = -1;
@@ -44,9 +46,22 @@ public:
             for (int i = 0; i < n; ++i)
                 m_dense[p[i] - lo] = i;
         } else {
-            m_hash.reserve(n);
-            for (int i = 0; i < n; ++i)
-                m_hash.insert(p[i], i);
+            // At most half full, so a probe ends soon at an empty slot.
+            int capacity = 16;
+            while (capacity < 2 * n)
+                capacity <<= 1;
+            m_mask = quint32(capacity - 1);
+            m_keys.resize(capacity);
+            m_dense.fill(-1, capacity);
+            int* keys = m_keys.data();
+            int* at = m_dense.data();
+            for (int i = 0; i < n; ++i) {
+                quint32 slot = mix(p[i]) & m_mask;
+                while (at[slot] >= 0 && keys[slot] != p[i])
+                    slot = (slot + 1) & m_mask;
+                keys[slot] = p[i];
+                at[slot] = i;
+            }
         }
     }
 
@@ -63,13 +78,35 @@ public:
                 return -1;
             return m_dense.at(int(k));
         }
-        return m_hash.value(id, -1);
+        if (m_dense.isEmpty())
+            return -1;
+        for (quint32 slot = mix(id) & m_mask;; slot = (slot + 1) & m_mask) {
+            const int at = m_dense.at(int(slot));
+            if (at < 0 || m_keys.at(int(slot)) == id)
+                return at;
+        }
     }
 
 private:
+    // Spreads ids that differ only in their high bits over the low ones
+    // the table is indexed by.
+    static quint32 mix(int id)
+    {
+        quint32 x = quint32(id);
+        x ^= x >> 16;
+        x *= 0x7feb352du;
+        x ^= x >> 15;
+        x *= 0x846ca68bu;
+        x ^= x >> 16;
+        return x;
+    }
+
     bool m_useDense = false;
     int m_min = 0;
     int m_runLength = -1; // ids m_min, m_min + 1, ...: the position is id - m_min
+    // Dense: the position of each id from m_min, -1 for a gap. Hashed: the
+    // position in each slot, -1 for an empty one, beside m_keys.
     QVector<int> m_dense;
-    QHash<int, int> m_hash;
+    QVector<int> m_keys;
+    quint32 m_mask = 0;
 };

@@ -18,8 +18,25 @@ TEST(IdLookup, FindsThePositionAPlainScanFinds)
         {3, 4, 3, 5},       // repeated
         {1, 2000000, 3},    // sparse
         {2147483646, 2147483647},
+        {1, 2000000, 1},                  // sparse, repeated
+        {-2147483647 - 1, 0, 2147483647}, // sparse, both ends
     };
-    for (const std::vector<int>& ids : cases) {
+    // Sparse ids that share their low bits, with repeats: long probes in
+    // the hash table.
+    std::vector<int> shared;
+    for (int i = 0; i < 3000; ++i)
+        shared.push_back((i % 2000) * 65536 + 1024);
+    // Sparse ids in a random order.
+    std::vector<int> scattered;
+    quint32 x = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1103515245u + 12345u;
+        scattered.push_back(int(x) / 7);
+    }
+    std::vector<std::vector<int>> all = cases;
+    all.push_back(shared);
+    all.push_back(scattered);
+    for (const std::vector<int>& ids : all) {
         Array<int> array(int(ids.size()));
         for (size_t i = 0; i < ids.size(); ++i)
             array[int(i)] = ids[i];
