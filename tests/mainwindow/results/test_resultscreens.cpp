@@ -37,6 +37,19 @@ QMap<QString, QString> wordTerm(const QString& word)
             {"allWords", "true"},    {"exactSequence", "false"}, {"completeWords", "true"}};
 }
 
+// Shows the view at `size` and lets it size its columns (at most 5 s).
+bool showSized(SearchResultView& view, const QSize& size)
+{
+    view.resize(size);
+    view.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!view.columnsSized() && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+    return view.columnsSized();
+}
+
 } // namespace
 
 TEST(ResultScreens, AFullTextResultShowsItsRowsWithRedHitsInCalligraphy)
@@ -64,14 +77,7 @@ TEST(ResultScreens, AFullTextResultShowsItsRowsWithRedHitsInCalligraphy)
     EXPECT_EQ(rows, expected);
 
     SearchResultView view(result);
-    view.resize(900, 620);
-    view.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!view.columnsSized() && waited.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(view.columnsSized());
-    QApplication::processEvents();
+    ASSERT_TRUE(showSized(view, QSize(900, 620)));
     const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(shot.save(screenPath(QStringLiteral("result-tab.png"))));
 
@@ -105,14 +111,7 @@ TEST(ResultScreens, VocalisedSnippetsKeepTheirMarksInsideTheRow)
     ASSERT_FALSE(result.isNull());
     ASSERT_GE(result->rowCount(), 1);
     SearchResultView view(result);
-    view.resize(1100, 500);
-    view.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!view.columnsSized() && waited.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(view.columnsSized());
-    QApplication::processEvents();
+    ASSERT_TRUE(showSized(view, QSize(1100, 500)));
     const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(shot.save(screenPath(QStringLiteral("result-tab-haram.png"))));
 }
@@ -136,14 +135,7 @@ TEST(ResultScreens, AFirstScreenShapedAheadPaintsWithoutShapingAndLooksTheSame)
         view.shapeFirstScreen(app()->asideThreads(), size);
         const int drawn = shaper->shapeCallCount();
         EXPECT_GT(drawn - before, 10);
-        view.resize(size);
-        view.show();
-        QElapsedTimer waited;
-        waited.start();
-        while (!view.columnsSized() && waited.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_TRUE(view.columnsSized());
-        QApplication::processEvents();
+        ASSERT_TRUE(showSized(view, size));
         ASSERT_TRUE(view.grab().toImage().save(screenPath(QStringLiteral("result-tab-shaped-ahead.png"))));
         EXPECT_EQ(shaper->shapeCallCount(), drawn) << "words shaped while the tab painted";
     }
@@ -305,13 +297,6 @@ TEST(ResultScreens, APlaceHitMarksTheWordsThePaneMarks)
     }
 
     SearchResultView view(result);
-    view.resize(900, 520);
-    view.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!view.columnsSized() && waited.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(view.columnsSized());
-    QApplication::processEvents();
+    ASSERT_TRUE(showSized(view, QSize(900, 520)));
     ASSERT_TRUE(view.grab().save(screenPath(QStringLiteral("result-tab-place.png"))));
 }
